@@ -1,0 +1,32 @@
+# Two entry points: `make run ARGS='https://example.org/'` and `make test`.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+ARGS ?= --help
+
+.PHONY: run test build-release build-test bench bootstrap clean
+
+bootstrap:
+	@bash scripts/bootstrap.sh
+
+build-release: bootstrap
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF >/dev/null
+	@cmake --build build/release --target linkvetter -j $(JOBS) | grep -v '^\[' || true
+	@test -x build/release/src/cmd/linkvetter/linkvetter
+
+run: build-release
+	@build/release/src/cmd/linkvetter/linkvetter $(ARGS)
+
+build-test: bootstrap
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_TESTS=ON >/dev/null
+	@cmake --build build/test -j $(JOBS)
+
+test: build-test
+	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: bootstrap
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DLV_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build

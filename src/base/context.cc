@@ -1,0 +1,111 @@
+#include "base/context.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace lv {
+
+struct Context::State {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<Clock::time_point> deadline;
+  bool canceled = false;
+  std::vector<std::weak_ptr<State>> children;
+
+  void Cancel() {
+    std::vector<std::weak_ptr<State>> kids;
+    {
+      std::lock_guard lock(mu);
+      if (canceled) return;
+      canceled = true;
+      kids.swap(children);
+    }
+    cv.notify_all();
+    for (auto& w : kids) {
+      if (auto c = w.lock()) c->Cancel();
+    }
+  }
+
+  // Caller holds mu.
+  std::optional<Error> ErrLocked(Clock::time_point now) const {
+    if (canceled) return Error::Of(ErrCanceled);
+    if (deadline && now >= *deadline) return Error::Of(ErrDeadlineExceeded);
+    return std::nullopt;
+  }
+};
+
+Context Context::Background() { return Context(std::make_shared<State>()); }
+
+std::pair<Context, Context::CancelFunc> Context::WithCancel(const Context& parent) {
+  return WithDeadline(parent, Clock::time_point::max());
+}
+
+std::pair<Context, Context::CancelFunc> Context::WithDeadline(const Context& parent,
+                                                              Clock::time_point deadline) {
+  auto child = std::make_shared<State>();
+  {
+    std::lock_guard lock(parent.state_->mu);
+    const auto& inherited = parent.state_->deadline;
+    if (deadline != Clock::time_point::max()) {
+      child->deadline = inherited ? std::min(*inherited, deadline) : deadline;
+    } else {
+      child->deadline = inherited;
+    }
+    child->canceled = parent.state_->canceled;
+    if (!child->canceled) {
+      auto& kids = parent.state_->children;
+      std::erase_if(kids, [](const std::weak_ptr<State>& w) { return w.expired(); });
+      kids.push_back(child);
+    }
+  }
+  std::weak_ptr<State> weak = child;
+  CancelFunc cancel = [weak] {
+    if (auto s = weak.lock()) s->Cancel();
+  };
+  return {Context(child), cancel};
+}
+
+std::pair<Context, Context::CancelFunc> Context::WithTimeout(const Context& parent, Clock::duration timeout) {
+  auto now = Clock::now();
+  auto deadline = timeout >= Clock::time_point::max() - now ? Clock::time_point::max() - Clock::duration(1)
+                                                             : now + timeout;
+  return WithDeadline(parent, deadline);
+}
+
+std::optional<Context::Clock::time_point> Context::Deadline() const {
+  std::lock_guard lock(state_->mu);
+  return state_->deadline;
+}
+
+std::optional<Error> Context::Err() const {
+  std::lock_guard lock(state_->mu);
+  return state_->ErrLocked(Clock::now());
+}
+
+std::optional<Context::Clock::duration> Context::Remaining() const {
+  auto d = Deadline();
+  if (!d) return std::nullopt;
+  auto left = *d - Clock::now();
+  return left < Clock::duration::zero() ? Clock::duration::zero() : left;
+}
+
+bool Context::WaitUntil(Clock::time_point until) const {
+  std::unique_lock lock(state_->mu);
+  for (;;) {
+    auto now = Clock::now();
+    if (state_->ErrLocked(now)) return true;
+    if (now >= until) return false;
+    auto wake = until;
+    if (state_->deadline) wake = std::min(wake, *state_->deadline);
+    state_->cv.wait_until(lock, wake);
+  }
+}
+
+void Context::Wait() const {
+  while (!WaitUntil(Clock::now() + std::chrono::hours(24))) {
+  }
+}
+
+}  // namespace lv
