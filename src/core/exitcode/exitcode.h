@@ -1,0 +1,38 @@
+// The process exit codes, in the order the help lists them.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace lv::exitcode {
+
+class Code {
+ public:
+  constexpr Code() = default;
+  constexpr explicit Code(int v) : value_(v) {}
+
+  bool Valid() const { return !Name().empty(); }
+  std::string_view Name() const;
+  std::string_view Meaning() const;
+  constexpr int Int() const { return value_; }
+
+  constexpr bool operator==(const Code&) const = default;
+
+ private:
+  int value_ = 0;
+};
+
+inline constexpr Code OK{0};
+inline constexpr Code RUNTIME{1};
+inline constexpr Code USAGE{2};
+inline constexpr Code CONFIG{3};
+inline constexpr Code DIAGNOSIS{4};
+inline constexpr Code INCONCLUSIVE{5};
+inline constexpr Code IO{6};
+inline constexpr Code INTERRUPTED{130};
+inline constexpr Code TERMINATED{143};
+
+// Every code in registry order.
+std::span<const Code> All();
+
+}  // namespace lv::exitcode

@@ -1,0 +1,68 @@
+// Status words with their severity, and the closed list of reasons a status is UNKNOWN.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lv::status {
+
+// A status word. It may hold a word outside the vocabulary (read from a saved report); Valid tells.
+class Status {
+ public:
+  Status() = default;
+  explicit Status(std::string v) : value_(std::move(v)) {}
+
+  bool Valid() const;
+  // 1 (FAIL, worst) to 4 (PASS). A word outside the vocabulary is a programming error: it throws
+  // std::logic_error, which the program frame reports as an internal failure.
+  int Severity() const;
+  bool RequiresReason() const { return value_ == "UNKNOWN"; }
+  bool RequiresDetail() const { return value_ != "PASS"; }
+  const std::string& String() const { return value_; }
+
+  bool operator==(const Status&) const = default;
+
+ private:
+  std::string value_;
+};
+
+inline const Status FAIL{"FAIL"};
+inline const Status WARN{"WARN"};
+inline const Status UNKNOWN{"UNKNOWN"};
+inline const Status PASS{"PASS"};
+
+// The worst of the list: starts from PASS and replaces it only by a strictly worse entry.
+Status Worst(std::span<const Status> statuses);
+
+class Reason {
+ public:
+  Reason() = default;
+  explicit Reason(std::string v) : value_(std::move(v)) {}
+
+  bool Valid() const { return !Description().empty(); }
+  std::string_view Description() const;
+  const std::string& String() const { return value_; }
+  bool empty() const { return value_.empty(); }
+
+  bool operator==(const Reason&) const = default;
+
+ private:
+  std::string value_;
+};
+
+inline const Reason UnrecognizedOutput{"unrecognized_output"};
+inline const Reason Timeout{"timeout"};
+inline const Reason AccessDenied{"access_denied"};
+inline const Reason ProbeError{"probe_error"};
+inline const Reason SkippedBudget{"skipped_budget"};
+inline const Reason NothingToCheck{"nothing_to_check"};
+inline const Reason TransportError{"transport_error"};
+inline const Reason Undetermined{"undetermined"};
+inline const Reason LimitExceeded{"limit_exceeded"};
+inline const Reason CredentialsRequired{"credentials_required"};
+
+// Every reason in table order.
+std::span<const Reason> AllReasons();
+
+}  // namespace lv::status
