@@ -1,0 +1,86 @@
+#include "cmd/linkvetter/help.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace lv::cmd {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The lines between a heading and the next blank line.
+std::vector<std::string> Section(const std::vector<std::string>& lines, const std::string& heading) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (const auto& l : lines) {
+    if (l == heading) {
+      in = true;
+      continue;
+    }
+    if (in && l.empty()) break;
+    if (in) out.push_back(l);
+  }
+  return out;
+}
+
+TEST(Help, SwitchesUnderSixTitlesInOneColumn) {
+  auto lines = Lines(HelpText());
+  const std::vector<std::string> titles{"WHAT TO EXAMINE", "OUTPUT", "CONTAINERS", "CHANNELS", "BUDGET", "META"};
+  int switches = 0;
+  std::size_t column = 0;
+  for (const auto& t : titles) {
+    auto section = Section(lines, t);
+    ASSERT_FALSE(section.empty()) << t;
+    for (const auto& l : section) {
+      if (!l.starts_with("  --")) {
+        EXPECT_EQ(t, "CONTAINERS");  // only the container group has a note
+        EXPECT_EQ(l, "  Not built in this release. Each of these is accepted and refused with the reason.");
+        continue;
+      }
+      ++switches;
+      // The summary starts two spaces after the padded spelling, at the same column on every line.
+      auto at = l.find("  ", 4);
+      while (at != std::string::npos && l[at + 2] == ' ') ++at;
+      if (column == 0) column = at + 2;
+      EXPECT_EQ(at + 2, column) << l;
+    }
+  }
+  EXPECT_EQ(switches, 17);
+  EXPECT_NE(HelpText().find("  --help, -h "), std::string::npos);
+}
+
+TEST(Help, NineExitCodesAligned) {
+  auto codes = Section(Lines(HelpText()), "EXIT CODES");
+  ASSERT_EQ(codes.size(), 9u);
+  EXPECT_EQ(codes.front(), "    0  OK            everything that mattered was assessed and passed");
+  EXPECT_EQ(codes.back(), "  143  TERMINATED    terminated by the system");
+}
+
+TEST(Version, FiveLines) {
+  auto lines = Lines(VersionText());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "linkvetter: 0.3.0");
+  EXPECT_EQ(lines[1], "report schema: 2.5");
+  EXPECT_EQ(lines[2], "tool schema: 1.0");
+  EXPECT_EQ(lines[4], "platform: linux/amd64");
+}
+
+TEST(License, GPLThenNotices) {
+  std::string text = LicenseText();
+  EXPECT_TRUE(text.find("GNU GENERAL PUBLIC LICENSE") < 100);
+  EXPECT_NE(text.find("Version 3, 29 June 2007"), std::string::npos);
+  auto notices = text.find("\n# Notices\n");
+  ASSERT_NE(notices, std::string::npos);
+  for (const char* lib : {"## fmt", "## RapidJSON", "## RE2", "## utf8proc", "## OpenSSL"}) {
+    EXPECT_NE(text.find(lib, notices), std::string::npos) << lib;
+  }
+}
+
+}  // namespace
+}  // namespace lv::cmd

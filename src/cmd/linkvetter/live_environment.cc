@@ -1,0 +1,44 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "cmd/linkvetter/environment.h"
+
+namespace lv::cmd {
+namespace {
+
+Sink FileDescriptorSink(int fd) {
+  return [fd](std::string_view bytes) -> Result<void> {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Fail(std::strerror(errno));
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  };
+}
+
+}  // namespace
+
+Environment LiveEnvironment() {
+  Environment env;
+  env.stdout_ = FileDescriptorSink(STDOUT_FILENO);
+  env.stderr_ = FileDescriptorSink(STDERR_FILENO);
+  env.now = [] { return std::chrono::system_clock::now(); };
+  env.lookupEnv = [](std::string_view name) -> std::optional<std::string> {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+  if (const char* home = std::getenv("HOME")) env.home = home;
+  return env;
+}
+
+}  // namespace lv::cmd

@@ -1,0 +1,32 @@
+// Process entry: a lone "--pac-sandbox" makes this process a PAC sandbox child; anything else is an
+// invocation of the command line.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "cmd/linkvetter/frame.h"
+#include "cmd/linkvetter/interrupt.h"
+#include "cmd/linkvetter/routes.h"
+
+namespace {
+
+int MainCode(const std::vector<std::string>& args) {
+  using lv::cmd::Environment;
+  // A closed pipe on standard output is a write error to report, not a reason to die.
+  std::signal(SIGPIPE, SIG_IGN);
+  Environment env = lv::cmd::LiveEnvironment();
+  lv::cmd::StartInterruptWatcher([sink = env.stderr_](std::string_view line) { (void)sink(line); });
+  auto [ctx, cancel] = lv::Context::WithCancel(lv::Context::Background());
+  lv::cmd::BindFirstInterrupt(cancel);
+  int code = lv::cmd::Guarded(ctx, args, env);
+  lv::cmd::BindFirstInterrupt(nullptr);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--pac-sandbox") return lv::cmd::ServePACSandbox();
+  return MainCode(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,41 @@
+#include "cmd/linkvetter/routes.h"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "cmd/linkvetter/frame.h"
+
+namespace lv::cmd {
+
+// The routes below answer honestly that this build does not carry them yet.
+
+int RunTool(const Context&, const std::vector<std::string>&, const Environment& env) {
+  return Complain({exitcode::RUNTIME, fmt::format("the offline tools are not part of this build of {}, so there is "
+                                                  "no tool to run",
+                                                  kProgram)},
+                  env);
+}
+
+int Rewrite(const Context&, const Options&, const Environment& env) {
+  return Complain({exitcode::RUNTIME, fmt::format("reading a saved report back is not part of this build of {}, so "
+                                                  "--from cannot be answered",
+                                                  kProgram)},
+                  env);
+}
+
+int Diagnose(const Context&, const Options&, const Environment& env) {
+  return Complain({exitcode::RUNTIME, fmt::format("the diagnosis is not part of this build of {} yet, so no report "
+                                                  "was produced",
+                                                  kProgram)},
+                  env);
+}
+
+int ServePACSandbox() {
+  std::fputs("linkvetter: this build has no PAC sandbox, so no script can be evaluated\n", stderr);
+  return exitcode::RUNTIME.Int();
+}
+
+ParseDeps ParseDepsOf(const Environment&) { return ParseDeps{}; }
+
+}  // namespace lv::cmd
