@@ -1,0 +1,74 @@
+#include "core/report/words.h"
+
+#include <utf8proc.h>
+
+#include <string>
+
+#include "base/text.h"
+
+namespace lv::report {
+namespace {
+
+// Lower-cases rune by rune; an invalid byte becomes U+FFFD, as a decoder reads it.
+std::string lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    text::Rune r = text::DecodeRune(s, i);
+    text::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.value))));
+    i += r.width;
+  }
+  return out;
+}
+
+bool isWordRune(char32_t r) {
+  if (r == text::kInvalid) return true;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The rune that ends just before byte position at (which is > 0).
+char32_t runeBefore(std::string_view s, std::size_t at) {
+  // A UTF-8 sequence is at most four bytes; step back over continuation bytes to its start and
+  // accept it only if it ends exactly at `at`.
+  for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
+    unsigned char c = static_cast<unsigned char>(s[at - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    text::Rune r = text::DecodeRune(s, at - back);
+    return r.width == back ? r.value : text::kInvalid;
+  }
+  return text::kInvalid;
+}
+
+bool contains(std::string_view value, std::string_view word, bool boundEnd) {
+  if (word.empty()) return false;
+  const std::string v = lower(value), w = lower(word);
+  for (std::size_t at = v.find(w); at != std::string::npos; at = v.find(w, at + 1)) {
+    bool startBounded = at == 0 || !isWordRune(runeBefore(v, at));
+    std::size_t end = at + w.size();
+    bool endBounded = !boundEnd || end == v.size() || !isWordRune(text::DecodeRune(v, end).value);
+    if (startBounded && endBounded) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ContainsWord(std::string_view value, std::string_view word) {
+  return contains(value, word, true);
+}
+
+bool ContainsWordStem(std::string_view value, std::string_view word) {
+  return contains(value, word, false);
+}
+
+}  // namespace lv::report
