@@ -1,0 +1,54 @@
+// The places a run may contact, each with the reason it was admitted. The set only grows; a frozen
+// copy answers the same way for as long as it lives, whatever the live set admits later.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace lv::allowed {
+
+class Reason {
+ public:
+  Reason() = default;
+  explicit Reason(std::string v) : value_(std::move(v)) {}
+  bool Valid() const { return !Meaning().empty(); }
+  std::string_view Meaning() const;
+  const std::string& String() const { return value_; }
+  bool operator==(const Reason&) const = default;
+
+ private:
+  std::string value_;
+};
+
+inline const Reason Target{"target"};
+inline const Reason ResolvedAddress{"resolved_address"};
+inline const Reason Resolver{"resolver"};
+inline const Reason Proxy{"proxy"};
+inline const Reason PACFile{"pac_file"};
+
+std::span<const Reason> AllReasons();
+
+class Targets {
+ public:
+  // Adds target under reason unless it is there already (the first reason stays).
+  Result<void> Allow(std::string_view target, const Reason& reason);
+  // The reason target was admitted under, or nothing when it was not.
+  std::optional<Reason> Permits(std::string_view target) const;
+  Targets Frozen() const;
+  bool IsFrozen() const { return frozen_; }
+  std::size_t Size() const { return entries_.size(); }
+
+ private:
+  std::map<std::string, Reason, std::less<>> entries_;
+  bool frozen_ = false;
+};
+
+// Trimmed of surrounding white space and lower-cased.
+std::string Normalise(std::string_view target);
+
+}  // namespace lv::allowed

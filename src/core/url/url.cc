@@ -1,0 +1,225 @@
+#include "core/url/url.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace lv::url {
+namespace {
+
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// Splits "scheme:rest"; no scheme when the text does not start with a letter followed by scheme
+// characters and a colon.
+Result<std::pair<std::string, std::string_view>> SplitScheme(std::string_view raw) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (IsAlpha(c)) continue;
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+      if (i == 0) return std::make_pair(std::string(), raw);
+      continue;
+    }
+    if (c == ':') {
+      if (i == 0) return Fail("missing protocol scheme");
+      return std::make_pair(text::ToLowerASCII(raw.substr(0, i)), raw.substr(i + 1));
+    }
+    break;
+  }
+  return std::make_pair(std::string(), raw);
+}
+
+bool ValidUserInfo(std::string_view s) {
+  for (char c : s) {
+    if (IsAlpha(c) || IsDigit(c)) continue;
+    if (std::string_view("-._:~!$&'()*+,;=%@").find(c) != std::string_view::npos) continue;
+    return false;
+  }
+  return true;
+}
+
+// The port text after the host must be empty or digits.
+Result<void> CheckPort(std::string_view colonPort) {
+  for (char c : colonPort.substr(1)) {
+    if (!IsDigit(c)) return Fail(fmt::format("invalid port {} after host", text::Quote(colonPort)));
+  }
+  return {};
+}
+
+Result<std::string> ParseHost(std::string_view host) {
+  if (host.starts_with("[")) {
+    auto close = host.rfind(']');
+    if (close == std::string_view::npos) return Fail("missing ']' in host");
+    auto after = host.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') return Fail(fmt::format("invalid port {} after host", text::Quote(after)));
+      if (auto r = CheckPort(after); !r) return std::unexpected(r.error());
+    }
+    return Unescape(host);
+  }
+  if (auto colon = host.rfind(':'); colon != std::string_view::npos) {
+    if (auto r = CheckPort(host.substr(colon)); !r) return std::unexpected(r.error());
+  }
+  for (char c : host) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || c == ' ' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' ||
+        c == '\\' || c == '^' || c == '`') {
+      return Fail(fmt::format("invalid character {} in host name", text::Quote(std::string_view(&c, 1))));
+    }
+  }
+  return Unescape(host);
+}
+
+Result<void> ParseAuthority(std::string_view authority, URL& u) {
+  auto at = authority.rfind('@');
+  std::string_view hostPart = authority;
+  if (at != std::string_view::npos) {
+    std::string_view info = authority.substr(0, at);
+    hostPart = authority.substr(at + 1);
+    if (!ValidUserInfo(info)) return Fail("invalid userinfo");
+    UserInfo ui;
+    auto colon = info.find(':');
+    auto name = Unescape(info.substr(0, colon));
+    if (!name) return std::unexpected(name.error());
+    ui.username = *name;
+    if (colon != std::string_view::npos) {
+      auto pass = Unescape(info.substr(colon + 1));
+      if (!pass) return std::unexpected(pass.error());
+      ui.password = *pass;
+    }
+    u.user = ui;
+  }
+  auto host = ParseHost(hostPart);
+  if (!host) return std::unexpected(host.error());
+  u.host = *host;
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> Unescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) {
+      std::string_view bad = s.substr(i, std::min<std::size_t>(3, s.size() - i));
+      return Fail(fmt::format("invalid URL escape {}", text::Quote(bad)));
+    }
+    out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+    i += 2;
+  }
+  return out;
+}
+
+Result<URL> Parse(std::string_view raw) {
+  for (char c : raw) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return Fail("invalid control character in URL");
+  }
+  if (raw.empty()) return Fail("empty URL");
+  URL u;
+  std::string_view rest = raw;
+  if (auto hash = rest.find('#'); hash != std::string_view::npos) {
+    u.rawFragment = std::string(rest.substr(hash + 1));
+    auto frag = Unescape(u.rawFragment);
+    if (!frag) return std::unexpected(frag.error());
+    u.fragment = *frag;
+    rest = rest.substr(0, hash);
+  }
+  auto split = SplitScheme(rest);
+  if (!split) return std::unexpected(split.error());
+  u.scheme = split->first;
+  rest = split->second;
+  if (auto q = rest.find('?'); q != std::string_view::npos) {
+    u.rawQuery = std::string(rest.substr(q + 1));
+    u.forceQuery = u.rawQuery.empty();
+    rest = rest.substr(0, q);
+  }
+  if (!rest.starts_with("/")) {
+    if (!u.scheme.empty()) {
+      u.opaque = std::string(rest);  // "mailto:x" or "host:8080"
+      return u;
+    }
+    auto colon = rest.find(':');
+    auto slash = rest.find('/');
+    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+      return Fail("first path segment in URL cannot contain colon");
+    }
+  }
+  if ((!u.scheme.empty() || rest.starts_with("//")) && rest.starts_with("//") && !rest.starts_with("///")) {
+    std::string_view authority = rest.substr(2);
+    auto slash = authority.find('/');
+    std::string_view after;
+    if (slash != std::string_view::npos) {
+      after = authority.substr(slash);
+      authority = authority.substr(0, slash);
+    }
+    u.hasAuthority = true;
+    if (auto r = ParseAuthority(authority, u); !r) return std::unexpected(r.error());
+    rest = after;
+  } else if (rest.starts_with("///")) {
+    u.hasAuthority = true;
+    rest = rest.substr(2);
+  }
+  u.rawPath = std::string(rest);
+  auto path = Unescape(rest);
+  if (!path) return std::unexpected(path.error());
+  u.path = *path;
+  return u;
+}
+
+std::string URL::Hostname() const {
+  std::string_view h = host;
+  if (h.starts_with("[")) {
+    auto close = h.find(']');
+    return std::string(close == std::string_view::npos ? h.substr(1) : h.substr(1, close - 1));
+  }
+  auto colon = h.rfind(':');
+  return std::string(colon == std::string_view::npos ? h : h.substr(0, colon));
+}
+
+std::string URL::Port() const {
+  std::string_view h = host;
+  std::size_t from = 0;
+  if (h.starts_with("[")) {
+    auto close = h.find(']');
+    if (close == std::string_view::npos) return "";
+    from = close + 1;
+  }
+  auto colon = h.find(':', from);
+  if (colon == std::string_view::npos) return "";
+  return std::string(h.substr(colon + 1));
+}
+
+std::string URL::String() const {
+  std::string out;
+  if (!scheme.empty()) out += scheme + ":";
+  if (!opaque.empty()) {
+    out += opaque;
+  } else {
+    if (hasAuthority || !host.empty() || user) {
+      out += "//";
+      if (user) {
+        out += user->username;
+        if (user->password) out += ":" + *user->password;
+        out += "@";
+      }
+      out += host;
+    }
+    out += rawPath;
+  }
+  if (forceQuery || !rawQuery.empty()) out += "?" + rawQuery;
+  if (!rawFragment.empty()) out += "#" + rawFragment;
+  return out;
+}
+
+}  // namespace lv::url

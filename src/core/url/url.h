@@ -1,0 +1,48 @@
+// A small RFC 3986 reader for the addresses this program is asked about: scheme, user information,
+// host and port, path, query and fragment. The scheme is lower-cased; nothing else is normalised.
+// A text without "scheme:" reads as a path, so "host:8080" reads as scheme "host" with an opaque
+// "8080" and "10.0.0.1:80" is refused, which is how the target reader tells a missing scheme apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace lv::url {
+
+struct UserInfo {
+  std::string username;
+  std::optional<std::string> password;
+};
+
+struct URL {
+  std::string scheme;             // lower-cased
+  std::string opaque;             // the rest after "scheme:" when it does not begin with "/"
+  std::optional<UserInfo> user;   // present when an "@" came before the host
+  std::string host;               // host or [v6 literal], with ":port" when written
+  bool hasAuthority = false;      // "//" was written
+  std::string path;               // decoded
+  std::string rawPath;            // as written
+  std::string rawQuery;           // without the "?"
+  bool forceQuery = false;        // a "?" with nothing after it
+  std::string fragment;           // without the "#", decoded
+  std::string rawFragment;
+
+  // The host without port and without the brackets of an IPv6 literal.
+  std::string Hostname() const;
+  // The port as written after the host's last ":", empty when there is none.
+  std::string Port() const;
+  // The address written back: scheme, "//", user information, host, path, query and fragment.
+  std::string String() const;
+};
+
+// Reads raw as an absolute URL or a reference. The error text says what is wrong, for example
+// "missing protocol scheme" or "invalid port \":x\" after host".
+Result<URL> Parse(std::string_view raw);
+
+// Percent-decoding of one component; an invalid escape is an error.
+Result<std::string> Unescape(std::string_view s);
+
+}  // namespace lv::url
