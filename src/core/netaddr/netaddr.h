@@ -1,0 +1,28 @@
+// IP address literals: reading, writing, and host:port joining as the dialling ports form addresses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lv::netaddr {
+
+struct IP {
+  std::array<std::uint8_t, 16> bytes{};  // an IPv4 address sits in the last four, after ::ffff:
+  bool v4 = false;
+
+  bool operator==(const IP&) const = default;
+};
+
+// A dotted quad of four decimal numbers 0-255 without leading zeros, or RFC 4291 IPv6 text
+// (with an embedded dotted quad allowed at its end). No zone, no brackets.
+std::optional<IP> ParseIP(std::string_view s);
+// Dotted quad, or lower-case IPv6 with the longest run of two or more zero groups compressed.
+std::string String(const IP& ip);
+bool IsLiteral(std::string_view s);
+// "host:port", with the host in square brackets when it holds a ":".
+std::string JoinHostPort(std::string_view host, std::string_view port);
+
+}  // namespace lv::netaddr
