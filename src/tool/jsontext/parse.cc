@@ -1,0 +1,252 @@
+#include "tool/jsontext/parse.h"
+
+#include <fmt/format.h>
+#include <rapidjson/reader.h>
+
+#include <memory>
+#include <unordered_set>
+
+#include "base/text.h"
+
+namespace lv::jsontext {
+namespace {
+
+// Numbers reach the handler as their literal text; the reader stops after the first value so
+// that what follows can be judged here.
+constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag;
+
+// The reader's input. It notes whether the reader asked past the last byte, which is how an
+// input that ends inside its value is told from a malformed one (a NUL byte also reads as '\0').
+struct Input {
+  using Ch = char;
+  std::string_view data;
+  std::size_t at = 0;
+  bool reachedEnd = false;
+
+  Ch Peek() {
+    if (at < data.size()) return data[at];
+    reachedEnd = true;
+    return '\0';
+  }
+  Ch Take() {
+    Ch c = Peek();
+    if (at < data.size()) ++at;
+    return c;
+  }
+  std::size_t Tell() const { return at; }
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+};
+
+std::string pointerSegment(std::string_view name) {
+  std::string out = "/";
+  for (char c : name) {
+    if (c == '~') {
+      out += "~0";
+    } else if (c == '/') {
+      out += "~1";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The input is valid UTF-8, so the only ill-formed sequences in a decoded string are lone
+// surrogates written as \u escapes (three bytes ED A0..BF xx). Each becomes U+FFFD.
+std::string decoded(const char* s, std::size_t n) {
+  std::string out(s, n);
+  if (text::ValidUTF8(out)) return out;
+  std::string fixed;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\xED' && i + 2 < out.size() && static_cast<unsigned char>(out[i + 1]) >= 0xA0) {
+      fixed += "\xEF\xBF\xBD";
+      i += 2;
+    } else {
+      fixed += out[i];
+    }
+  }
+  return fixed;
+}
+
+// Length of the well-formed JSON number at data[i], or 0.
+std::size_t numberLength(std::string_view data, std::size_t i) {
+  auto digitAt = [&](std::size_t k) { return k < data.size() && data[k] >= '0' && data[k] <= '9'; };
+  auto digits = [&](std::size_t k) {
+    while (digitAt(k)) ++k;
+    return k;
+  };
+  std::size_t k = i;
+  if (k < data.size() && data[k] == '-') ++k;
+  if (!digitAt(k)) return 0;
+  k = data[k] == '0' ? k + 1 : digits(k);
+  if (k < data.size() && data[k] == '.') {
+    if (!digitAt(k + 1)) return 0;
+    k = digits(k + 1);
+  }
+  if (k < data.size() && (data[k] == 'e' || data[k] == 'E')) {
+    ++k;
+    if (k < data.size() && (data[k] == '+' || data[k] == '-')) ++k;
+    if (!digitAt(k)) return 0;
+    k = digits(k);
+  }
+  return k - i;
+}
+
+// The reader refuses a number beyond the range of a double even when it hands numbers over as
+// text, though such a number is valid JSON. So the reader may be given a copy in which every number
+// that has an exponent or many digits is a zero of the same length ("0e000..."); the handler takes
+// each number's text from the original bytes by position.
+std::string withTameNumbers(std::string_view data) {
+  std::string out(data);
+  bool inString = false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    char c = out[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    std::size_t n = (c == '-' || (c >= '0' && c <= '9')) ? numberLength(out, i) : 0;
+    if (n == 0) continue;
+    if (n >= 16 || out.find_first_of("eE", i) < i + n) out.replace(i, n, "0e" + std::string(n - 2, '0'));
+    i += n - 1;
+  }
+  return out;
+}
+
+class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+ public:
+  Builder(std::string_view original, const Input& in) : original_(original), in_(in) {}
+
+  bool Null() { return add(Value{}); }
+  bool Bool(bool b) { return add(Value{.Kind = Kind::Boolean, .Text = b ? "true" : "false"}); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    (void)s;  // the reader may have seen a stand-in; the text is the original's
+    return add(Value{.Kind = Kind::Number, .Text = std::string(original_.substr(in_.Tell() - n, n))});
+  }
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    return add(Value{.Kind = Kind::String, .Text = decoded(s, n)});
+  }
+  bool Key(const char* s, rapidjson::SizeType n, bool) {
+    Frame& top = frames_.back();
+    top.key = decoded(s, n);
+    if (!top.names.insert(top.key).second) duplicates_.push_back({top.pointer, top.key});
+    return true;
+  }
+  bool StartObject() { return open(Kind::Object); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(Kind::Array); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+  bool TooDeep() const { return tooDeep_; }
+  Parsed Take() { return Parsed{std::move(root_), std::move(duplicates_)}; }
+
+ private:
+  struct Frame {
+    Value value;
+    std::string pointer;
+    std::string key;  // name of the member being read
+    std::unordered_set<std::string> names;
+  };
+
+  bool add(Value v) {
+    if (frames_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    Frame& top = frames_.back();
+    if (top.value.Kind == Kind::Object) {
+      top.value.Members.push_back(Member{std::move(top.key), std::move(v)});
+    } else {
+      top.value.Items.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  bool open(Kind kind) {
+    if (frames_.size() == kMaxDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    std::string pointer;
+    if (!frames_.empty()) {
+      const Frame& top = frames_.back();
+      pointer = top.pointer + (top.value.Kind == Kind::Object ? pointerSegment(top.key)
+                                                              : fmt::format("/{}", top.value.Items.size()));
+    }
+    frames_.push_back(Frame{.value = Value{.Kind = kind}, .pointer = std::move(pointer)});
+    return true;
+  }
+
+  bool close() {
+    Value done = std::move(frames_.back().value);
+    frames_.pop_back();
+    return add(std::move(done));
+  }
+
+  std::string_view original_;
+  const Input& in_;
+  std::vector<Frame> frames_;
+  Value root_;
+  std::vector<Duplicate> duplicates_;
+  bool tooDeep_ = false;
+};
+
+lv::Error failure(std::size_t offset, std::string problem) {
+  auto detail = std::make_shared<const Error>(offset, std::move(problem));
+  return lv::Error::With(detail, detail->Message());
+}
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+std::string Error::Message() const {
+  return fmt::format("{} at byte {}", Problem, Offset);
+}
+
+namespace {
+
+// One pass of the reader over text, whose numbers are taken from original.
+Result<Parsed> readOnce(std::string_view text, std::string_view original, bool& numberTooBig) {
+  Input in{text};
+  Builder builder(original, in);
+  rapidjson::Reader reader;
+  rapidjson::ParseResult r = reader.Parse<kFlags>(in, builder);
+  numberTooBig = r.Code() == rapidjson::kParseErrorNumberTooBig;
+  // Positions name a byte counted from 1; the reader counts from 0, except that it reports a
+  // handler's refusal after taking the opening bracket.
+  if (builder.TooDeep())
+    return Fail(failure(r.Offset(), fmt::format("nests deeper than {} levels", kMaxDepth)));
+  if (r.IsError() && in.reachedEnd) return Fail(failure(text.size(), "ends before its JSON value does"));
+  if (r.IsError()) return Fail(failure(r.Offset() + 1, "is not valid JSON"));
+  std::size_t rest = in.Tell();
+  while (rest < text.size() && isSpace(text[rest])) ++rest;
+  if (rest < text.size()) return Fail(failure(rest + 1, "goes on after its JSON value"));
+  return builder.Take();
+}
+
+}  // namespace
+
+Result<Parsed> Parse(std::string_view data) {
+  for (std::size_t i = 0; i < data.size(); i += text::DecodeRune(data, i).width) {
+    if (static_cast<unsigned char>(data[i]) >= 0x80 && !text::ValidAt(data, i)) {
+      return Fail(failure(i + 1, "is not valid UTF-8"));
+    }
+  }
+  bool numberTooBig = false;
+  auto parsed = readOnce(data, data, numberTooBig);
+  if (!numberTooBig) return parsed;
+  return readOnce(withTameNumbers(data), data, numberTooBig);
+}
+
+}  // namespace lv::jsontext

@@ -1,0 +1,42 @@
+// A strict JSON reader for texts that must be shown or checked exactly as they were written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "tool/jsontext/value.h"
+
+namespace lv::jsontext {
+
+inline constexpr std::size_t kMaxDepth = 64;
+
+// A name that an object carries more than once.
+struct Duplicate {
+  std::string Path;  // JSON Pointer of the object; empty for the top-level object
+  std::string Name;
+
+  bool operator==(const Duplicate&) const = default;
+};
+
+// Why a text is not one JSON value. Carried as the detail of the lv::Error that Parse returns,
+// whose text is Message().
+struct Error final : ErrorDetail {
+  std::size_t Offset = 0;
+  std::string Problem;
+
+  Error(std::size_t offset, std::string problem) : Offset(offset), Problem(std::move(problem)) {}
+  std::string Message() const;
+};
+
+struct Parsed {
+  jsontext::Value Value;
+  std::vector<Duplicate> Duplicates;  // every repetition, in the order met
+};
+
+// Reads exactly one JSON value from valid UTF-8, with only white space after it.
+Result<Parsed> Parse(std::string_view data);
+
+}  // namespace lv::jsontext

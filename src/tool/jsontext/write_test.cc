@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "tool/jsontext/parse.h"
+#include "tool/jsontext/value.h"
+
+namespace lv::jsontext {
+namespace {
+
+TEST(Indent, PutsEachMemberOnItsOwnLine) {
+  auto parsed = Parse(R"({"a":[1,{}],"b":{"c":null,"c":"<&>"},"d":[]})");
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Text();
+  EXPECT_EQ(parsed->Value.Indent(),
+            "{\n"
+            "  \"a\": [\n"
+            "    1,\n"
+            "    {}\n"
+            "  ],\n"
+            "  \"b\": {\n"
+            "    \"c\": null,\n"
+            "    \"c\": \"<&>\"\n"
+            "  },\n"
+            "  \"d\": []\n"
+            "}");
+}
+
+// Whatever a string holds, writing it and reading it back gives the same text.
+TEST(Compact, StringsSurviveARoundTrip) {
+  const std::string texts[] = {
+      std::string("\0\x01\x1f\x7f", 4),
+      "\"\\/",
+      "\b\f\n\r\t",
+      "<script>&amp;</script>",
+      "\u2028\u2029",
+      "é€😀\uFFFD",
+      "",
+  };
+  for (const auto& t : texts) {
+    Value v{.Kind = Kind::Object};
+    v.Members.push_back(Member{t, Value{.Kind = Kind::String, .Text = t}});
+    for (const auto& written : {v.Compact(), v.Indent()}) {
+      auto back = Parse(written);
+      ASSERT_TRUE(back.has_value()) << written << ": " << back.error().Text();
+      EXPECT_EQ(back->Value, v) << written;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lv::jsontext
