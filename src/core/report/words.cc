@@ -9,18 +9,6 @@
 namespace lv::report {
 namespace {
 
-// Lower-cases rune by rune; an invalid byte becomes U+FFFD, as a decoder reads it.
-std::string lower(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    text::Rune r = text::DecodeRune(s, i);
-    text::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.value))));
-    i += r.width;
-  }
-  return out;
-}
-
 bool isWordRune(char32_t r) {
   if (r == text::kInvalid) return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
@@ -51,7 +39,7 @@ char32_t runeBefore(std::string_view s, std::size_t at) {
 
 bool contains(std::string_view value, std::string_view word, bool boundEnd) {
   if (word.empty()) return false;
-  const std::string v = lower(value), w = lower(word);
+  const std::string v = Lower(value), w = Lower(word);
   for (std::size_t at = v.find(w); at != std::string::npos; at = v.find(w, at + 1)) {
     bool startBounded = at == 0 || !isWordRune(runeBefore(v, at));
     std::size_t end = at + w.size();
@@ -62,6 +50,17 @@ bool contains(std::string_view value, std::string_view word, bool boundEnd) {
 }
 
 }  // namespace
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    text::Rune r = text::DecodeRune(s, i);
+    text::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.value))));
+    i += r.width;
+  }
+  return out;
+}
 
 bool ContainsWord(std::string_view value, std::string_view word) {
   return contains(value, word, true);

@@ -44,5 +44,15 @@ TEST(Words, WholeWordAndStem) {
   }
 }
 
+TEST(Words, Lower) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"ÜBER Straße MITM", "über straße mitm"},
+      {"ΣΟΦΊΑ", "σοφία"},
+      {"a\xff.", "a\uFFFD."},  // an invalid byte reads as U+FFFD
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Lower(in), want) << in;
+}
+
 }  // namespace
 }  // namespace lv::report
