@@ -120,6 +120,27 @@ std::string ToLowerASCII(std::string_view s) {
   return out;
 }
 
+std::string ToLower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (!ValidAt(s, i)) {
+      out += s[i++];
+      continue;
+    }
+    Rune r = DecodeRune(s, i);
+    AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.value))));
+    i += r.width;
+  }
+  return out;
+}
+
 bool EqualFoldASCII(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -32,6 +32,8 @@ bool IsPrint(char32_t r);
 std::string Quote(std::string_view s);
 
 std::string ToLowerASCII(std::string_view s);
+// Every code point mapped to its simple lower-case form; bytes that are not UTF-8 stay as they are.
+std::string ToLower(std::string_view s);
 bool EqualFoldASCII(std::string_view a, std::string_view b);
 std::string_view TrimSpace(std::string_view s);
 

@@ -38,6 +38,7 @@ TEST(UTF8, ValidityAndCounting) {
 
 TEST(ASCII, FoldAndTrim) {
   EXPECT_EQ(ToLowerASCII("HeLLo-\xc3\x89"), "hello-\xc3\x89");
+  EXPECT_EQ(ToLower("B\xc3\x9c" "CHER.DE\xff"), "b\xc3\xbc" "cher.de\xff");  // Ü becomes ü, a bad byte stays
   EXPECT_TRUE(EqualFoldASCII("Proxy-Authorization", "proxy-authorization"));
   EXPECT_FALSE(EqualFoldASCII("a", "ab"));
   EXPECT_EQ(TrimSpace("  x y \n"), "x y");

@@ -1,0 +1,105 @@
+#include "cmd/linkvetter/target.h"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/dnsmsg/dnsmsg.h"
+#include "core/idna/idna.h"
+#include "core/netaddr/netaddr.h"
+
+namespace lv::cmd {
+namespace {
+
+std::unexpected<Fault> Usage(std::string message) {
+  return std::unexpected(Fault{exitcode::USAGE, std::move(message)});
+}
+
+std::optional<int> WholeNumber(std::string_view s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+bool ReadAsHostAndPort(std::string_view raw) {
+  auto colon = raw.find(':');
+  if (colon == std::string_view::npos || colon + 1 == raw.size()) return true;
+  char next = raw[colon + 1];
+  return next >= '0' && next <= '9';
+}
+
+std::string WithScheme(std::string_view raw) {
+  while (raw.starts_with("/")) raw.remove_prefix(1);
+  std::string candidate = "https://" + std::string(raw);
+  auto u = url::Parse(candidate);
+  if (!u || u->Hostname().empty()) return kExampleURL;
+  return candidate;
+}
+
+Result<url::URL> WireForm(const url::URL& typed) {
+  std::string hostname = typed.Hostname();
+  if (netaddr::IsLiteral(hostname)) return typed;
+  auto ascii = idna::ToASCII(hostname);
+  if (!ascii) return std::unexpected(ascii.error());
+  url::URL wire = typed;
+  if (*ascii != hostname) {
+    std::string port = typed.Port();
+    wire.host = port.empty() ? *ascii : *ascii + ":" + port;
+  }
+  return wire;
+}
+
+int PortOf(const url::URL& wire) {
+  if (auto p = WholeNumber(wire.Port())) return *p;
+  return wire.scheme == "http" ? 80 : 443;
+}
+
+bool Addressed(const url::URL& wire) { return netaddr::IsLiteral(wire.Hostname()); }
+
+std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
+  const std::string quoted = text::Quote(raw);
+  auto parsed = url::Parse(raw);
+  if (!parsed) {
+    return Usage(fmt::format("{} is not a URL {} can read: {}. Give one like {}", quoted, kProgram,
+                             parsed.error().Text(), kExampleURL));
+  }
+  url::URL typed = *parsed;
+  if (typed.scheme != "http" && typed.scheme != "https") {
+    if (!typed.scheme.empty() && !ReadAsHostAndPort(raw)) {
+      return Usage(fmt::format("{} uses the {} scheme, and {} diagnoses only http:// and https:// addresses. Give one "
+                               "like {}",
+                               quoted, typed.scheme, kProgram, kExampleURL));
+    }
+    return Usage(fmt::format("{} has no http:// or https:// scheme. Without one a host name cannot be told from a "
+                             "port number, so write it out, for example {}",
+                             quoted, text::Quote(WithScheme(raw))));
+  }
+  if (typed.host.empty()) return Usage(fmt::format("{} names no host. Give one like {}", quoted, kExampleURL));
+  if (typed.Hostname().empty()) {
+    return Usage(fmt::format("{} has a port but no host name. Give one like {}:8080", quoted, kExampleURL));
+  }
+  std::string port = typed.Port();
+  if (!port.empty()) {
+    auto n = WholeNumber(port);
+    if (!n || *n < 1 || *n > 65535) {
+      return Usage(fmt::format("{} asks for port {}, and a port is a number from 1 to 65535", quoted, port));
+    }
+  }
+  typed.host = text::ToLower(typed.host);
+  auto wire = WireForm(typed);
+  if (!wire) return Usage(fmt::format("{} cannot be asked about: {}", quoted, wire.error().Text()));
+  std::string wireHost = wire->Hostname();
+  if (!netaddr::IsLiteral(wireHost)) {
+    if (auto ok = dnsmsg::EncodableName(wireHost); !ok) {
+      return Usage(fmt::format("{} cannot be asked about: {}", quoted, ok.error().Text()));
+    }
+  }
+  return TargetForms{*wire, typed};
+}
+
+}  // namespace lv::cmd
