@@ -1,0 +1,114 @@
+#include "core/redact/credentials.h"
+
+#include <re2/re2.h>
+
+#include "core/redact/names.h"
+#include "core/redact/patterns.h"
+
+namespace lv::redact {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool isSettingNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-' || c == '[' || c == ']';
+}
+
+bool isQueryNameChar(char c) {
+  return c != '=' && c != '&' && c != '/' && c != '#' && c != '?' && c != ':' && c != ' ' && c != '\t' &&
+         c != '\n' && c != '\r' && c != '\f';
+}
+
+// A value may itself hold further assignments ("A=-Dx.password=y", "?next=/p?key=k"). Matches do not
+// overlap, so those are looked for here: the value is cut after the first "=" that opens a secret.
+// Names are the runs between "=" signs, so one pass over the value does.
+template <class NameChar, class Secret>
+void appendValue(std::string_view value, NameChar nameChar, Secret secretAt, std::string& out) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (nameChar(value[i])) continue;
+    if (value[i] == '=' && secretAt(value, run, i)) {
+      out.append(value.substr(0, i + 1));
+      out.append(kRedacted);
+      return;
+    }
+    run = i + 1;
+  }
+  out.append(value);
+}
+
+std::string maskUserInfo(std::string_view s) {
+  return ReplaceAll(UserInfoPattern(), s, [](Groups g, std::string& out) {
+    out.append(g[1]);
+    out.append(kRedacted);
+    out.push_back('@');
+  });
+}
+
+std::string maskHeaders(std::string_view s) {
+  return ReplaceAll(HeaderPattern(), s, [](Groups g, std::string& out) {
+    auto [value, rest] = splitHeaderValue(g[3]);
+    out.append(g[1]);
+    out.append(g[2]);
+    out.append(value.empty() ? value : kRedacted);
+    out.append(rest);
+  });
+}
+
+std::string maskSettings(std::string_view s) {
+  return ReplaceAll(SettingPattern(), s, [](Groups g, std::string& out) {
+    out.append(g[1]);
+    out.append(g[2]);
+    if (settingIsSecret(g[1])) {
+      out.append(kRedacted);
+      return;
+    }
+    // A nested setting needs a name and something after its "=".
+    auto secretAt = [](std::string_view v, std::size_t run, std::size_t eq) {
+      return eq > run && eq + 1 < v.size() && settingIsSecret(v.substr(run, eq - run));
+    };
+    appendValue(g[3], isSettingNameChar, secretAt, out);
+  });
+}
+
+std::string maskQueries(std::string_view s) {
+  return ReplaceAll(QueryPattern(), s, [](Groups g, std::string& out) {
+    out.append(g[1]);
+    out.append(g[2]);
+    out.append(g[3]);
+    if (namesASecret(g[2], QuerySecretWords())) {
+      out.append(kRedacted);
+      return;
+    }
+    // Inside a value only "?" can open a parameter: "&" would have ended the value.
+    auto secretAt = [](std::string_view v, std::size_t run, std::size_t eq) {
+      return run > 0 && v[run - 1] == '?' && namesASecret(v.substr(run, eq - run), QuerySecretWords());
+    };
+    appendValue(g[4], isQueryNameChar, secretAt, out);
+  });
+}
+
+}  // namespace
+
+std::pair<std::string_view, std::string_view> splitHeaderValue(std::string_view rest) {
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    if (!isBlank(rest[i])) continue;
+    std::size_t j = i;
+    while (j < rest.size() && isBlank(rest[j])) ++j;
+    if (re2::RE2::PartialMatch(rest.substr(j), EnvironmentAssignmentPattern())) {
+      return {rest.substr(0, i), rest.substr(i)};
+    }
+    i = j - 1;
+  }
+  return {rest, {}};
+}
+
+std::string MaskCredentials(std::string_view s) {
+  if (s.empty()) return {};
+  return maskQueries(maskSettings(maskHeaders(maskUserInfo(s))));
+}
+
+}  // namespace lv::redact

@@ -1,0 +1,63 @@
+#include "core/redact/credentials.h"
+
+#include <gtest/gtest.h>
+
+namespace lv::redact {
+namespace {
+
+TEST(MaskCredentials, Table) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"nothing to hide here", "nothing to hide here"},
+      {"fetching https://alice:s3cret@example.org/x failed",
+       "fetching https://[redacted]@example.org/x failed"},
+      {"HTTPS_PROXY=http://bob@proxy:8080", "HTTPS_PROXY=http://[redacted]@proxy:8080"},
+      {"Authorization: Bearer abc.def HTTPS_PROXY=http://proxy:3128",
+       "Authorization: [redacted] HTTPS_PROXY=http://proxy:3128"},
+      {"proxy-authorization=Basic dXNlcg==\nnext line", "proxy-authorization=[redacted]\nnext line"},
+      {"Set-Cookie: id=42; Path=/", "Set-Cookie: [redacted]"},
+      {"Authorization:", "Authorization:"},
+      {"db.password = hunter2 and user=bob", "db.password = [redacted] and user=bob"},
+      {"PIP_PASSWORD=x;other=1", "PIP_PASSWORD=[redacted];other=1"},
+      {"key=abc", "key=abc"},
+      {"https://h/?key=abc&x=1", "https://h/?key=[redacted]&x=1"},
+      {"https://h/?apiKey=abc&sig=q", "https://h/?apiKey=[redacted]&sig=[redacted]"},
+      {"https://h/?page=2", "https://h/?page=2"},
+      {"--Password=hunter2", "--Password=[redacted]"},
+      {"-Djavax.net.ssl.trustStorePassword=changeit", "-Djavax.net.ssl.trustStorePassword=[redacted]"},
+      // A secret nested in another setting's value.
+      {"JAVA_TOOL_OPTIONS=-Djavax.net.ssl.trustStorePassword=changeit",
+       "JAVA_TOOL_OPTIONS=-Djavax.net.ssl.trustStorePassword=[redacted]"},
+      {"a=b=c", "a=b=c"},
+      // A secret query parameter nested in another parameter's value.
+      {"https://h/?next=/login?key=abc", "https://h/?next=/login?key=[redacted]"},
+      {"https://h/?next=/p?q=1", "https://h/?next=/p?q=1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskCredentials(c.in), c.want) << c.in;
+}
+
+TEST(SplitHeaderValue, KeepsAFollowingEnvironmentAssignment) {
+  struct Case {
+    std::string_view rest, value, remainder;
+  };
+  const Case cases[] = {
+      {"Bearer abc", "Bearer abc", ""},
+      {"Bearer abc HTTPS_PROXY=x", "Bearer abc", " HTTPS_PROXY=x"},
+      {"Bearer abc \t NO_PROXY=", "Bearer abc", " \t NO_PROXY="},
+      {"Bearer abc PATH=x", "Bearer abc PATH=x", ""},              // no underscore: not an assignment
+      {"Bearer abc http_proxy=x", "Bearer abc http_proxy=x", ""},  // lower case
+      {"A_B=1", "A_B=1", ""},                                      // the first character never splits
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto [value, remainder] = splitHeaderValue(c.rest);
+    EXPECT_EQ(value, c.value) << c.rest;
+    EXPECT_EQ(remainder, c.remainder) << c.rest;
+  }
+}
+
+}  // namespace
+}  // namespace lv::redact

@@ -1,0 +1,89 @@
+#include "core/redact/patterns.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace lv::redact {
+namespace {
+
+constexpr std::string_view kScheme = R"([a-zA-Z][a-zA-Z0-9+.\-]*://)";
+// Closing punctuation that may stand between "://" and a host in prose.
+constexpr std::string_view kClosers = R"([,.;!)\]}'"`>])";
+
+const re2::RE2& compiled(const re2::RE2& re) {
+  if (!re.ok()) throw std::logic_error("redact: pattern does not compile: " + re.pattern());
+  return re;
+}
+
+constexpr int kMaxGroups = 5;
+
+}  // namespace
+
+const re2::RE2& UserInfoPattern() {
+  static const re2::RE2 re(std::string("(") + std::string(kScheme) + R"()([^/\s@]+)@)");
+  return compiled(re);
+}
+
+const re2::RE2& SettingPattern() {
+  static const re2::RE2 re(R"(([a-zA-Z0-9_.\-\[\]]+)(\s*=\s*)([^\s&;"']+))");
+  return compiled(re);
+}
+
+const re2::RE2& QueryPattern() {
+  static const re2::RE2 re(R"(([?&])([^=&\s/#?:]*)(=)([^&\s]*))");
+  return compiled(re);
+}
+
+const re2::RE2& EnvironmentAssignmentPattern() {
+  static const re2::RE2 re(R"(^[A-Z][A-Z0-9]*_[A-Z0-9_]*=)");
+  return compiled(re);
+}
+
+const re2::RE2& HeaderPattern() {
+  static const re2::RE2 re(R"((?i)\b((?:proxy-)?authorization|(?:set-)?cookie)(\s*[:=]\s*)([^\r\n]*))");
+  return compiled(re);
+}
+
+const re2::RE2& HostInURLPattern() {
+  static const re2::RE2 re("(" + std::string(kScheme) + R"((?:[^/\s@]+@)?)" + std::string(kClosers) + "*)" +
+                           R"(([^,.;!)\]}'"`>/\s?#@][^/\s?#@]*))");
+  return compiled(re);
+}
+
+const re2::RE2& BracketedPattern() {
+  static const re2::RE2 re(R"(\[[^\[\]\s]+\])");
+  return compiled(re);
+}
+
+void ReplaceIn(const re2::RE2& re, std::string_view s, std::size_t from, std::size_t to, std::string& out,
+               const Edit& edit) {
+  const int n = std::min(re.NumberOfCapturingGroups() + 1, kMaxGroups + 1);
+  std::array<re2::StringPiece, kMaxGroups + 1> pieces;
+  std::array<std::string_view, kMaxGroups + 1> groups;
+  std::size_t at = from;
+  while (at <= to && re.Match(s, at, to, re2::RE2::UNANCHORED, pieces.data(), n)) {
+    auto start = static_cast<std::size_t>(pieces[0].data() - s.data());
+    out.append(s.substr(at, start - at));
+    for (int i = 0; i < n; ++i) groups[i] = std::string_view(pieces[i].data(), pieces[i].size());
+    edit(Groups(groups.data(), n), out);
+    at = start + pieces[0].size();
+    if (pieces[0].empty()) {
+      // An empty match must not stall the walk.
+      if (at < to) out.push_back(s[at]);
+      ++at;
+    }
+  }
+  if (at < to) out.append(s.substr(at, to - at));
+}
+
+std::string ReplaceAll(const re2::RE2& re, std::string_view s, const Edit& edit) {
+  std::string out;
+  out.reserve(s.size());
+  ReplaceIn(re, s, 0, s.size(), out, edit);
+  return out;
+}
+
+}  // namespace lv::redact

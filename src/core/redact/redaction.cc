@@ -1,0 +1,141 @@
+#include "core/redact/redaction.h"
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/redact/names.h"
+#include "core/redact/patterns.h"
+#include "core/redact/url.h"
+
+namespace lv::redact {
+namespace {
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::shared_ptr<const re2::RE2> compileWholeWord(std::string_view name) {
+  auto re = std::make_shared<const re2::RE2>(wholeWord(name));
+  if (!re->ok()) throw std::logic_error("redact: whole-word pattern does not compile: " + re->error());
+  return re;
+}
+
+}  // namespace
+
+std::string wholeWord(std::string_view name) {
+  std::string p;
+  if (!name.empty() && isWordChar(name.front())) p += R"(\b)";
+  p += re2::RE2::QuoteMeta(name);
+  if (!name.empty() && isWordChar(name.back())) p += R"(\b)";
+  return p;
+}
+
+Redaction New(Mode mode, std::vector<Sensitive> sensitive) {
+  Redaction r;
+  r.mode_ = mode;
+  for (auto& s : sensitive) {
+    if (s.text.empty()) continue;
+    if (!s.pattern) s.pattern = compileWholeWord(s.text);
+    r.sensitive_.push_back(std::move(s));
+  }
+  std::stable_sort(r.sensitive_.begin(), r.sensitive_.end(),
+                   [](const Sensitive& a, const Sensitive& b) { return a.text.size() > b.text.size(); });
+  return r;
+}
+
+std::string Redaction::pseudonymFor(std::string_view kind, std::string_view name) {
+  std::string key(name);
+  if (issued_.contains(key)) return key;
+  if (auto it = pseudonyms_.find(key); it != pseudonyms_.end()) return it->second;
+  auto n = ++counts_[std::string(kind)];
+  auto pseudonym = fmt::format("[{}-{}]", kind, n);
+  pseudonyms_.emplace(std::move(key), pseudonym);
+  issued_.insert(pseudonym);
+  return pseudonym;
+}
+
+// Replaces entry's matches everywhere except inside pseudonyms already issued, so that a name such
+// as "host" does not eat into "[host-1]".
+std::string Redaction::replaceSensitive(std::string_view s, const Sensitive& entry) {
+  auto edit = [&](Groups, std::string& out) { out += pseudonymFor(entry.kind, entry.text); };
+  std::string out;
+  out.reserve(s.size());
+  const auto& bracketed = BracketedPattern();
+  std::size_t at = 0;
+  re2::StringPiece token;
+  for (std::size_t from = 0; bracketed.Match(s, from, s.size(), re2::RE2::UNANCHORED, &token, 1);) {
+    auto start = static_cast<std::size_t>(token.data() - s.data());
+    from = start + token.size();
+    if (!issued_.contains(std::string(token))) continue;
+    ReplaceIn(*entry.pattern, s, at, start, out, edit);
+    out.append(token.data(), token.size());
+    at = from;
+  }
+  ReplaceIn(*entry.pattern, s, at, s.size(), out, edit);
+  return out;
+}
+
+std::string Redaction::maskNames(std::string_view s) {
+  std::string out(s);
+  for (const auto& entry : sensitive_) out = replaceSensitive(out, entry);
+  return ReplaceAll(HostInURLPattern(), out, [&](Groups g, std::string& o) {
+    auto [host, port] = splitPort(g[2]);
+    o.append(g[1]);
+    o += pseudonymFor("host", host);
+    o.append(port);
+  });
+}
+
+std::string Redaction::Text(std::string_view s) {
+  if (s.empty()) return {};
+  if (MasksNames()) return MaskCredentials(maskNames(s));
+  return MaskCredentials(s);
+}
+
+std::string Redaction::Authority(std::string_view s) {
+  if (s.empty()) return {};
+  if (!MasksNames()) return MaskCredentials(s);
+  auto [host, port] = splitPort(s);
+  return MaskCredentials(pseudonymFor("host", host) + std::string(port));
+}
+
+ShownTarget Redaction::Target(std::string_view raw) {
+  auto u = parseURL(raw);
+  if (!u || u->host.empty()) return {std::string(kRedacted), true};
+  std::string shown = fmt::format("{}://{}{}", u->scheme, u->hasUserInfo ? "[redacted]@" : "", u->host);
+  bool plainPath = u->path.empty() || u->path == "/";
+  shown += plainPath ? std::string(u->path) : "/" + std::string(kRedacted);
+  if (!u->query.empty()) shown += "?" + maskQueryValues(u->query);
+  bool reduced = u->hasUserInfo || !plainPath || !u->query.empty() || !u->fragment.empty();
+  return {Text(shown), reduced};
+}
+
+ShownSetting Redaction::SettingValue(std::string_view name, std::string_view value) {
+  if (value.empty()) return {};
+  if (settingIsSecret(name)) return {std::string(kRedacted), true};
+  bool carried = MaskCredentials(value) != value;
+  return {Text(value), carried};
+}
+
+std::string Redaction::Command(std::string_view command, std::span<const std::string> placeholders) {
+  std::string out;
+  while (!command.empty()) {
+    auto best = std::string_view::npos;
+    std::string_view found;
+    for (const auto& p : placeholders) {
+      if (p.empty()) continue;
+      auto at = command.find(p);
+      if (at < best) best = at, found = p;  // strict: on a tie the one listed first stays
+    }
+    if (best == std::string_view::npos) break;
+    out += Text(command.substr(0, best));
+    out.append(found);
+    command.remove_prefix(best + found.size());
+  }
+  return out + Text(command);
+}
+
+}  // namespace lv::redact

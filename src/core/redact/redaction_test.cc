@@ -1,0 +1,167 @@
+#include "core/redact/redaction.h"
+
+#include <gtest/gtest.h>
+
+namespace lv::redact {
+namespace {
+
+Redaction masking(std::vector<Sensitive> names) {
+  return New(Mode::kNames, std::move(names));
+}
+
+Redaction targetAndResolver() {
+  return masking({{"host", "example.org", {}}, {"resolver", "10.0.0.53", {}}});
+}
+
+enum class Op { kText, kAuthority };
+
+struct Step {
+  Op op;
+  std::string_view in, want;
+};
+
+void run(Redaction& r, std::span<const Step> steps) {
+  for (const auto& s : steps) {
+    auto got = s.op == Op::kText ? r.Text(s.in) : r.Authority(s.in);
+    EXPECT_EQ(got, s.want) << s.in;
+  }
+}
+
+TEST(Redaction, SameHostSamePseudonymEverywhere) {
+  auto r = targetAndResolver();
+  const Step steps[] = {
+      {Op::kText, "cannot reach example.org from here", "cannot reach [host-1] from here"},
+      {Op::kText, "GET https://example.org:443/x", "GET https://[host-1]:443/x"},
+      {Op::kAuthority, "example.org:8080", "[host-1]:8080"},
+      {Op::kText, "asked 10.0.0.53 about example.org", "asked [resolver-1] about [host-1]"},
+      {Op::kText, "via http://proxy.corp:3128/", "via http://[host-2]:3128/"},
+      {Op::kAuthority, "proxy.corp:3128", "[host-2]:3128"},
+      {Op::kText, "sub.example.org.", "sub.[host-1]."},
+      {Op::kText, "notexample.org", "notexample.org"},
+      {Op::kText, "", ""},
+  };
+  run(r, steps);
+}
+
+TEST(Redaction, IPv6LiteralKeepsBracketsAndPort) {
+  auto r = masking({});
+  const Step steps[] = {
+      {Op::kText, "dialing https://[2001:db8::1]:8443/ failed", "dialing https://[host-1]:8443/ failed"},
+      {Op::kAuthority, "[2001:db8::1]:3128", "[host-1]:3128"},
+      {Op::kAuthority, "[2001:db8::2]", "[host-2]"},
+  };
+  run(r, steps);
+}
+
+TEST(Redaction, UserInfoIsRedactedWhetherOrNotNamesAre) {
+  Redaction off;
+  auto on = targetAndResolver();
+  const std::string_view in = "proxy https://bob:pw@example.org/ refused";
+  EXPECT_EQ(off.Text(in), "proxy https://[redacted]@example.org/ refused");
+  EXPECT_EQ(on.Text(in), "proxy https://[redacted]@[host-1]/ refused");
+  EXPECT_EQ(off.Authority("example.org:80"), "example.org:80");
+}
+
+TEST(Redaction, MaskingAgainChangesNothing) {
+  // Names that also occur inside pseudonyms or the redaction marker.
+  auto r = masking({{"host", "host", {}}, {"resolver", "redacted", {}}, {"host", "host-1", {}}});
+  const std::string_view inputs[] = {
+      "host answered",
+      "https://host:8443/a?token=x and redacted",
+      "https://u:p@other.example/",
+      "[host-9] is not ours, host-1 is",
+  };
+  for (auto in : inputs) {
+    auto once = r.Text(in);
+    EXPECT_EQ(r.Text(once), once) << in;
+  }
+  EXPECT_EQ(r.Text("host and [host-1]"), "[host-1] and [host-1]");
+  EXPECT_EQ(r.Text("[redacted] redacted"), "[redacted] [resolver-1]");
+}
+
+TEST(Redaction, LongestNameFirstThenGivenOrder) {
+  auto r = masking({{"host", "", {}}, {"host", "abc", {}}, {"host", "xyz", {}}, {"resolver", "ns.abc", {}}});
+  EXPECT_EQ(r.Text("xyz abc ns.abc"), "[host-2] [host-1] [resolver-1]");
+}
+
+TEST(Redaction, Target) {
+  struct Case {
+    Mode mode;
+    std::string_view raw, shown;
+    bool reduced;
+  };
+  const Case cases[] = {
+      {Mode::kCredentialsOnly, "https://example.org/a/b?x=1&token=2",
+       "https://example.org/[redacted]?x=[redacted]&token=[redacted]", true},
+      {Mode::kCredentialsOnly, "https://example.org/", "https://example.org/", false},
+      {Mode::kCredentialsOnly, "https://example.org", "https://example.org", false},
+      {Mode::kCredentialsOnly, "http://u:p@example.org:8080/", "http://[redacted]@example.org:8080/", true},
+      {Mode::kCredentialsOnly, "https://example.org/#top", "https://example.org/", true},
+      {Mode::kCredentialsOnly, "https://[::1]:8443", "https://[::1]:8443", false},
+      {Mode::kCredentialsOnly, "https:///x", "[redacted]", true},
+      {Mode::kCredentialsOnly, "not a url", "[redacted]", true},
+      {Mode::kNames, "https://example.org/path?q=1", "https://[host-1]/[redacted]?q=[redacted]", true},
+      {Mode::kNames, "https://[::1]:8443/", "https://[host-1]:8443/", false},
+  };
+  for (const auto& c : cases) {
+    auto r = New(c.mode, {{"host", "example.org", {}}});
+    auto got = r.Target(c.raw);
+    EXPECT_EQ(got.text, c.shown) << c.raw;
+    EXPECT_EQ(got.reduced, c.reduced) << c.raw;
+  }
+}
+
+TEST(Redaction, SettingValue) {
+  struct Case {
+    Mode mode;
+    std::string_view name, value, shown;
+    bool carried;
+  };
+  const Case cases[] = {
+      {Mode::kCredentialsOnly, "HTTPS_PROXY", "http://u:p@proxy:8080", "http://[redacted]@proxy:8080", true},
+      {Mode::kCredentialsOnly, "PIP_PASSWORD", "hunter2", "[redacted]", true},
+      {Mode::kCredentialsOnly, "NO_PROXY", "localhost,.corp", "localhost,.corp", false},
+      {Mode::kCredentialsOnly, "PIP_PASSWORD", "", "", false},
+      {Mode::kCredentialsOnly, "JAVA_TOOL_OPTIONS", "-Djavax.net.ssl.trustStorePassword=changeit",
+       "-Djavax.net.ssl.trustStorePassword=[redacted]", true},
+      // Name masking changes what is shown but is not a credential.
+      {Mode::kNames, "HTTPS_PROXY", "http://proxy.corp:3128", "http://[host-1]:3128", false},
+  };
+  for (const auto& c : cases) {
+    auto r = New(c.mode, {});
+    auto got = r.SettingValue(c.name, c.value);
+    EXPECT_EQ(got.value, c.shown) << c.name << "=" << c.value;
+    EXPECT_EQ(got.carriedCredentials, c.carried) << c.name << "=" << c.value;
+  }
+}
+
+TEST(Redaction, CommandKeepsPlaceholders) {
+  struct Case {
+    std::string_view command;
+    std::vector<std::string> placeholders;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"keytool -import -storepass <PASSWORD> -file <CERT>",
+       {"<CERT>", "<PASSWORD>"},
+       "keytool -import -storepass <PASSWORD> -file <CERT>"},
+      {"tool --password=<PASSWORD> --cert=<CERT>",
+       {"<PASSWORD>", "<CERT>"},
+       "tool --password=<PASSWORD> --cert=<CERT>"},
+      {"tool --password=x <CERT> https://example.org/",
+       {"<CERT>"},
+       "tool --password=[redacted] <CERT> https://[host-1]/"},
+      // On a tie the placeholder listed first wins; what follows it is masked.
+      {"a <X>example.org", {"<X>", "<X>example.org"}, "a <X>[host-1]"},
+      {"a <X>example.org", {"<X>example.org", "<X>"}, "a <X>example.org"},
+      {"--token=abc", {""}, "--token=[redacted]"},
+      {"", {"<X>"}, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = masking({{"host", "example.org", {}}});
+    EXPECT_EQ(r.Command(c.command, c.placeholders), c.want) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace lv::redact

@@ -1,0 +1,119 @@
+#include "core/redact/url.h"
+
+#include <algorithm>
+
+#include "core/redact/credentials.h"
+
+namespace lv::redact {
+namespace {
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ":" followed by one or more digits.
+bool isPort(std::string_view s) {
+  return s.size() >= 2 && s[0] == ':' && allDigits(s.substr(1));
+}
+
+bool isSchemeChar(char c, bool first) {
+  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return letter;
+  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+std::optional<std::string_view> schemeOf(std::string_view raw) {
+  auto colon = raw.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (!isSchemeChar(raw[i], i == 0)) return std::nullopt;
+  }
+  return raw.substr(0, colon);
+}
+
+bool hasControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// The host part holds together: a closed bracket literal or a plain name, each with an optional port.
+bool validHost(std::string_view host) {
+  if (host.find(' ') != std::string_view::npos) return false;
+  if (host.starts_with('[')) {
+    auto close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    auto rest = host.substr(close + 1);
+    return rest.empty() || rest == ":" || isPort(rest);
+  }
+  auto colon = host.rfind(':');
+  if (colon == std::string_view::npos) return true;
+  auto rest = host.substr(colon);
+  return rest == ":" || isPort(rest);
+}
+
+std::string_view cutAfter(std::string_view& s, char sep) {
+  auto at = s.find(sep);
+  if (at == std::string_view::npos) return {};
+  auto tail = s.substr(at + 1);
+  s = s.substr(0, at);
+  return tail;
+}
+
+}  // namespace
+
+HostPort splitPort(std::string_view authority) {
+  if (authority.starts_with('[')) {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos) return {authority, {}};
+    auto rest = authority.substr(close + 1);
+    if (isPort(rest)) return {authority.substr(0, close + 1), rest};
+    return {authority, {}};
+  }
+  auto colon = authority.rfind(':');
+  if (colon != std::string_view::npos && isPort(authority.substr(colon))) {
+    return {authority.substr(0, colon), authority.substr(colon)};
+  }
+  return {authority, {}};
+}
+
+std::optional<URLParts> parseURL(std::string_view raw) {
+  if (hasControl(raw)) return std::nullopt;
+  auto scheme = schemeOf(raw);
+  if (!scheme) return std::nullopt;
+  URLParts u;
+  u.scheme = *scheme;
+  auto rest = raw.substr(scheme->size() + 1);
+  u.fragment = cutAfter(rest, '#');
+  u.query = cutAfter(rest, '?');
+  if (!rest.starts_with("//")) return std::nullopt;
+  rest.remove_prefix(2);
+  auto slash = std::min(rest.find('/'), rest.size());
+  auto authority = rest.substr(0, slash);
+  u.path = rest.substr(slash);
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+    u.hasUserInfo = true;
+    authority.remove_prefix(at + 1);
+  }
+  if (!validHost(authority)) return std::nullopt;
+  u.host = authority;
+  return u;
+}
+
+std::string maskQueryValues(std::string_view query) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    auto end = std::min(query.find('&', start), query.size());
+    auto part = query.substr(start, end - start);
+    if (auto eq = part.find('='); eq != std::string_view::npos) {
+      out.append(part.substr(0, eq + 1));
+      out.append(kRedacted);
+    } else if (!part.empty()) {
+      out.append(kRedacted);
+    }
+    if (end == query.size()) return out;
+    out.push_back('&');
+    start = end + 1;
+  }
+}
+
+}  // namespace lv::redact

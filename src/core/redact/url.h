@@ -1,0 +1,36 @@
+// The pieces of URLs and authorities that masking needs, read without a network library.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lv::redact {
+
+struct HostPort {
+  std::string_view host;
+  std::string_view port;  // with its ":", or empty
+};
+
+// "[::1]:8080" -> {"[::1]", ":8080"}; "example.org:443" -> {"example.org", ":443"}; a port that is not
+// all digits stays part of the host.
+HostPort splitPort(std::string_view authority);
+
+// A hierarchical URL cut into the parts a shown target is built from.
+struct URLParts {
+  std::string_view scheme;
+  bool hasUserInfo = false;
+  std::string_view host;  // with its port, as written
+  std::string_view path;
+  std::string_view query;     // without "?"
+  std::string_view fragment;  // without "#"
+};
+
+// Nothing when raw is not a scheme://authority URL or its authority does not hold together (an
+// unclosed "[", a port that is not digits, a space in the host, a control character anywhere).
+std::optional<URLParts> parseURL(std::string_view raw);
+
+// Every value of a query replaced by "[redacted]"; a part without "=" is a value too.
+std::string maskQueryValues(std::string_view query);
+
+}  // namespace lv::redact
