@@ -1,0 +1,44 @@
+// The refusals of the file guard, as typed kinds callers can word for themselves, and the
+// sentinels they recognise by identity.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/error.h"
+
+namespace lv::file {
+
+inline constexpr ErrorId ErrNotExist{"file does not exist"};
+inline constexpr ErrorId ErrNotAnAppAlias{
+    "not an app execution alias in the shape this program was measured on"};
+
+// A path that leads to another machine. via is where a link or mapping leads; empty when the
+// path itself names the other machine.
+struct RemotePath : ErrorDetail {
+  std::string path;
+  std::string via;
+  static Error Of(std::string path, std::string via = {});
+};
+
+// Something other than a regular file: reading it may never end.
+struct NotRegular : ErrorDetail {
+  std::string path;
+  std::uint32_t mode = 0;  // st_mode as the platform gave it
+  bool IsFolder() const;
+  static Error Of(std::string path, std::uint32_t mode);
+};
+
+struct TooLarge : ErrorDetail {
+  std::string path;
+  std::int64_t limit = 0;
+  static Error Of(std::string path, std::int64_t limit);
+};
+
+// The file type of a mode the way ls shows it: "d---------" for a folder, "p---------" for a pipe.
+std::string ModeText(std::uint32_t mode);
+
+// "op path: what the system said", recognisable as ErrNotExist when nothing is there.
+Error SysError(std::string_view op, std::string_view path, int errnum);
+
+}  // namespace lv::file
