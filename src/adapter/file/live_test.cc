@@ -6,42 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "adapter/file/errors.h"
 #include "adapter/file/guard.h"
+#include "adapter/file/tempdir_test.h"
 
 namespace lv::file {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Live : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lv-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string make(const std::string& name, std::size_t size) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << std::string(size, 'r');
-    return path;
-  }
-
-  std::string dir_;
-};
+using Live = TempDirTest;
 
 TEST_F(Live, ThirtyTwoMebibyteCap) {
   constexpr std::int64_t cap = 32 << 20;
   auto open = Open(cap);
-  auto exact = open(make("exact", cap));
+  auto exact = open(put("exact", std::string(cap, 'r')));
   ASSERT_TRUE(exact.has_value()) << exact.error().Text();
   EXPECT_EQ(ReadAll(*exact).value().size(), static_cast<std::size_t>(cap));
 
-  auto over = open(make("over", cap + 1));
+  auto over = open(put("over", std::string(cap + 1, 'r')));
   ASSERT_TRUE(over.has_value());
   auto all = ReadAll(*over);
   ASSERT_FALSE(all.has_value());
@@ -88,7 +72,7 @@ TEST_F(Live, MissingAndLinkedPaths) {
   ASSERT_FALSE(gone.has_value());
   EXPECT_TRUE(gone.error().Is(ErrNotExist)) << gone.error().Text();
 
-  std::string real = make("real", 3);
+  std::string real = put("real", "rrr");
   fs::create_symlink(real, dir_ + "/one");
   fs::create_symlink(dir_ + "/one", dir_ + "/two");
   EXPECT_EQ(ResolveLinks(dir_ + "/two").value(), fs::canonical(real).string());
@@ -99,7 +83,7 @@ TEST_F(Live, MissingAndLinkedPaths) {
 }
 
 TEST_F(Live, RemoteResolutionIsRefusedBeforeOpening) {
-  std::string real = make("r.json", 3);
+  std::string real = put("r.json", "rrr");
   int opened = 0;
   auto source = [&](const std::string& p) {
     ++opened;
@@ -114,7 +98,7 @@ TEST_F(Live, RemoteResolutionIsRefusedBeforeOpening) {
 }
 
 TEST_F(Live, ListsFoldersAndFilesInByteOrder) {
-  for (auto name : {"b.pem", "a.pem", "Z.pem"}) make(name, 1);
+  for (auto name : {"b.pem", "a.pem", "Z.pem"}) put(name, "r");
   fs::create_directory(dir_ + "/sub");
   fs::create_directory(dir_ + "/Sub");
   fs::create_symlink(dir_ + "/sub", dir_ + "/link");

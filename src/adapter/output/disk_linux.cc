@@ -1,0 +1,105 @@
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+#include "adapter/file/errors.h"
+#include "adapter/output/write.h"
+
+namespace lv::output {
+
+namespace {
+
+using file::SysError;
+
+Kind look(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Kind::Unknown;
+  if (S_ISDIR(st.st_mode)) return Kind::Folder;
+  if (S_ISREG(st.st_mode)) return Kind::File;
+  // Devices, pipes and sockets: none can be renamed over and keep doing what they did.
+  return Kind::Device;
+}
+
+Result<std::uint64_t> randomNumber() {
+  std::uint64_t n = 0;
+  for (;;) {
+    ssize_t got = ::getrandom(&n, sizeof n, 0);
+    if (got == static_cast<ssize_t>(sizeof n)) return n;
+    if (got < 0 && errno != EINTR) return Fail(SysError("getrandom", "", errno));
+  }
+}
+
+// The descriptor is shared by the members of one TempFile and closed once, at close or when the
+// last member goes away.
+using Handle = std::shared_ptr<int>;
+
+Handle own(int fd) {
+  return Handle(new int(fd), [](int* p) {
+    if (*p >= 0) ::close(*p);
+    delete p;
+  });
+}
+
+Result<> writeAll(int fd, const std::string& path, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(SysError("write", path, errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+TempFile tempFile(int fd, std::string path) {
+  Handle h = own(fd);
+  auto check = [path](const char* op, int rc) -> Result<> {
+    if (rc != 0) return Fail(SysError(op, path, errno));
+    return {};
+  };
+  return TempFile{
+      path,
+      [h, check] { return check("chmod", ::fchmod(*h, 0600)); },
+      [h, path](std::string_view bytes) { return writeAll(*h, path, bytes); },
+      [h, check] { return check("sync", ::fsync(*h)); },
+      [h, check] { return check("close", ::close(std::exchange(*h, -1))); },
+  };
+}
+
+// Exclusive creation makes a name taken meanwhile (or planted in advance) a retry, never a reuse.
+Result<TempFile> createTemp(const std::string& folder, std::string_view prefix) {
+  constexpr int kTries = 100;
+  std::string path;
+  for (int i = 0; i < kTries; ++i) {
+    auto n = randomNumber();
+    if (!n) return Fail(n.error());
+    path = folder + (folder.ends_with('/') ? "" : "/") + std::string(prefix) + std::to_string(*n);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) return tempFile(fd, path);
+    if (errno != EEXIST) return Fail(SysError("open", path, errno));
+  }
+  return Fail(SysError("open", path, EEXIST));
+}
+
+}  // namespace
+
+Disk LiveDisk() {
+  return Disk{
+      look,
+      createTemp,
+      [](const std::string& from, const std::string& to) -> Result<> {
+        if (::rename(from.c_str(), to.c_str()) != 0) return Fail(SysError("rename", from + " " + to, errno));
+        return {};
+      },
+      [](const std::string& path) -> Result<> {
+        if (::unlink(path.c_str()) != 0) return Fail(SysError("remove", path, errno));
+        return {};
+      },
+  };
+}
+
+}  // namespace lv::output

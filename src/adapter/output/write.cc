@@ -1,0 +1,72 @@
+#include "adapter/output/write.h"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+namespace lv::output {
+
+namespace {
+
+Result<> refuse(Kind kind, const std::string& path) {
+  if (kind == Kind::Folder) {
+    return Fail(
+        fmt::format("{} is a directory rather than a file, so there is no name to write the report under. "
+                    "Give a path including a file name, or use - to send the report to standard output",
+                    path));
+  }
+  if (kind == Kind::Device) {
+    return Fail(
+        fmt::format("{} is a device rather than a file, and a report is written under a temporary name and "
+                    "renamed into place, which cannot be done to a device. Use - to send the report to "
+                    "standard output, or give a path to a file",
+                    path));
+  }
+  return {};
+}
+
+std::string folderOf(const std::string& path) {
+  auto parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+// Restricts, writes, syncs and closes; the file is closed whatever fails.
+Result<> fill(TempFile& tmp, std::string_view bytes) {
+  Result<> done = tmp.restrict();
+  if (done) done = tmp.write(bytes);
+  if (done) done = tmp.sync();
+  auto closed = tmp.close();
+  if (!done) return done;
+  return closed;
+}
+
+// The failure of a write, with the temporary file gone or, when it stays, a second line saying so.
+Error cleanUp(const Disk& disk, const std::string& tmp, Error failure) {
+  auto removed = disk.remove(tmp);
+  if (removed) return failure;
+  auto left = Wrapf(fmt::format("the temporary file {} could not be removed and is still there", tmp),
+                    removed.error());
+  return Error::Join({failure, left});
+}
+
+}  // namespace
+
+Result<> WriteFile(const Disk& disk, const std::string& path, std::string_view bytes) {
+  if (auto ok = refuse(disk.look(path), path); !ok) return ok;
+  auto tmp = disk.createTemp(folderOf(path), kTempPrefix);
+  if (!tmp) return Fail(Wrapf(fmt::format("creating a temporary file beside {}", path), tmp.error()));
+  if (auto filled = fill(*tmp, bytes); !filled) {
+    return Fail(cleanUp(disk, tmp->path, Wrapf(fmt::format("writing {}", path), filled.error())));
+  }
+  if (auto moved = disk.rename(tmp->path, path); !moved) {
+    return Fail(cleanUp(disk, tmp->path,
+                        Wrapf(fmt::format("moving the finished report to {}", path), moved.error())));
+  }
+  return {};
+}
+
+Result<> WriteFile(const std::string& path, std::string_view bytes) {
+  return WriteFile(LiveDisk(), path, bytes);
+}
+
+}  // namespace lv::output
