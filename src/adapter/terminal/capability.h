@@ -1,0 +1,40 @@
+// What the destination of a page can show: colour sequences, Unicode marks. Anything not known to
+// be a capable console gets the zero value, so files and pipes receive plain ASCII.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lv::terminal {
+
+enum class ColorMode : std::uint8_t { kNone = 0, kANSI = 1 };
+enum class GlyphMode : std::uint8_t { kASCII = 0, kUnicode = 1 };
+
+struct Capability {
+  ColorMode Color = ColorMode::kNone;
+  GlyphMode Glyph = GlyphMode::kASCII;
+
+  bool operator==(const Capability&) const = default;
+};
+
+// The questions asked of the open destination; an empty function, or a failed question, is "no".
+struct Destination {
+  std::function<bool()> isCharDevice;  // its file information says character device
+  std::function<bool()> isTerminal;    // a character device that is a terminal
+};
+
+// The value of an environment variable; nullopt when it is not set.
+using LookupEnv = std::function<std::optional<std::string>(std::string_view)>;
+
+// Colour needs a terminal, a TERM other than "dumb", and neither noColorRequested nor a non-empty
+// NO_COLOR; Unicode marks need a UTF-8 locale. Never fails: every failed question counts as no.
+Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookupEnv,
+                            bool noColorRequested);
+
+// The live questions about an open file descriptor (standard output in practice).
+Destination DescriptorDestination(int fd);
+
+}  // namespace lv::terminal

@@ -1,0 +1,91 @@
+#include <algorithm>
+
+#include "adapter/terminal/page.h"
+#include "core/display/escape.h"
+#include "core/display/value.h"
+
+namespace lv::terminal {
+namespace {
+
+using display::Visible;
+using display::Width;
+
+// A finding row's three texts, already made visible.
+struct Row {
+  const report::Finding* finding;
+  std::string summary, source, value;
+};
+
+struct FindingColumns {
+  bool table = true;  // every row fits the aligned table
+  std::ptrdiff_t summary = 0, source = 0;
+};
+
+FindingColumns measureFindings(const std::vector<Row>& rows) {
+  FindingColumns c;
+  for (const auto& r : rows) {
+    c.summary = std::max(c.summary, Width(r.summary));
+    c.source = std::max(c.source, Width(r.source));
+  }
+  for (const auto& r : rows) {
+    auto width =
+        r.value.empty() ? c.summary + 6 + c.source + 2 : c.summary + 6 + c.source + 4 + Width(r.value);
+    if (width > display::kPageWidth) c.table = false;
+  }
+  return c;
+}
+
+void writeTableRow(PageWriter& w, const Row& r, const FindingColumns& c) {
+  std::string line = "      " + Pad(r.summary, c.summary) + "  " + Pad(r.source, c.source);
+  if (!r.value.empty()) line += "  " + r.value;
+  w.Trimmed(line);
+}
+
+// The source rides on the summary's last word so that it never opens a line by itself.
+void writeFlowingRow(PageWriter& w, const Row& r) {
+  auto pieces = display::Prose(r.summary);
+  if (pieces.empty()) {
+    pieces.push_back(Piece{r.source, 0});
+  } else {
+    pieces.back().text += "  " + r.source;
+  }
+  if (!r.value.empty()) pieces.push_back(Piece{r.value, 2});
+  w.Flow("      ", 6, 8, pieces);
+}
+
+void writeNotSet(PageWriter& w, const std::vector<std::string>& names) {
+  std::string lead = "      not set (" + report::SourceDefault.String() + "): ";
+  auto width = Width(lead);
+  w.Flow(lead, width, width, CommaList(names));
+}
+
+}  // namespace
+
+void WriteFindings(PageWriter& w, const std::vector<report::Finding>& findings) {
+  if (findings.empty()) {
+    w.Line("      nothing was found");
+    return;
+  }
+  std::vector<Row> rows;
+  std::vector<std::string> unset;
+  for (const auto& f : findings) {
+    if (display::IsUnsetVariable(f)) {
+      unset.push_back(f.EnvironmentVariable->Name);
+      continue;
+    }
+    rows.push_back(
+        Row{&f, Visible(f.Summary), Visible(f.Source.String()), Visible(display::FindingValue(f))});
+  }
+  auto columns = measureFindings(rows);
+  for (const auto& r : rows) {
+    if (columns.table) {
+      writeTableRow(w, r, columns);
+    } else {
+      writeFlowingRow(w, r);
+    }
+    WriteAttachments(w, *r.finding);
+  }
+  if (!unset.empty()) writeNotSet(w, unset);
+}
+
+}  // namespace lv::terminal
