@@ -24,7 +24,7 @@ std::span<const Group> Groups() {
 namespace {
 
 std::vector<Switch> MakeTable() {
-  std::string formatArg = "<" + fmt::format("{}", fmt::join(Formats(), "|")) + ">";
+  std::string formatArg = fmt::format("<{}>", fmt::join(Formats(), "|"));
   auto budget = [](int def) {
     return fmt::format("limit for {} in seconds, at least {}. Zero means no limit. Defaults to {}",
                        def == kDefaultTimeout ? "the whole run" : "one layer", kMinSeconds, def);
