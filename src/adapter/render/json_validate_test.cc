@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
+#include <rapidjson/writer.h>
+
+#include <functional>
+
+#include "adapter/render/json.h"
+#include "adapter/render/json_fixture_test.h"
+
+namespace lv::render {
+namespace {
+
+using Doc = rapidjson::Document;
+
+// The fixture's document, edited as a generic value.
+std::string edited(const std::function<void(Doc&)>& edit) {
+  auto text = Encode(fixture::full());
+  Doc doc;
+  doc.Parse(text->data(), text->size());
+  edit(doc);
+  rapidjson::StringBuffer buf;
+  rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+  doc.Accept(w);
+  return buf.GetString();
+}
+
+void set(Doc& d, const char* pointer, rapidjson::Value v) {
+  rapidjson::Pointer(pointer).Set(d, v);
+}
+void setText(Doc& d, const char* pointer, const char* text) {
+  rapidjson::Pointer(pointer).Set(d, text);
+}
+
+TEST(ValidateDocument, AcceptsWhatEncodeWrites) {
+  auto doc = Encode(fixture::full());
+  ASSERT_TRUE(doc.has_value());
+  auto valid = ValidateDocument(*doc);
+  EXPECT_TRUE(valid.has_value()) << valid.error().Text();
+}
+
+TEST(ValidateDocument, NamesEveryProblemSorted) {
+  const struct {
+    const char* name;
+    std::function<void(Doc&)> edit;
+    std::string want;
+  } cases[] = {
+      {"an extra root key", [](Doc& d) { d.AddMember("debug", true, d.GetAllocator()); },
+       R"(the document carries "debug", which the schema does not declare - a field nobody declared is a field )"
+       "nobody versioned"},
+      {"a missing key", [](Doc& d) { rapidjson::Pointer("/run/platform/os").Erase(d); },
+       R"(run.platform has no "os", which the schema declares)"},
+      {"null where not allowed", [](Doc& d) { set(d, "/run", rapidjson::Value()); },
+       "run is null and the schema does not allow that"},
+      {"null where allowed",
+       [](Doc& d) { set(d, "/layers/5/findings/0/trust_store/fix", rapidjson::Value()); }, ""},
+      {"a null list item", [](Doc& d) { set(d, "/layers/1/findings/0/name_resolution/addresses/0", {}); },
+       "layers[1].findings[0].name_resolution.addresses[0] is null and the schema does not allow that"},
+      {"another kind", [](Doc& d) { setText(d, "/run/duration_ms", "5"); },
+       "run.duration_ms is a string, the schema declares a number"},
+      {"the wrong container", [](Doc& d) { set(d, "/notes", rapidjson::Value(rapidjson::kObjectType)); },
+       "notes is an object, the schema declares an array"},
+      {"several problems in byte order",
+       [](Doc& d) {
+         set(d, "/verdict/exit_code", rapidjson::Value(true));
+         set(d, "/layers/4/findings/0/tls_handshake/chain/1/is_ca", rapidjson::Value(1));
+         d["tool"].AddMember("zz", 1, d.GetAllocator());
+         d.RemoveMember("notes");
+       },
+       "layers[4].findings[0].tls_handshake.chain[1].is_ca is a number, the schema declares a boolean\n"
+       R"(the document has no "notes", which the schema declares)"
+       "\n"
+       R"(tool carries "zz", which the schema does not declare - a field nobody declared is a field nobody versioned)"
+       "\nverdict.exit_code is a boolean, the schema declares a number"},
+      {"a root that is not an object", [](Doc& d) { d.SetArray(); },
+       "the document is an array, the schema declares an object"},
+  };
+  for (const auto& c : cases) {
+    auto valid = ValidateDocument(edited(c.edit));
+    EXPECT_EQ(valid.has_value() ? "" : valid.error().Text(), c.want) << c.name;
+  }
+}
+
+TEST(ValidateDocument, RefusesWhatIsNotJSON) {
+  const std::string inputs[] = {"", "{\"a\":", "{} {}", "\"\xff\"", std::string(100000, '[')};
+  for (const auto& in : inputs) {
+    auto valid = ValidateDocument(in);
+    ASSERT_FALSE(valid.has_value()) << in.substr(0, 10);
+    EXPECT_EQ(valid.error().Text().rfind("the document is not valid JSON: ", 0), 0u) << valid.error().Text();
+  }
+}
+
+}  // namespace
+}  // namespace lv::render
