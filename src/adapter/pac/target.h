@@ -1,0 +1,17 @@
+// Where an automatic configuration script would be fetched from.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace lv::pac {
+
+inline constexpr ErrorId ErrSchemeRefused{
+    "linkvetter fetches an automatic configuration script over http or https and over nothing else"};
+
+// The host and port a script address will be fetched from ("[v6]:port" for IPv6), or why it cannot be.
+Result<std::string> Target(std::string_view address);
+
+}  // namespace lv::pac

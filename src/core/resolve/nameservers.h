@@ -1,0 +1,17 @@
+// The resolvers this machine uses, as the enumeration found them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lv::resolve {
+
+struct Nameservers {
+  std::vector<std::string> ToAsk;  // the resolvers a run asks, in the platform's order
+  std::vector<std::string> Known;  // every resolver found anywhere, first occurrence kept
+  std::string From;                // where the list came from, as a phrase for reports
+  int BeyondLimit = 0;             // left out for being past the platform's limit
+  int Repeated = 0;                // left out for repeating an address already listed
+};
+
+}  // namespace lv::resolve
