@@ -3,9 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tool/jsontext/parse.h"
+
+std::vector<std::string> LvFuzzSeeds() {
+  return {R"({"alg":"RS256","typ":"JWT","kid":"a/b~c"})",
+          R"({"a":[1,-2.5e10,1e400,{"b":null,"b":true}],"s":"x\u2028\ud800\"\\"})",
+          R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"path":"chain.pem"}}})",
+          "[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]",
+          "\"\xc3\xa9\"",
+          "  0.5 \n"};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
