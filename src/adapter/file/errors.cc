@@ -27,15 +27,29 @@ bool NotRegular::IsFolder() const {
   return S_ISDIR(mode);
 }
 
-Error NotRegular::Of(std::string path, std::uint32_t mode) {
+namespace {
+
+Error notRegular(std::string path, std::uint32_t mode, std::string text) {
   auto d = std::make_shared<NotRegular>();
   d->path = std::move(path);
   d->mode = mode;
-  std::string text = fmt::format(
-      "{} is not a regular file ({}), and only a regular file is read, because reading anything else may "
-      "wait for ever",
-      d->path, ModeText(mode));
   return Error::With(std::move(d), std::move(text));
+}
+
+}  // namespace
+
+Error NotRegular::Of(std::string path, std::uint32_t mode) {
+  auto text = fmt::format(
+      "{} is not a regular file ({}), and only a regular file is read, because reading anything else may "
+      "wait for "
+      "ever",
+      path, ModeText(mode));
+  return notRegular(std::move(path), mode, std::move(text));
+}
+
+Error NotRegular::OfListing(std::string path, std::uint32_t mode) {
+  auto text = fmt::format("{} is not a folder ({}), so it was not listed", path, ModeText(mode));
+  return notRegular(std::move(path), mode, std::move(text));
 }
 
 Error TooLarge::Of(std::string path, std::int64_t limit) {
@@ -67,7 +81,8 @@ std::string ModeText(std::uint32_t mode) {
 Error SysError(std::string_view op, std::string_view path, int errnum) {
   std::string said = std::generic_category().message(errnum);
   if (!said.empty()) said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
-  std::string text = fmt::format("{} {}: {}", op, path, said);
+  std::string text =
+      path.empty() ? fmt::format("{}: {}", op, said) : fmt::format("{} {}: {}", op, path, said);
   if (errnum == ENOENT) return Error::Of(ErrNotExist, std::move(text));
   return Error(std::move(text));
 }

@@ -27,6 +27,8 @@ struct NotRegular : ErrorDetail {
   std::uint32_t mode = 0;  // st_mode as the platform gave it
   bool IsFolder() const;
   static Error Of(std::string path, std::uint32_t mode);
+  // The same kind for a listing, whose wording must not call a regular file irregular.
+  static Error OfListing(std::string path, std::uint32_t mode);
 };
 
 struct TooLarge : ErrorDetail {

@@ -23,9 +23,10 @@ namespace {
 // is never opened, and again on the open descriptor, in case the path changed in between;
 // O_NONBLOCK keeps the open itself from waiting on a pipe.
 Result<int> openTyped(const std::string& path, mode_t want) {
+  auto refuse = want == S_IFDIR ? NotRegular::OfListing : NotRegular::Of;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail(SysError("stat", path, errno));
-  if ((st.st_mode & S_IFMT) != want) return Fail(NotRegular::Of(path, st.st_mode));
+  if ((st.st_mode & S_IFMT) != want) return Fail(refuse(path, st.st_mode));
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Fail(SysError("open", path, errno));
   if (::fstat(fd, &st) != 0) {
@@ -35,7 +36,7 @@ Result<int> openTyped(const std::string& path, mode_t want) {
   }
   if ((st.st_mode & S_IFMT) != want) {
     ::close(fd);
-    return Fail(NotRegular::Of(path, st.st_mode));
+    return Fail(refuse(path, st.st_mode));
   }
   return fd;
 }

@@ -105,7 +105,10 @@ TEST_F(Live, ListsFoldersAndFilesInByteOrder) {
   EXPECT_EQ(ListFolders(dir_).value(), (std::vector<std::string>{dir_ + "/Sub", dir_ + "/sub"}));
   EXPECT_EQ(ListFiles(dir_ + "/").value(),
             (std::vector<std::string>{dir_ + "/Z.pem", dir_ + "/a.pem", dir_ + "/b.pem", dir_ + "/link"}));
-  EXPECT_NE(As<NotRegular>(ListFiles(dir_ + "/a.pem").error()), nullptr);
+  auto file = ListFiles(dir_ + "/a.pem");
+  ASSERT_FALSE(file.has_value());
+  EXPECT_NE(As<NotRegular>(file.error()), nullptr);
+  EXPECT_EQ(file.error().Text(), dir_ + "/a.pem is not a folder (----------), so it was not listed");
   EXPECT_TRUE(ListFiles(dir_ + "/gone").error().Is(ErrNotExist));
 
   EXPECT_EQ(ListEntries(dir_, false, 6).value().size(), 4u) << "six entries are within a cap of six";
