@@ -1,0 +1,82 @@
+#include "core/validate/fixtures_test.h"
+
+namespace lv::validate {
+namespace {
+
+TEST(Breach, SigningAuthority) {
+  const std::string accusation =
+      " while naming no inspection product, and every other field here has the same value for a middlebox "
+      "and for "
+      "an organisation's own authority";
+  const std::vector<BreachCase<SigningAuthority>> cases{
+      {[](auto&, auto& b) { b.Issuer = ""; },
+       "names no issuer, and RFC 5280 section 4.1.2.4 forbids a certificate with an empty one"},
+      {[](auto&, auto& b) { b.LeafFingerprint = ""; },
+       "carries no fingerprint, so the claim it makes could not be checked against anybody else's tools"},
+      {[](auto&, auto& b) { b.HeldBy = AnchorHolding("most_stores"); },
+       "says the signer is held by \"most_stores\", which is outside the registry"},
+      {[](auto&, auto& b) { b.TrustingStores.reset(), b.RefusingStores.reset(); },
+       "leaves the trusting stores unset, and an empty list is an answer while a missing one is not"},
+      {[](auto&, auto& b) { b.RefusingStores.reset(); },
+       "leaves the refusing stores unset, and an empty list is an answer while a missing one is not"},
+      {[](auto&, auto& b) { b.Caveat = ""; },
+       "carries no caveat, and a claim of this sort travels with what it does not settle or it does not "
+       "travel"},
+      {[](auto&, auto& b) { b.Inspection = Inspection{.MatchedAttribute = "O"}; },
+       "names an inspection product with no name, so the one fact that would make the sentence sayable is "
+       "missing"},
+      {[](auto&, auto& b) { b.Inspection = Inspection{.Product = "Zscaler"}; },
+       "names an inspection product without saying which part of the issuer carried the name, and a claim of "
+       "this "
+       "sort travels with what it rests on or it does not travel"},
+      {[](Finding& f, auto&) { f.Summary = "possible MITM by CN=Corp Root"; }, "says \"mitm\"" + accusation},
+      // The issuer is taken out whatever its case, and only where the summary repeats it.
+      {[](Finding& f, auto& b) {
+         b.Issuer = "CN=Intercept Ltd", f.Summary = "cn=INTERCEPT ltd is intercepting";
+       },
+       "says \"intercept\"" + accusation},
+      {[](auto&, auto& b) { b.Caveat = "may be a man in the middle or an eavesdropper"; },
+       "says \"eavesdrop\"" + accusation},
+      {[](auto&, auto& b) { b.HeldBy = HeldByNoStores; },
+       "says no store holds the signer while naming a store that does"},
+      {[](auto&, auto& b) {
+         b.HeldBy = HeldByNoStores, b.TrustingStores->clear(), b.RefusingStores->clear();
+       },
+       "says no store holds the signer while naming a store that does"},
+      {[](auto&, auto& b) { b.HeldBy = HeldByAllStores; },
+       "says every store holds the signer while naming a store that refused it"},
+      {[](auto&, auto& b) {
+         b.HeldBy = HeldByAllStores, b.TrustingStores->clear(), b.RefusingStores->clear();
+       },
+       "says every store holds the signer while naming a store that refused it"},
+      {[](auto&, auto& b) { b.TrustingStores->clear(); },
+       "says some stores hold the signer and some do not, and does not name both sides"},
+      {[](auto&, auto& b) {
+         b.Inspection = Inspection{.Product = "Zscaler", .MatchedAttribute = "O"}, b.RefusingStores->clear();
+       },
+       "says some stores hold the signer and some do not, and does not name both sides"},
+  };
+  expectBreaches(soundAuthority(), &Finding::SigningAuthority, cases);
+}
+
+TEST(Breach, SoundAuthorityClaims) {
+  const std::vector<BreachCase<SigningAuthority>> cases{
+      // An organisation named for the word, repeated by the summary, is not an accusation.
+      {[](Finding& f, auto& b) {
+         b.Issuer = "O=Intercept Systems", f.Summary = "signed by O=Intercept Systems";
+       },
+       ""},
+      {[](Finding& f, auto&) { f.Summary = "signed by the Summitmaster CA"; }, ""},
+      {[](Finding& f, auto& b) {
+         b.Inspection = Inspection{.Product = "Zscaler", .MatchedAttribute = "O"};
+         f.Summary = "TLS inspection (MITM) by Zscaler";
+       },
+       ""},
+      {[](auto&, auto& b) { b.HeldBy = HeldByNoStores, b.TrustingStores->clear(); }, ""},
+      {[](auto&, auto& b) { b.HeldBy = HeldByAllStores, b.RefusingStores->clear(); }, ""},
+  };
+  expectBreaches(soundAuthority(), &Finding::SigningAuthority, cases);
+}
+
+}  // namespace
+}  // namespace lv::validate
