@@ -82,8 +82,11 @@ std::string CertificateDate(report::CertificateTime t) {
 }
 
 Result<std::string> Encode(const report::Report& r) {
+  // About a kilobyte per finding; growing a large document by doubling would copy it again and again.
+  std::size_t findings = 0;
+  for (const auto& l : r.Layers) findings += l.Findings ? l.Findings->size() : 0;
   std::string out;
-  out.reserve(4096);
+  out.reserve(4096 + 1024 * findings);
   JSONOut o(out);
   o.Writer().BeginObject();
   o.Text("schema_version", kSchemaVersion);

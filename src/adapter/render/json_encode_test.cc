@@ -9,6 +9,7 @@
 
 #include "adapter/render/json.h"
 #include "adapter/render/json_fixture_test.h"
+#include "adapter/terminal/fixture_test.h"
 
 namespace lv::render {
 namespace {
@@ -41,12 +42,23 @@ report::PACScript& pac(Report& r) {
   return *(*r.Layers[2].Findings)[2].PACScript;
 }
 
-TEST(Encode, MatchesTheReviewedDocument) {
-  std::ifstream golden(LV_SOURCE_DIR "/src/adapter/render/json_report_golden.json", std::ios::binary);
-  ASSERT_TRUE(golden) << "golden file missing";
-  std::stringstream want;
-  want << golden.rdbuf();
-  EXPECT_EQ(encoded(fixture::full()), want.str());
+// Our own fixture, with every field of every body filled, and the terminal page's fixture, so
+// the saved form of the report the page shows is reviewed too.
+TEST(Encode, MatchesTheReviewedDocuments) {
+  const struct {
+    Report report;
+    const char* golden;
+  } cases[] = {
+      {fixture::full(), "json_report_golden.json"},
+      {terminal::fixture::Full(), "json_page_fixture_golden.json"},
+  };
+  for (const auto& c : cases) {
+    std::ifstream golden(std::string(LV_SOURCE_DIR "/src/adapter/render/") + c.golden, std::ios::binary);
+    ASSERT_TRUE(golden) << c.golden << " is missing";
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(encoded(c.report), want.str()) << c.golden;
+  }
 }
 
 struct Case {

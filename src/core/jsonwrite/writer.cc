@@ -8,8 +8,15 @@ namespace lv::jsonwrite {
 
 void Writer::newline() {
   if (!style_.indent) return;
+  // One append for the line break and the indentation of the usual depths.
+  static const std::string kLead = "\n" + std::string(64, ' ');
+  std::size_t width = 2 * empty_.size();
+  if (width < kLead.size()) {
+    out_.append(kLead, 0, width + 1);
+    return;
+  }
   out_ += '\n';
-  out_.append(2 * empty_.size(), ' ');
+  out_.append(width, ' ');
 }
 
 void Writer::beforeValue() {
@@ -19,18 +26,18 @@ void Writer::beforeValue() {
   }
   if (empty_.empty()) return;
   if (!empty_.back()) out_ += ',';
-  empty_.back() = false;
+  empty_.back() = 0;
   newline();
 }
 
 void Writer::open(char bracket) {
   beforeValue();
   out_ += bracket;
-  empty_.push_back(true);
+  empty_.push_back(1);
 }
 
 void Writer::close(char bracket) {
-  bool wasEmpty = empty_.back();
+  bool wasEmpty = empty_.back() != 0;
   empty_.pop_back();
   if (!wasEmpty) newline();
   out_ += bracket;

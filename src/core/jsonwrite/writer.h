@@ -42,7 +42,7 @@ class Writer {
 
   std::string& out_;
   Style style_;
-  std::vector<bool> empty_;  // per open container: nothing written in it yet
+  std::vector<std::uint8_t> empty_;  // per open container: 1 while nothing is written in it
   bool afterKey_ = false;
 };
 

@@ -1,0 +1,59 @@
+// Encoding a report of 10,000 findings, against RapidJSON's own pretty writer laying out the same
+// document (same keys, same values, two-space indentation) from a ready-made tree. Ours also walks
+// the report model and checks every text for UTF-8, so the comparison is in RapidJSON's favour.
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "adapter/render/json.h"
+#include "adapter/render/json_fixture_test.h"
+
+namespace {
+
+lv::report::Report bigReport() {
+  lv::report::Report r = lv::render::fixture::full();
+  auto kinds = lv::render::fixture::findings();
+  std::vector<lv::report::Finding> many;
+  many.reserve(10'000);
+  for (std::size_t i = 0; many.size() < 10'000; ++i) many.push_back(kinds[i % kinds.size()]);
+  r.Layers[2].Findings = std::move(many);
+  return r;
+}
+
+const lv::report::Report& report() {
+  static const lv::report::Report r = bigReport();
+  return r;
+}
+
+void BM_Encode(benchmark::State& state) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto doc = lv::render::Encode(report());
+    bytes = doc->size();
+    benchmark::DoNotOptimize(doc->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJSONPrettyWriter(benchmark::State& state) {
+  std::string text = *lv::render::Encode(report());
+  rapidjson::Document tree;
+  tree.Parse(text.data(), text.size());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    rapidjson::StringBuffer buf;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+    w.SetIndent(' ', 2);
+    tree.Accept(w);
+    bytes = buf.GetSize();
+    benchmark::DoNotOptimize(buf.GetString());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_RapidJSONPrettyWriter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
