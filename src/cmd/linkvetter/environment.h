@@ -8,25 +8,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "adapter/terminal/capability.h"
 #include "base/error.h"
+#include "core/report/model.h"
+#include "core/resolve/nameservers.h"
 
 namespace lv::cmd {
 
 // Where bytes go: standard output, standard error. A failed write is an error value.
 using Sink = std::function<Result<void>(std::string_view)>;
 
+// The resolvers found, and why the list may be incomplete.
+using Enumeration = std::pair<resolve::Nameservers, std::optional<Error>>;
+
 struct Environment {
   Sink stdout_;
   Sink stderr_;
-  std::function<std::chrono::system_clock::time_point()> now;
-  std::string privilege;
+  std::function<terminal::Capability(bool noColorRequested)> capability;
+  std::function<report::Instant()> now;
+  report::Platform platform;
+  report::PrivilegeLevel privilege;
   std::string home;
   std::function<std::optional<std::string>(std::string_view)> lookupEnv;
   std::function<Result<void>(const std::string& path, std::string_view bytes)> writeFile;
+  std::function<Enumeration()> nameservers;
+  std::function<std::uint16_t()> queryID;
 };
 
-// The ports of this process: its streams, clock and environment.
+// The ports of this process.
 Environment LiveEnvironment();
 
 }  // namespace lv::cmd

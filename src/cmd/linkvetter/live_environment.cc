@@ -6,7 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "adapter/output/write.h"
+#include "adapter/privilege/privilege.h"
+#include "adapter/terminal/capability.h"
 #include "cmd/linkvetter/environment.h"
+#include "cmd/linkvetter/notices.h"
 
 namespace lv::cmd {
 namespace {
@@ -38,6 +42,12 @@ Environment LiveEnvironment() {
     return std::string(v);
   };
   if (const char* home = std::getenv("HOME")) env.home = home;
+  env.capability = [lookup = env.lookupEnv](bool noColor) {
+    return terminal::DetectCapability(terminal::DescriptorDestination(STDOUT_FILENO), lookup, noColor);
+  };
+  env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
+  env.privilege = report::PrivilegeLevel(privilege::Level());
+  env.writeFile = [](const std::string& path, std::string_view bytes) { return output::WriteFile(path, bytes); };
   return env;
 }
 

@@ -1,8 +1,9 @@
 #include "cmd/linkvetter/mask.h"
 
+#include "core/redact/credentials.h"
+
 namespace lv::cmd {
 
-// Until the masking rules are wired in, complaints pass unchanged.
-std::string MaskCredentials(std::string_view message) { return std::string(message); }
+std::string MaskCredentials(std::string_view message) { return redact::MaskCredentials(message); }
 
 }  // namespace lv::cmd

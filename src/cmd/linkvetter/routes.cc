@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "adapter/pac/target.h"
 #include "cmd/linkvetter/frame.h"
 
 namespace lv::cmd {
@@ -24,18 +25,15 @@ int Rewrite(const Context&, const Options&, const Environment& env) {
                   env);
 }
 
-int Diagnose(const Context&, const Options&, const Environment& env) {
-  return Complain({exitcode::RUNTIME, fmt::format("the diagnosis is not part of this build of {} yet, so no report "
-                                                  "was produced",
-                                                  kProgram)},
-                  env);
-}
-
 int ServePACSandbox() {
   std::fputs("linkvetter: this build has no PAC sandbox, so no script can be evaluated\n", stderr);
   return exitcode::RUNTIME.Int();
 }
 
-ParseDeps ParseDepsOf(const Environment&) { return ParseDeps{}; }
+ParseDeps ParseDepsOf(const Environment&) {
+  ParseDeps deps;
+  deps.pacTarget = [](std::string_view address) { return pac::Target(address); };
+  return deps;
+}
 
 }  // namespace lv::cmd

@@ -1,0 +1,31 @@
+// The contract between the engine and a layer: what one layer function returns.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "core/layer/layer.h"
+#include "core/report/finding.h"
+#include "core/status/status.h"
+
+namespace lv::run {
+
+struct Answer {
+  status::Status Status;
+  status::Reason Reason;
+  std::string Detail;
+  std::optional<std::vector<report::Finding>> Findings;  // absent when the layer returned none
+};
+
+// One layer: it must return promptly once its context is done, saying what it managed.
+using Layer = std::function<Answer(const Context&)>;
+using Layers = std::map<layer::ID, Layer>;
+
+// The first rule answer breaks, as the rest of a sentence about the layer; empty when it keeps them all.
+std::string ContractBreach(const Answer& answer);
+
+}  // namespace lv::run

@@ -1,0 +1,14 @@
+// What the engine masks after the last layer: every detail, summary and note, and the text fields of
+// each finding's body by its kind.
+#pragma once
+
+#include <vector>
+
+#include "core/redact/redaction.h"
+#include "core/report/model.h"
+
+namespace lv::run {
+
+void MaskAll(redact::Redaction& redaction, std::vector<report::LayerResult>& results, std::vector<report::Note>& notes);
+
+}  // namespace lv::run
