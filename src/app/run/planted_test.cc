@@ -1,0 +1,99 @@
+// Credentials planted in every field the engine masks, in findings of every kind, never reach the
+// finished report.
+#include <gtest/gtest.h>
+
+#include "adapter/render/json.h"
+#include "app/run/execute.h"
+#include "core/validate/fixtures_test.h"
+
+namespace lv::run {
+namespace {
+
+using report::Finding;
+
+// One secret per form the masking must recognise; each carries a marker no mask would produce.
+const std::vector<std::pair<std::string, std::string>>& Forms() {
+  static const std::vector<std::pair<std::string, std::string>> forms{
+      {"https://alice:PLANTED-A@host.example/x", "PLANTED-A"},
+      {"token=PLANTED-B", "PLANTED-B"},
+      {"Authorization: Bearer PLANTED-C", "PLANTED-C"},
+      {"https://host.example/p?apiKey=PLANTED-D&x=1", "PLANTED-D"},
+      {"Proxy-Authorization: Basic PLANTED-E", "PLANTED-E"},
+  };
+  return forms;
+}
+
+struct Field {
+  std::string name;
+  Finding base;
+  std::function<void(Finding&, const std::string&)> plant;
+};
+
+std::vector<Field> MaskedFields() {
+  using namespace validate;
+  auto text = [](std::string Finding::*f) { return [f](Finding& x, const std::string& s) { x.*f = s; }; };
+  return {
+      {"summary", soundConnect(), text(&Finding::Summary)},
+      {"environment value", soundEnvironment(), [](Finding& f, const std::string& s) { f.EnvironmentVariable->Value = s; }},
+      {"resolution name", soundResolution(), [](Finding& f, const std::string& s) { f.NameResolution->Name = s; }},
+      {"handshake server name", soundHandshake(),
+       [](Finding& f, const std::string& s) { f.TLSHandshake->ServerName = s; }},
+      {"chain subject", soundHandshake(), [](Finding& f, const std::string& s) { (*f.TLSHandshake->Chain)[0].Subject = s; }},
+      {"chain names", soundHandshake(), [](Finding& f, const std::string& s) { (*f.TLSHandshake->Chain)[0].DNSNames = {s}; }},
+      {"store path", soundTrustStore(), [](Finding& f, const std::string& s) { f.TrustStore->StorePath = s; }},
+      {"store instance", soundTrustStore(), [](Finding& f, const std::string& s) { f.TrustStore->Instance = s; }},
+      {"refusal detail", soundTrustStore(), [](Finding& f, const std::string& s) { f.TrustStore->RefusalDetail = s; }},
+      {"fix command", soundTrustStore(),
+       [](Finding& f, const std::string& s) { f.TrustStore->Fix->Command = "type <anchor.pem> >> x " + s; }},
+      {"authority issuer", soundAuthority(), [](Finding& f, const std::string& s) { f.SigningAuthority->Issuer = s; }},
+      {"trusting stores", soundAuthority(),
+       [](Finding& f, const std::string& s) { f.SigningAuthority->TrustingStores = std::vector<std::string>{s}; }},
+      {"proxy detail", soundProxyStack(), [](Finding& f, const std::string& s) { f.ProxyStack->Detail = s; }},
+      {"proxy PAC URL", soundProxyStack(), [](Finding& f, const std::string& s) { f.ProxyStack->PACURL = s; }},
+      {"script URL", soundPACScript(), [](Finding& f, const std::string& s) { f.PACScript->URL = s; }},
+      {"script detail", soundPACScript(), [](Finding& f, const std::string& s) { f.PACScript->Detail = s; }},
+      {"challenge detail", soundChallenge(), [](Finding& f, const std::string& s) { f.ProxyChallenge->Detail = s; }},
+  };
+}
+
+TEST(Execute, NoPlantedCredentialSurvives) {
+  for (bool redact : {false, true}) {
+    std::vector<Finding> planted;
+    std::vector<std::string> skipped;
+    for (const auto& field : MaskedFields()) {
+      for (const auto& [form, marker] : Forms()) {
+        Finding f = field.base;
+        field.plant(f, "seen " + form + " here");
+        if (!validate::Breach(f).empty()) {
+          skipped.push_back(field.name);
+          continue;
+        }
+        planted.push_back(std::move(f));
+      }
+    }
+    // Every field takes at least one form without breaking the finding rules.
+    for (const auto& field : MaskedFields()) {
+      EXPECT_LT(std::count(skipped.begin(), skipped.end(), field.name), static_cast<long>(Forms().size()))
+          << field.name;
+    }
+    Options o;
+    o.Now = [] { return report::Instant{} + std::chrono::hours(500000); };
+    o.Redaction = redact::New(redact ? redact::Mode::kNames : redact::Mode::kCredentialsOnly,
+                              {{"host", "host.example", nullptr}});
+    for (const auto& id : layer::All()) o.Layers[id] = [](const Context&) { return Answer{status::PASS, {}, "", {}}; };
+    o.Layers[layer::L2] = [&](const Context&) {
+      return Answer{status::WARN, {}, "asked " + Forms()[0].first, planted};
+    };
+    o.Notes = {report::Note{report::NoteUndetermined, layer::ID(), "run.target", {}, Forms()[2].first}};
+    auto r = Execute(Context::Background(), o);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Layers[2].Status, status::WARN) << r->Layers[2].Detail;  // the findings were kept, not dropped
+    ASSERT_EQ(r->Layers[2].Findings->size(), planted.size());
+    auto doc = render::Encode(*r);
+    ASSERT_TRUE(doc);
+    for (const auto& [form, marker] : Forms()) EXPECT_EQ(doc->find(marker), std::string::npos) << marker;
+  }
+}
+
+}  // namespace
+}  // namespace lv::run

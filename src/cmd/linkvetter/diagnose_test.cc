@@ -1,0 +1,141 @@
+#include "cmd/linkvetter/diagnose.h"
+
+#include <gtest/gtest.h>
+
+#include "adapter/render/json.h"
+#include "cmd/linkvetter/frame.h"
+
+namespace lv::cmd {
+namespace {
+
+// An environment with no network ports at all: every layer past L0 must say so itself.
+struct Offline {
+  std::string out, err;
+  std::map<std::string, std::string> written;
+  Environment env;
+  Offline() {
+    env.stdout_ = [this](std::string_view b) -> Result<void> {
+      out += b;
+      return {};
+    };
+    env.stderr_ = [this](std::string_view b) -> Result<void> {
+      err += b;
+      return {};
+    };
+    env.now = [] { return report::Instant{} + std::chrono::hours(500000); };
+    env.platform = report::Platform{"linux", "amd64", report::Tristate()};
+    env.privilege = report::PrivilegeUser;
+    env.lookupEnv = [](std::string_view name) -> std::optional<std::string> {
+      if (name == "HTTPS_PROXY") return "http://alice:s3cret@proxy.example:3128";
+      return std::nullopt;
+    };
+    env.writeFile = [this](const std::string& path, std::string_view bytes) -> Result<void> {
+      written[path] = std::string(bytes);
+      return {};
+    };
+  }
+  int Run(std::vector<std::string> args) { return Guarded(Context::Background(), args, env); }
+};
+
+TEST(Diagnose, OfflineRunReportsEveryLayerHonestly) {
+  Offline o;
+  EXPECT_EQ(o.Run({"--json", "https://example.org/"}), 5);
+  EXPECT_EQ(o.err, "");
+  ASSERT_TRUE(render::ValidateDocument(o.out)) << o.out;
+  EXPECT_NE(o.out.find("\"detail\": \"read 25 environment variables that decide trust and proxying\""),
+            std::string::npos);
+  EXPECT_EQ(o.out.find("s3cret"), std::string::npos);  // the proxy password never reaches the report
+  EXPECT_NE(o.out.find("\"exit_code\": 5"), std::string::npos);
+  for (const char* note : {"\"field\": \"run.platform.container\"", "\"field\": \"layers\"",
+                           "\"field\": \"schema_version\"", "\"field\": \"trust_matrix\""}) {
+    EXPECT_NE(o.out.find(note), std::string::npos) << note;
+  }
+}
+
+TEST(Diagnose, TerminalPageToAFileIsPlainAndAnnounced) {
+  Offline o;
+  o.env.capability = [](bool) { return terminal::Capability{terminal::ColorMode::kANSI, terminal::GlyphMode::kUnicode}; };
+  EXPECT_EQ(o.Run({"--out", "r.txt", "https://example.org/"}), 5);
+  ASSERT_TRUE(o.written.contains("r.txt"));
+  const std::string& page = o.written["r.txt"];
+  EXPECT_EQ(page.find('\x1b'), std::string::npos);  // no colour in a file
+  EXPECT_EQ(o.err, "linkvetter: report written to r.txt, " + std::to_string(page.size()) + " bytes\n");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(Diagnose, UserInfoIsMaskedAndTheTargetNotedAsReduced) {
+  Offline o;
+  EXPECT_EQ(o.Run({"--json", "https://bob:pw@example.org/a?x=1"}), 5);
+  EXPECT_EQ(o.out.find("bob:pw"), std::string::npos);
+  EXPECT_NE(o.out.find("\"field\": \"run.target\""), std::string::npos);
+}
+
+TEST(Diagnose, FailuresEndWithTheirCodes) {
+  Offline o;
+  EXPECT_EQ(o.Run({"ftp://x/"}), 2);
+  EXPECT_TRUE(o.err.starts_with("linkvetter: \"ftp://x/\" uses the ftp scheme"));
+
+  Offline unwritable;
+  unwritable.env.writeFile = [](const std::string&, std::string_view) -> Result<void> {
+    return Fail("r.json could not be written: the disk is full");
+  };
+  EXPECT_EQ(unwritable.Run({"--json", "--out", "r.json", "https://example.org/"}), 6);
+  EXPECT_EQ(unwritable.err, "linkvetter: r.json could not be written: the disk is full\n");
+
+  Offline noClock;
+  noClock.env.now = nullptr;
+  EXPECT_EQ(noClock.Run({"https://example.org/"}), 1);
+  EXPECT_EQ(noClock.err, "linkvetter: no clock was supplied to the run\n");
+}
+
+TEST(Diagnose, InterruptedBeforeTheRunFinished) {
+  Offline o;
+  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  cancel();
+  EXPECT_EQ(Guarded(ctx, {"https://example.org/"}, o.env), 130);
+  EXPECT_EQ(o.err, "linkvetter: interrupted before the run finished\n");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(AllowedTargets, TargetResolversPacAndFallbacks) {
+  auto wire = url::Parse("https://example.org:8443/").value();
+  resolve::Nameservers ns;
+  ns.Known = {"192.0.2.53", "0:0:0:0:0:0:0:0001", "not-an-address"};
+  auto t = AllowedTargets(wire, "http://wpad.example/p.pac", ns);
+  EXPECT_EQ(t.Permits("example.org:8443"), allowed::Target);
+  EXPECT_EQ(t.Permits("192.0.2.53:53"), allowed::Resolver);
+  EXPECT_EQ(t.Permits("[::1]:53"), allowed::Resolver);
+  EXPECT_EQ(t.Permits("[0:0:0:0:0:0:0:0001]:53"), allowed::Resolver);
+  EXPECT_EQ(t.Permits("wpad.example:80"), allowed::PACFile);
+  EXPECT_FALSE(t.Permits("127.0.0.1:53"));  // fallbacks only when nothing is known
+
+  auto bare = AllowedTargets(url::Parse("http://example.org/").value(), "", {});
+  EXPECT_EQ(bare.Permits("example.org"), allowed::Target);
+  EXPECT_EQ(bare.Permits("127.0.0.1:53"), allowed::Resolver);
+  EXPECT_EQ(bare.Permits("[::1]:53"), allowed::Resolver);
+}
+
+TEST(PendingNotes, TrimPrivilegeAndReduced) {
+  resolve::Nameservers ns;
+  ns.From = "/etc/resolv.conf";
+  ns.BeyondLimit = 1;
+  ns.Repeated = 2;
+  auto notes = PendingNotes(true, report::PrivilegeUnknown, ns);
+  ASSERT_EQ(notes.size(), 7u);
+  EXPECT_EQ(notes[4].Layer, layer::L1);
+  EXPECT_TRUE(notes[4].Detail.starts_with("/etc/resolv.conf names more resolvers than this run asked: 1 were past "
+                                          "the limit and 2 repeated an address already on the list. This platform's "
+                                          "own resolver reads three and no more - measured in "));
+  EXPECT_EQ(notes[5].Field, "run.privilege_level");
+  EXPECT_EQ(notes[6].Field, "run.target");
+  EXPECT_EQ(PendingNotes(false, report::PrivilegeUser, {}).size(), 4u);
+}
+
+TEST(Budget, ZeroMeansADay) {
+  EXPECT_EQ(BudgetOf(0), std::chrono::hours(24));
+  EXPECT_EQ(BudgetOf(0.001), std::chrono::milliseconds(1));
+  EXPECT_EQ(BudgetOf(1.5), std::chrono::milliseconds(1500));
+}
+
+}  // namespace
+}  // namespace lv::cmd
