@@ -3,25 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "adapter/render/json.h"
+#include "cmd/linkvetter/captured_test.h"
 #include "cmd/linkvetter/frame.h"
 
 namespace lv::cmd {
 namespace {
 
 // An environment with no network ports at all: every layer past L0 must say so itself.
-struct Offline {
-  std::string out, err;
+struct Offline : Captured {
   std::map<std::string, std::string> written;
-  Environment env;
   Offline() {
-    env.stdout_ = [this](std::string_view b) -> Result<void> {
-      out += b;
-      return {};
-    };
-    env.stderr_ = [this](std::string_view b) -> Result<void> {
-      err += b;
-      return {};
-    };
     env.now = [] { return report::Instant{} + std::chrono::hours(500000); };
     env.platform = report::Platform{"linux", "amd64", report::Tristate()};
     env.privilege = report::PrivilegeUser;

@@ -9,25 +9,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cmd/linkvetter/captured_test.h"
 #include "cmd/linkvetter/interrupt.h"
 
 namespace lv::cmd {
 namespace {
-
-struct Captured {
-  std::string out, err;
-  Environment env;
-  Captured() {
-    env.stdout_ = [this](std::string_view b) -> Result<void> {
-      out += b;
-      return {};
-    };
-    env.stderr_ = [this](std::string_view b) -> Result<void> {
-      err += b;
-      return {};
-    };
-  }
-};
 
 TEST(Frame, MetaSwitchAnsweredOnStdout) {
   Captured c;
