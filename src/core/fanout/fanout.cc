@@ -1,0 +1,62 @@
+#include "core/fanout/fanout.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace lv::fanout {
+namespace {
+
+// What an escaped exception carried, in words.
+std::string faultText(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception that carries no message";
+  }
+}
+
+void runOne(const std::function<void(int)>& attempt, int i, std::optional<std::string>& fell) {
+  try {
+    attempt(i);
+  } catch (...) {
+    fell = faultText(std::current_exception());
+  }
+}
+
+void runWave(const std::function<void(int)>& attempt, int first, int last,
+             std::vector<std::optional<std::string>>& fell) {
+  std::vector<std::jthread> wave;
+  wave.reserve(static_cast<std::size_t>(last - first));
+  for (int i = first; i < last; ++i) {
+    auto& slot = fell[static_cast<std::size_t>(i)];
+    try {
+      wave.emplace_back([&attempt, i, &slot] { runOne(attempt, i, slot); });
+    } catch (const std::system_error& e) {
+      // No thread could be started for this item; say so in its slot rather than throw past the layer.
+      slot = e.what();
+    }
+  }
+}  // the jthreads join here: the wave barrier
+
+}  // namespace
+
+Result<void> Over(int count, const std::function<void(int index)>& attempt) {
+  std::vector<std::optional<std::string>> fell(static_cast<std::size_t>(std::max(count, 0)));
+  for (int first = 0; first < count; first += AtOnce) {
+    runWave(attempt, first, std::min(count, first + AtOnce), fell);
+  }
+  for (std::size_t i = 0; i < fell.size(); ++i) {
+    if (fell[i]) return Fail(fmt::format("attempt {} fell over inside this program: {}", i, *fell[i]));
+  }
+  return {};
+}
+
+}  // namespace lv::fanout

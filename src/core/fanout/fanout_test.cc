@@ -1,0 +1,94 @@
+#include "core/fanout/fanout.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lv::fanout {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Nine items: the first wave must really run eight at once, and the ninth may start only after
+// all eight have finished.
+TEST(Over, RunsInWavesOfEightAndKeepsSlotsInInputOrder) {
+  constexpr int kCount = 9;
+  std::mutex mu;
+  std::condition_variable cv;
+  int inFlight = 0, maxInFlight = 0, finished = 0, finishedBeforeNinth = -1;
+  bool sawFullWave = false;
+  std::vector<int> slots(kCount, -1);
+
+  auto attempt = [&](int i) {
+    std::unique_lock lock(mu);
+    if (i == 8) finishedBeforeNinth = finished;
+    maxInFlight = std::max(maxInFlight, ++inFlight);
+    if (inFlight == AtOnce) sawFullWave = true;
+    cv.notify_all();
+    // Hold the first wave until all of it is running at once (bounded, so a fault cannot hang the test).
+    if (i < AtOnce) cv.wait_for(lock, 5s, [&] { return sawFullWave; });
+    slots[static_cast<std::size_t>(i)] = i * 10;
+    --inFlight;
+    ++finished;
+  };
+
+  ASSERT_TRUE(Over(kCount, attempt).has_value());
+  EXPECT_TRUE(sawFullWave);
+  EXPECT_EQ(maxInFlight, AtOnce);
+  EXPECT_EQ(finishedBeforeNinth, AtOnce);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(slots[static_cast<std::size_t>(i)], i * 10) << i;
+}
+
+TEST(Over, CatchesFaultsAndReportsTheFirstByIndex) {
+  struct Case {
+    std::string name;
+    std::set<int> throwing;
+    std::function<void()> fault;
+    std::string want;
+  };
+  const std::vector<Case> cases{
+      {"standard exception",
+       {2, 10},
+       [] { throw std::runtime_error("boom"); },
+       "attempt 2 fell over inside this program: boom"},
+      {"later wave only",
+       {11},
+       [] { throw std::logic_error("bad state"); },
+       "attempt 11 fell over inside this program: bad state"},
+      {"not a standard exception",
+       {0},
+       [] { throw 7; },
+       "attempt 0 fell over inside this program: an exception that carries no message"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kCount = 12;
+    std::vector<std::atomic<bool>> ran(kCount);
+    auto r = Over(kCount, [&](int i) {
+      if (c.throwing.contains(i)) c.fault();
+      ran[static_cast<std::size_t>(i)] = true;
+    });
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().Text(), c.want);
+    for (int i = 0; i < kCount; ++i)
+      EXPECT_EQ(ran[static_cast<std::size_t>(i)].load(), !c.throwing.contains(i)) << i;
+  }
+}
+
+TEST(Over, NothingToDo) {
+  for (int count : {0, -3}) {
+    bool called = false;
+    EXPECT_TRUE(Over(count, [&](int) { called = true; }).has_value());
+    EXPECT_FALSE(called);
+  }
+}
+
+}  // namespace
+}  // namespace lv::fanout
