@@ -1,6 +1,4 @@
 #include <fmt/format.h>
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <map>
@@ -8,13 +6,11 @@
 #include "adapter/render/json.h"
 #include "adapter/render/json_schema.h"
 #include "base/text.h"
+#include "core/jsontext/parse.h"
 
 namespace lv::render {
 namespace {
 
-// Iterative, so a deeply nested document cannot exhaust the stack; the check below descends only
-// as deep as the schema does.
-constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
 constexpr std::string_view kRoot = "the document";
 
 std::string_view declared(JSONType t) {
@@ -33,22 +29,25 @@ std::string_view declared(JSONType t) {
   return "";
 }
 
-JSONType typeOf(const rapidjson::Value& v) {
-  if (v.IsObject()) return JSONType::Object;
-  if (v.IsArray()) return JSONType::Array;
-  if (v.IsString()) return JSONType::String;
-  if (v.IsNumber()) return JSONType::Number;
-  return JSONType::Boolean;
-}
-
-std::string_view view(const rapidjson::Value& s) {
-  return {s.GetString(), s.GetStringLength()};
+JSONType typeOf(const jsontext::Value& v) {
+  switch (v.Kind) {
+    case jsontext::Kind::Object:
+      return JSONType::Object;
+    case jsontext::Kind::Array:
+      return JSONType::Array;
+    case jsontext::Kind::String:
+      return JSONType::String;
+    case jsontext::Kind::Number:
+      return JSONType::Number;
+    default:
+      return JSONType::Boolean;
+  }
 }
 
 class Checker {
  public:
-  void Check(const rapidjson::Value& v, const SchemaNode& node, const std::string& path) {
-    if (v.IsNull()) {
+  void Check(const jsontext::Value& v, const SchemaNode& node, const std::string& path) {
+    if (v.Kind == jsontext::Kind::Null) {
       if (!node.nullable) add(fmt::format("{} is null and the schema does not allow that", path));
       return;
     }
@@ -58,18 +57,17 @@ class Checker {
     }
     if (node.type == JSONType::Object) object(v, node, path);
     if (node.type == JSONType::Array) {
-      for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
-        Check(v[i], *node.item, fmt::format("{}[{}]", path, i));
+      for (std::size_t i = 0; i < v.Items.size(); ++i) Check(v.Items[i], *node.item, fmt::format("{}[{}]", path, i));
     }
   }
 
   std::vector<std::string> Problems() && { return std::move(problems_); }
 
  private:
-  void object(const rapidjson::Value& v, const SchemaNode& node, const std::string& path) {
+  void object(const jsontext::Value& v, const SchemaNode& node, const std::string& path) {
     // Read as a map: a repeated name counts once, its last value standing.
-    std::map<std::string_view, const rapidjson::Value*> members;
-    for (const auto& m : v.GetObject()) members[view(m.name)] = &m.value;
+    std::map<std::string_view, const jsontext::Value*> members;
+    for (const auto& m : v.Members) members[m.Name] = &m.Value;
     for (const auto& key : node.keys) {
       auto it = members.find(key.name);
       if (it == members.end()) {
@@ -96,24 +94,13 @@ class Checker {
   std::vector<std::string> problems_;
 };
 
-// The reader's own words, as a clause: "invalid value at byte 12".
-std::string parseReason(const rapidjson::ParseResult& r, std::size_t size) {
-  std::string words = rapidjson::GetParseError_En(r.Code());
-  if (!words.empty() && words.back() == '.') words.pop_back();
-  if (!words.empty()) words[0] = static_cast<char>(text::ToLowerASCII(words.substr(0, 1))[0]);
-  return fmt::format("{} at byte {}", words, std::min(r.Offset() + 1, size));
-}
-
 }  // namespace
 
 Result<> ValidateDocument(std::string_view document) {
-  rapidjson::Document doc;
-  doc.Parse<kFlags>(document.data(), document.size());
-  if (doc.HasParseError()) {
-    return Fail(fmt::format("the document is not valid JSON: {}", parseReason(doc, document.size())));
-  }
+  auto doc = jsontext::Parse(document);
+  if (!doc) return Fail(fmt::format("the document is not valid JSON: {}", doc.error().Text()));
   Checker checker;
-  checker.Check(doc, ReportSchema(), std::string(kRoot));
+  checker.Check(doc->Value, ReportSchema(), std::string(kRoot));
   std::vector<std::string> problems = std::move(checker).Problems();
   if (problems.empty()) return {};
   std::sort(problems.begin(), problems.end());

@@ -1,4 +1,4 @@
-#include "tool/jsontext/parse.h"
+#include "core/jsontext/parse.h"
 
 #include <fmt/format.h>
 #include <rapidjson/reader.h>

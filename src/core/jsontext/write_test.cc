@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tool/jsontext/parse.h"
-#include "tool/jsontext/value.h"
+#include "core/jsontext/parse.h"
+#include "core/jsontext/value.h"
 
 namespace lv::jsontext {
 namespace {

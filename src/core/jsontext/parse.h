@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "tool/jsontext/value.h"
+#include "core/jsontext/value.h"
 
 namespace lv::jsontext {
 

@@ -1,4 +1,4 @@
-#include "tool/jsontext/value.h"
+#include "core/jsontext/value.h"
 
 namespace lv::jsontext {
 

@@ -1,4 +1,4 @@
-#include "tool/jsontext/parse.h"
+#include "core/jsontext/parse.h"
 
 #include <gtest/gtest.h>
 
