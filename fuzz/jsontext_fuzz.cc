@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tool/jsontext/parse.h"
+#include "core/jsontext/parse.h"
 
 std::vector<std::string> LvFuzzSeeds() {
   return {R"({"alg":"RS256","typ":"JWT","kid":"a/b~c"})",
