@@ -150,6 +150,20 @@ TEST(Execute, Refusals) {
   EXPECT_FALSE(fresh.given.contains(layer::L3));
 }
 
+TEST(Execute, InterruptDuringTheLastLayerStillGivesAReport) {
+  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  Bench b;
+  Options o = b.Make();
+  auto l5 = o.Layers[layer::L5];
+  o.Layers[layer::L5] = [&, c = cancel](const Context& lctx) {
+    c();
+    return l5(lctx);
+  };
+  auto r = Execute(ctx, o);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Layers.size(), 6u);
+}
+
 TEST(Execute, NotesFirstThenMaskedAndAssessed) {
   Bench b;
   b.answers[layer::L2] = {status::WARN, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", std::nullopt};

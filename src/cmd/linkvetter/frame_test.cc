@@ -29,6 +29,20 @@ TEST(Frame, FaultIsOneLineWithProgramPrefix) {
   EXPECT_EQ(c.out, "");
 }
 
+TEST(Frame, ComplaintsNeverShowCredentials) {
+  Captured c;
+  EXPECT_EQ(Guarded(Context::Background(), {"--from", "r.json", "https://alice:hunter2@example.org/"}, c.env), 3);
+  EXPECT_EQ(c.err.find("hunter2"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("[redacted]@example.org"), std::string::npos) << c.err;
+
+  Captured thrown;
+  thrown.env.stdout_ = [](std::string_view) -> Result<void> {
+    throw std::runtime_error("fetching http://bob:pw1@proxy.example/ failed");
+  };
+  EXPECT_EQ(Guarded(Context::Background(), {"--help"}, thrown.env), 1);
+  EXPECT_EQ(thrown.err.find("pw1"), std::string::npos) << thrown.err;
+}
+
 TEST(Frame, InternalFailureIsOneLineAndCodeOne) {
   Captured c;
   c.env.stdout_ = [](std::string_view) -> Result<void> { throw std::runtime_error("boom in a layer"); };
