@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/dnsmsg/fake_answer.h"
+#include "core/resolve/resolve.h"
+#include "core/validate/validate.h"
+
+namespace lv::resolve {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = Context::Clock;
+using Addrs = std::vector<std::string>;
+
+// What one resolver does with a query of one type.
+using Reply =
+    std::function<lv::Result<dnsmsg::Bytes>(std::uint16_t id, const std::string& name, dnsmsg::Type t)>;
+
+Reply answers(std::vector<dnsmsg::Bytes> records, unsigned rcode = 0) {
+  return [records, rcode](std::uint16_t id, const std::string& name,
+                          dnsmsg::Type t) -> lv::Result<dnsmsg::Bytes> {
+    dnsmsg::FakeAnswer a(id, name, t);
+    a.Rcode(rcode);
+    for (const auto& r : records) a.Record(static_cast<std::uint16_t>(t), r);
+    return a.Packet();
+  };
+}
+Reply fails(const ErrorId& id) {
+  return [&id](std::uint16_t, const std::string&, dnsmsg::Type) -> lv::Result<dnsmsg::Bytes> {
+    return Fail(Error::Of(id));
+  };
+}
+const dnsmsg::Bytes kA1{192, 0, 2, 1}, kA2{192, 0, 2, 2}, kA3{192, 0, 2, 3};
+
+// A world of resolvers keyed by "resolver type", a clock that moves 3 ms per reading, and a log of
+// what was sent.
+struct World {
+  std::map<std::string, Reply> replies;
+  std::optional<SystemAnswer> system;
+  Clock::time_point now = Clock::now();
+  std::vector<std::string> sent;
+  int idsDrawn = 0;
+  std::map<std::string, milliseconds> jumps;  // moves the clock when this query is sent
+
+  Input input(Addrs resolvers) {
+    Input in{.Name = "www.example.org", .Resolvers = std::move(resolvers)};
+    in.Exchange = [this](const Context&, const std::string& r, std::span<const std::uint8_t> q) {
+      auto t = static_cast<dnsmsg::Type>((q[q.size() - 4] << 8) | q[q.size() - 3]);
+      std::string key = r + " " + dnsmsg::String(t);
+      sent.push_back(key);
+      if (auto j = jumps.find(key); j != jumps.end()) now += j->second;
+      auto it = replies.find(key);
+      if (it == replies.end()) return fails(ErrTimeout)(0, "", t);
+      return it->second(*dnsmsg::ID(q), "www.example.org", t);
+    };
+    in.QueryID = [this] { return static_cast<std::uint16_t>(0x1000 + idsDrawn++); };
+    in.Now = [this] { return now += milliseconds(3); };
+    if (system) {
+      in.System = [this](const Context&, const std::string&) {
+        sent.push_back("system");
+        return *system;
+      };
+    }
+    return in;
+  }
+};
+
+Result askWithin(const Input& in, milliseconds budget = milliseconds(10000)) {
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), budget);
+  Result r = Ask(ctx, in);
+  cancel();
+  return r;
+}
+
+std::vector<std::string> noAnswers(const Result& r) {
+  std::vector<std::string> out;
+  for (const auto& f : r.Findings) out.push_back(f.NameResolution->NoAnswer.String());
+  return out;
+}
+
+TEST(Ask, AddressLiteralIsPassedOnUnasked) {
+  for (auto [name, want] : {std::pair{"127.0.0.1", "127.0.0.1"}, {"2001:DB8:0:0:0:0:0:1", "2001:db8::1"}}) {
+    World w;
+    Input in = w.input({"192.0.2.53"});
+    in.Name = name;
+    Result r = askWithin(in);
+    EXPECT_EQ(r.Status, status::UNKNOWN);
+    EXPECT_EQ(r.Reason, status::NothingToCheck);
+    EXPECT_TRUE(r.Findings.empty());
+    EXPECT_EQ(r.Addresses, Addrs{want});
+    EXPECT_TRUE(w.sent.empty());
+  }
+}
+
+TEST(Ask, UnusableInputStopsBeforeAnyQuery) {
+  const std::vector<std::pair<std::function<void(Input&)>, std::string>> cases{
+      {[](Input& in) { in.Exchange = nullptr; }, "no way to send a query was supplied"},
+      {[](Input& in) { in.QueryID = nullptr; }, "no source of query identifiers was supplied"},
+      {[](Input& in) { in.Now = nullptr; }, "no clock was supplied"},
+      {[](Input& in) { in.Resolvers.clear(); },
+       "this machine lists no DNS resolver we could find, so there was nobody to ask"},
+      {[](Input& in) { in.Resolvers.clear(), in.ResolversError = Error("no file"); },
+       "the resolvers this machine uses could not be read, so there was nobody to ask: no file"},
+  };
+  for (const auto& [spoil, detail] : cases) {
+    World w;
+    Input in = w.input({"192.0.2.53"});
+    spoil(in);
+    Result r = askWithin(in);
+    EXPECT_EQ(r.Status, status::UNKNOWN) << detail;
+    EXPECT_TRUE(r.Detail.starts_with(detail)) << r.Detail;
+    EXPECT_TRUE(r.Findings.empty());
+    EXPECT_TRUE(w.sent.empty());
+  }
+}
+
+TEST(Ask, FiveFindingsInOrderEachSound) {
+  World w;
+  w.replies = {{"192.0.2.53 A", answers({kA1})}, {"192.0.2.54 A", answers({kA1})}};
+  w.replies["192.0.2.53 AAAA"] = answers({});
+  w.system = SystemAnswer{{"192.0.2.1"}, true, {}};
+  Result r = askWithin(w.input({"192.0.2.53", "192.0.2.54"}));
+
+  const std::vector<std::string> want{"192.0.2.53 A", "192.0.2.53 AAAA", "192.0.2.54 A", "192.0.2.54 AAAA",
+                                      "system"};
+  EXPECT_EQ(w.sent, want);
+  ASSERT_EQ(r.Findings.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& b = *r.Findings[i].NameResolution;
+    EXPECT_EQ(b.Resolver + " " + b.QueryType, want[i]);
+    EXPECT_EQ(b.DurationMS, 3);
+  }
+  for (const auto& f : r.Findings) EXPECT_EQ(validate::Breach(f), "") << f.Summary;
+  EXPECT_EQ(r.Findings[0].Summary, "192.0.2.53 answered NOERROR for www.example.org A");
+  EXPECT_EQ(r.Findings[1].Summary, "192.0.2.53 answered NODATA for www.example.org AAAA");
+  EXPECT_EQ(
+      r.Findings[3].Summary,
+      "192.0.2.54 gave no answer for www.example.org AAAA: the query was sent and nothing came back in time");
+  EXPECT_EQ(
+      r.Findings[4].Summary,
+      "the system view resolved www.example.org to 1 address(es) through the resolver this platform uses");
+  EXPECT_EQ(r.Findings[4].NameResolution->Divergence, report::DivergenceAgree);
+  EXPECT_EQ(r.Status, status::PASS);
+  EXPECT_EQ(
+      r.Detail,
+      "asked 2 resolver(s) for 2 record type(s) and got 3 answer(s), and the system view answered, and both "
+      "views resolved this name to the same addresses");
+}
+
+TEST(Ask, ViewsComparedAndJudged) {
+  struct Case {
+    std::string name;
+    Reply direct;
+    SystemAnswer system;
+    report::Divergence divergence;
+    status::Status status;
+    Addrs addresses;
+  };
+  const SystemAnswer notFound{{}, true, {}};
+  const std::vector<Case> cases{
+      {"overlap",
+       answers({kA1, kA2}),
+       {{"192.0.2.2", "192.0.2.3"}, true, {}},
+       report::DivergenceOverlap,
+       status::PASS,
+       {"192.0.2.1", "192.0.2.2", "192.0.2.3"}},
+      {"disjoint",
+       answers({kA1}),
+       {{"192.0.2.3"}, true, {}},
+       report::DivergenceDisjoint,
+       status::WARN,
+       {"192.0.2.1", "192.0.2.3"}},
+      {"superset",
+       answers({kA1, kA2}),
+       {{"192.0.2.2"}, true, {}},
+       report::DivergenceSuperset,
+       status::PASS,
+       {"192.0.2.1", "192.0.2.2"}},
+      {"one sided", answers({kA1}), notFound, report::DivergenceOneSided, status::PASS, {"192.0.2.1"}},
+      {"agree none", answers({}, 3), notFound, report::DivergenceAgreeNone, status::FAIL, {}},
+      {"neither",
+       fails(ErrTimeout),
+       {{}, true, report::NoAnswerTimeout},
+       report::DivergenceNeitherAnswered,
+       status::FAIL,
+       {}},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.replies = {{"192.0.2.53 A", c.direct}, {"192.0.2.53 AAAA", c.direct}};
+    w.system = c.system;
+    Result r = askWithin(w.input({"192.0.2.53"}));
+    EXPECT_EQ(r.Findings.back().NameResolution->Divergence, c.divergence) << c.name;
+    EXPECT_EQ(r.Status, c.status) << c.name;
+    EXPECT_EQ(r.Addresses, c.addresses) << c.name;
+    if (c.status != status::PASS) {
+      EXPECT_EQ(r.Detail,
+                std::string(c.divergence.Meaning()) +
+                    ", comparing what 1 resolver(s) told us against what this system resolves the name to")
+          << c.name;
+    }
+  }
+}
+
+TEST(Ask, UnfinishedAskingIsNotAVerdictOnTheName) {
+  struct Case {
+    std::string name;
+    std::map<std::string, milliseconds> jumps;
+    status::Reason reason;
+    std::string why;
+  };
+  const std::vector<Case> cases{
+      {"refused and out of time",
+       {{"192.0.2.53 AAAA", milliseconds(20000)}},
+       status::SkippedBudget,
+       "3 of 5 queries were never asked because this layer ran out of its own time budget, and 2 more were "
+       "refused "
+       "by this run's own rule about where it may connect"},
+      {"refused only",
+       {},
+       status::ProbeError,
+       "5 of 5 queries never went out, because this run's own rule about where it may connect refused them"},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.replies = {{"192.0.2.53 A", fails(ErrRefused)}, {"192.0.2.53 AAAA", fails(ErrRefused)}};
+    w.replies["192.0.2.54 A"] = w.replies["192.0.2.54 AAAA"] = fails(ErrRefused);
+    w.system = SystemAnswer{{}, true, report::NoAnswerRefusedByRule};
+    w.jumps = c.jumps;
+    Result r = askWithin(w.input({"192.0.2.53", "192.0.2.54"}));
+    EXPECT_EQ(r.Status, status::UNKNOWN) << c.name;
+    EXPECT_EQ(r.Reason, c.reason) << c.name;
+    EXPECT_EQ(r.Detail, "no address came back for this name, and this layer did not finish looking: " +
+                            c.why + " - so this is a limit of this run rather than a finding about the name");
+    EXPECT_EQ(r.Findings.size(), 5u);
+  }
+}
+
+TEST(Ask, TruncatedAnswerStopsTheComparison) {
+  World w;
+  w.replies["192.0.2.53 A"] = [](std::uint16_t id, const std::string& name,
+                                 dnsmsg::Type t) -> lv::Result<dnsmsg::Bytes> {
+    return dnsmsg::FakeAnswer(id, name, t).Truncated().Record(1, kA1).Packet();
+  };
+  w.replies["192.0.2.53 AAAA"] = answers({});
+  w.system = SystemAnswer{{"192.0.2.3"}, true, {}};
+  Result r = askWithin(w.input({"192.0.2.53"}));
+  EXPECT_EQ(r.Status, status::PASS);
+  EXPECT_TRUE(r.Findings.back().NameResolution->Divergence.empty());
+  EXPECT_TRUE(r.Detail.ends_with(", and 1 answer(s) did not fit, so the two views were not compared"))
+      << r.Detail;
+  EXPECT_EQ(r.Findings[0].Summary,
+            "192.0.2.53 answered NOERROR for www.example.org A (truncated, so this list may be short)");
+  EXPECT_EQ(r.Addresses, (Addrs{"192.0.2.1", "192.0.2.3"}));
+}
+
+TEST(Ask, UnreadableRepliesSayWhy) {
+  const std::string stray =
+      "192.0.2.53 gave no answer for www.example.org A: a readable reply arrived answering a different "
+      "question "
+      "than the one this program asked, so it was not taken as this resolver's answer";
+  const std::string broken =
+      "192.0.2.53 gave no answer for www.example.org A: a reply arrived and could not be read as an answer "
+      "to "
+      "this question";
+  const std::vector<std::pair<Reply, std::string>> cases{
+      {[](std::uint16_t id, const std::string& name, dnsmsg::Type t) -> lv::Result<dnsmsg::Bytes> {
+         return dnsmsg::FakeAnswer(static_cast<std::uint16_t>(id + 1), name, t).Packet();
+       },
+       stray},
+      {[](std::uint16_t, const std::string&, dnsmsg::Type) -> lv::Result<dnsmsg::Bytes> {
+         return dnsmsg::Bytes(11, 0);
+       },
+       broken},
+  };
+  for (const auto& [reply, summary] : cases) {
+    World w;
+    w.replies["192.0.2.53 A"] = reply;
+    Result r = askWithin(w.input({"192.0.2.53"}));
+    EXPECT_EQ(r.Findings[0].NameResolution->NoAnswer, report::NoAnswerUnreadableAnswer);
+    EXPECT_EQ(r.Findings[0].Summary, summary);
+    // Nothing answered and the system was not there: the first silence seen names the reason.
+    EXPECT_EQ(r.Status, status::UNKNOWN);
+    EXPECT_EQ(r.Reason, status::Timeout);
+  }
+}
+
+TEST(Ask, DeadlinePassedLeavesEveryQueryUnasked) {
+  World w;
+  w.system = SystemAnswer{{"192.0.2.1"}, true, {}};
+  Result r = askWithin(w.input({"192.0.2.53", "192.0.2.54"}), milliseconds(-1));
+  EXPECT_TRUE(w.sent.empty());
+  EXPECT_EQ(w.idsDrawn, 0);
+  EXPECT_EQ(noAnswers(r), std::vector<std::string>(5, "not_asked"));
+  for (const auto& f : r.Findings) EXPECT_EQ(f.NameResolution->DurationMS, 0);
+  EXPECT_EQ(r.Findings.back().Source, report::SourceDerived);
+  EXPECT_EQ(r.Status, status::UNKNOWN);
+  EXPECT_EQ(r.Reason, status::SkippedBudget);
+  EXPECT_TRUE(r.Detail.find("5 of 5 queries were never asked, because this layer ran out") !=
+              std::string::npos);
+}
+
+TEST(Ask, OneLensOrNone) {
+  struct Case {
+    std::string name;
+    Addrs resolvers;
+    std::optional<SystemAnswer> system;
+    status::Status status;
+    status::Reason reason;
+    std::string detail;
+  };
+  const std::vector<Case> cases{
+      {"platform only, no address",
+       {},
+       SystemAnswer{{}, true, {}},
+       status::FAIL,
+       {},
+       "the only view available is the platform's own, because this machine lists no resolver for this "
+       "program "
+       "to ask, and it resolved this name to no address at all"},
+      {"platform only, answered",
+       {},
+       SystemAnswer{{"192.0.2.1"}, true, {}},
+       status::PASS,
+       {},
+       "this machine lists no resolver of its own to ask, and the system view answered"},
+      {"our own only, silent",
+       {"192.0.2.53"},
+       std::nullopt,
+       status::UNKNOWN,
+       status::Timeout,
+       "no resolver answered, and with only our own view there is no way to tell a name that does not "
+       "resolve "
+       "from one this view cannot see"},
+      {"platform failed to send",
+       {},
+       SystemAnswer{{}, true, report::NoAnswerTransportError},
+       status::UNKNOWN,
+       status::TransportError,
+       "no resolver answered, and with only our own view there is no way to tell a name that does not "
+       "resolve "
+       "from one this view cannot see"},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.system = c.system;
+    Result r = askWithin(w.input(c.resolvers));
+    EXPECT_EQ(r.Status, c.status) << c.name;
+    EXPECT_EQ(r.Reason, c.reason) << c.name;
+    EXPECT_EQ(r.Detail, c.detail) << c.name;
+  }
+}
+
+TEST(Ask, DerivedSystemViewSaysWhetherTheHostsFileTookPart) {
+  struct Case {
+    NameSources sources;
+    std::optional<Error> error;
+    std::string note;
+  };
+  const std::vector<Case> cases{
+      {{{"files", "dns"}, true, {}},
+       std::nullopt,
+       ", which looks in the hosts file as well as in DNS - our own view never does, under any "
+       "configuration"},
+      {{{"dns"}, true, {}}, std::nullopt, ", which does not look in the hosts file, so neither view does"},
+      {{},
+       std::nullopt,
+       ", and this system records no order of its own for name sources, so that order is the platform "
+       "default"},
+      {{{"files"}, true, {}},
+       Error("unreadable"),
+       ", and where this system looks names up could not be read, so this row does not say"},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.system = SystemAnswer{{"192.0.2.1", "192.0.2.2"}, false, {}};
+    Input in = w.input({});
+    in.Sources = c.sources;
+    in.SourcesError = c.error;
+    Result r = askWithin(in);
+    EXPECT_EQ(r.Findings[0].Source, report::SourceDerived);
+    EXPECT_EQ(
+        r.Findings[0].Summary,
+        "the system view resolved www.example.org to 2 address(es) through the resolver built into this "
+        "program, because the platform's own was not used" +
+            c.note);
+  }
+}
+
+}  // namespace
+}  // namespace lv::resolve

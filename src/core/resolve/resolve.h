@@ -1,0 +1,83 @@
+// Layer L1: the target's name as this machine's resolvers answer our own queries (the direct view)
+// and as the platform's lookup resolves it (the system view), and how the two views diverge.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "core/dnsmsg/dnsmsg.h"
+#include "core/report/finding.h"
+#include "core/status/status.h"
+
+namespace lv::resolve {
+
+// Wrapped into exchange errors so the layer can tell a refusal and a time-out from other failures.
+inline constexpr ErrorId ErrRefused{"this resolver is not in the set of places this run may connect to"};
+inline constexpr ErrorId ErrTimeout{"nothing came back before the deadline"};
+
+// Sends one query to one resolver and returns the reply that belongs to it.
+using Exchange = std::function<lv::Result<dnsmsg::Bytes>(const Context& ctx, const std::string& resolver,
+                                                         std::span<const std::uint8_t> query)>;
+// A fresh identifier for every query; predictable ones would let an off-path answer pass as ours.
+using QueryID = std::function<std::uint16_t()>;
+// The clock that times each query and measures what is left of the layer's deadline.
+using Now = std::function<Context::Clock::time_point()>;
+
+struct SystemAnswer {
+  std::vector<std::string> Addresses;  // in the order the platform gave them
+  bool ViaPlatform = false;            // false when the program's own resolver had to do the work
+  report::NoAnswer NoAnswer;           // empty when an answer came, "does not exist" included
+};
+
+// Looks a name up the way this system does.
+using SystemLookup = std::function<SystemAnswer(const Context& ctx, const std::string& name)>;
+
+// A line of the name-source declaration that was not understood.
+struct Skipped {
+  int Line = 0;
+  std::string Why;
+};
+
+// Where this system looks names up, in the order it consults them ("files" is the hosts file).
+struct NameSources {
+  std::vector<std::string> Order;
+  bool Declared = false;  // the system records an order of its own
+  std::vector<resolve::Skipped> Skipped;
+
+  bool ConsultsHostsFile() const;
+};
+
+struct Input {
+  std::string Name;                    // ASCII form
+  std::vector<std::string> Resolvers;  // asked directly, in order
+  std::string ResolversFrom;           // carried for the report, not read here
+  std::optional<Error> ResolversError;
+  resolve::Exchange Exchange;
+  resolve::QueryID QueryID;
+  resolve::Now Now;
+  SystemLookup System;
+  NameSources Sources;
+  std::optional<Error> SourcesError;
+  std::chrono::nanoseconds PerQuery{0};  // zero or less: no cap of its own
+};
+
+struct Result {
+  status::Status Status;
+  status::Reason Reason;
+  std::string Detail;
+  std::vector<report::Finding> Findings;
+  std::vector<std::string> Addresses;  // every address found, for the layers below
+};
+
+// One query per resolver and record type, one after the other, then the system lookup, each
+// capped at an even share of what is left of ctx's deadline.
+Result Ask(const Context& ctx, const Input& in);
+
+}  // namespace lv::resolve
