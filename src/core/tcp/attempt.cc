@@ -1,0 +1,75 @@
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/tcp/internal.h"
+
+namespace lv::tcp {
+namespace {
+
+using std::chrono::nanoseconds;
+
+// Tested in this order; any other error reads as a reset.
+const std::array<std::pair<const ErrorId*, const report::ConnectOutcome*>, 4> kOutcomes{{
+    {&ErrRefusedByRule, &report::OutcomeRefusedByRule},
+    {&ErrRefused, &report::OutcomeRefused},
+    {&ErrTimeout, &report::OutcomeTimeout},
+    {&ErrUnreachable, &report::OutcomeUnreachable},
+}};
+
+report::Finding findingFor(const std::string& address, int port, const report::ConnectOutcome& outcome,
+                           std::int64_t ms) {
+  report::Finding f;
+  f.Kind = report::KindTCPConnect;
+  f.Summary = fmt::format("{} on port {}: {}", address, port, outcome.Meaning());
+  f.Source = report::SourceDetected;
+  f.TCPConnect = report::TCPConnect{address, port, outcome, ms};
+  return f;
+}
+
+std::int64_t wholeMilliseconds(report::Instant::duration elapsed) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return ms < 0 ? 0 : ms;
+}
+
+}  // namespace
+
+std::optional<nanoseconds> limitFor(std::optional<nanoseconds> left, nanoseconds perAddress) {
+  if (!left) {
+    if (perAddress <= nanoseconds::zero()) return std::nullopt;
+    return perAddress;
+  }
+  if (*left <= nanoseconds::zero()) return nanoseconds::zero();
+  if (perAddress > nanoseconds::zero() && perAddress < *left) return perAddress;
+  return *left;
+}
+
+report::ConnectOutcome outcomeOf(const Error* err) {
+  if (!err) return report::OutcomeConnected;
+  for (const auto& [id, outcome] : kOutcomes) {
+    if (err->Is(*id)) return *outcome;
+  }
+  return report::OutcomeReset;
+}
+
+report::Finding tryOne(const Context& ctx, const Input& in, const std::string& address) {
+  // The deadline lives on the monotonic clock, so the time left comes from the context itself;
+  // the wall clock of the input only measures how long the attempt took.
+  auto allowance = limitFor(ctx.Remaining(), in.PerAddress);
+  if (allowance && *allowance <= nanoseconds::zero()) {
+    return findingFor(address, in.Port, report::OutcomeNotAttempted, 0);
+  }
+  auto [attemptCtx, release] = allowance ? Context::WithTimeout(ctx, *allowance) : Context::WithCancel(ctx);
+  auto started = in.Now();
+  auto conn = in.Connect(attemptCtx, address, in.Port);
+  auto elapsed = in.Now() - started;
+  if (conn && *conn) (*conn)->Close();  // nothing is ever sent on it
+  release();
+
+  auto outcome = outcomeOf(conn ? nullptr : &conn.error());
+  std::int64_t ms = outcome == report::OutcomeRefusedByRule ? 0 : wholeMilliseconds(elapsed);
+  return findingFor(address, in.Port, outcome, ms);
+}
+
+}  // namespace lv::tcp

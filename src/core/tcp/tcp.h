@@ -1,0 +1,60 @@
+// Layer L3: does a plain TCP connection to the target port open on each resolved address, and how
+// does it fail when it does not. The connections are closed the moment they open; the addresses that
+// accepted one are handed to the TLS layer.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "core/report/finding.h"
+#include "core/report/model.h"
+#include "core/status/status.h"
+
+namespace lv::tcp {
+
+// How a connect function says why no connection opened (itself or wrapped).
+inline constexpr ErrorId ErrRefusedByRule{"this address is not in the set of places this run may connect to"};
+inline constexpr ErrorId ErrRefused{"the connection was refused"};
+inline constexpr ErrorId ErrTimeout{"nothing answered before the deadline"};
+inline constexpr ErrorId ErrReset{"the connection was reset"};
+inline constexpr ErrorId ErrUnreachable{"there is no route to this address"};
+
+// An open connection; this layer only ever closes it.
+class Conn {
+ public:
+  virtual ~Conn() = default;
+  virtual void Close() = 0;
+};
+
+// Opens one connection to an address literal and port, bounded by the context.
+using Connect =
+    std::function<Result<std::unique_ptr<Conn>>(const Context& ctx, const std::string& address, int port)>;
+
+struct Input {
+  // The addresses to try: nullopt when nothing was established, empty when the name resolved to none.
+  std::function<std::optional<std::vector<std::string>>()> Addresses;
+  int Port = 0;
+  tcp::Connect Connect;
+  std::function<report::Instant()> Now;
+  std::chrono::nanoseconds PerAddress{0};  // zero or less: no limit of its own per attempt
+};
+
+// The first four fields are those of every layer's answer.
+struct Result {
+  status::Status Status;
+  status::Reason Reason;
+  std::string Detail;
+  std::vector<report::Finding> Findings;
+  std::vector<std::string> Connected;  // in input order
+};
+
+// One finding per address, in input order, whatever the timing of the attempts.
+Result Ask(const Context& ctx, const Input& in);
+
+}  // namespace lv::tcp
