@@ -13,8 +13,12 @@ Result<std::string> Target(std::string_view resolver) {
   return netaddr::JoinHostPort(netaddr::String(*ip), "53");
 }
 
-std::string RawTarget(std::string_view resolver) { return netaddr::JoinHostPort(resolver, "53"); }
+std::string RawTarget(std::string_view resolver) {
+  return netaddr::JoinHostPort(resolver, "53");
+}
 
-std::vector<std::string> PlatformFallbackResolvers() { return {"127.0.0.1:53", "[::1]:53"}; }
+std::vector<std::string> PlatformFallbackResolvers() {
+  return {"127.0.0.1:53", "[::1]:53"};
+}
 
 }  // namespace lv::dns

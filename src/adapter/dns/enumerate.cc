@@ -1,0 +1,108 @@
+#include "adapter/dns/enumerate.h"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "adapter/file/reader.h"
+#include "base/text.h"
+#include "core/netaddr/netaddr.h"
+
+namespace lv::dns {
+namespace {
+
+// Local stubs whose own servers are published elsewhere.
+constexpr std::array<std::string_view, 1> kStubs{"127.0.0.53"};
+
+// The canonical text of an address glibc accepts on a nameserver line (IPv4, or IPv6 with an
+// optional zone); nothing for anything else. Two lines name one resolver when these agree.
+std::optional<std::string> canonical(std::string_view value) {
+  if (value.find(':') != std::string_view::npos) value = value.substr(0, value.find('%'));
+  auto ip = netaddr::ParseIP(value);
+  if (!ip) return std::nullopt;
+  return netaddr::String(*ip);
+}
+
+// The first word after the keyword, when the line is a nameserver line.
+std::optional<std::string_view> nameserverValue(std::string_view line) {
+  constexpr std::string_view kKeyword = "nameserver";
+  if (!line.starts_with(kKeyword) || line.size() == kKeyword.size()) return std::nullopt;
+  if (line[kKeyword.size()] != ' ' && line[kKeyword.size()] != '\t') return std::nullopt;
+  std::string_view rest = text::TrimSpace(line.substr(kKeyword.size()));
+  return rest.substr(0, rest.find_first_of(" \t;#"));
+}
+
+// Adds each address whose canonical form is not there yet.
+void addKnown(std::vector<std::string>& known, const std::vector<std::string>& from) {
+  for (const auto& a : from) {
+    if (std::none_of(known.begin(), known.end(),
+                     [&](const auto& k) { return canonical(k) == canonical(a); })) {
+      known.push_back(a);
+    }
+  }
+}
+
+Result<std::vector<std::string>> readNameservers(const file::Source& source, std::string_view path) {
+  auto reader = source(std::string(path));
+  if (!reader) return Fail(reader.error());
+  auto text = file::ReadAll(*reader);
+  if (!text) return Fail(text.error());
+  return NameserverLines(*text);
+}
+
+// glibc asks the first kMaxAsked lines, repeats included; asking a repeat again adds nothing.
+void trim(const std::vector<std::string>& lines, resolve::Nameservers& ns) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto key = canonical(lines[i]);
+    if (std::any_of(ns.ToAsk.begin(), ns.ToAsk.end(), [&](const auto& a) { return canonical(a) == key; })) {
+      ++ns.Repeated;
+    } else if (i < kMaxAsked) {
+      ns.ToAsk.push_back(lines[i]);
+    } else {
+      ++ns.BeyondLimit;
+    }
+  }
+}
+
+bool asksStub(const resolve::Nameservers& ns) {
+  return std::any_of(ns.ToAsk.begin(), ns.ToAsk.end(),
+                     [](const auto& a) { return std::ranges::find(kStubs, a) != kStubs.end(); });
+}
+
+}  // namespace
+
+std::vector<std::string> NameserverLines(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    auto value = nameserverValue(line);
+    if (value && canonical(*value)) out.emplace_back(*value);
+  }
+  return out;
+}
+
+Result<resolve::Nameservers> Enumerate(const file::Source& source) {
+  if (!source) return Fail(fmt::format("this build has no way to read {}", kResolvConf));
+  auto lines = readNameservers(source, kResolvConf);
+  if (!lines)
+    return Fail(
+        Wrapf(fmt::format("reading the resolvers this machine uses from {}", kResolvConf), lines.error()));
+  resolve::Nameservers ns{.From = std::string(kResolvConf)};
+  trim(*lines, ns);
+  addKnown(ns.Known, *lines);
+  if (!asksStub(ns)) return ns;
+
+  auto upstream = readNameservers(source, kStubUpstream);
+  if (!upstream) {
+    ns.From = fmt::format("{} only, because {}, the list behind its local stub, could not be read: {}",
+                          kResolvConf, kStubUpstream, upstream.error().Text());
+    return ns;
+  }
+  addKnown(ns.Known, *upstream);
+  ns.From = fmt::format("{} and, behind its local stub, {}", kResolvConf, kStubUpstream);
+  return ns;
+}
+
+}  // namespace lv::dns

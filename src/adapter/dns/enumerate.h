@@ -1,0 +1,30 @@
+// Which resolvers this machine uses, read the way glibc's resolver reads them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapter/file/ports.h"
+#include "base/error.h"
+#include "core/resolve/nameservers.h"
+
+namespace lv::dns {
+
+inline constexpr std::string_view kResolvConf = "/etc/resolv.conf";
+// What systemd-resolved publishes as the servers behind its local stub.
+inline constexpr std::string_view kStubUpstream = "/run/systemd/resolve/resolv.conf";
+// The most the resolver files are read up to.
+inline constexpr std::int64_t kMaxResolverFile = 1 << 20;
+// glibc's MAXNS: nameserver lines past the third are never asked.
+inline constexpr int kMaxAsked = 3;
+
+// The usable nameserver addresses of a resolv.conf text, in order, repeats included.
+std::vector<std::string> NameserverLines(std::string_view text);
+
+// Reads kResolvConf through source (the guarded file source, capped at kMaxResolverFile), and
+// kStubUpstream as well when the machine asks a local stub.
+Result<resolve::Nameservers> Enumerate(const file::Source& source);
+
+}  // namespace lv::dns

@@ -1,0 +1,153 @@
+#include "adapter/dns/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include "adapter/dns/responder_test.h"
+#include "adapter/dns/socket.h"
+#include "core/dnsmsg/fake_answer.h"
+#include "core/dnsmsg/wire.h"
+
+namespace lv::dns {
+namespace {
+
+using std::chrono::milliseconds;
+using Script = Responder::Script;
+
+constexpr std::uint16_t kID = 0x4242;
+constexpr std::string_view kName = "www.example.org";
+
+dnsmsg::Bytes reply(std::uint16_t id) {
+  return dnsmsg::FakeAnswer(id, kName, dnsmsg::Type::A).Record(1, {192, 0, 2, 1}).Packet();
+}
+
+// The guarded dialler of a run that may reach 127.0.0.1:53, sending what it dials there to where.
+dial::Dialer towards(const std::string& where) {
+  auto targets = std::make_shared<allowed::Targets>();
+  (void)targets->Allow("127.0.0.1:53", allowed::Resolver);
+  return dial::Guarded(dial::MakePermission(targets),
+                       [where](const Context& ctx, const std::string&) { return Socket(ctx, where); });
+}
+
+lv::Result<dnsmsg::Bytes> exchangeWithin(const dial::Dialer& dialer, const std::string& resolver,
+                                         milliseconds budget = milliseconds(300)) {
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), budget);
+  auto query = dnsmsg::Query(kID, kName, dnsmsg::Type::A).value();
+  auto got = Exchange(dialer)(ctx, resolver, query);
+  cancel();
+  return got;
+}
+
+TEST(Exchange, SkipsStraysAndReturnsTheReplyThatIsOurs) {
+  struct Case {
+    std::string name;
+    Script script;
+    std::optional<dnsmsg::Bytes> want;  // none: the wait times out
+    int strays;
+  };
+  const std::vector<Case> cases{
+      {"stray then ours",
+       [](const auto&) {
+         return std::vector<dnsmsg::Bytes>{reply(kID + 1), reply(kID)};
+       },
+       reply(kID), 0},
+      {"too short to be anyone's",
+       [](const auto&) { return std::vector<dnsmsg::Bytes>{dnsmsg::Bytes{0x42}}; }, dnsmsg::Bytes{0x42}, 0},
+      {"two strays then silence",
+       [](const auto&) {
+         return std::vector<dnsmsg::Bytes>{reply(kID + 1), reply(kID + 2)};
+       },
+       std::nullopt, 2},
+      {"silence", [](const auto&) { return std::vector<dnsmsg::Bytes>{}; }, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    Responder server(c.script);
+    const auto started = Context::Clock::now();
+    auto got = exchangeWithin(towards(server.Address()), "127.0.0.1");
+    EXPECT_LT(Context::Clock::now() - started, milliseconds(1500)) << c.name;
+    if (c.want) {
+      ASSERT_TRUE(got) << c.name << ": " << got.error().Text();
+      EXPECT_EQ(*got, *c.want) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_TRUE(got.error().Is(resolve::ErrTimeout)) << c.name;
+    EXPECT_TRUE(got.error().Text().starts_with("nothing came back before the deadline: "))
+        << got.error().Text();
+    const std::string strays = ", and 2 datagram(s) answering a different question arrived while waiting";
+    EXPECT_EQ(got.error().Text().ends_with(strays), c.strays == 2) << got.error().Text();
+  }
+}
+
+TEST(Exchange, FailuresKeepTheirIdentity) {
+  struct Case {
+    std::string name;
+    std::string resolver;
+    dial::Dialer dialer;
+    const ErrorId* id;  // nullptr: neither a refusal nor a time-out
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"not allowed", "127.0.0.2", towards("127.0.0.1:9"), &resolve::ErrRefused,
+       "this resolver is not in the set of places this run may connect to: connecting to 127.0.0.2:53 was "
+       "refused: "
+       "it is not one of the places this run derived from the target, the addresses it resolved to, this "
+       "machine's "
+       "resolvers, the proxy, or the PAC file"},
+      {"not an address", "dns.example", towards("127.0.0.1:9"), nullptr,
+       "\"dns.example\" is not an address this program can send a query to: \"dns.example\" is not an IP "
+       "address"},
+      {"no deadline", "127.0.0.1",
+       dial::Dialer([](const Context&, const std::string& a) { return Socket(Context::Background(), a); }),
+       &errNoDeadline, std::string(errNoDeadline.text)},
+  };
+  for (const auto& c : cases) {
+    auto got = exchangeWithin(c.dialer, c.resolver);
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_EQ(got.error().Text(), c.text) << c.name;
+    if (c.id) {
+      EXPECT_TRUE(got.error().Is(*c.id)) << c.name;
+    }
+    EXPECT_FALSE(c.id != &resolve::ErrTimeout && got.error().Is(resolve::ErrTimeout)) << c.name;
+  }
+}
+
+TEST(Exchange, PortWithNobodyListeningIsATransportErrorNotATimeout) {
+  std::string address;
+  {
+    Responder gone([](const auto&) { return std::vector<dnsmsg::Bytes>{}; }, 0);
+    address = gone.Address();
+  }
+  auto got = exchangeWithin(towards(address), "127.0.0.1", milliseconds(1000));
+  ASSERT_FALSE(got);
+  EXPECT_FALSE(got.error().Is(resolve::ErrTimeout)) << got.error().Text();
+  EXPECT_FALSE(got.error().Is(resolve::ErrRefused)) << got.error().Text();
+}
+
+TEST(Exchange, TheLayerReadsATruncatedLiveAnswer) {
+  Responder server(
+      [](const dnsmsg::Bytes& q) {
+        auto id = *dnsmsg::ID(q);
+        auto t = static_cast<dnsmsg::Type>(dnsmsg::Get16(q, q.size() - 4));
+        auto a = dnsmsg::FakeAnswer(id, kName, t).Truncated();
+        if (t == dnsmsg::Type::A) a.Record(1, {192, 0, 2, 7});
+        return std::vector<dnsmsg::Bytes>{a.Packet()};
+      },
+      2);
+  std::uint16_t next = 1;
+  resolve::Input in{.Name = std::string(kName), .Resolvers = {"127.0.0.1"}};
+  in.Exchange = Exchange(towards(server.Address()));
+  in.QueryID = [&] { return next++; };
+  in.Now = [] { return Context::Clock::now(); };
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), milliseconds(1000));
+  resolve::Result r = resolve::Ask(ctx, in);
+  cancel();
+  ASSERT_EQ(r.Findings.size(), 2u);
+  EXPECT_EQ(r.Findings[0].Summary,
+            "127.0.0.1 answered NOERROR for www.example.org A (truncated, so this list may be short)");
+  EXPECT_EQ(r.Status, status::PASS);
+  EXPECT_EQ(r.Addresses, std::vector<std::string>{"192.0.2.7"});
+  EXPECT_EQ(server.Received(), 2);
+}
+
+}  // namespace
+}  // namespace lv::dns

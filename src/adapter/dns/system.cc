@@ -1,0 +1,116 @@
+#include "adapter/dns/system.h"
+
+#include <netdb.h>
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "adapter/dns/enumerate.h"
+#include "adapter/dns/targets.h"
+#include "adapter/file/errors.h"
+
+namespace lv::dns {
+namespace {
+
+using Clock = Context::Clock;
+
+// The loopback glibc asks when resolv.conf lists no nameserver.
+constexpr std::string_view kFallbackResolver = "127.0.0.1";
+constexpr auto kSlice = std::chrono::milliseconds(20);
+
+// What the platform's answer codes mean; a definite "does not exist" is an answer.
+struct codeMeaning {
+  int code;
+  const report::NoAnswer* noAnswer;
+};
+const std::array<codeMeaning, 4> kCodes{{
+    {0, nullptr},
+    {EAI_NONAME, nullptr},
+    {EAI_NODATA, nullptr},
+    {EAI_AGAIN, &report::NoAnswerTimeout},
+}};
+
+resolve::SystemAnswer answerOf(const PlatformAnswer& got) {
+  resolve::SystemAnswer a{.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
+  for (const auto& c : kCodes) {
+    if (c.code == got.code) a.NoAnswer = c.noAnswer ? *c.noAnswer : report::NoAnswer();
+  }
+  if (got.code == 0) a.Addresses = got.addresses;
+  return a;
+}
+
+// Shared between the caller and the worker; whichever lets go last frees it.
+struct pending {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  PlatformAnswer answer;
+};
+
+resolve::SystemAnswer abandoned(const Context& ctx) {
+  const bool deadline = ctx.Err() && ctx.Err()->Is(ErrDeadlineExceeded);
+  return {.ViaPlatform = true,
+          .NoAnswer = deadline ? report::NoAnswerTimeout : report::NoAnswerTransportError};
+}
+
+resolve::SystemAnswer runBounded(const Context& ctx, const std::string& name, const PlatformLookup& lookup) {
+  if (ctx.Done()) return abandoned(ctx);
+  auto p = std::make_shared<pending>();
+  try {
+    std::thread([p, name, lookup] {
+      PlatformAnswer got = lookup(name);
+      std::lock_guard lock(p->mu);
+      p->answer = std::move(got);
+      p->done = true;
+      p->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return {.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
+  }
+  std::unique_lock lock(p->mu);
+  while (!p->done) {
+    if (ctx.Done()) return abandoned(ctx);
+    const auto until = std::min(ctx.Deadline().value_or(Clock::time_point::max()), Clock::now() + kSlice);
+    p->cv.wait_until(lock, until);
+  }
+  return answerOf(p->answer);
+}
+
+// Every resolver the lookup could send to must be one this run may contact.
+bool permitted(const dial::Permission& mayReach, const PlatformResolvers& resolvers) {
+  if (!mayReach || !resolvers) return false;
+  auto list = resolvers();
+  if (!list) return false;
+  for (const auto& r : *list) {
+    auto address = Target(r);
+    if (!address || !mayReach(*address)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PlatformResolvers ResolvConfResolvers(file::Source source) {
+  return [source = std::move(source)]() -> Result<std::vector<std::string>> {
+    auto ns = Enumerate(source);
+    if (!ns && !ns.error().Is(file::ErrNotExist)) return Fail(ns.error());
+    if (!ns || ns->ToAsk.empty()) return std::vector<std::string>{std::string(kFallbackResolver)};
+    return ns->ToAsk;
+  };
+}
+
+resolve::SystemLookup System(dial::Permission mayReach, PlatformResolvers resolvers, PlatformLookup lookup) {
+  return [mayReach = std::move(mayReach), resolvers = std::move(resolvers), lookup = std::move(lookup)](
+             const Context& ctx, const std::string& name) -> resolve::SystemAnswer {
+    if (!permitted(mayReach, resolvers))
+      return {.ViaPlatform = true, .NoAnswer = report::NoAnswerRefusedByRule};
+    if (!lookup) return {.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
+    return runBounded(ctx, name, lookup);
+  };
+}
+
+}  // namespace lv::dns

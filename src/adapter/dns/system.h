@@ -1,0 +1,38 @@
+// The system view: a name resolved the way the runtimes on this machine resolve it (glibc's
+// getaddrinfo, which honours nsswitch.conf and /etc/hosts).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adapter/dial/dial.h"
+#include "adapter/file/ports.h"
+#include "core/resolve/resolve.h"
+
+namespace lv::dns {
+
+// What the blocking platform lookup handed back: its addresses, or its answer code.
+struct PlatformAnswer {
+  std::vector<std::string> addresses;
+  int code = 0;  // 0, or an EAI_ code
+};
+using PlatformLookup = std::function<PlatformAnswer(const std::string& name)>;
+
+// The resolvers the platform lookup will send to, if it sends anything.
+using PlatformResolvers = std::function<Result<std::vector<std::string>>()>;
+
+// getaddrinfo for any address family and stream sockets, the way a client about to connect asks.
+PlatformAnswer Getaddrinfo(const std::string& name);
+
+// The resolvers glibc will use, from the resolv.conf that source reads: the first three, or the
+// loopback it falls back to when none is listed or the file is not there.
+PlatformResolvers ResolvConfResolvers(file::Source source);
+
+// The lookup runs only when mayReach permits every resolver it could send to, because glibc
+// cannot be made to dial through our permission test. It runs on a thread of its own that owns
+// all it touches, so the answer is abandoned, not awaited, once ctx is done.
+resolve::SystemLookup System(dial::Permission mayReach, PlatformResolvers resolvers,
+                             PlatformLookup lookup = Getaddrinfo);
+
+}  // namespace lv::dns
