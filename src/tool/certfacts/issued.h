@@ -1,0 +1,17 @@
+// Who signed a certificate: itself, or a given candidate.
+#pragma once
+
+#include "tool/certfacts/handle.h"
+
+namespace lv::certfacts {
+
+// The subject and issuer names are the same text, the key is checkable and the certificate's own
+// key verifies its signature (SHA-1 and MD5 signatures are checked like any other).
+bool SelfSigned(const X509& cert);
+
+// The parent's subject is the child's issuer (as text) and the parent's key verifies the child's
+// signature. A signature the library refuses to check (an algorithm it does not support or will not
+// use) still counts, and so does a parent key it cannot check with or cannot read: the names decide.
+bool IssuedBy(const X509& child, const X509& parent);
+
+}  // namespace lv::certfacts

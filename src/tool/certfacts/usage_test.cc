@@ -1,0 +1,105 @@
+// Usages, key words and weak signatures in words.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool/certfacts/key.h"
+#include "tool/certfacts/pki_test.h"
+#include "tool/certfacts/signature.h"
+#include "tool/certfacts/usage.h"
+
+namespace lv::certfacts {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(ExtendedKeyUsages, KnownNamesFirstThenUnknownIdentifiers) {
+  struct Case {
+    Names oids;
+    Names want;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{"1.2.3.4", "1.3.6.1.5.5.7.3.1", "1.3.6.1.5.5.7.3.2"}, {"serverAuth", "clientAuth", "1.2.3.4"}},
+      {{"1.3.6.1.5.5.7.3.9", "2.5.29.37.0", "1.3.6.1.5.5.7.3.8"},
+       {"OCSPSigning", "anyExtendedKeyUsage", "timeStamping"}},
+      // Known, but named by their identifier; still placed among the known ones.
+      {{"9.9", "2.16.840.1.113730.4.1", "1.3.6.1.4.1.311.61.1.1"},
+       {"2.16.840.1.113730.4.1", "1.3.6.1.4.1.311.61.1.1", "9.9"}},
+      // Near misses of a known identifier are unknown.
+      {{"1.3.6.1.5.5.7.3.10", "1.3.6.1.5.5.7.3.1.1", "1.3.6.1.5.5.7.3"},
+       {"1.3.6.1.5.5.7.3.10", "1.3.6.1.5.5.7.3.1.1", "1.3.6.1.5.5.7.3"}},
+  };
+  for (const auto& c : cases) {
+    auto split = ExtKeyUsagesOf(c.oids);
+    EXPECT_EQ(split.Known.size() + split.Unknown.size(), c.oids.size());
+    EXPECT_EQ(ExtendedKeyUsages(split.Known, split.Unknown), c.want);
+  }
+}
+
+TEST(KeyUsageNames, InBitOrder) {
+  struct Case {
+    KeyUsage bits;
+    Names want;
+  };
+  const std::vector<Case> cases = {
+      {0, {}},
+      {1 | 32 | 64, {"digitalSignature", "keyCertSign", "cRLSign"}},
+      {2 | 4 | 8 | 16, {"contentCommitment", "keyEncipherment", "dataEncipherment", "keyAgreement"}},
+      {128 | 256 | 512, {"encipherOnly", "decipherOnly"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyUsageNames(c.bits), c.want) << c.bits;
+}
+
+TEST(Usages, ReadFromCertificates) {
+  LV_NEED_PKI(pki);
+  struct Case {
+    std::string name;
+    Names keyUsage, extended;
+  };
+  const std::vector<Case> cases = {
+      {"root", {"keyCertSign", "cRLSign"}, {}},
+      // decipherOnly is bit 8, in the second byte of the bit string.
+      {"leaf",
+       {"digitalSignature", "decipherOnly"},
+       {"serverAuth", "clientAuth", "1.3.6.1.4.1.311.10.3.3", "1.2.3.4"}},
+      {"edroot", {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto cert = fixture::Parsed(pki->Der(c.name));
+    ASSERT_TRUE(cert);
+    EXPECT_EQ(KeyUsageNames(KeyUsageOf(*cert)), c.keyUsage) << c.name;
+    auto split = ExtKeyUsagesOf(ExtKeyUsageOIDs(*cert));
+    EXPECT_EQ(ExtendedKeyUsages(split.Known, split.Unknown), c.extended) << c.name;
+  }
+}
+
+TEST(PublicKey, Words) {
+  struct Case {
+    PublicKey key;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {{.Algorithm = "ECDSA", .Bits = 256, .Curve = "P-256"}, "ECDSA, P-256"},
+      {{.Algorithm = "RSA", .Bits = 2048}, "RSA, 2048 bits"},
+      {{.Algorithm = "Ed25519"}, "Ed25519"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.key.Words(), c.want);
+}
+
+TEST(WeakSignature, OnlyMD2MD5AndSHA1) {
+  struct Case {
+    std::string algorithm;
+    std::optional<status::Status> want;
+  };
+  const std::vector<Case> cases = {
+      {"MD2-RSA", status::FAIL},  {"MD5-RSA", status::FAIL},    {"SHA1-RSA", status::WARN},
+      {"DSA-SHA1", status::WARN}, {"ECDSA-SHA1", status::WARN}, {"SHA256-RSA", std::nullopt},
+      {"Ed25519", std::nullopt},  {"1.2.3.4", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WeakSignature(c.algorithm), c.want) << c.algorithm;
+}
+
+}  // namespace
+}  // namespace lv::certfacts
