@@ -1,0 +1,20 @@
+#include "adapter/tcp/connect.h"
+
+#include "adapter/tcp/classify.h"
+#include "adapter/tcp/socket.h"
+#include "adapter/tcp/target.h"
+
+namespace lv::tcp::live {
+
+tcp::Connect Connect(dial::Permission mayReach) {
+  return [mayReach = std::move(mayReach)](const Context& ctx, const std::string& address,
+                                          int port) -> lv::Result<std::unique_ptr<tcp::Conn>> {
+    auto target = Target(address, port);
+    if (!mayReach || !target || !mayReach(*target)) return Fail(Error::Of(ErrRefusedByRule));
+    auto sock = Dial(ctx, address, port);
+    if (!sock) return Fail(Classify(sock.error()));
+    return std::unique_ptr<tcp::Conn>(std::move(*sock));
+  };
+}
+
+}  // namespace lv::tcp::live
