@@ -1,0 +1,117 @@
+"""A packet capture on the namespace loopback, read back as the places the run contacted.
+
+A canary datagram is sent just after the capture starts and again just before it stops; a capture
+that holds both saw the whole run, so "contacted nothing else" is a finding and not an empty file.
+"""
+
+import ipaddress
+import os
+import signal
+import socket
+import struct
+from dataclasses import dataclass
+
+from servers import inside, listen_address
+
+CANARY = ("127.0.0.1", 9)
+FILTER = "tcp or udp"
+
+
+@dataclass(frozen=True)
+class Packet:
+    proto: str
+    src: str
+    sport: int
+    dst: str
+    dport: int
+    syn_only: bool = False  # a TCP SYN without ACK: a connection attempt
+
+
+def _transport(proto, src, dst, data):
+    if proto == 6 and len(data) >= 14:
+        sport, dport = struct.unpack("!HH", data[:4])
+        flags = data[13]
+        return Packet("tcp", src, sport, dst, dport, flags & 0x12 == 0x02)
+    if proto == 17 and len(data) >= 4:
+        sport, dport = struct.unpack("!HH", data[:4])
+        return Packet("udp", src, sport, dst, dport)
+    return None
+
+
+def _ip(frame):
+    version = frame[0] >> 4
+    if version == 4:
+        ihl = (frame[0] & 0xF) * 4
+        src = socket.inet_ntop(socket.AF_INET, frame[12:16])
+        dst = socket.inet_ntop(socket.AF_INET, frame[16:20])
+        return _transport(frame[9], src, dst, frame[ihl:])
+    if version == 6:
+        src = socket.inet_ntop(socket.AF_INET6, frame[8:24])
+        dst = socket.inet_ntop(socket.AF_INET6, frame[24:40])
+        return _transport(frame[6], src, dst, frame[40:])  # the lab sends no extension headers
+    return None
+
+
+def read_pcap(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    magic = data[:4]
+    order = {b"\xd4\xc3\xb2\xa1": "<", b"\xa1\xb2\xc3\xd4": ">",
+             b"\x4d\x3c\xb2\xa1": "<", b"\xa1\xb2\x3c\x4d": ">"}.get(magic)
+    if order is None:
+        raise ValueError(f"{path} is not a pcap file")
+    linktype = struct.unpack(order + "I", data[20:24])[0]
+    skip = {1: 14, 113: 16, 276: 20}.get(linktype)  # Ethernet (lo), Linux cooked v1 and v2
+    if skip is None:
+        raise ValueError(f"{path} has link type {linktype}, which the lab does not read")
+    packets, i = [], 24
+    while i + 16 <= len(data):
+        incl = struct.unpack(order + "I", data[i + 8:i + 12])[0]
+        frame = data[i + 16:i + 16 + incl]
+        i += 16 + incl
+        if len(frame) > skip:
+            p = _ip(frame[skip:])
+            if p:
+                packets.append(p)
+    return packets
+
+
+class Capture:
+    def __init__(self, world, label="capture"):
+        self.world = world
+        self.path = os.path.join(world.workdir, f"{label}.pcap")
+        self.process = None
+
+    def start(self):
+        self.process = self.world.ns.start("tcpdump", ["tcpdump", "-i", "lo", "-n", "-U", "--immediate-mode", "-Z", "root", "-s", "128",
+                                                       "-w", self.path, FILTER])
+        self.process.wait_for("listening on")
+        self._canary()
+
+    def _canary(self):
+        inside(self.world.ns, "udp-send", *CANARY)
+
+    def stop(self):
+        self._canary()
+        self.process.stop(signal.SIGINT)  # tcpdump writes out what it holds on SIGINT
+        return read_pcap(self.path)
+
+
+def canonical(address):
+    return ipaddress.ip_address(address).compressed
+
+
+def contacts(packets, servers):
+    """Where packets were sent to start something: TCP connection attempts and UDP datagrams that are
+    not a lab server's replies. Returns sorted (proto, address, port), and whether both canaries arrived."""
+    replies_from = {(s.proto, canonical(listen_address(s)), s.port) for s in servers}
+    canaries = 0
+    seen = set()
+    for p in packets:
+        if p.proto == "udp" and (p.dst, p.dport) == CANARY:
+            canaries += 1
+        elif p.proto == "udp" and (p.proto, p.src, p.sport) not in replies_from:
+            seen.add((p.proto, p.dst, p.dport))
+        elif p.syn_only:
+            seen.add((p.proto, p.dst, p.dport))
+    return sorted(seen), canaries >= 2

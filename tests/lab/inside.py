@@ -1,0 +1,134 @@
+"""Small clients and stand-in servers that run inside a lab namespace (ip netns exec python3 inside.py ...).
+
+Clients print one JSON object; servers print "ready" once they listen and serve until stopped.
+Only standard library: the lab must not depend on the client libraries it is meant to check.
+"""
+
+import http.server
+import json
+import os
+import socket
+import struct
+import sys
+
+TYPES = {"A": 1, "AAAA": 28}
+
+
+def _family(address):
+    return socket.AF_INET6 if ":" in address else socket.AF_INET
+
+
+def _query(name, qtype, ident):
+    header = struct.pack("!HHHHHH", ident, 0x0100, 1, 0, 0, 0)
+    labels = b"".join(bytes([len(p)]) + p.encode() for p in name.rstrip(".").split("."))
+    return header + labels + b"\0" + struct.pack("!HH", TYPES[qtype], 1)
+
+
+def _skip_name(msg, i):
+    while msg[i]:
+        if msg[i] & 0xC0 == 0xC0:
+            return i + 2
+        i += msg[i] + 1
+    return i + 1
+
+
+def _answers(msg):
+    ident, flags, qd, an = struct.unpack("!HHHH", msg[:8])
+    i = 12
+    for _ in range(qd):
+        i = _skip_name(msg, i) + 4
+    addresses = []
+    for _ in range(an):
+        i = _skip_name(msg, i)
+        rtype, _, _, length = struct.unpack("!HHIH", msg[i:i + 10])
+        data = msg[i + 10:i + 10 + length]
+        i += 10 + length
+        if rtype == 1:
+            addresses.append(socket.inet_ntop(socket.AF_INET, data))
+        elif rtype == 28:
+            addresses.append(socket.inet_ntop(socket.AF_INET6, data))
+    return ident, flags & 0xF, addresses
+
+
+def dns(server, name, qtype="A", port="53"):
+    ident = int.from_bytes(os.urandom(2), "big")
+    with socket.socket(_family(server), socket.SOCK_DGRAM) as s:
+        s.settimeout(0.5)
+        s.sendto(_query(name, qtype, ident), (server, int(port)))
+        reply, _ = s.recvfrom(4096)
+    got, rcode, addresses = _answers(reply)
+    return {"id_matches": got == ident, "rcode": rcode, "addresses": addresses}
+
+
+def http_get(address, port, host, path="/"):
+    with socket.create_connection((address, int(port)), timeout=2) as s:
+        s.sendall(f"GET {path} HTTP/1.0\r\nHost: {host}\r\n\r\n".encode())
+        data = b""
+        while chunk := s.recv(65536):
+            data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    return {"status": int(head.split()[1]), "body": body.decode(errors="replace")}
+
+
+def udp_send(address, port, payload="lab-canary"):
+    with socket.socket(_family(address), socket.SOCK_DGRAM) as s:
+        s.sendto(payload.encode(), (address, int(port)))
+    return {"sent": True}
+
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    mode = "plain"
+    body = b""
+
+    def log_message(self, *args):
+        pass
+
+    def _answer(self):
+        if self.mode == "proxy407":
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="lab"')
+            body = b""
+        else:
+            self.send_response(200)
+            self.send_header("Content-Type", "application/x-ns-proxy-autoconfig" if self.mode == "pac" else "text/plain")
+            body = self.body
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    do_GET = do_HEAD = do_CONNECT = _answer
+
+
+def serve_http(address, port, mode="plain", body_file=""):
+    class Server(http.server.ThreadingHTTPServer):
+        address_family = _family(address)
+
+    _Handler.mode = mode
+    _Handler.body = open(body_file, "rb").read() if body_file else b"linkvetter lab\n"
+    server = Server((address, int(port)), _Handler)
+    print("ready", flush=True)
+    server.serve_forever()
+
+
+def serve_silent_udp(address, port):
+    """Reads datagrams and never answers: a resolver that has gone quiet."""
+    s = socket.socket(_family(address), socket.SOCK_DGRAM)
+    s.bind((address, int(port)))
+    print("ready", flush=True)
+    while True:
+        s.recvfrom(4096)
+
+
+COMMANDS = {"dns": dns, "http": http_get, "udp-send": udp_send}
+SERVERS = {"serve-http": serve_http, "serve-silent-udp": serve_silent_udp}
+
+if __name__ == "__main__":
+    command, args = sys.argv[1], sys.argv[2:]
+    if command in SERVERS:
+        SERVERS[command](*args)
+    else:
+        try:
+            print(json.dumps(COMMANDS[command](*args)))
+        except OSError as e:
+            print(json.dumps({"error": f"{type(e).__name__}: {e}"}))

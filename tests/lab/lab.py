@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Runs one lab scenario against the real binary: builds its world in a network namespace, makes its
+checks, tears everything down whatever happened, and verifies nothing was left behind.
+
+    lab.py --binary PATH --list
+    lab.py --binary PATH [--keep] NAME
+
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no namespaces, a lab tool missing).
+"""
+
+import argparse
+import json
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import capture
+import checks
+import pki
+import world as worlds
+from scenarios import SCENARIOS
+from servers import DNS, TLS, bracket, inside
+
+SKIP = 77
+DEADLINE = 45  # seconds for one scenario; CTest's own limit is a little longer
+PASSED_ENV = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+class Unavailable(Exception):
+    """The lab cannot run here; the scenario is skipped rather than failed."""
+
+
+class Stop(Exception):
+    pass
+
+
+def _stop(signum, _frame):
+    raise Stop(f"stopped by signal {signum}")
+
+
+def _tools(scenario):
+    w = scenario.world
+    need = {"ip": "iproute2"}
+    if any(isinstance(s, DNS) for s in w.servers):
+        need["dnsmasq"] = "dnsmasq-base"
+    if any(isinstance(s, TLS) for s in w.servers) or w.trust or scenario.probes:
+        need["openssl"] = "openssl"
+    if w.capture:
+        need["tcpdump"] = "tcpdump"
+    if any(r.tty for r in scenario.runs):
+        need["script"] = "util-linux"
+    return [f"{tool} (Debian package {pkg})" for tool, pkg in need.items() if not shutil.which(tool)]
+
+
+def unavailable(scenario):
+    if os.geteuid() != 0:
+        return "the lab creates network namespaces, which needs root: run it as root (sudo ctest -L lab)"
+    missing = _tools(scenario)
+    if missing:
+        return "missing " + ", ".join(missing) + ": run scripts/bootstrap.sh"
+    return None
+
+
+class Live:
+    """A declared world, built."""
+
+    def __init__(self, scenario, workdir):
+        self.scenario = scenario
+        self.world = scenario.world
+        self.workdir = workdir
+        self.ns = worlds.Namespace(scenario.name, workdir)
+        self.pki = pki.PKI(os.path.join(workdir, "pki"))
+        self.home = os.path.join(workdir, "home")
+        os.makedirs(self.home)
+
+    def build(self):
+        etc = self.world.etc()
+        if self.world.trust:
+            etc["ssl/certs/ca-certificates.crt"] = "".join(open(self.pki.authority(a)).read() for a in self.world.trust)
+        try:
+            self.ns.create(self.world.all_addresses(), etc)
+        except RuntimeError as e:
+            if self.ns.name not in worlds.namespaces():
+                raise Unavailable(f"network namespaces are unavailable here: {e}")
+            raise
+        launched = [(server, server.start(self)) for server in self.world.servers]
+        for server, process in launched:
+            server.ready(self, process)
+
+
+def _probe(live, probe):
+    """One check inside the world without the binary; returns problems."""
+    if probe.kind == "tls":
+        address, port, host, anchor = probe.args
+        done = live.ns.sh(["openssl", "s_client", "-connect", f"{bracket(address)}:{port}", "-servername", host,
+                           "-verify_hostname", host, "-CAfile", live.pki.authority(anchor), "-showcerts"],
+                          check=False)
+        code = next((int(l.split(":")[1].split()[0]) for l in done.stdout.splitlines()
+                     if "Verify return code:" in l), None)
+        got = {"verify": code, "presented": done.stdout.count("-----BEGIN CERTIFICATE-----")}
+    else:
+        got = inside(live.ns, probe.kind, *probe.args)
+    return [f"{probe.kind} {' '.join(map(str, probe.args))}: {k} is {got.get(k)!r}, expected {v!r}"
+            for k, v in probe.expect.items() if got.get(k) != v]
+
+
+def _environment(live, run, out):
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": live.home}
+    env.update({k: os.environ[k] for k in PASSED_ENV if k in os.environ})
+    env.update({k: v.format(out=out) for k, v in run.env})
+    return env
+
+
+def _do_run(live, run, index, binary):
+    out = os.path.join(live.workdir, f"out-{index}")
+    os.makedirs(out)
+    env = _environment(live, run, out)
+    inner = ["env", "-i", *[f"{k}={v}" for k, v in env.items()], binary, *run.argv(out)]
+    err_path = os.path.join(live.workdir, f"stderr-{index}")
+    if run.tty:
+        # Only standard output is the terminal; standard error goes to a file so checks can tell them apart.
+        line = f"{shlex.join(inner)} 2>{shlex.quote(err_path)}"
+        cmd = live.ns.exec_args(["script", "-qec", line, "/dev/null"])
+    else:
+        cmd = live.ns.exec_args(inner)
+    cap = capture.Capture(live, f"run-{index}") if live.world.capture else None
+    if cap:
+        cap.start()
+    done = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                          env={"PATH": os.environ.get("PATH", ""), "SHELL": "/bin/sh"})
+    packets = cap.stop() if cap else None
+    stdout = done.stdout.decode("utf-8", "replace")
+    stderr = done.stderr.decode("utf-8", "replace")
+    if run.tty:
+        stdout = stdout.replace("\r\n", "\n")
+        stderr = open(err_path, errors="replace").read() if os.path.exists(err_path) else stderr
+    files = {name: open(os.path.join(out, name), errors="replace").read() for name in sorted(os.listdir(out))}
+    o = checks.Outcome(done.returncode, stdout, stderr, files=files, out_dir=out)
+    if packets is not None:
+        o.contacts, o.capture_whole = capture.contacts(packets, live.world.servers)
+    return o, _read_report(o, run.report_path(out))
+
+
+def _read_report(o, where):
+    if where is None:
+        return []
+    o.report_text = o.stdout if where == "-" else o.files.get(os.path.basename(where), "")
+    try:
+        o.report = json.loads(o.report_text)
+    except ValueError as e:
+        return [f"the report is not JSON ({e}): {o.report_text[:200]!r}"]
+    return []
+
+
+def _check_run(live, run, index, binary):
+    o, problems = _do_run(live, run, index, binary)
+    problems += checks.always(o)
+    for check in run.expect:
+        problems += check(o)
+    if problems:
+        print(f"--- run {index}: {' '.join(run.argv('{out}'))} exited {o.rc}\n--- stdout:\n{o.stdout[-3000:]}"
+              f"\n--- stderr:\n{o.stderr[-2000:]}", file=sys.stderr)
+    return [f"run {index}: {p}" for p in problems]
+
+
+def _sweep_workdirs():
+    root, stale = tempfile.gettempdir(), []
+    for name in os.listdir(root):
+        m = re.fullmatch(re.escape(worlds.PREFIX) + r".*-(\d+)-[^-]+", name)
+        if m and not worlds.alive(int(m.group(1))):
+            shutil.rmtree(os.path.join(root, name), ignore_errors=True)
+            stale.append(os.path.join(root, name))
+    return stale
+
+
+def execute(scenario, binary, keep=False):
+    """Returns the problems found, and the reason the world could not be built here (None when it was)."""
+    for name in worlds.sweep_stale() + _sweep_workdirs():
+        print(f"lab: removed {name}, left behind by a lab run that no longer exists", file=sys.stderr)
+    workdir = tempfile.mkdtemp(prefix=f"{worlds.PREFIX}{scenario.name}-{os.getpid()}-")
+    live = Live(scenario, workdir)
+    problems, skipped = [], None
+    try:
+        live.build()
+        for probe in scenario.probes:
+            problems += _probe(live, probe)
+        for i, run in enumerate(scenario.runs, 1):
+            problems += _check_run(live, run, i, binary)
+    except Unavailable as e:
+        skipped = str(e)
+    finally:
+        signal.alarm(0)
+        for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(s, signal.SIG_IGN)  # finish tearing down whatever arrives now
+        problems += [f"left behind: {thing}" for thing in live.ns.destroy()]
+        if keep:
+            kept = workdir.replace(f"-{os.getpid()}-", "-kept-")  # out of reach of the next run's sweep
+            os.rename(workdir, kept)
+            print(f"lab: kept {kept}", file=sys.stderr)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+    return problems, skipped
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--binary", help="the linkvetter executable to run")
+    ap.add_argument("--list", action="store_true", help="print the scenario names")
+    ap.add_argument("--keep", action="store_true", help="keep the scenario's work folder (logs, PKI, captures)")
+    ap.add_argument("scenario", nargs="?")
+    a = ap.parse_args()
+    if a.list:
+        print("\n".join(SCENARIOS))
+        return 0
+    if a.scenario not in SCENARIOS:
+        ap.error(f"unknown scenario {a.scenario!r}; --list names them")
+    scenario = SCENARIOS[a.scenario]
+    if scenario.runs and not (a.binary and os.access(a.binary, os.X_OK)):
+        ap.error("--binary must name the built linkvetter executable")
+    reason = unavailable(scenario)
+    if reason:
+        print(f"lab: {a.scenario} skipped: {reason}")
+        return SKIP
+    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(s, _stop)
+    signal.alarm(DEADLINE)
+    started = time.monotonic()
+    try:
+        problems, skipped = execute(scenario, os.path.abspath(a.binary) if a.binary else "", a.keep)
+        if skipped and not problems:
+            print(f"lab: {a.scenario} skipped: {skipped}")
+            return SKIP
+    except (Stop, RuntimeError, OSError, subprocess.SubprocessError, ValueError) as e:
+        problems = [f"the scenario could not finish: {type(e).__name__}: {e}"]
+    took = time.monotonic() - started
+    for p in problems:
+        print(f"lab: {a.scenario}: {p}")
+    print(f"lab: {a.scenario} {'failed' if problems else 'passed'} in {took:.1f}s")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

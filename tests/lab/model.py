@@ -1,0 +1,76 @@
+"""What a scenario declares: the world it builds, the checks made inside it without the binary, and
+the runs of the binary with their expectations."""
+
+from dataclasses import dataclass, field
+
+from servers import listen_address
+
+
+@dataclass(frozen=True)
+class World:
+    servers: tuple = ()
+    resolvers: tuple = ()  # nameserver lines of the namespace's resolv.conf, in order
+    hosts: tuple = ()  # (address, name) lines of the namespace's hosts file
+    trust: tuple = ()  # authorities (pki.AUTHORITIES) in the namespace's CA bundle; empty keeps the machine's
+    addresses: tuple = ()  # further loopback addresses beyond those the servers listen on
+    capture: bool = False  # capture the loopback during each run, for Contacted
+
+    def all_addresses(self):
+        wanted = [listen_address(s) for s in self.servers] + list(self.addresses)
+        wanted += [r for r in self.resolvers if r.replace(".", "").isdigit() or ":" in r]
+        return list(dict.fromkeys(wanted))
+
+    def etc(self):
+        files = {
+            "resolv.conf": "".join(f"nameserver {r}\n" for r in self.resolvers) or "# no resolvers\n",
+            "hosts": "127.0.0.1 localhost\n::1 localhost\n" + "".join(f"{a} {n}\n" for a, n in self.hosts),
+        }
+        return files
+
+
+@dataclass(frozen=True)
+class Run:
+    """One run of the binary. Arguments and environment values may name {out}, the lab's output
+    folder. Budgets are kept short so every run ends in seconds."""
+
+    args: tuple
+    expect: tuple = ()
+    env: tuple = ()  # (name, value) added to a bare environment
+    tty: bool = False  # standard output is a terminal (under script)
+    timeout: str = "5"
+    probe_timeout: str = "1"
+
+    def argv(self, out):
+        args = [a.format(out=out) for a in self.args]
+        if "--timeout" not in args:
+            args += ["--timeout", self.timeout]
+        if "--probe-timeout" not in args:
+            args += ["--probe-timeout", self.probe_timeout]
+        return args
+
+    def report_path(self, out):
+        """Where the JSON report goes: None (none written), "-" (standard output) or a file."""
+        args = self.argv(out)
+        json = "--json" in args or any(a in ("--format=json",) for a in args) or (
+            "--format" in args and args[args.index("--format") + 1] == "json")
+        if not json:
+            return None
+        return args[args.index("--out") + 1] if "--out" in args else "-"
+
+
+@dataclass(frozen=True)
+class Probe:
+    """A check made inside the world without the binary: a client of inside.py or openssl s_client."""
+
+    kind: str  # dns, http, tls
+    args: tuple
+    expect: dict = field(default_factory=dict)
+
+
+@dataclass(frozen=True)
+class Scenario:
+    name: str
+    world: World
+    runs: tuple = ()
+    probes: tuple = ()
+    doc: str = ""

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Checks of the lab's own judges, which need neither root nor the binary: a schema check that
+accepted anything, or a capture reader that saw nothing, would let every scenario pass."""
+
+import os
+import socket
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import capture  # noqa: E402
+import schema  # noqa: E402
+from servers import DNS, TLS  # noqa: E402
+
+
+def conforming(node):
+    """The smallest document a node accepts."""
+    if node.kind == "object":
+        return {name: (None if child.null else conforming(child)) for name, child in node.keys}
+    return {"array": [], "string": "", "number": 0, "boolean": False}[node.kind]
+
+
+def with_finding(doc, kind, fill=None):
+    finding = conforming(schema.FINDING)
+    finding["kind"] = kind
+    for name, node in schema.BODIES:
+        finding[name] = conforming(node) if name == (fill or kind) else None
+    doc["layers"] = [dict(conforming(schema.LAYER), findings=[finding])]
+    return doc
+
+
+class SchemaTest(unittest.TestCase):
+    def test_departures_are_named(self):
+        def drop(key):
+            return lambda d: d.pop(key)
+
+        def set_at(path, value):
+            def apply(d):
+                *parents, last = path.split(".")
+                for p in parents:
+                    d = d[p]
+                d[last] = value
+            return apply
+
+        cases = [
+            ("an undeclared key", set_at("debug", True), "carries undeclared 'debug'"),
+            ("a missing key", drop("verdict"), "lacks 'verdict'"),
+            ("null where not allowed", set_at("run.target", None), "run.target is null"),
+            ("a text for a number", set_at("verdict.exit_code", "5"), "verdict.exit_code is string"),
+            ("a fraction for a number", set_at("run.duration_ms", 1.5), "run.duration_ms is fraction"),
+            ("a boolean for a number", set_at("verdict.exit_code", True), "is boolean, declared number"),
+            ("a null list item", set_at("notes", [None]), "notes[0] is null"),
+            ("keys out of order", lambda d: d.update({"tool": d.pop("tool")}), "out of order"),
+        ]
+        for label, mutate, expected in cases:
+            with self.subTest(label):
+                doc = conforming(schema.REPORT)
+                self.assertEqual(schema.problems(doc), [])
+                mutate(doc)
+                self.assertTrue(any(expected in p for p in schema.problems(doc)), schema.problems(doc))
+
+    def test_each_finding_fills_the_body_of_its_kind(self):
+        for name, _ in schema.BODIES:
+            with self.subTest(name):
+                doc = with_finding(conforming(schema.REPORT), name)
+                self.assertEqual(schema.problems(doc) + schema.body_problems(doc), [])
+        wrong = with_finding(conforming(schema.REPORT), "tcp_connect", fill="tls_handshake")
+        self.assertEqual(len(schema.body_problems(wrong)), 1)
+
+
+def frame(src, dst, proto, sport, dport, flags=0):
+    family = socket.AF_INET6 if ":" in src else socket.AF_INET
+    transport = struct.pack("!HH", sport, dport)
+    transport += struct.pack("!IIBBHHH", 0, 0, 0x50, flags, 0, 0, 0) if proto == 6 else struct.pack("!HH", 8, 0)
+    s, d = socket.inet_pton(family, src), socket.inet_pton(family, dst)
+    if family == socket.AF_INET:
+        ip = struct.pack("!BBHHHBBH", 0x45, 0, 20 + len(transport), 0, 0, 64, proto, 0) + s + d
+        ethertype = 0x0800
+    else:
+        ip = struct.pack("!IHBB", 0x60000000, len(transport), proto, 64) + s + d
+        ethertype = 0x86DD
+    return b"\0" * 12 + struct.pack("!H", ethertype) + ip + transport
+
+
+def pcap(frames):
+    out = struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1)
+    for f in frames:
+        out += struct.pack("<IIII", 0, 0, len(f), len(f)) + f
+    return out
+
+
+class CaptureTest(unittest.TestCase):
+    SERVERS = (DNS("127.53.0.1"), TLS("valid", "shop.vetlab.test", "2001:db8::10"))
+    CANARY = frame("127.0.0.1", capture.CANARY[0], 17, 40000, capture.CANARY[1])
+
+    def read(self, frames):
+        with tempfile.NamedTemporaryFile(suffix=".pcap") as f:
+            f.write(pcap(frames))
+            f.flush()
+            return capture.contacts(capture.read_pcap(f.name), self.SERVERS)
+
+    def test_contacts_are_what_the_run_started(self):
+        cases = [
+            ("a query and its reply", [frame("127.0.0.1", "127.53.0.1", 17, 41000, 53),
+                                       frame("127.53.0.1", "127.0.0.1", 17, 53, 41000)],
+             [("udp", "127.53.0.1", 53)]),
+            ("a connection over IPv6", [frame("::1", "2001:db8::10", 6, 42000, 443, 0x02),
+                                        frame("2001:db8::10", "::1", 6, 443, 42000, 0x12),
+                                        frame("::1", "2001:db8::10", 6, 42000, 443, 0x10)],
+             [("tcp", "2001:db8::10", 443)]),
+            ("a datagram to a stranger", [frame("127.0.0.1", "127.99.0.1", 17, 43000, 53)],
+             [("udp", "127.99.0.1", 53)]),
+            ("nothing at all", [], []),
+        ]
+        for label, frames, expected in cases:
+            with self.subTest(label):
+                self.assertEqual(self.read([self.CANARY, *frames, self.CANARY]), (expected, True))
+
+    def test_a_capture_without_both_canaries_is_not_whole(self):
+        self.assertEqual(self.read([self.CANARY]), ([], False))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,111 @@
+"""The servers a world can hold. Each declares where it listens; `start` launches it inside the
+namespace and `ready` returns once it answers there, so a scenario never races its own servers.
+All of a world's servers are launched before any is waited for."""
+
+import json
+import os
+import sys
+from dataclasses import dataclass, field
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INSIDE = os.path.join(HERE, "inside.py")
+
+
+def bracket(address):
+    return f"[{address}]" if ":" in address else address
+
+
+def inside(ns, *args, timeout=10):
+    """Runs one client of inside.py in the namespace and returns its JSON answer."""
+    done = ns.sh([sys.executable, INSIDE, *map(str, args)], timeout=timeout)
+    return json.loads(done.stdout)
+
+
+@dataclass(frozen=True)
+class DNS:
+    """dnsmasq answering fixed records and nothing else (NXDOMAIN below `domain`)."""
+
+    listen: str
+    records: dict = field(default_factory=dict)  # name -> addresses, A and AAAA by family
+    domain: str = "test"
+    port: int = 53
+    proto: str = "udp"
+
+    def start(self, world):
+        argv = ["dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                "--bind-interfaces", f"--listen-address={self.listen}",
+                f"--port={self.port}", f"--local=/{self.domain}/", "--user=root", "--group=root",
+                "--pid-file=", "--log-facility=-", "--log-queries"]
+        argv += [f"--host-record={name},{a}" for name, addrs in self.records.items() for a in addrs]
+        return world.ns.start(f"dnsmasq-{self.listen}", argv)
+
+    def ready(self, world, p):
+        probe = next(iter(self.records), f"ready.{self.domain}")
+        for _ in range(50):
+            if "rcode" in inside(world.ns, "dns", self.listen, probe, "A", self.port):
+                return
+        raise RuntimeError(f"dnsmasq on {self.listen} never answered:\n{p.output()[-2000:]}")
+
+
+@dataclass(frozen=True)
+class TLS:
+    """openssl s_server presenting a lab chain (see pki.PROFILES) and answering GET / with a status page."""
+
+    profile: str
+    host: str
+    address: str
+    port: int = 443
+    extra: tuple = ()  # further s_server switches, e.g. ("-tls1",) or ("-verify", "1")
+    proto: str = "tcp"
+
+    def start(self, world):
+        chain = world.pki.chain(self.profile, self.host)
+        argv = ["openssl", "s_server", "-accept", f"{bracket(self.address)}:{self.port}", "-cert", chain.leaf,
+                "-key", chain.key, "-www", *self.extra]
+        if os.path.getsize(chain.served):
+            argv += ["-cert_chain", chain.served]
+        return world.ns.start(f"tls-{self.profile}-{self.address}-{self.port}", argv)
+
+    def ready(self, world, p):
+        p.wait_for("ACCEPT")
+
+
+class _StandIn:
+    """A server of inside.py, which says "ready" once it listens."""
+
+    def launch(self, world, command, *args):
+        label = f"{command}-{self.address}-{self.port}"
+        return world.ns.start(label, [sys.executable, INSIDE, command, self.address, str(self.port), *args])
+
+    def ready(self, world, p):
+        p.wait_for("ready")
+
+
+@dataclass(frozen=True)
+class HTTP(_StandIn):
+    """A plain HTTP server: plain (200 text), pac (serves body_file as a PAC script) or proxy407."""
+
+    address: str
+    port: int = 80
+    mode: str = "plain"
+    body_file: str = ""
+    proto: str = "tcp"
+
+    def start(self, world):
+        return self.launch(world, "serve-http", self.mode, self.body_file)
+
+
+@dataclass(frozen=True)
+class Silent(_StandIn):
+    """A UDP port that reads and never answers, such as a resolver that has gone quiet."""
+
+    address: str
+    port: int = 53
+    proto: str = "udp"
+
+    def start(self, world):
+        return self.launch(world, "serve-silent-udp")
+
+
+def listen_address(server):
+    return getattr(server, "listen", None) or server.address
