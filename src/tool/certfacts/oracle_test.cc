@@ -19,49 +19,58 @@
 namespace lv::certfacts {
 namespace {
 
-// One openssl x509 per certificate; the digests of all of them in one openssl dgst each.
-// Double quotes only: the script travels inside single quotes.
+// One openssl x509 per certificate, the digests of all of them in one openssl dgst each, and as few
+// other processes as the plumbing allows. Double quotes only: the script travels inside single quotes.
 constexpr const char* kOracle = R"SH(
 set -e
 command -v openssl >/dev/null 2>&1 || exit 77
 d=$(mktemp -d)
 trap "rm -rf $d" EXIT
-awk -v d="$d" "/-----BEGIN CERTIFICATE-----/ { n++; f = sprintf(\"%s/c%05d.pem\", d, n) }
-  f { print > f }
-  /-----END CERTIFICATE-----/ { close(f); f = \"\" }" "$1"
-for c in "$d"/c*.pem; do
-  k=${c%.pem}
-  grep -v -e "-----" "$c" | base64 -d > "$k.der"
-  openssl x509 -in "$c" -noout -fingerprint -sha256 -subject -nameopt rfc2253,-esc_msb -pubkey -text \
-    -certopt no_header,no_version,no_serial,no_validity,no_extensions,no_sigdump,no_aux,no_issuer,no_subject > "$k.txt"
-  sed -n "/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p" "$k.txt" | grep -v -e "-----" | base64 -d > "$k.spki"
+cd "$d"
+awk "/-----BEGIN CERTIFICATE-----/ { n++; f = sprintf(\"c%05d.b64\", n); next }
+  /-----END CERTIFICATE-----/ { close(f); f = \"\"; next }
+  f { print > f }" "$1"
+for b in c*.b64; do
+  c=${b%.b64}
+  base64 -d < "$b" > "$c.der"
+  { echo "== cert"; openssl x509 -inform DER -in "$c.der" -noout -fingerprint -sha256 -subject -nameopt rfc2253,-esc_msb \
+    -pubkey -text -certopt no_header,no_version,no_serial,no_validity,no_extensions,no_sigdump,no_aux,no_issuer,no_subject; } > "$c.txt"
 done
-openssl dgst -sha256 -binary "$d"/c*.spki | split -b 32 -d -a 5 - "$d/pin"
-openssl dgst -sha1 -r "$d"/c*.der > "$d/sha1"
-n=0
-for c in "$d"/c*.pem; do
-  echo "== cert"
-  cat "${c%.pem}.txt"
-  n=$((n + 1))
-  echo "sha1=$(sed -n "${n}p" "$d/sha1" | cut -d" " -f1)"
-  echo "pin=$(base64 -w0 < "$(printf "%s/pin%05d" "$d" $((n - 1)))")"
-done
+awk "/-----BEGIN PUBLIC KEY-----/ { f = FILENAME; sub(/txt\$/, \"k64\", f); next }
+  /-----END PUBLIC KEY-----/ { close(f); f = \"\"; next }
+  f { print > f }" c*.txt
+for k in c*.k64; do base64 -d < "$k" > "${k%.k64}.spki"; done
+openssl dgst -sha256 -binary c*.spki | split -b 32 -d -a 5 - pin
+cat c*.txt
+echo "== sha1"
+openssl dgst -sha1 -r c*.der
+echo "== pins"
+for p in pin*; do base64 -w0 < "$p"; echo; done
 )SH";
 
 // What openssl says of one certificate: the first value of each labelled line.
 using Said = std::map<std::string, std::string>;
 
+// Sections: "== cert" opens one certificate's labelled lines; "== sha1" and "== pins" then give one
+// line per certificate, in the same order.
 std::vector<Said> readOracle(const std::string& out) {
   static constexpr std::string_view kLabels[] = {
-      "sha256 Fingerprint=", "subject=",         "sha1=",         "pin=",         "Signature Algorithm: ",
-      "Hash Algorithm: ",    "Mask Algorithm: ", "Salt Length: ", "Public-Key: ", "Public Key Algorithm: ",
-      "NIST CURVE: ",        "ASN1 OID: ",
+      "sha256 Fingerprint=", "subject=",     "Signature Algorithm: ",  "Hash Algorithm: ", "Mask Algorithm: ",
+      "Salt Length: ",       "Public-Key: ", "Public Key Algorithm: ", "NIST CURVE: ",     "ASN1 OID: ",
   };
   std::vector<Said> certs;
+  std::string section;
+  std::size_t next = 0;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
-    if (line == "== cert") {
-      certs.emplace_back();
+    if (line.starts_with("== ")) {
+      section = line.substr(3);
+      next = 0;
+      if (section == "cert") certs.emplace_back();
+      continue;
+    }
+    if (section != "cert") {
+      if (next < certs.size()) certs[next++][section] = line.substr(0, line.find(' '));
       continue;
     }
     std::string_view t = text::TrimSpace(line);
@@ -150,8 +159,8 @@ void agreeWithOpenSSL(const std::filesystem::path& pem) {
     auto cert = fixture::Parsed(ders[i]);
     ASSERT_TRUE(cert);
     EXPECT_EQ(FingerprintSHA256(ders[i]), fingerprintOf(s.at("sha256 Fingerprint=")));
-    EXPECT_EQ(FingerprintSHA1(ders[i]), s.at("sha1="));
-    EXPECT_EQ(SPKIPin(SPKIOf(*cert)), s.at("pin="));
+    EXPECT_EQ(FingerprintSHA1(ders[i]), s.at("sha1"));
+    EXPECT_EQ(SPKIPin(SPKIOf(*cert)), s.at("pins"));
     EXPECT_EQ(NameText(*X509_get_subject_name(cert.get())), s.at("subject="));
     PublicKey key = Key(KeyOf(*cert));
     auto words = keyWords(s);
