@@ -100,12 +100,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_HEAD = do_CONNECT = _answer
 
 
-def serve_http(address, port, mode="plain", body_file=""):
+def serve_http(address, port, mode, body):
     class Server(http.server.ThreadingHTTPServer):
         address_family = _family(address)
 
     _Handler.mode = mode
-    _Handler.body = open(body_file, "rb").read() if body_file else b"linkvetter lab\n"
+    _Handler.body = body.encode()
     server = Server((address, int(port)), _Handler)
     print("ready", flush=True)
     server.serve_forever()

@@ -36,6 +36,8 @@ SECRET_URL = f"https://alice:hunter2@{HOST}:443/orders/7?session=s3cr3t"
 # Under --redact none of the lab's names, nor the target's user info, path or query values, may show.
 SECRETS = Hidden((HOST, "vetlab", RESOLVER, RESOLVER_V6, "alice", "hunter2", "orders", "s3cr3t"))
 
+DIRECT_PAC = 'function FindProxyForURL(url, host) { return "DIRECT"; }\n'
+
 COLOUR_ENV = (("TERM", "xterm"), ("LANG", "C.UTF-8"))
 
 
@@ -57,9 +59,11 @@ def _smoke():
         Probe("dns", ("127.54.0.1", HOST, "A"), {"error": "TimeoutError: timed out"}),
         Probe("http", ("127.80.0.1", 80, HOST), {"status": 200, "body": "linkvetter lab\n"}),
         Probe("http", ("127.31.0.1", 3128, HOST), {"status": 407}),
+        Probe("http", ("127.81.0.1", 80, HOST), {"status": 200, "body": DIRECT_PAC}),
     ]
     world = World(servers=(*SITE.servers[:2], TLS("valid", HOST, HOST_V6), *tls, HTTP("127.80.0.1"),
-                           HTTP("127.31.0.1", 3128, "proxy407"), Silent("127.54.0.1")))
+                           HTTP("127.31.0.1", 3128, "proxy407"), HTTP("127.81.0.1", 80, "pac", DIRECT_PAC),
+                           Silent("127.54.0.1")))
     return Scenario("smoke_servers", world, probes=tuple(probes))
 
 

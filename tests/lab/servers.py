@@ -83,16 +83,16 @@ class _StandIn:
 
 @dataclass(frozen=True)
 class HTTP(_StandIn):
-    """A plain HTTP server: plain (200 text), pac (serves body_file as a PAC script) or proxy407."""
+    """A plain HTTP server: plain (200 with body), pac (body served as a PAC script) or proxy407."""
 
     address: str
     port: int = 80
     mode: str = "plain"
-    body_file: str = ""
+    body: str = "linkvetter lab\n"
     proto: str = "tcp"
 
     def start(self, world):
-        return self.launch(world, "serve-http", self.mode, self.body_file)
+        return self.launch(world, "serve-http", self.mode, self.body)
 
 
 @dataclass(frozen=True)
