@@ -1,0 +1,53 @@
+// The steps of the layer, apart so they can be checked one at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "core/handshake/handshake.h"
+
+namespace lv::handshake {
+
+// The layer's time ran out before this address was tried.
+inline constexpr ErrorId errNotAttempted{"there was no budget left to try this address"};
+
+// What one attempt came back with.
+struct Outcome {
+  std::string Address;
+  handshake::Presented Presented;
+  std::optional<Error> Err;
+
+  bool Completed() const { return !Err && Presented.Completed; }
+};
+
+// The handshakes that were not heard, and why, for the status when none completed.
+struct NotHeard {
+  int skipped = 0, refused = 0, ended = 0, unopened = 0;
+  std::string endedWords, unopenedWords;  // of the first of each
+
+  void Count(const Error& err);
+};
+
+// Which leaves do not cover the name, and the certificate the name detail speaks of.
+struct NameTally {
+  std::string host;
+  int withLeaf = 0, notCovered = 0, commonOnly = 0;
+  const Certificate* first = nullptr;
+
+  void Count(const Presented& p);
+};
+
+Outcome tryOne(const Context& ctx, const Input& in, const std::string& address);
+
+// Why one address did not complete a handshake, as its row says it.
+std::string reasonFor(const Outcome& o);
+std::string notFinishedDetail(int skipped, int refused, int addresses);
+std::string nameDetail(const NameTally& names);
+// "a, b, c and 2 more": DNS names, then addresses.
+std::string nameList(const Certificate& leaf);
+
+report::Certificate toReport(const Certificate& c);
+
+}  // namespace lv::handshake

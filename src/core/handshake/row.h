@@ -1,0 +1,24 @@
+// The finding of one address.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/handshake/internal.h"
+
+namespace lv::handshake {
+
+// How a completed handshake compares with the first chain; the carrier of that chain has no
+// MatchesFirst.
+struct Comparison {
+  std::optional<bool> MatchesFirst;  // same leaf
+  bool SameChain = true;
+};
+
+// Empty without a chain.
+std::string LeafFingerprint(const Presented& p);
+
+report::Finding FailedRow(const Outcome& o, int port);
+report::Finding CompletedRow(const Outcome& o, int port, const Comparison& cmp, bool chainWhole);
+
+}  // namespace lv::handshake
