@@ -8,18 +8,29 @@
 
 #include "app/run/answer.h"
 #include "core/machine/machine.h"
+#include "core/resolve/resolve.h"
+#include "core/tcp/tcp.h"
 
 namespace lv::run {
 
 struct Wiring {
   machine::Lookup Environment;  // L0
+  resolve::Input Resolution;    // L1
+  tcp::Input Reach;             // L3; its addresses come from L1
   // Told what earlier layers discovered, so later layers may reach it.
   std::function<void(const std::vector<std::string>& addresses)> Authorise;
   std::function<void(const std::vector<std::string>& scripts)> AuthoriseScripts;
   std::function<void(const std::vector<std::string>& endpoints)> AuthoriseProxies;
 };
 
-Layers Wire(Wiring wiring);
+// The layers' entry points; tests put substitutes here to drive the hand-over between layers.
+struct Entries {
+  std::function<machine::Result(const machine::Lookup&)> context = machine::Read;
+  std::function<resolve::Result(const Context&, const resolve::Input&)> resolution = resolve::Ask;
+  std::function<tcp::Result(const Context&, const tcp::Input&)> reach = tcp::Ask;
+};
+
+Layers Wire(Wiring wiring, Entries entries = {});
 
 // The answer of a layer this build does not have yet.
 Answer NotImplemented();

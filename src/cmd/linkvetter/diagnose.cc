@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include "adapter/dns/targets.h"
+#include "adapter/file/errors.h"
 #include "adapter/pac/target.h"
 #include "adapter/render/json.h"
+#include "adapter/tcp/target.h"
 #include "adapter/terminal/terminal.h"
 #include "app/run/execute.h"
 #include "cmd/linkvetter/frame.h"
@@ -113,14 +115,48 @@ std::chrono::nanoseconds BudgetOf(double seconds) {
   return std::chrono::nanoseconds(static_cast<std::int64_t>(std::trunc(seconds * 1e9)));
 }
 
-run::Wiring WiringFor(const Options&, const url::URL& wire, const Environment& env,
-                      const std::shared_ptr<allowed::Targets>& targets) {
+namespace {
+
+resolve::Input ResolutionInput(const Options& o, const url::URL& wire, const Environment& env,
+                               const std::shared_ptr<allowed::Targets>& targets, const Enumeration& resolvers) {
+  resolve::Input in;
+  in.Name = wire.Hostname();
+  in.Resolvers = resolvers.first.ToAsk;
+  in.ResolversFrom = resolvers.first.From;
+  in.ResolversError = resolvers.second;
+  if (env.exchange) in.Exchange = env.exchange(targets);
+  in.QueryID = env.queryID;
+  // Deadlines are measured on the steady clock the contexts use.
+  in.Now = [] { return Context::Clock::now(); };
+  // The system lookup may outlive its layer on another thread: it gets a copy that cannot change.
+  if (env.system) in.System = env.system(std::make_shared<const allowed::Targets>(targets->Frozen()));
+  if (env.sources) {
+    auto sources = env.sources();
+    if (sources) {
+      in.Sources = *sources;
+    } else if (!Is(sources.error(), file::ErrNotExist)) {
+      in.SourcesError = sources.error();
+    }
+  }
+  in.PerQuery = BudgetOf(o.probeTimeout);
+  return in;
+}
+
+}  // namespace
+
+run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment& env,
+                      const std::shared_ptr<allowed::Targets>& targets, const Enumeration& resolvers) {
   run::Wiring w;
   w.Environment = env.lookupEnv;
-  std::string port = std::to_string(PortOf(wire));
+  w.Resolution = ResolutionInput(o, wire, env, targets, resolvers);
+  const int port = PortOf(wire);
+  w.Reach.Port = port;
+  if (env.connect) w.Reach.Connect = env.connect(targets);
+  w.Reach.Now = env.now;
+  w.Reach.PerAddress = BudgetOf(o.probeTimeout);
   w.Authorise = [targets, port](const std::vector<std::string>& addresses) {
     for (const auto& a : addresses) {
-      if (netaddr::IsLiteral(a)) (void)targets->Allow(netaddr::JoinHostPort(a, port), allowed::ResolvedAddress);
+      if (auto dialled = tcp::live::Target(a, port)) (void)targets->Allow(*dialled, allowed::ResolvedAddress);
     }
   };
   w.AuthoriseScripts = [targets](const std::vector<std::string>& scripts) {
@@ -199,11 +235,12 @@ std::optional<Fault> Deliver(const Options& o, std::string_view bytes, const Env
 int Diagnose(const Context& ctx, const Options& o, const Environment& env) {
   auto forms = ReadTarget(o.target);
   if (!forms) return Complain(forms.error(), env);
-  auto [ns, nsError] = EnumerateResolvers(env);
+  Enumeration resolvers = EnumerateResolvers(env);
+  const resolve::Nameservers& ns = resolvers.first;
   redact::Redaction redaction = RedactionFor(o, forms->wire, ns);
   redact::ShownTarget shown = redaction.Target(forms->typed.String());
   auto targets = std::make_shared<allowed::Targets>(AllowedTargets(forms->wire, o.pacURL, ns));
-  run::Wiring wiring = WiringFor(o, forms->wire, env, targets);
+  run::Wiring wiring = WiringFor(o, forms->wire, env, targets, resolvers);
   auto report = Walk(ctx, o, shown, std::move(redaction), env, wiring, ns);
   if (!report) return Complain(report.error(), env);
   auto bytes = RenderReport(o, env, *report);

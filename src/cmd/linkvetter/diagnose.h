@@ -32,7 +32,7 @@ std::chrono::nanoseconds BudgetOf(double seconds);
 
 // The layer inputs and the three authorisers over the live allowed set.
 run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment& env,
-                      const std::shared_ptr<allowed::Targets>& targets);
+                      const std::shared_ptr<allowed::Targets>& targets, const Enumeration& resolvers);
 
 std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o, const redact::ShownTarget& shown,
                                           redact::Redaction redaction, const Environment& env,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,10 @@
 #include "adapter/terminal/capability.h"
 #include "base/error.h"
 #include "core/report/model.h"
+#include "core/allowed/allowed.h"
 #include "core/resolve/nameservers.h"
+#include "core/resolve/resolve.h"
+#include "core/tcp/tcp.h"
 
 namespace lv::cmd {
 
@@ -34,6 +38,11 @@ struct Environment {
   std::function<std::optional<std::string>(std::string_view)> lookupEnv;
   std::function<Result<void>(const std::string& path, std::string_view bytes)> writeFile;
   std::function<Enumeration()> nameservers;
+  std::function<Result<resolve::NameSources>()> sources;
+  // Network ports: each dials only what the given allowed set permits.
+  std::function<resolve::Exchange(std::shared_ptr<const allowed::Targets>)> exchange;
+  std::function<resolve::SystemLookup(std::shared_ptr<const allowed::Targets>)> system;
+  std::function<tcp::Connect(std::shared_ptr<const allowed::Targets>)> connect;
   std::function<std::uint16_t()> queryID;
 };
 

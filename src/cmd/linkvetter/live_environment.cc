@@ -6,7 +6,15 @@
 
 #include <fmt/format.h>
 
+#include "adapter/dial/dial.h"
+#include "adapter/dns/enumerate.h"
+#include "adapter/dns/exchange.h"
+#include "adapter/dns/lookup.h"
+#include "adapter/dns/socket.h"
+#include "adapter/dns/system.h"
+#include "adapter/file/live.h"
 #include "adapter/output/write.h"
+#include "adapter/tcp/connect.h"
 #include "adapter/privilege/privilege.h"
 #include "adapter/terminal/capability.h"
 #include "cmd/linkvetter/environment.h"
@@ -48,6 +56,24 @@ Environment LiveEnvironment() {
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
   env.privilege = report::PrivilegeLevel(privilege::Level());
   env.writeFile = [](const std::string& path, std::string_view bytes) { return output::WriteFile(path, bytes); };
+  env.nameservers = []() -> Enumeration {
+    auto ns = dns::Enumerate(file::Open(dns::kMaxResolverFile));
+    if (!ns) return {resolve::Nameservers{}, ns.error()};
+    return {*ns, std::nullopt};
+  };
+  // This platform keeps no name-service order the layer reads.
+  env.sources = []() -> Result<resolve::NameSources> { return resolve::NameSources{}; };
+  env.exchange = [](std::shared_ptr<const allowed::Targets> targets) {
+    return dns::Exchange(dial::Guarded(dial::MakePermission(std::move(targets)), dns::Socket));
+  };
+  env.system = [](std::shared_ptr<const allowed::Targets> frozen) {
+    return dns::System(dial::MakePermission(std::move(frozen)),
+                       dns::ResolvConfResolvers(file::Open(dns::kMaxResolverFile)));
+  };
+  env.connect = [](std::shared_ptr<const allowed::Targets> targets) {
+    return tcp::live::Connect(dial::MakePermission(std::move(targets)));
+  };
+  env.queryID = [] { return dns::QueryID(); };
   return env;
 }
 

@@ -1,0 +1,66 @@
+#include "app/run/wire.h"
+
+#include <gtest/gtest.h>
+
+namespace lv::run {
+namespace {
+
+report::Finding Resolved(std::string address) {
+  report::Finding f{.Kind = report::KindNameResolution, .Summary = "the system resolves it",
+                    .Source = report::SourceDetected};
+  f.NameResolution = report::NameResolution{.Name = "example.test", .View = report::ViewSystem,
+                                            .Addresses = {std::move(address)}};
+  return f;
+}
+
+struct Recorder {
+  std::vector<std::optional<std::vector<std::string>>> seenByReach;
+  std::vector<std::vector<std::string>> authorised;
+  resolve::Result l1;
+
+  Layers Build() {
+    Wiring w;
+    w.Authorise = [this](const std::vector<std::string>& a) { authorised.push_back(a); };
+    Entries e;
+    e.resolution = [this](const Context&, const resolve::Input&) { return l1; };
+    e.reach = [this](const Context&, const tcp::Input& in) {
+      seenByReach.push_back(in.Addresses());
+      return tcp::Result{status::UNKNOWN, status::NothingToCheck, "nothing to connect to", {}, {}};
+    };
+    return Wire(w, e);
+  }
+};
+
+TEST(Wire, ResolvedAddressesReachTheTCPLayerAndTheAllowedSet) {
+  Recorder rec;
+  rec.l1 = {status::PASS, {}, "", {Resolved("192.0.2.10")}, {"192.0.2.10", "2001:db8::10"}};
+  Layers layers = rec.Build();
+  layers[layer::L1](Context::Background());
+  layers[layer::L3](Context::Background());
+  ASSERT_EQ(rec.seenByReach.size(), 1u);
+  EXPECT_EQ(rec.seenByReach[0], (std::vector<std::string>{"192.0.2.10", "2001:db8::10"}));
+  EXPECT_EQ(rec.authorised, (std::vector<std::vector<std::string>>{{"192.0.2.10", "2001:db8::10"}}));
+}
+
+TEST(Wire, ABreachOfTheContractPassesNothingOn) {
+  Recorder rec;
+  rec.l1 = {status::WARN, {}, "", {}, {"192.0.2.10"}};  // WARN without a detail breaks the contract
+  Layers layers = rec.Build();
+  Answer a = layers[layer::L1](Context::Background());
+  EXPECT_FALSE(ContractBreach(a).empty());
+  layers[layer::L3](Context::Background());
+  ASSERT_EQ(rec.seenByReach.size(), 1u);
+  EXPECT_FALSE(rec.seenByReach[0].has_value());  // L3 sees no addresses at all
+  EXPECT_TRUE(rec.authorised.empty());
+}
+
+TEST(Wire, L3BeforeL1SeesNothingEstablished) {
+  Recorder rec;
+  Layers layers = rec.Build();
+  layers[layer::L3](Context::Background());
+  ASSERT_EQ(rec.seenByReach.size(), 1u);
+  EXPECT_FALSE(rec.seenByReach[0].has_value());
+}
+
+}  // namespace
+}  // namespace lv::run
