@@ -2,7 +2,8 @@
 # *.cc files; *_test.cc files form the package's test binary and *_fuzz.cc files are left to fuzz/.
 # The area decides which other areas a package may link: the direction is
 #   base <- core <- adapter, tool <- app <- cmd
-# and a package that names a dependency against that direction fails at configure time.
+# and a package that names a dependency against that direction fails at configure time. One package
+# crosses sideways: the certificate facts of the tools, which the live TLS handshake describes chains with.
 
 set(LV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
@@ -27,6 +28,10 @@ function(lv_package)
   endif()
 
   foreach(dep IN LISTS PKG_DEPS)
+    # The certificate facts are shared by the offline tools and the live handshake.
+    if(area STREQUAL "adapter" AND dep STREQUAL "lv_tool_certfacts")
+      continue()
+    endif()
     if(dep MATCHES "^lv_([a-z]+)")
       list(FIND LV_ALLOWED_${area} "${CMAKE_MATCH_1}" ok)
       if(ok EQUAL -1)

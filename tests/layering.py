@@ -16,6 +16,8 @@ ALLOWED = {
 # Headers that touch the platform, the network or a crypto/TLS library: never in core.
 PLATFORM = re.compile(r'^(sys/|netinet/|arpa/|netdb\.h|unistd\.h|fcntl\.h|signal\.h|poll\.h|'
                       r'ifaddrs\.h|dirent\.h|pwd\.h|termios\.h|openssl/|curl/|windows\.h|duktape)')
+# The one sideways crossing: the live handshake describes certificates with the tools' facts.
+SIDEWAYS = {("adapter", "tool/certfacts/")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 
 
@@ -29,7 +31,8 @@ def main(src: pathlib.Path) -> int:
             continue
         for inc in INCLUDE.findall(path.read_text(errors="replace")):
             top = inc.split("/")[0]
-            if top in ALLOWED and top not in ALLOWED[area]:
+            sideways = any(area == a and inc.startswith(p) for a, p in SIDEWAYS)
+            if top in ALLOWED and top not in ALLOWED[area] and not sideways:
                 problems.append(f"{path.relative_to(src)} includes {inc} against the direction")
             if area in ("core", "base") and PLATFORM.match(inc) and not path.name.endswith("_test.cc"):
                 problems.append(f"{path.relative_to(src)} includes the platform header {inc}")
