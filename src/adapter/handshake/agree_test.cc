@@ -1,0 +1,76 @@
+// The negotiated version, suite and protocol agree with what the openssl command reports against the
+// same server.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+
+#include "adapter/handshake/facts_test.h"
+#include "adapter/handshake/pki_test.h"
+#include "adapter/handshake/server_test.h"
+#include "adapter/handshake/shake.h"
+
+namespace lv::handshake::live {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Seen {
+  std::string version, suiteName, alpn;
+  unsigned suite = 0;
+};
+
+std::string field(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "";
+}
+
+// What s_client says of one handshake, its suite looked up in the openssl command's own table.
+Seen sClient(int port) {
+  auto out =
+      fixture::Run(fmt::format("timeout 10 openssl s_client -connect 127.0.0.1:{} -servername localhost "
+                               "-alpn h2,http/1.1 </dev/null 2>/dev/null",
+                               port))
+          .out;
+  Seen s;
+  s.version = field(out, R"(New, (TLSv1\.\d), Cipher is )");
+  s.version.replace(0, 4, "TLS ");  // the command's "TLSv1.3" is "TLS 1.3"
+  auto openSSLName = field(out, R"(Cipher is (\S+))");
+  s.alpn = field(out, R"(ALPN protocol: (\S+))");
+  auto table = fixture::Run("openssl ciphers -V -stdname ALL").out;
+  std::smatch m;
+  std::regex row("0x([0-9A-F]{2}),0x([0-9A-F]{2}) - (\\S+) +- " + openSSLName + " ");
+  if (std::regex_search(table, m, row)) {
+    s.suite = static_cast<unsigned>(std::stoul(m[1].str() + m[2].str(), nullptr, 16));
+    s.suiteName = m[3];
+  }
+  return s;
+}
+
+TEST(Agree, WithTheOpenSSLCommand) {
+  LV_NEED_PKI(pki);
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int most : {TLS1_3_VERSION, TLS1_2_VERSION}) {
+    SCOPED_TRACE(most);
+    auto ctx =
+        fixture::ServerContext(TLS_server_method(), pki->Path("leaf-chain.pem"), pki->Path("leaf.key"));
+    SSL_CTX_set_max_proto_version(ctx.get(), most);
+    fixture::Server server(fixture::TLSServe(std::shared_ptr<SSL_CTX>(std::move(ctx))));
+
+    auto [limit, cancel] = Context::WithTimeout(Context::Background(), 10s);
+    auto ours = Shake([](const std::string&) -> lv::Result<void> { return {}; }, fixture::TestFacts())(
+        limit, "127.0.0.1", server.Port(), "localhost");
+    cancel();
+    ASSERT_TRUE(ours.has_value()) << ours.error().Text();
+    Seen theirs = sClient(server.Port());
+    ASSERT_NE(theirs.suite, 0u) << "the openssl command gave no suite";
+    EXPECT_EQ(ours->Version, theirs.version);
+    EXPECT_EQ(ours->CipherSuite, theirs.suite);
+    EXPECT_EQ(ours->CipherSuiteName, theirs.suiteName);
+    EXPECT_EQ(ours->Protocol, theirs.alpn);
+  }
+}
+
+}  // namespace
+}  // namespace lv::handshake::live

@@ -1,0 +1,97 @@
+#include "adapter/handshake/failure.h"
+
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <cerrno>
+
+#include "core/handshake/handshake.h"
+
+namespace lv::handshake::live {
+namespace {
+
+unsigned long ssl(int reason) {
+  return ERR_PACK(ERR_LIB_SSL, 0, reason);
+}
+
+TEST(Failure, WhoEndedIt) {
+  struct Case {
+    std::string name;
+    Stop stop;
+    bool read;
+    bool deadlinePassed;
+    const ErrorId* want;  // nullptr: EndedHere
+  };
+  const std::vector<Case> cases{
+      {"our library refused the server's version",
+       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNSUPPORTED_PROTOCOL)}},
+       false,
+       false,
+       nullptr},
+      {"the same refusal once certificates arrived",
+       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNSUPPORTED_PROTOCOL)}},
+       true,
+       false,
+       &ErrRejected},
+      {"an alert from the server",
+       {SSL_ERROR_SSL, 0, {ssl(SSL_AD_REASON_OFFSET + SSL_AD_HANDSHAKE_FAILURE)}},
+       false,
+       false,
+       &ErrRejected},
+      {"not a TLS record", {SSL_ERROR_SSL, 0, {ssl(SSL_R_WRONG_VERSION_NUMBER)}}, false, false, &ErrRejected},
+      {"a record too long",
+       {SSL_ERROR_SSL, 0, {ssl(SSL_R_PACKET_LENGTH_TOO_LONG)}},
+       false,
+       false,
+       &ErrRejected},
+      {"stream ended mid-handshake",
+       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNEXPECTED_EOF_WHILE_READING)}},
+       false,
+       false,
+       &ErrRejected},
+      {"a system error under the library",
+       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNSUPPORTED_PROTOCOL), ERR_PACK(ERR_LIB_SYS, 0, ECONNRESET)}},
+       false,
+       false,
+       &ErrRejected},
+      {"a failed read", {SSL_ERROR_SYSCALL, ECONNRESET, {}}, false, false, &ErrRejected},
+      {"a clean close", {SSL_ERROR_ZERO_RETURN, 0, {}}, false, false, &ErrRejected},
+      {"the network timed out", {SSL_ERROR_SYSCALL, ETIMEDOUT, {}}, false, false, &ErrTimeout},
+      {"the deadline passed", {SSL_ERROR_WANT_READ, 0, {}}, true, true, &ErrTimeout},
+  };
+  OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS, nullptr);  // the words come from the library's table
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [ctx, cancel] = Context::WithCancel(Context::Background());
+    if (c.deadlinePassed) cancel();
+    Error err = failure(ctx, c.stop, c.read);
+    cancel();
+    if (c.want) {
+      EXPECT_TRUE(err.Is(*c.want)) << err.Text();
+      continue;
+    }
+    const auto* ended = err.As<EndedHere>();
+    ASSERT_NE(ended, nullptr) << err.Text();
+    EXPECT_EQ(ended->Words, "unsupported protocol");
+  }
+}
+
+TEST(Failure, BoundedWords) {
+  const std::string e = "\xC3\xA9";  // two bytes
+  struct Case {
+    std::string name, in, want;
+  };
+  const std::vector<Case> cases{
+      {"short", "wrong version number", "wrong version number"},
+      {"exactly 240", std::string(240, 'a'), std::string(240, 'a')},
+      {"300 bytes", std::string(300, 'a'), std::string(240, 'a') + "..."},
+      {"a character across byte 240", std::string(239, 'a') + e + "tail", std::string(239, 'a') + "..."},
+      {"a character ending at byte 240", std::string(238, 'a') + e + "tail",
+       std::string(238, 'a') + e + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bounded(c.in), c.want) << c.name;
+}
+
+}  // namespace
+}  // namespace lv::handshake::live

@@ -1,0 +1,143 @@
+#include "adapter/handshake/negotiate.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "adapter/handshake/certificates.h"
+#include "adapter/handshake/failure.h"
+#include "core/netaddr/netaddr.h"
+
+namespace lv::handshake::live {
+namespace {
+
+using namespace std::chrono_literals;
+
+using CtxPtr = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+using SSLPtr = std::unique_ptr<SSL, decltype(&SSL_free)>;
+
+// A wait never lasts longer than this, so a cancelled context is noticed without a deadline too.
+constexpr auto kSlice = 100ms;
+
+// Length-prefixed, in the order offered.
+constexpr unsigned char kALPN[] = "\x02h2\x08http/1.1";
+
+constexpr std::array<std::pair<int, const char*>, 4> kVersions{{
+    {TLS1_VERSION, "TLS 1.0"},
+    {TLS1_1_VERSION, "TLS 1.1"},
+    {TLS1_2_VERSION, "TLS 1.2"},
+    {TLS1_3_VERSION, "TLS 1.3"},
+}};
+
+// What the callbacks learn during one handshake.
+struct Flags {
+  bool requested = false;  // the server asked for a client certificate
+  bool read = false;       // the server's certificates arrived
+};
+
+int recordRead(X509_STORE_CTX*, void* arg) {
+  static_cast<Flags*>(arg)->read = true;
+  return 1;  // accept whatever was presented: trust is judged elsewhere
+}
+
+int answerEmpty(SSL* ssl, X509**, EVP_PKEY**) {
+  static_cast<Flags*>(SSL_get_app_data(ssl))->requested = true;
+  return 0;  // no certificate, so the handshake goes on without one
+}
+
+lv::Result<CtxPtr> configured(Flags& flags) {
+  CtxPtr ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_alpn_protos(ctx.get(), kALPN, sizeof kALPN - 1) != 0) {
+    ERR_clear_error();
+    return Fail(Ended("it could not be set up for a handshake"));
+  }
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+  SSL_CTX_set_cert_verify_callback(ctx.get(), recordRead, &flags);
+  SSL_CTX_set_client_cert_cb(ctx.get(), answerEmpty);
+  return ctx;
+}
+
+std::string versionName(int version, const SSL* ssl) {
+  for (const auto& [v, name] : kVersions) {
+    if (v == version) return name;
+  }
+  return SSL_get_version(ssl);
+}
+
+// Waits for the socket to be ready for what the library wants; false once the context is done.
+bool await(const Context& ctx, int fd, short events) {
+  while (!ctx.Done()) {
+    auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kSlice);
+    if (auto left = ctx.Remaining())
+      slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*left));
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, static_cast<int>(slice.count()));
+    if (n > 0 || (n < 0 && errno != EINTR)) return true;  // the library sees any socket error itself
+  }
+  return false;
+}
+
+Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName, const Facts& facts) {
+  Presented p;
+  p.Completed = true;
+  p.Version = versionName(SSL_version(ssl), ssl);
+  if (const SSL_CIPHER* c = SSL_get_current_cipher(ssl)) {
+    p.CipherSuite = SSL_CIPHER_get_protocol_id(c);
+    p.CipherSuiteName = SSL_CIPHER_standard_name(c);
+  }
+  const unsigned char* alpn = nullptr;
+  unsigned alpnLen = 0;
+  SSL_get0_alpn_selected(ssl, &alpn, &alpnLen);
+  p.Protocol.assign(reinterpret_cast<const char*>(alpn), alpnLen);
+  p.ServerName = serverName;
+  p.ClientCertificateRequested = flags.requested;
+  if (const STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl)) {
+    p.Chain = certificates(*chain, facts);
+    p.Name = nameMatch(*chain, serverName);
+  }
+  return p;
+}
+
+}  // namespace
+
+lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName,
+                                const Facts& facts) {
+  Flags flags;
+  auto sslCtx = configured(flags);
+  if (!sslCtx) return Fail(sslCtx.error());
+  SSLPtr ssl(SSL_new(sslCtx->get()), SSL_free);
+  if (!ssl || SSL_set_fd(ssl.get(), fd) != 1) {
+    ERR_clear_error();
+    return Fail(Ended("it could not take the connection"));
+  }
+  SSL_set_app_data(ssl.get(), &flags);
+  // The platform sends no server name for an address.
+  if (!serverName.empty() && !netaddr::IsLiteral(serverName))
+    SSL_set_tlsext_host_name(ssl.get(), serverName.c_str());
+
+  ERR_clear_error();
+  for (;;) {
+    errno = 0;
+    int rc = SSL_connect(ssl.get());
+    if (rc == 1) break;
+    int sslError = SSL_get_error(ssl.get(), rc);
+    int sysErrno = sslError == SSL_ERROR_SYSCALL ? errno : 0;
+    short events = sslError == SSL_ERROR_WANT_READ ? POLLIN : sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    if (events == 0 || !await(ctx, fd, events)) {
+      return Fail(failure(ctx, TakeStop(sslError, sysErrno), flags.read));
+    }
+  }
+  auto p = presented(ssl.get(), flags, serverName, facts);
+  SSL_shutdown(ssl.get());  // one close_notify, not waited on
+  ERR_clear_error();
+  return p;
+}
+
+}  // namespace lv::handshake::live
