@@ -6,7 +6,6 @@
 #include <regex>
 #include <string>
 
-#include "adapter/handshake/facts_test.h"
 #include "adapter/handshake/pki_test.h"
 #include "adapter/handshake/server_test.h"
 #include "adapter/handshake/shake.h"
@@ -29,16 +28,17 @@ std::string field(const std::string& text, const std::string& pattern) {
 // What s_client says of one handshake, its suite looked up in the openssl command's own table.
 Seen sClient(int port) {
   auto out =
-      fixture::Run(fmt::format("timeout 10 openssl s_client -connect 127.0.0.1:{} -servername localhost "
-                               "-alpn h2,http/1.1 </dev/null 2>/dev/null",
-                               port))
+      fixture::Shell(
+          "timeout 10 openssl s_client -connect 127.0.0.1:\"$1\" -servername localhost -alpn h2,http/1.1 "
+          "</dev/null 2>/dev/null",
+          {std::to_string(port)})
           .out;
   Seen s;
   s.version = field(out, R"(New, (TLSv1\.\d), Cipher is )");
   s.version.replace(0, 4, "TLS ");  // the command's "TLSv1.3" is "TLS 1.3"
   auto openSSLName = field(out, R"(Cipher is (\S+))");
   s.alpn = field(out, R"(ALPN protocol: (\S+))");
-  auto table = fixture::Run("openssl ciphers -V -stdname ALL").out;
+  auto table = fixture::Shell("openssl ciphers -V -stdname ALL", {}).out;
   std::smatch m;
   std::regex row("0x([0-9A-F]{2}),0x([0-9A-F]{2}) - (\\S+) +- " + openSSLName + " ");
   if (std::regex_search(table, m, row)) {
@@ -49,7 +49,7 @@ Seen sClient(int port) {
 }
 
 TEST(Agree, WithTheOpenSSLCommand) {
-  LV_NEED_PKI(pki);
+  LV_NEED_LOCALHOST_PKI(pki);
   std::signal(SIGPIPE, SIG_IGN);
   for (int most : {TLS1_3_VERSION, TLS1_2_VERSION}) {
     SCOPED_TRACE(most);
@@ -59,8 +59,8 @@ TEST(Agree, WithTheOpenSSLCommand) {
     fixture::Server server(fixture::TLSServe(std::shared_ptr<SSL_CTX>(std::move(ctx))));
 
     auto [limit, cancel] = Context::WithTimeout(Context::Background(), 10s);
-    auto ours = Shake([](const std::string&) -> lv::Result<void> { return {}; }, fixture::TestFacts())(
-        limit, "127.0.0.1", server.Port(), "localhost");
+    auto ours = Shake([](const std::string&) -> lv::Result<void> { return {}; })(limit, "127.0.0.1",
+                                                                                 server.Port(), "localhost");
     cancel();
     ASSERT_TRUE(ours.has_value()) << ours.error().Text();
     Seen theirs = sClient(server.Port());

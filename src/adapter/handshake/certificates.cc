@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "core/netaddr/netaddr.h"
+#include "tool/certfacts/digest.h"
+#include "tool/certfacts/handle.h"
+#include "tool/certfacts/issued.h"
 
 namespace lv::handshake::live {
 namespace {
@@ -76,17 +79,17 @@ Bytes derOf(const X509& cert) {
   return der;
 }
 
-Certificate summarise(const X509& cert, const Facts& facts) {
+Certificate summarise(const X509& cert) {
   Certificate c;
-  c.Subject = facts.NameText(*X509_get_subject_name(&cert));
-  c.Issuer = facts.NameText(*X509_get_issuer_name(&cert));
+  c.Subject = certfacts::NameText(*X509_get_subject_name(&cert));
+  c.Issuer = certfacts::NameText(*X509_get_issuer_name(&cert));
   c.NotBefore = timeOf(X509_get0_notBefore(&cert));
   c.NotAfter = timeOf(X509_get0_notAfter(&cert));
   c.Raw = derOf(cert);
-  c.FingerprintSHA256 = facts.FingerprintSHA256(c.Raw);
+  c.FingerprintSHA256 = certfacts::FingerprintSHA256(c.Raw);
   readAltNames(cert, c);
   c.IsCA = isCA(cert);
-  c.SelfSigned = facts.SelfSigned(cert);
+  c.SelfSigned = certfacts::SelfSigned(cert);
   return c;
 }
 
@@ -97,14 +100,14 @@ bool covers(X509* leaf, const std::string& name, unsigned flags) {
 
 }  // namespace
 
-std::vector<Certificate> certificates(const STACK_OF(X509) & chain, const Facts& facts) {
+std::vector<Certificate> certificates(const STACK_OF(X509) & chain) {
   std::vector<Certificate> out;
   int n = sk_X509_num(&chain);
-  for (int i = 0; i < n; ++i) out.push_back(summarise(*sk_X509_value(&chain, i), facts));
+  for (int i = 0; i < n; ++i) out.push_back(summarise(*sk_X509_value(&chain, i)));
   if (n > 0) {
     const X509& leaf = *sk_X509_value(&chain, 0);
     for (int i = 1; i < n && !out[0].IssuerSent; ++i)
-      out[0].IssuerSent = facts.IssuedBy(leaf, *sk_X509_value(&chain, i));
+      out[0].IssuerSent = certfacts::IssuedBy(leaf, *sk_X509_value(&chain, i));
   }
   return out;
 }

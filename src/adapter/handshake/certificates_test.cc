@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "adapter/handshake/facts_test.h"
 #include "adapter/handshake/pki_test.h"
 
 namespace lv::handshake::live {
 namespace {
 
 TEST(Certificates, NameMatch) {
-  LV_NEED_PKI(pki);
+  LV_NEED_LOCALHOST_PKI(pki);
   struct Case {
     std::string leaf, name;
     NameMatch want;
@@ -38,7 +37,7 @@ TEST(Certificates, NameMatch) {
 }
 
 TEST(Certificates, IssuerSentAndSelfSigned) {
-  LV_NEED_PKI(pki);
+  LV_NEED_LOCALHOST_PKI(pki);
   struct Case {
     std::vector<std::string> chain;
     bool issuerSent;
@@ -49,7 +48,7 @@ TEST(Certificates, IssuerSentAndSelfSigned) {
       {{"leaf", "root"}, false},         {{"leaf"}, false},
   };
   for (const auto& c : cases) {
-    auto certs = certificates(*fixture::Load(*pki, c.chain), fixture::TestFacts());
+    auto certs = certificates(*fixture::Load(*pki, c.chain));
     ASSERT_EQ(certs.size(), c.chain.size());
     EXPECT_EQ(certs[0].IssuerSent, c.issuerSent) << c.chain.size() << " " << c.chain.back();
     for (std::size_t i = 1; i < certs.size(); ++i) EXPECT_FALSE(certs[i].IssuerSent);

@@ -84,7 +84,7 @@ bool await(const Context& ctx, int fd, short events) {
   return false;
 }
 
-Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName, const Facts& facts) {
+Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName) {
   Presented p;
   p.Completed = true;
   p.Version = versionName(SSL_version(ssl), ssl);
@@ -99,7 +99,7 @@ Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName,
   p.ServerName = serverName;
   p.ClientCertificateRequested = flags.requested;
   if (const STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl)) {
-    p.Chain = certificates(*chain, facts);
+    p.Chain = certificates(*chain);
     p.Name = nameMatch(*chain, serverName);
   }
   return p;
@@ -107,8 +107,7 @@ Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName,
 
 }  // namespace
 
-lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName,
-                                const Facts& facts) {
+lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName) {
   Flags flags;
   auto sslCtx = configured(flags);
   if (!sslCtx) return Fail(sslCtx.error());
@@ -134,7 +133,7 @@ lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& s
       return Fail(failure(ctx, TakeStop(sslError, sysErrno), flags.read));
     }
   }
-  auto p = presented(ssl.get(), flags, serverName, facts);
+  auto p = presented(ssl.get(), flags, serverName);
   SSL_shutdown(ssl.get());  // one close_notify, not waited on
   ERR_clear_error();
   return p;

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "adapter/handshake/facts.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "core/handshake/handshake.h"
@@ -12,7 +11,6 @@ namespace lv::handshake::live {
 
 // Verification off, TLS 1.2 at least, SNI for a name that is not an address, ALPN h2 then http/1.1,
 // an empty certificate when the server asks for one. The socket stays the caller's.
-lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName,
-                                const Facts& facts);
+lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName);
 
 }  // namespace lv::handshake::live

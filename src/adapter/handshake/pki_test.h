@@ -1,41 +1,26 @@
-// Test support: certificates made by the openssl command in a temporary folder that lives as long as
-// the test binary, and the shell runs that make them.
+// Test support: certificates for localhost made by the openssl command in a temporary folder that
+// lives as long as the test binary.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tool/certfacts/pki_test.h"
+
 namespace lv::handshake::live::fixture {
 
-struct Ran {
-  int status = -1;
-  std::string out;
-};
-
-// Runs a shell command line and keeps what it printed.
-inline Ran Run(const std::string& command) {
-  Ran r;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using certfacts::fixture::Shell;
 
 // A root, an intermediate, leaves for localhost (with and without a subjectAltName), and an impostor
 // with the intermediate's name and another key. Each file NAME.pem holds one certificate.
-inline constexpr const char* kMakePki = R"SH(
+inline constexpr const char* kMakeLocalhostPki = R"SH(
 set -e
 command -v openssl >/dev/null 2>&1 || exit 77
 cd "$1"
@@ -77,10 +62,10 @@ class Pki {
       return nullptr;
     }
     auto pki = std::unique_ptr<Pki>(new Pki(tmpl));
-    auto run = Run("sh -c '" + std::string(kMakePki) + "' sh " + tmpl);
-    if (run.status == 77) return nullptr;
+    auto run = Shell(kMakeLocalhostPki, {tmpl});
+    if (run.status == certfacts::fixture::kMissingTool) return nullptr;
     if (run.status != 0) {
-      ADD_FAILURE() << "making the certificates failed: " << Run("cat " + pki->Path("gen.log")).out;
+      ADD_FAILURE() << "making the certificates failed: " << Shell("cat \"$1\"", {pki->Path("gen.log")}).out;
       return nullptr;
     }
     return pki;
@@ -90,7 +75,7 @@ class Pki {
   std::filesystem::path dir_;
 };
 
-#define LV_NEED_PKI(pki)                                                   \
+#define LV_NEED_LOCALHOST_PKI(pki)                                         \
   const auto* pki = ::lv::handshake::live::fixture::Pki::Get();            \
   if (pki == nullptr) {                                                    \
     if (!HasFailure()) GTEST_SKIP() << "the openssl command is not there"; \

@@ -1,7 +1,5 @@
 #include "adapter/handshake/shake.h"
 
-#include <stdexcept>
-
 #include "adapter/handshake/negotiate.h"
 #include "adapter/tcp/classify.h"
 #include "adapter/tcp/socket.h"
@@ -9,16 +7,14 @@
 
 namespace lv::handshake::live {
 
-handshake::Shake Shake(dial::Permission mayReach, Facts facts) {
-  if (!facts.Complete()) throw std::invalid_argument("the handshake needs every certificate fact");
-  return [mayReach = std::move(mayReach), facts = std::move(facts)](
-             const Context& ctx, const std::string& address, int port,
-             const std::string& serverName) -> lv::Result<Presented> {
+handshake::Shake Shake(dial::Permission mayReach) {
+  return [mayReach = std::move(mayReach)](const Context& ctx, const std::string& address, int port,
+                                          const std::string& serverName) -> lv::Result<Presented> {
     auto target = tcp::live::Target(address, port);
     if (!mayReach || !target || !mayReach(*target)) return Fail(Error::Of(ErrRefusedByRule));
     auto sock = tcp::live::Dial(ctx, address, port);
     if (!sock) return Fail(Unopened(tcp::live::Classify(sock.error()).Text()));
-    return negotiate(ctx, (*sock)->Fd(), serverName, facts);  // the socket closes as it goes
+    return negotiate(ctx, (*sock)->Fd(), serverName);  // the socket closes as it goes
   };
 }
 

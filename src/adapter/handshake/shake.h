@@ -3,15 +3,14 @@
 #pragma once
 
 #include "adapter/dial/dial.h"
-#include "adapter/handshake/facts.h"
 #include "core/handshake/handshake.h"
 
 namespace lv::handshake::live {
 
 // Refuses with ErrRefusedByRule, sending nothing, when mayReach is absent, the address and port cannot
 // be formed, or mayReach rejects them. Then fails with NotOpened, ErrTimeout, ErrRejected or EndedHere,
-// never with a half-filled record. facts must be complete (std::invalid_argument otherwise).
+// never with a half-filled record.
 // Writing to a peer that has gone raises SIGPIPE, which the program ignores from its start.
-handshake::Shake Shake(dial::Permission mayReach, Facts facts);
+handshake::Shake Shake(dial::Permission mayReach);
 
 }  // namespace lv::handshake::live

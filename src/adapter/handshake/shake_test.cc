@@ -5,7 +5,6 @@
 #include <csignal>
 #include <string>
 
-#include "adapter/handshake/facts_test.h"
 #include "adapter/handshake/pki_test.h"
 #include "adapter/handshake/server_test.h"
 #include "adapter/handshake/shake.h"
@@ -51,9 +50,9 @@ class ShakeTest : public testing::Test {
 };
 
 TEST_F(ShakeTest, PresentsTheWholeChain) {
-  LV_NEED_PKI(pki);
+  LV_NEED_LOCALHOST_PKI(pki);
   Server server(tlsServer(*pki, TLS_server_method()));
-  auto shake = Shake(kAnywhere, fixture::TestFacts());
+  auto shake = Shake(kAnywhere);
   auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10s);
   auto p = shake(ctx, "127.0.0.1", server.Port(), "localhost");
   cancel();
@@ -88,7 +87,7 @@ TEST_F(ShakeTest, PresentsTheWholeChain) {
 }
 
 TEST_F(ShakeTest, FailureKinds) {
-  LV_NEED_PKI(pki);
+  LV_NEED_LOCALHOST_PKI(pki);
   struct Case {
     std::string name;
     std::function<void(int)> serve;
@@ -127,7 +126,7 @@ TEST_F(ShakeTest, FailureKinds) {
     Server server(c.serve);
     auto [ctx, cancel] = Context::WithTimeout(Context::Background(), c.limit);
     auto started = Context::Clock::now();
-    auto p = Shake(c.mayReach, fixture::TestFacts())(ctx, "127.0.0.1", server.Port(), "localhost");
+    auto p = Shake(c.mayReach)(ctx, "127.0.0.1", server.Port(), "localhost");
     cancel();
     EXPECT_LT(Context::Clock::now() - started, c.limit + 2s);
     if (c.want == nullptr && c.words.empty()) {
@@ -155,17 +154,11 @@ TEST_F(ShakeTest, SecondConnectionThatDoesNotOpen) {
   {
     port = Server([](int) {}).Port();
   }  // nothing listens there any more
-  auto p = Shake(kAnywhere, fixture::TestFacts())(Context::Background(), "127.0.0.1", port, "localhost");
+  auto p = Shake(kAnywhere)(Context::Background(), "127.0.0.1", port, "localhost");
   ASSERT_FALSE(p.has_value());
   const auto* unopened = p.error().As<NotOpened>();
   ASSERT_NE(unopened, nullptr) << p.error().Text();
   EXPECT_EQ(unopened->Words, "the connection was refused");
-}
-
-TEST(Shake, RefusesIncompleteFacts) {
-  Facts facts = fixture::TestFacts();
-  facts.IssuedBy = nullptr;
-  EXPECT_THROW(Shake(kAnywhere, facts), std::invalid_argument);
 }
 
 }  // namespace
