@@ -24,12 +24,19 @@ SITE = World(
     trust=("root",),
 )
 
-# What this build reports before the resolution, proxy, reach, handshake and trust layers exist.
-NOTHING_BEYOND_CONTEXT = (
+# Layers this build still answers "not implemented" for; each must say so rather than pass.
+NOT_BUILT = ("L2", "L4", "L5")
+UNASSESSED = f"Everything assessed passed. {len(NOT_BUILT)} of 6 diagnostic layers could not be assessed."
+
+# What a run against SITE shows: both views agree on both addresses, and both accept a connection.
+SITE_REACHED = (
     Exit(5),
     Layer("L0", "PASS", None, "read 25 environment variables that decide trust and proxying", 25),
-    *NotBuilt("L1", "L2", "L3", "L4", "L5"),
-    Verdict("UNKNOWN", None, "Everything assessed passed. 5 of 6 diagnostic layers could not be assessed."),
+    Layer("L1", "PASS", None, "asked 2 resolver(s) for 2 record type(s) and got 4 answer(s), and the system view "
+          "answered, and both views resolved this name to the same addresses", 5),
+    Layer("L3", "PASS", None, "2 of 2 address(es) accepted a connection, across 1 IPv4 and 1 IPv6", 2),
+    *NotBuilt(*NOT_BUILT),
+    Verdict("UNKNOWN", None, UNASSESSED),
 )
 
 SECRET_URL = f"https://alice:hunter2@{HOST}:443/orders/7?session=s3cr3t"
@@ -77,11 +84,15 @@ _ALL = [
         "clean_https",
         World(SITE.servers, SITE.resolvers, trust=SITE.trust, capture=True),
         runs=(Run((URL, "--json"), (
-            *NOTHING_BEYOND_CONTEXT,
+            *SITE_REACHED,
             Field("run.target", URL),
             Field("run.redacted", False),
             Note("not_implemented", "trust_matrix"),
             Note("reduced", "run.target", present=False),
+            Finding("L1", "name_resolution", {"name_resolution.view": "system"},
+                    {"name_resolution.divergence": "agree", "source": "detected"}),
+            Finding("L3", "tcp_connect", {"tcp_connect.address": HOST_V6},
+                    {"tcp_connect.outcome": "connected", "tcp_connect.port": 443}),
             Finding("L0", "environment_variable", {"environment_variable.name": "HTTPS_PROXY"},
                     {"environment_variable.set": False, "environment_variable.value": None, "source": "default"}),
             Contacted((("udp", RESOLVER, 53), ("udp", RESOLVER_V6, 53), ("tcp", HOST_V4, 443),
@@ -93,7 +104,7 @@ _ALL = [
         SITE,
         runs=(
             Run((URL, "--json"), (
-                *NOTHING_BEYOND_CONTEXT,
+                *SITE_REACHED,
                 Finding("L0", "environment_variable", {"environment_variable.name": "HTTPS_PROXY"},
                         {"summary": "HTTPS_PROXY is set", "source": "detected", "environment_variable.set": True,
                          "environment_variable.carried_credentials": True,
@@ -119,7 +130,7 @@ _ALL = [
                 Page(False, False, ("exit 5 INCONCLUSIVE", "L0  Context"), file="report.txt"),
             ), env=COLOUR_ENV, tty=True),
             Run((URL, "--json", "--out", "{out}/report.json"), (
-                *NOTHING_BEYOND_CONTEXT, Streams(stdout_empty=True), ReportFile("report.json"),
+                *SITE_REACHED, Streams(stdout_empty=True), ReportFile("report.json"),
             )),
         ),
     ),
@@ -128,7 +139,7 @@ _ALL = [
         SITE,
         runs=(
             Run((SECRET_URL, "--redact", "--json"), (
-                *NOTHING_BEYOND_CONTEXT, SECRETS, Field("run.redacted", True), Note("reduced", "run.target"),
+                *SITE_REACHED, SECRETS, Field("run.redacted", True), Note("reduced", "run.target"),
             )),
             Run((SECRET_URL, "--redact"), (Exit(5), SECRETS, Page(False, False, ("[redacted]", "run.target [reduced]")))),
         ),
@@ -137,10 +148,10 @@ _ALL = [
         "json_pipe",
         SITE,
         runs=(
-            Run((URL, "--json"), (*NOTHING_BEYOND_CONTEXT, Streams(stderr_empty=True, one_json_document=True)),
+            Run((URL, "--json"), (*SITE_REACHED, Streams(stderr_empty=True, one_json_document=True)),
                 env=COLOUR_ENV),
             # On a terminal too the JSON report stays plain.
-            Run((URL, "--format", "json"), (*NOTHING_BEYOND_CONTEXT, Streams(stderr_empty=True,
+            Run((URL, "--format", "json"), (*SITE_REACHED, Streams(stderr_empty=True,
                                                                             one_json_document=True)),
                 env=COLOUR_ENV, tty=True),
         ),
