@@ -55,8 +55,10 @@ TEST(Agree, WithTheOpenSSLCommand) {
     SCOPED_TRACE(most);
     auto ctx =
         fixture::ServerContext(TLS_server_method(), pki->Path("leaf-chain.pem"), pki->Path("leaf.key"));
+    ASSERT_NE(ctx, nullptr);
     SSL_CTX_set_max_proto_version(ctx.get(), most);
     fixture::Server server(fixture::TLSServe(std::shared_ptr<SSL_CTX>(std::move(ctx))));
+    ASSERT_NE(server.Port(), 0);
 
     auto [limit, cancel] = Context::WithTimeout(Context::Background(), 10s);
     auto ours = Shake([](const std::string&) -> lv::Result<void> { return {}; })(limit, "127.0.0.1",

@@ -1,4 +1,5 @@
 // Test support: servers on 127.0.0.1 that the test itself runs on a thread, one connection at a time.
+// Free of the test framework, so the benchmarks use them too.
 #pragma once
 
 #include <arpa/inet.h>
@@ -31,8 +32,7 @@ class Server {
     socklen_t len = sizeof a;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      ADD_FAILURE() << "no loopback listener";
-      return;
+      return;  // Port() stays 0
     }
     port_ = ntohs(a.sin_port);
     thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
@@ -42,6 +42,7 @@ class Server {
     ::close(fd_);
   }
 
+  // 0 when no listener could be opened.
   int Port() const { return port_; }
   int Accepted() const { return accepted_; }
 
@@ -79,13 +80,14 @@ inline int selectALPN(SSL*, const unsigned char** out, unsigned char* outlen, co
   return SSL_TLSEXT_ERR_OK;
 }
 
-// A server context presenting chainPem (leaf first) with keyPem.
+// A server context presenting chainPem (leaf first) with keyPem; null when they cannot be loaded.
 inline CtxPtr ServerContext(const SSL_METHOD* method, const std::string& chainPem,
                             const std::string& keyPem) {
   CtxPtr ctx(SSL_CTX_new(method), SSL_CTX_free);
   if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), chainPem.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx.get(), keyPem.c_str(), SSL_FILETYPE_PEM) != 1) {
-    ADD_FAILURE() << "server context: " << ERR_reason_error_string(ERR_get_error());
+    ERR_clear_error();
+    return CtxPtr(nullptr, SSL_CTX_free);
   }
   SSL_CTX_set_alpn_select_cb(ctx.get(), selectALPN, nullptr);
   return ctx;

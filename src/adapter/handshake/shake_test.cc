@@ -20,7 +20,8 @@ const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { 
 std::function<void(int)> tlsServer(const fixture::Pki& pki, const SSL_METHOD* method,
                                    const std::function<void(SSL_CTX*)>& tune = nullptr) {
   auto ctx = fixture::ServerContext(method, pki.Path("leaf-chain.pem"), pki.Path("leaf.key"));
-  if (tune) tune(ctx.get());
+  EXPECT_NE(ctx, nullptr) << "the server cannot present the certificates";
+  if (tune && ctx) tune(ctx.get());
   return fixture::TLSServe(std::shared_ptr<SSL_CTX>(std::move(ctx)));
 }
 
@@ -52,6 +53,7 @@ class ShakeTest : public testing::Test {
 TEST_F(ShakeTest, PresentsTheWholeChain) {
   LV_NEED_LOCALHOST_PKI(pki);
   Server server(tlsServer(*pki, TLS_server_method()));
+  ASSERT_NE(server.Port(), 0);
   auto shake = Shake(kAnywhere);
   auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10s);
   auto p = shake(ctx, "127.0.0.1", server.Port(), "localhost");
@@ -124,6 +126,7 @@ TEST_F(ShakeTest, FailureKinds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Server server(c.serve);
+    ASSERT_NE(server.Port(), 0);
     auto [ctx, cancel] = Context::WithTimeout(Context::Background(), c.limit);
     auto started = Context::Clock::now();
     auto p = Shake(c.mayReach)(ctx, "127.0.0.1", server.Port(), "localhost");
