@@ -71,7 +71,8 @@ std::string versionName(int version, const SSL* ssl) {
   return SSL_get_version(ssl);
 }
 
-// Waits for the socket to be ready for what the library wants; false once the context is done.
+// Waits for the socket to be ready for what the library wants (an error on it counts as ready: the
+// library reads it); false once the context is done or waiting itself fails.
 bool await(const Context& ctx, int fd, short events) {
   while (!ctx.Done()) {
     auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kSlice);
@@ -79,7 +80,8 @@ bool await(const Context& ctx, int fd, short events) {
       slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*left));
     pollfd p{fd, events, 0};
     int n = ::poll(&p, 1, static_cast<int>(slice.count()));
-    if (n > 0 || (n < 0 && errno != EINTR)) return true;  // the library sees any socket error itself
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
   }
   return false;
 }
