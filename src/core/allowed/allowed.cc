@@ -7,27 +7,13 @@
 #include "base/text.h"
 
 namespace lv::allowed {
-namespace {
-
-struct Entry {
-  std::string_view word, meaning;
-};
-constexpr std::array<Entry, 5> kReasons{{
+const std::array<vocab::WordEntry, 5> kReasons{{
     {"target", "the URL the user asked about"},
     {"resolved_address", "an address the target host resolved to"},
     {"resolver", "a DNS resolver configured on this machine"},
     {"proxy", "a proxy named by the environment, system settings or PAC"},
     {"pac_file", "the address the PAC file is fetched from"},
 }};
-
-}  // namespace
-
-std::string_view Reason::Meaning() const {
-  for (const auto& e : kReasons) {
-    if (e.word == value_) return e.meaning;
-  }
-  return {};
-}
 
 std::span<const Reason> AllReasons() {
   static const std::array<Reason, 5> all{Target, ResolvedAddress, Resolver, Proxy, PACFile};

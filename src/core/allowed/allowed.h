@@ -2,6 +2,7 @@
 // copy answers the same way for as long as it lives, whatever the live set admits later.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -9,21 +10,13 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "core/vocab/word.h"
 
 namespace lv::allowed {
 
-class Reason {
- public:
-  Reason() = default;
-  explicit Reason(std::string v) : value_(std::move(v)) {}
-  bool Valid() const { return !Meaning().empty(); }
-  std::string_view Meaning() const;
-  const std::string& String() const { return value_; }
-  bool operator==(const Reason&) const = default;
-
- private:
-  std::string value_;
-};
+extern const std::array<vocab::WordEntry, 5> kReasons;
+// Why a place was admitted.
+using Reason = vocab::Word<kReasons>;
 
 inline const Reason Target{"target"};
 inline const Reason ResolvedAddress{"resolved_address"};

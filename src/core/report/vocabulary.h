@@ -8,41 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/vocab/word.h"
+
 namespace lv::report {
 
-struct WordEntry {
-  std::string_view word, meaning;
-};
-
-// A word of one closed vocabulary: Table is its list of words (defined in vocabulary.cc), and
-// kHasMeanings says whether the words carry meaning texts.
+using vocab::WordEntry;
 template <const auto& Table, bool kHasMeanings = true>
-class Word {
- public:
-  Word() = default;
-  explicit Word(std::string v) : value_(std::move(v)) {}
-
-  bool Valid() const { return find() != nullptr; }
-  std::string_view Meaning() const requires kHasMeanings {
-    const WordEntry* e = find();
-    return e ? e->meaning : std::string_view();
-  }
-  const std::string& String() const { return value_; }
-  bool empty() const { return value_.empty(); }
-  // The vocabulary's words, in their declared order.
-  static std::span<const WordEntry> Entries() { return Table; }
-
-  bool operator==(const Word&) const = default;
-
- private:
-  const WordEntry* find() const {
-    for (const auto& e : Table) {
-      if (e.word == value_) return &e;
-    }
-    return nullptr;
-  }
-  std::string value_;
-};
+using Word = vocab::Word<Table, kHasMeanings>;
 
 extern const std::array<WordEntry, 10> kFindingKinds;
 extern const std::array<WordEntry, 4> kSources;

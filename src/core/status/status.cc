@@ -14,10 +14,9 @@ struct Word {
 };
 constexpr std::array<Word, 4> kStatuses{{{"FAIL", 1}, {"WARN", 2}, {"UNKNOWN", 3}, {"PASS", 4}}};
 
-struct ReasonEntry {
-  std::string_view reason, description;
-};
-constexpr std::array<ReasonEntry, 10> kReasons{{
+}  // namespace
+
+const std::array<vocab::WordEntry, 10> kReasons{{
     {"unrecognized_output", "the probe produced output linkvetter does not recognize"},
     {"timeout", "the probe did not finish within its time limit"},
     {"access_denied", "linkvetter was not allowed to read this"},
@@ -29,8 +28,6 @@ constexpr std::array<ReasonEntry, 10> kReasons{{
     {"limit_exceeded", "a ceiling linkvetter sets stopped this before it produced an answer"},
     {"credentials_required", "the proxy this URL goes through demands credentials, and this run has none to offer"},
 }};
-
-}  // namespace
 
 bool Status::Valid() const {
   for (const auto& w : kStatuses) {
@@ -52,13 +49,6 @@ Status Worst(std::span<const Status> statuses) {
     if (s.Severity() < worst.Severity()) worst = s;
   }
   return worst;
-}
-
-std::string_view Reason::Description() const {
-  for (const auto& r : kReasons) {
-    if (r.reason == value_) return r.description;
-  }
-  return {};
 }
 
 std::span<const Reason> AllReasons() {

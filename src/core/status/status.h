@@ -1,9 +1,12 @@
 // Status words with their severity, and the closed list of reasons a status is UNKNOWN.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/vocab/word.h"
 
 namespace lv::status {
 
@@ -35,20 +38,13 @@ inline const Status PASS{"PASS"};
 // The worst of the list: starts from PASS and replaces it only by a strictly worse entry.
 Status Worst(std::span<const Status> statuses);
 
-class Reason {
+extern const std::array<vocab::WordEntry, 10> kReasons;
+
+// Why a status is UNKNOWN; the meaning of each reason is its description.
+class Reason : public vocab::Word<kReasons> {
  public:
-  Reason() = default;
-  explicit Reason(std::string v) : value_(std::move(v)) {}
-
-  bool Valid() const { return !Description().empty(); }
-  std::string_view Description() const;
-  const std::string& String() const { return value_; }
-  bool empty() const { return value_.empty(); }
-
-  bool operator==(const Reason&) const = default;
-
- private:
-  std::string value_;
+  using Word::Word;
+  std::string_view Description() const { return Meaning(); }
 };
 
 inline const Reason UnrecognizedOutput{"unrecognized_output"};
