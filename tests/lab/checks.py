@@ -22,6 +22,7 @@ class Outcome:
     contacts: list | None = None  # (proto, address, port) the run sent to, when captured
     capture_whole: bool = False
     out_dir: str = ""
+    elapsed: float = 0.0  # seconds from launch to exit, as the harness saw it
 
     def everything(self):
         return "\n".join([self.stdout, self.stderr, self.report_text, *self.files.values()])
@@ -114,11 +115,43 @@ class Note:
     kind: str
     field: str
     present: bool = True
+    detail: object = ANY
 
     def __call__(self, o):
-        notes = (o.report or {}).get("notes") or []
-        there = any(n.get("kind") == self.kind and n.get("field") == self.field for n in notes)
-        return [] if there == self.present else [f"note {self.kind} on {self.field} present is {there}"]
+        notes = [n for n in (o.report or {}).get("notes") or []
+                 if n.get("kind") == self.kind and n.get("field") == self.field]
+        if bool(notes) != self.present:
+            return [f"note {self.kind} on {self.field} present is {bool(notes)}"]
+        return [p for n in notes for p in _differs(f"note {self.kind} detail", self.detail, n.get("detail"))]
+
+
+@dataclass
+class Took:
+    """The layer kept to its budget: its findings' durations, summed when its attempts run one after
+    another (or each, when they run side by side), are at most at_most_ms."""
+
+    layer: str
+    at_most_ms: int
+    summed: bool = True
+
+    def __call__(self, o):
+        times = [next(b["duration_ms"] for b in f.values() if isinstance(b, dict) and "duration_ms" in b)
+                 for f in (_layer(o, self.layer) or {}).get("findings") or []]
+        if not times:
+            return [f"{self.layer} has no finding with a duration"]
+        took = sum(times) if self.summed else max(times)
+        return [] if took <= self.at_most_ms else [f"{self.layer} took {took} ms, beyond {self.at_most_ms} ms"]
+
+
+@dataclass
+class Ends:
+    """The process ended within this many seconds of its launch (a run that ignored its budget or an
+    interrupt would not)."""
+
+    within: float
+
+    def __call__(self, o):
+        return [] if o.elapsed <= self.within else [f"the run took {o.elapsed:.1f}s, beyond {self.within}s"]
 
 
 @dataclass
@@ -170,10 +203,12 @@ class Streams:
     stdout_empty: object = ANY
     stderr_empty: object = ANY
     one_json_document: bool = False  # standard output is the JSON report alone, ending in one line feed
+    stderr: object = ANY  # standard error, whole
 
     def __call__(self, o):
         problems = (_differs("standard output empty", self.stdout_empty, o.stdout == "") +
-                    _differs("standard error empty", self.stderr_empty, o.stderr == ""))
+                    _differs("standard error empty", self.stderr_empty, o.stderr == "") +
+                    _differs("standard error", self.stderr, o.stderr))
         if self.one_json_document and not (o.stdout.startswith("{\n") and o.stdout.endswith("\n}\n")
                                            and "\x1b" not in o.stdout):
             problems.append("standard output is not one plain JSON document ending in a line feed")

@@ -118,6 +118,7 @@ def serve_silent_udp(address, port):
     print("ready", flush=True)
     while True:
         s.recvfrom(4096)
+        print("heard", flush=True)
 
 
 COMMANDS = {"dns": dns, "http": http_get, "udp-send": udp_send}

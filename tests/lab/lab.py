@@ -23,6 +23,7 @@ import time
 import capture
 import checks
 import pki
+import signals
 import world as worlds
 from scenarios import SCENARIOS
 from servers import DNS, TLS, bracket, inside
@@ -132,19 +133,44 @@ def _do_run(live, run, index, binary):
     cap = capture.Capture(live, f"run-{index}") if live.world.capture else None
     if cap:
         cap.start()
-    done = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
-                          env={"PATH": os.environ.get("PATH", ""), "SHELL": "/bin/sh"})
+    started = time.monotonic()
+    rc, stdout, stderr = _launch(live, run, cmd, binary)
+    elapsed = time.monotonic() - started
     packets = cap.stop() if cap else None
-    stdout = done.stdout.decode("utf-8", "replace")
-    stderr = done.stderr.decode("utf-8", "replace")
+    stdout = stdout.decode("utf-8", "replace")
+    stderr = stderr.decode("utf-8", "replace")
     if run.tty:
         stdout = stdout.replace("\r\n", "\n")
         stderr = open(err_path, errors="replace").read() if os.path.exists(err_path) else stderr
     files = {name: open(os.path.join(out, name), errors="replace").read() for name in sorted(os.listdir(out))}
-    o = checks.Outcome(done.returncode, stdout, stderr, files=files, out_dir=out)
+    o = checks.Outcome(rc, stdout, stderr, files=files, out_dir=out, elapsed=elapsed)
     if packets is not None:
         o.contacts, o.capture_whole = capture.contacts(packets, live.world.servers)
     return o, _read_report(o, run.report_path(out))
+
+
+def _launch(live, run, cmd, binary):
+    """Runs the binary to its end, interrupting it as the run declares; returns (rc, stdout, stderr)."""
+    env = {"PATH": os.environ.get("PATH", ""), "SHELL": "/bin/sh"}
+    if not run.interrupt:
+        done = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=30, env=env)
+        return done.returncode, done.stdout, done.stderr
+    silent = [p for p in live.ns.processes if p.label.startswith("serve-silent-udp")]
+    heard_before = [p.output().count("heard") for p in silent]
+
+    def heard():
+        return any(p.output().count("heard") > n for p, n in zip(silent, heard_before))
+
+    popen = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    try:
+        signals.shrink(popen.stdout)
+        signals.deliver(run.interrupt, popen, binary, heard)
+        stdout, stderr = popen.communicate(timeout=30)
+    finally:
+        if popen.poll() is None:
+            popen.kill()
+            popen.communicate()
+    return popen.returncode, stdout, stderr
 
 
 def _read_report(o, where):

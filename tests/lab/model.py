@@ -6,6 +6,19 @@ from dataclasses import dataclass, field
 from servers import listen_address
 
 
+NSSWITCH = "passwd: files\ngroup: files\nshadow: files\nhosts: files dns\n"
+
+
+@dataclass(frozen=True)
+class Interrupt:
+    """SIGINTs sent to the binary by its pid, each once the one before was taken, starting when:
+    heard (the world's Silent server has heard a query) or writing (the binary is blocked writing its
+    report to a standard output nobody reads yet)."""
+
+    count: int
+    when: str
+
+
 @dataclass(frozen=True)
 class World:
     servers: tuple = ()
@@ -24,6 +37,8 @@ class World:
         files = {
             "resolv.conf": "".join(f"nameserver {r}\n" for r in self.resolvers) or "# no resolvers\n",
             "hosts": "127.0.0.1 localhost\n::1 localhost\n" + "".join(f"{a} {n}\n" for a, n in self.hosts),
+            # The system view reads the hosts file, then DNS, whatever the machine running the lab does.
+            "nsswitch.conf": NSSWITCH,
         }
         return files
 
@@ -39,6 +54,7 @@ class Run:
     tty: bool = False  # standard output is a terminal (under script)
     timeout: str = "5"
     probe_timeout: str = "1"
+    interrupt: Interrupt | None = None
 
     def argv(self, out):
         args = [a.format(out=out) for a in self.args]
@@ -51,6 +67,8 @@ class Run:
     def report_path(self, out):
         """Where the JSON report goes: None (none written), "-" (standard output) or a file."""
         args = self.argv(out)
+        if self.interrupt:
+            return None  # an interrupted run leaves no report to read
         json = "--json" in args or any(a in ("--format=json",) for a in args) or (
             "--format" in args and args[args.index("--format") + 1] == "json")
         if not json:

@@ -4,9 +4,9 @@ Adding one is an entry in SCENARIOS (see README.md). Names, addresses and ports 
 inside the namespaces the lab creates.
 """
 
-from checks import (Contacted, Exit, Field, Finding, Hidden, Layer, NotBuilt, Note, Page, ReportFile, Streams,
-                    Verdict)
-from model import Probe, Run, Scenario, World
+from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, NotBuilt, Note, Page, ReportFile, Streams,
+                    Took, Verdict)
+from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
 from servers import DNS, HTTP, TLS, Silent
 
@@ -14,6 +14,10 @@ HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
 RESOLVER, RESOLVER_V6 = "127.53.0.1", "2001:db8::53"
 URL = f"https://{HOST}/"
+ABSENT_URL = "https://absent.vetlab.test/"
+HOSTS_FILE_V4 = "127.10.0.2"  # where the namespace's hosts file sends HOST, unlike DNS
+SILENT = "127.54.0.1"  # a resolver that never answers
+FOUR_RESOLVERS = ("127.53.0.1", "127.53.0.2", "127.53.0.3", "127.53.0.4")
 
 # A whole https site: two resolvers answering for the host, which serves a sound chain on both
 # families, and the lab root in the namespace's CA bundle.
@@ -171,4 +175,105 @@ _ALL = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL}
+# Name resolution against real dnsmasq servers and glibc's own lookup inside the namespace.
+COMPARED_WITH_ONE = "comparing what 1 resolver(s) told us against what this system resolves the name to"
+TRIM_NOTE = ("/etc/resolv.conf names more resolvers than this run asked: 1 were past the limit. This platform's own "
+             "resolver reads three and no more - measured in glibc's resolver, whose MAXNS is 3, and in Go's "
+             "resolv.conf reader, which keeps the first three nameserver lines - so asking a fourth would compare "
+             "this report against a lens that could never have asked it")
+NOTHING_TO_CONNECT = Layer("L3", "UNKNOWN", "nothing_to_check",
+                           "the name resolved to no address, so there was nothing to connect to", None)
+
+
+def _system_view(**has):
+    return Finding("L1", "name_resolution", {"name_resolution.view": "system"},
+                   {f"name_resolution.{k}": v for k, v in has.items()})
+
+
+def _interrupted(how):
+    return f"linkvetter: {how}\n"
+
+
+_RESOLUTION = [
+    # Every view says the name does not exist; the run asks the resolver and nothing else.
+    Scenario(
+        "resolve_nxdomain",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}),), resolvers=(RESOLVER,), capture=True),
+        runs=(Run((ABSENT_URL, "--json"), (
+            Exit(4),
+            Layer("L1", "FAIL", None, "neither view found an address for this name, and at least one of them said "
+                  f"so, {COMPARED_WITH_ONE}", 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "AAAA"},
+                    {"summary": f"{RESOLVER} answered NXDOMAIN for absent.vetlab.test AAAA",
+                     "name_resolution.response_code": "NXDOMAIN", "name_resolution.no_answer": None}),
+            _system_view(divergence="agree_none", no_answer=None, addresses=[]),
+            NOTHING_TO_CONNECT,
+            Verdict("FAIL", "L1"),
+            Contacted((("udp", RESOLVER, 53),)),
+        )),),
+    ),
+    # The namespace's hosts file sends the name elsewhere than DNS does; L3 is handed both addresses.
+    Scenario(
+        "resolve_hosts_file_differs",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,),
+              hosts=((HOSTS_FILE_V4, HOST),), addresses=(HOSTS_FILE_V4,)),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            Layer("L1", "WARN", None, f"both views found addresses and share none of them, {COMPARED_WITH_ONE}", 3),
+            _system_view(divergence="disjoint", addresses=[HOSTS_FILE_V4]),
+            Layer("L3", "PASS", None, "1 of 2 address(es) accepted a connection", 2),
+            Finding("L3", "tcp_connect", {"tcp_connect.address": HOSTS_FILE_V4}, {"tcp_connect.outcome": "refused"}),
+            Verdict("WARN", None),
+        )),),
+    ),
+    # The only resolver never answers: every query times out within its share of the layer's second.
+    Scenario(
+        "resolve_silent",
+        World(servers=(Silent(SILENT),), resolvers=(SILENT,)),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L1", "FAIL", None, f"neither view got any answer at all for this name, {COMPARED_WITH_ONE}", 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"summary": f"{SILENT} gave no answer for {HOST} A: the query was sent and nothing came back in "
+                                "time", "name_resolution.no_answer": "timeout"}),
+            _system_view(divergence="neither_answered", no_answer="timeout"),
+            Took("L1", 1100),  # the --probe-timeout second, and a little for scheduling
+            NOTHING_TO_CONNECT,
+        )),),
+    ),
+    # Four nameserver lines: three are asked, as glibc would, the note says why, the fourth hears nothing.
+    Scenario(
+        "resolve_four_resolvers",
+        World(servers=(*(DNS(r, {HOST: (HOST_V4,)}) for r in FOUR_RESOLVERS), TLS("valid", HOST, HOST_V4)),
+              resolvers=FOUR_RESOLVERS, capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            Layer("L1", "PASS", None, "asked 3 resolver(s) for 2 record type(s) and got 6 answer(s), and the system "
+                  "view answered, and both views resolved this name to the same addresses", 7),
+            Note("skipped", "findings[].name_resolution.resolver", detail=TRIM_NOTE),
+            Layer("L3", "PASS", None, "1 of 1 address(es) accepted a connection", 1),
+            Contacted((*(("udp", r, 53) for r in FOUR_RESOLVERS[:3]), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+    # One interrupt while L1 waits on a silent resolver: the layer gives up at once, no report.
+    Scenario(
+        "interrupt_once",
+        World(servers=(Silent(SILENT),), resolvers=(SILENT,)),
+        runs=(Run((URL,), (
+            Exit(130),
+            Streams(stdout_empty=True, stderr=_interrupted("interrupted before the run finished")),
+            Ends(5),  # the layer alone had ten seconds
+        ), timeout="20", probe_timeout="10", interrupt=Interrupt(1, "heard")),),
+    ),
+    # Two interrupts while the main flow cannot stop (blocked writing its report): leaves at once.
+    Scenario(
+        "interrupt_twice",
+        SITE,
+        runs=(Run((URL, "--json"), (
+            Exit(130),
+            Streams(stderr=_interrupted("interrupted again, leaving at once - no report was produced")),
+        ), interrupt=Interrupt(2, "writing")),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION}

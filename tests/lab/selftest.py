@@ -12,6 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import capture  # noqa: E402
+import checks  # noqa: E402
 import schema  # noqa: E402
 from servers import DNS, TLS  # noqa: E402
 
@@ -69,6 +70,26 @@ class SchemaTest(unittest.TestCase):
                 self.assertEqual(schema.problems(doc) + schema.body_problems(doc), [])
         wrong = with_finding(conforming(schema.REPORT), "tcp_connect", fill="tls_handshake")
         self.assertEqual(len(schema.body_problems(wrong)), 1)
+
+
+class BudgetTest(unittest.TestCase):
+    @staticmethod
+    def outcome(durations, body="name_resolution"):
+        findings = [{"kind": body, "summary": "", body: {"duration_ms": d}} for d in durations]
+        return checks.Outcome(0, "", "", report={"layers": [{"id": "L1", "findings": findings}]})
+
+    def test_took_sums_sequential_attempts_and_takes_the_longest_parallel_one(self):
+        cases = [
+            ("three queries in one second", (333, 333, 332), True, 1000, True),
+            ("three queries each given the whole second", (1000, 1000, 1000), True, 1100, False),
+            ("parallel attempts within the limit", (900, 1000), False, 1000, True),
+            ("one parallel attempt past the limit", (10, 1200), False, 1000, False),
+            ("no findings to time", (), True, 1000, False),
+        ]
+        for label, durations, summed, limit, kept in cases:
+            with self.subTest(label):
+                problems = checks.Took("L1", limit, summed)(self.outcome(durations))
+                self.assertEqual(problems == [], kept, problems)
 
 
 def frame(src, dst, proto, sport, dport, flags=0):

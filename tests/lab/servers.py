@@ -97,7 +97,8 @@ class HTTP(_StandIn):
 
 @dataclass(frozen=True)
 class Silent(_StandIn):
-    """A UDP port that reads and never answers, such as a resolver that has gone quiet."""
+    """A UDP port that reads and never answers, such as a resolver that has gone quiet. It says
+    "heard" for every datagram, so a run can be interrupted while it waits."""
 
     address: str
     port: int = 53
