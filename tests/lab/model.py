@@ -26,6 +26,7 @@ class World:
     hosts: tuple = ()  # (address, name) lines of the namespace's hosts file
     trust: tuple = ()  # authorities (pki.AUTHORITIES) in the namespace's CA bundle; empty keeps the machine's
     addresses: tuple = ()  # further loopback addresses beyond those the servers listen on
+    blackholes: tuple = ()  # IPv6 addresses whose packets vanish without an answer (see world.py)
     capture: bool = False  # capture the loopback during each run, for Contacted
 
     def all_addresses(self):

@@ -18,6 +18,7 @@ ABSENT_URL = "https://absent.vetlab.test/"
 HOSTS_FILE_V4 = "127.10.0.2"  # where the namespace's hosts file sends HOST, unlike DNS
 SILENT = "127.54.0.1"  # a resolver that never answers
 FOUR_RESOLVERS = ("127.53.0.1", "127.53.0.2", "127.53.0.3", "127.53.0.4")
+DROPPING_V6 = "2001:db8::dead"  # packets to it vanish, as behind a firewall that drops
 
 # A whole https site: two resolvers answering for the host, which serves a sound chain on both
 # families, and the lab root in the namespace's CA bundle.
@@ -276,4 +277,38 @@ _RESOLUTION = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION}
+# TCP reach of every resolved address (a whole reachable host is clean_https).
+_REACH = [
+    # Both addresses exist and nothing listens there: each refuses at once.
+    Scenario(
+        "reach_refused",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4, HOST_V6)}),), resolvers=(RESOLVER,),
+              addresses=(HOST_V4, HOST_V6)),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L1", "PASS", None, ANY, 3),
+            Layer("L3", "FAIL", None, "none of the 2 address(es) this name resolved to accepted a connection, "
+                  "across 1 IPv4 and 1 IPv6", 2),
+            *(Finding("L3", "tcp_connect", {"tcp_connect.address": a},
+                      {"summary": f"{a} on port 443: something answered and refused the connection",
+                       "tcp_connect.outcome": "refused"}) for a in (HOST_V4, HOST_V6)),
+            Verdict("FAIL", "L3"),
+        )),),
+    ),
+    # The only address drops every packet: the attempt times out within its second.
+    Scenario(
+        "reach_dropped",
+        World(servers=(DNS(RESOLVER, {HOST: (DROPPING_V6,)}),), resolvers=(RESOLVER,), blackholes=(DROPPING_V6,)),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L3", "FAIL", None, "none of the 1 address(es) this name resolved to accepted a connection", 1),
+            Finding("L3", "tcp_connect", {"tcp_connect.address": DROPPING_V6},
+                    {"summary": f"{DROPPING_V6} on port 443: nothing answered before the deadline",
+                     "tcp_connect.outcome": "timeout"}),
+            Took("L3", 1100, summed=False),  # the --probe-timeout second, and a little for scheduling
+            Verdict("FAIL", "L3"),
+        )),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH}

@@ -17,6 +17,8 @@ PREFIX = "lvlab-"
 NETNS_ETC = "/etc/netns"
 NETNS_RUN = "/run/netns"
 _PR_SET_PDEATHSIG = 1
+HOLE = "lvhole"  # the veth end black-holed addresses are routed into
+NOBODY = "02:00:00:00:00:01"  # a locally administered hardware address no interface of the lab has
 
 
 def _die_with_parent():
@@ -122,7 +124,7 @@ class Namespace:
     def exec_args(self, argv):
         return ["ip", "netns", "exec", self.name, *argv]
 
-    def create(self, addresses, etc):
+    def create(self, addresses, etc, blackholes=()):
         self._write_etc(etc)
         run(["ip", "netns", "add", self.name])
         self.sh(["ip", "link", "set", "lo", "up"])
@@ -131,6 +133,20 @@ class Namespace:
                 self.sh(["ip", "-6", "addr", "add", f"{a}/128", "dev", "lo", "nodad"])
             elif a != "127.0.0.1":
                 self.sh(["ip", "addr", "add", f"{a}/8", "dev", "lo"])
+        if blackholes:
+            self._blackholes(blackholes)
+
+    def _blackholes(self, addresses):
+        """Routes each address into one end of a veth pair, to a neighbour whose hardware address no
+        interface has: the far end drops every frame, so a connection attempt hears nothing, as behind a
+        firewall that drops. (127.0.0.0/8 never leaves lo, hence IPv6; the pair lives and dies with the
+        namespace.)"""
+        self.sh(["ip", "link", "add", HOLE, "type", "veth", "peer", "name", f"{HOLE}-far"])
+        for end in (HOLE, f"{HOLE}-far"):
+            self.sh(["ip", "link", "set", end, "up"])
+        for a in addresses:
+            self.sh(["ip", "-6", "route", "add", f"{a}/128", "dev", HOLE])
+            self.sh(["ip", "-6", "neigh", "add", a, "lladdr", NOBODY, "dev", HOLE, "nud", "permanent"])
 
     def _write_etc(self, etc):
         root = os.path.join(NETNS_ETC, self.name)
