@@ -12,6 +12,11 @@ namespace {
 struct HandOver {
   std::optional<std::vector<std::string>> resolved;  // absent until L1 kept its contract
   std::optional<std::vector<std::string>> connected;
+  // The chain L4 saw, for the trust layer.
+  std::optional<std::vector<handshake::Bytes>> presented;
+  bool chainWhole = false;
+  int otherChains = 0;
+  std::optional<report::Certificate> leaf;
 };
 
 template <class R>
@@ -51,6 +56,19 @@ Layers Wire(Wiring wiring, Entries entries) {
     tcp::Result r = e->reach(ctx, in);
     Answer a = AnswerOf(r);
     if (ContractBreach(a).empty()) shared->connected = r.Connected;
+    return a;
+  };
+  layers[layer::L4] = [w, e, shared](const Context& ctx) {
+    handshake::Input in = w->Handshake;
+    in.Addresses = [shared] { return shared->connected; };
+    handshake::Result r = e->tls(ctx, in);
+    Answer a = AnswerOf(r);
+    if (ContractBreach(a).empty()) {
+      shared->presented = std::move(r.Presented);
+      shared->chainWhole = r.ChainWhole;
+      shared->otherChains = r.OtherChains;
+      shared->leaf = std::move(r.Leaf);
+    }
     return a;
   };
   return layers;

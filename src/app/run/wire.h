@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run/answer.h"
+#include "core/handshake/handshake.h"
 #include "core/machine/machine.h"
 #include "core/resolve/resolve.h"
 #include "core/tcp/tcp.h"
@@ -17,6 +18,7 @@ struct Wiring {
   machine::Lookup Environment;  // L0
   resolve::Input Resolution;    // L1
   tcp::Input Reach;             // L3; its addresses come from L1
+  handshake::Input Handshake;   // L4; its addresses come from L3
   // Told what earlier layers discovered, so later layers may reach it.
   std::function<void(const std::vector<std::string>& addresses)> Authorise;
   std::function<void(const std::vector<std::string>& scripts)> AuthoriseScripts;
@@ -28,6 +30,7 @@ struct Entries {
   std::function<machine::Result(const machine::Lookup&)> context = machine::Read;
   std::function<resolve::Result(const Context&, const resolve::Input&)> resolution = resolve::Ask;
   std::function<tcp::Result(const Context&, const tcp::Input&)> reach = tcp::Ask;
+  std::function<handshake::Result(const Context&, const handshake::Input&)> tls = handshake::Ask;
 };
 
 Layers Wire(Wiring wiring, Entries entries = {});

@@ -54,6 +54,27 @@ TEST(Wire, ABreachOfTheContractPassesNothingOn) {
   EXPECT_TRUE(rec.authorised.empty());
 }
 
+TEST(Wire, ConnectedAddressesReachTheTLSLayer) {
+  Wiring w;
+  Entries e;
+  e.resolution = [](const Context&, const resolve::Input&) {
+    return resolve::Result{status::PASS, {}, "", {Resolved("192.0.2.10")}, {"192.0.2.10", "192.0.2.11"}};
+  };
+  e.reach = [](const Context&, const tcp::Input& in) {
+    tcp::Result r{status::PASS, {}, "", {}, {}};
+    r.Connected = {in.Addresses()->back()};
+    return r;
+  };
+  std::optional<std::vector<std::string>> seen;
+  e.tls = [&](const Context&, const handshake::Input& in) {
+    seen = in.Addresses();
+    return handshake::Result{status::UNKNOWN, status::NothingToCheck, "nothing", {}};
+  };
+  Layers layers = Wire(w, e);
+  for (const auto& id : {layer::L1, layer::L3, layer::L4}) layers[id](Context::Background());
+  EXPECT_EQ(seen, (std::vector<std::string>{"192.0.2.11"}));
+}
+
 TEST(Wire, L3BeforeL1SeesNothingEstablished) {
   Recorder rec;
   Layers layers = rec.Build();

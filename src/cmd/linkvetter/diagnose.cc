@@ -154,6 +154,12 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   if (env.connect) w.Reach.Connect = env.connect(targets);
   w.Reach.Now = env.now;
   w.Reach.PerAddress = BudgetOf(o.probeTimeout);
+  w.Handshake.Port = port;
+  w.Handshake.ServerName = wire.Hostname();
+  w.Handshake.Plaintext = wire.scheme == "http";
+  if (env.shake) w.Handshake.Shake = env.shake(targets);
+  w.Handshake.Now = env.now;
+  w.Handshake.PerAddress = BudgetOf(o.probeTimeout);
   w.Authorise = [targets, port](const std::vector<std::string>& addresses) {
     for (const auto& a : addresses) {
       if (auto dialled = tcp::live::Target(a, port)) (void)targets->Allow(*dialled, allowed::ResolvedAddress);

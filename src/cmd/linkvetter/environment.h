@@ -17,6 +17,7 @@
 #include "core/allowed/allowed.h"
 #include "core/resolve/nameservers.h"
 #include "core/resolve/resolve.h"
+#include "core/handshake/handshake.h"
 #include "core/tcp/tcp.h"
 
 namespace lv::cmd {
@@ -43,6 +44,7 @@ struct Environment {
   std::function<resolve::Exchange(std::shared_ptr<const allowed::Targets>)> exchange;
   std::function<resolve::SystemLookup(std::shared_ptr<const allowed::Targets>)> system;
   std::function<tcp::Connect(std::shared_ptr<const allowed::Targets>)> connect;
+  std::function<handshake::Shake(std::shared_ptr<const allowed::Targets>)> shake;
   std::function<std::uint16_t()> queryID;
 };
 

@@ -13,6 +13,7 @@
 #include "adapter/dns/socket.h"
 #include "adapter/dns/system.h"
 #include "adapter/file/live.h"
+#include "adapter/handshake/shake.h"
 #include "adapter/output/write.h"
 #include "adapter/tcp/connect.h"
 #include "adapter/privilege/privilege.h"
@@ -72,6 +73,9 @@ Environment LiveEnvironment() {
   };
   env.connect = [](std::shared_ptr<const allowed::Targets> targets) {
     return tcp::live::Connect(dial::MakePermission(std::move(targets)));
+  };
+  env.shake = [](std::shared_ptr<const allowed::Targets> targets) {
+    return handshake::live::Shake(dial::MakePermission(std::move(targets)));
   };
   env.queryID = [] { return dns::QueryID(); };
   return env;
