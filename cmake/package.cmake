@@ -6,6 +6,11 @@
 # crosses sideways: the certificate facts of the tools, which the live TLS handshake describes chains with.
 
 set(LV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# g++ 12 raises false -Wrestrict warnings inside std::string's operator+ once optimising
+# (GCC bugs 105329 and 105651); the warning stays on elsewhere.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND LV_WARNINGS -Wno-restrict)
+endif()
 
 set(LV_ALLOWED_base base)
 set(LV_ALLOWED_core base core)
