@@ -101,7 +101,9 @@ std::optional<std::string> issuerWithheld(std::span<const LayerResult> results, 
   if (presented == nullptr || presented->ChainComplete) return std::nullopt;
   for (const auto& f : FindingsOf(trust)) {
     if (f.Kind != KindTrustStore || !f.TrustStore || !f.TrustStore->TrustsPresentedChain) continue;
-    if (f.TrustStore->TrustFailure != FailureUnknownAuthority) return std::nullopt;
+    // A store that trusts the chain built a path, whatever failure word it also carries.
+    if (*f.TrustStore->TrustsPresentedChain || f.TrustStore->TrustFailure != FailureUnknownAuthority)
+      return std::nullopt;
   }
   const Finding* authority = firstAuthority(trust);
   if (authority == nullptr) return std::nullopt;

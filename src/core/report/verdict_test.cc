@@ -192,6 +192,13 @@ std::vector<Case> cases() {
        "The server sent no intermediate, and none of the 2 store(s) assessed here built one - this is a fact "
        "about the server rather than about this machine.",
        L5, exitcode::DIAGNOSIS},
+      {"a trusting store ends the search for a withheld issuer",
+       passingBut(
+           {row(L4, status::PASS, "the server sent no intermediate", {}, {handshake(false)}),
+            row(L5, status::FAIL, "nobody trusts it", {},
+                {store("curl", false, FailureUnknownAuthority), store("git", true, FailureUnknownAuthority),
+                 authority("Signed by Intermediate", HeldByNoStores, false, 1)})}),
+       status::FAIL, "Signed by Intermediate.", L5, exitcode::DIAGNOSIS},
       {"a complete chain is not withheld",
        passingBut({row(L4, status::PASS, "the server sent no intermediate", {}, {handshake(true)}),
                    row(L5, status::FAIL, "nobody trusts it", {},
