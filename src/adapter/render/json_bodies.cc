@@ -235,10 +235,13 @@ void proxyChallenge(JSONOut& o, const report::ProxyChallenge& b) {
   o.Texts("caveats", b.Caveats);
 }
 
-// A body key: the body as an object, or null.
+// A body key: the body as an object when it is the one the finding's kind names, else null, so a
+// stray body of another kind never reaches the document.
 template <class T>
-void body(JSONOut& o, std::string_view key, const std::optional<T>& b, void (*members)(JSONOut&, const T&)) {
-  if (!b) {
+void body(JSONOut& o, const Finding& f, const report::FindingKind& kind, const std::optional<T>& b,
+          void (*members)(JSONOut&, const T&)) {
+  std::string_view key = kind.String();
+  if (!b || f.Kind != kind) {
     o.Null(key);
     return;
   }
@@ -254,16 +257,16 @@ void WriteFinding(JSONOut& o, const Finding& f) {
   o.Text("kind", f.Kind.String());
   o.Text("summary", f.Summary);
   o.Text("source", f.Source.String());
-  body(o, "environment_variable", f.EnvironmentVariable, environmentVariable);
-  body(o, "name_resolution", f.NameResolution, nameResolution);
-  body(o, "tcp_connect", f.TCPConnect, tcpConnect);
-  body(o, "tls_handshake", f.TLSHandshake, tlsHandshake);
-  body(o, "trust_store", f.TrustStore, trustStore);
-  body(o, "signing_authority", f.SigningAuthority, signingAuthority);
-  body(o, "proxy_stack", f.ProxyStack, proxyStack);
-  body(o, "stack_divergence", f.StackDivergence, stackDivergence);
-  body(o, "pac_script", f.PACScript, pacScript);
-  body(o, "proxy_challenge", f.ProxyChallenge, proxyChallenge);
+  body(o, f, report::KindEnvironmentVariable, f.EnvironmentVariable, environmentVariable);
+  body(o, f, report::KindNameResolution, f.NameResolution, nameResolution);
+  body(o, f, report::KindTCPConnect, f.TCPConnect, tcpConnect);
+  body(o, f, report::KindTLSHandshake, f.TLSHandshake, tlsHandshake);
+  body(o, f, report::KindTrustStore, f.TrustStore, trustStore);
+  body(o, f, report::KindSigningAuthority, f.SigningAuthority, signingAuthority);
+  body(o, f, report::KindProxyStack, f.ProxyStack, proxyStack);
+  body(o, f, report::KindStackDivergence, f.StackDivergence, stackDivergence);
+  body(o, f, report::KindPACScript, f.PACScript, pacScript);
+  body(o, f, report::KindProxyChallenge, f.ProxyChallenge, proxyChallenge);
   o.Writer().EndObject();
 }
 

@@ -123,6 +123,21 @@ TEST(Encode, FollowsTheNullAndPresenceRules) {
        "/run/duration_ms", "3"},
       {"just under half rounds down", [](Report& r) { r.Run.Duration = std::chrono::nanoseconds(2499999); },
        "/run/duration_ms", "2"},
+      {"a stray body of another kind is null",
+       [](Report& r) {
+         (*r.Layers[3].Findings)[0].EnvironmentVariable =
+             report::EnvironmentVariable{.Name = "X", .Set = true};
+       },
+       "/layers/3/findings/0/environment_variable", "null"},
+      {"the kind's own body is still written beside a stray one",
+       [](Report& r) {
+         (*r.Layers[3].Findings)[0].EnvironmentVariable =
+             report::EnvironmentVariable{.Name = "X", .Set = true};
+       },
+       "/layers/3/findings/0/tcp_connect/port", "443"},
+      {"a body its kind does not name is null",
+       [](Report& r) { (*r.Layers[3].Findings)[0].Kind = report::KindTLSHandshake; },
+       "/layers/3/findings/0/tcp_connect", "null"},
       {"a layer outside the registry has an empty name", [](Report& r) { r.Layers[0].ID = layer::ID("L9"); },
        "/layers/0/name", R"("")"},
   };
