@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -45,7 +46,7 @@ class Responder {
 
  private:
   void serve(const Script& script, int queries) {
-    for (; received_ < queries; ++received_) {
+    while (received_ < queries) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 2000) <= 0) return;
       dnsmsg::Bytes query(4096);
@@ -54,6 +55,8 @@ class Responder {
       ssize_t n = ::recvfrom(fd_, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
       if (n < 0) return;
       query.resize(static_cast<std::size_t>(n));
+      // Counted before answering: the caller may read the count as soon as the answer lands.
+      ++received_;
       for (const auto& d : script(query)) {
         ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
       }
@@ -62,7 +65,7 @@ class Responder {
 
   int fd_ = -1;
   unsigned short port_ = 0;
-  int received_ = 0;
+  std::atomic<int> received_ = 0;
   std::thread thread_;
 };
 
