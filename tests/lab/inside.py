@@ -121,8 +121,36 @@ def serve_silent_udp(address, port):
         print("heard", flush=True)
 
 
+def _old_server_hello():
+    """A TLS 1.0 server hello choosing TLS_RSA_WITH_AES_128_CBC_SHA, with no extensions."""
+    body = struct.pack("!H", 0x0301) + os.urandom(32) + b"\0" + struct.pack("!HB", 0x002F, 0)
+    handshake = b"\x02" + len(body).to_bytes(3, "big") + body
+    return struct.pack("!BHH", 0x16, 0x0301, len(handshake)) + handshake
+
+
+def serve_old_tls(address, port):
+    """Answers every client hello with a TLS 1.0 hello, as a server too old to read the versions a
+    client offers does, then waits for the client to hang up."""
+    s = socket.socket(_family(address), socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((address, int(port)))
+    s.listen(8)
+    print("ready", flush=True)
+    while True:
+        conn, _ = s.accept()
+        with conn:
+            conn.settimeout(5)
+            try:
+                if conn.recv(16384):
+                    conn.sendall(_old_server_hello())
+                    while conn.recv(16384):
+                        pass
+            except OSError:
+                pass
+
+
 COMMANDS = {"dns": dns, "http": http_get, "udp-send": udp_send}
-SERVERS = {"serve-http": serve_http, "serve-silent-udp": serve_silent_udp}
+SERVERS = {"serve-http": serve_http, "serve-silent-udp": serve_silent_udp, "serve-old-tls": serve_old_tls}
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]

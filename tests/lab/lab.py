@@ -100,11 +100,14 @@ def _probe(live, probe):
     if probe.kind == "tls":
         address, port, host, anchor = probe.args
         done = live.ns.sh(["openssl", "s_client", "-connect", f"{bracket(address)}:{port}", "-servername", host,
-                           "-verify_hostname", host, "-CAfile", live.pki.authority(anchor), "-showcerts"],
-                          check=False)
+                           "-verify_hostname", host, "-CAfile", live.pki.authority(anchor), "-showcerts",
+                           "-alpn", "h2,http/1.1"], check=False)
         code = next((int(l.split(":")[1].split()[0]) for l in done.stdout.splitlines()
                      if "Verify return code:" in l), None)
-        got = {"verify": code, "presented": done.stdout.count("-----BEGIN CERTIFICATE-----")}
+        session = re.search(r"^New, (\S+), Cipher is (\S+)$", done.stdout, re.M)
+        alpn = re.search(r"^ALPN protocol: (\S+)$", done.stdout, re.M)
+        got = {"verify": code, "presented": done.stdout.count("-----BEGIN CERTIFICATE-----"),
+               "version": session and session[1], "cipher": session and session[2], "alpn": alpn and alpn[1]}
     else:
         got = inside(live.ns, probe.kind, *probe.args)
     return [f"{probe.kind} {' '.join(map(str, probe.args))}: {k} is {got.get(k)!r}, expected {v!r}"

@@ -4,11 +4,11 @@ Adding one is an entry in SCENARIOS (see README.md). Names, addresses and ports 
 inside the namespaces the lab creates.
 """
 
-from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, NotBuilt, Note, Page, ReportFile, Streams,
-                    Took, Verdict)
+from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, NotBuilt, Note, Page, ReportFile,
+                    Streams, Took, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
-from servers import DNS, HTTP, TLS, Silent
+from servers import DNS, HTTP, TLS, OldTLS, Silent
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -19,27 +19,37 @@ HOSTS_FILE_V4 = "127.10.0.2"  # where the namespace's hosts file sends HOST, unl
 SILENT = "127.54.0.1"  # a resolver that never answers
 FOUR_RESOLVERS = ("127.53.0.1", "127.53.0.2", "127.53.0.3", "127.53.0.4")
 DROPPING_V6 = "2001:db8::dead"  # packets to it vanish, as behind a firewall that drops
+OTHER_V4 = "127.10.0.3"  # a second server for HOST, or one presenting something else
+PLAIN_URL = f"http://{HOST}/"
+
+# The site's TLS servers pin one TLS 1.3 suite (RFC 8446 number beside the name) and choose http/1.1 by
+# ALPN, so the binary's row and openssl s_client can both be held to them.
+SUITE, SUITE_NUMBER = "TLS_CHACHA20_POLY1305_SHA256", 0x1303
+SITE_TLS = ("-ciphersuites", SUITE, "-alpn", "http/1.1")
 
 # A whole https site: two resolvers answering for the host, which serves a sound chain on both
 # families, and the lab root in the namespace's CA bundle.
 SITE = World(
     servers=(DNS(RESOLVER, {HOST: (HOST_V4, HOST_V6)}), DNS(RESOLVER_V6, {HOST: (HOST_V4, HOST_V6)}),
-             TLS("valid", HOST, HOST_V4), TLS("valid", HOST, HOST_V6)),
+             TLS("valid", HOST, HOST_V4, extra=SITE_TLS), TLS("valid", HOST, HOST_V6, extra=SITE_TLS)),
     resolvers=(RESOLVER, RESOLVER_V6),
     trust=("root",),
 )
 
 # Layers this build still answers "not implemented" for; each must say so rather than pass.
-NOT_BUILT = ("L2", "L4", "L5")
+NOT_BUILT = ("L2", "L5")
 UNASSESSED = f"Everything assessed passed. {len(NOT_BUILT)} of 6 diagnostic layers could not be assessed."
 
-# What a run against SITE shows: both views agree on both addresses, and both accept a connection.
+# What a run against SITE shows: both views agree on both addresses, both accept a connection and
+# present the same whole chain.
 SITE_REACHED = (
     Exit(5),
     Layer("L0", "PASS", None, "read 25 environment variables that decide trust and proxying", 25),
     Layer("L1", "PASS", None, "asked 2 resolver(s) for 2 record type(s) and got 4 answer(s), and the system view "
           "answered, and both views resolved this name to the same addresses", 5),
     Layer("L3", "PASS", None, "2 of 2 address(es) accepted a connection, across 1 IPv4 and 1 IPv6", 2),
+    Layer("L4", "PASS", None, "2 of 2 address(es) completed a handshake and presented the same chain of 2 "
+          "certificate(s)", 2),
     *NotBuilt(*NOT_BUILT),
     Verdict("UNKNOWN", None, UNASSESSED),
 )
@@ -184,6 +194,8 @@ TRIM_NOTE = ("/etc/resolv.conf names more resolvers than this run asked: 1 were 
              "this report against a lens that could never have asked it")
 NOTHING_TO_CONNECT = Layer("L3", "UNKNOWN", "nothing_to_check",
                            "the name resolved to no address, so there was nothing to connect to", None)
+NOTHING_TO_SHAKE = Layer("L4", "UNKNOWN", "nothing_to_check",
+                         "no address accepted a connection, so there was nothing to hand shake with", None)
 
 
 def _system_view(**has):
@@ -292,6 +304,7 @@ _REACH = [
             *(Finding("L3", "tcp_connect", {"tcp_connect.address": a},
                       {"summary": f"{a} on port 443: something answered and refused the connection",
                        "tcp_connect.outcome": "refused"}) for a in (HOST_V4, HOST_V6)),
+            NOTHING_TO_SHAKE,
             Verdict("FAIL", "L3"),
         )),),
     ),
@@ -306,9 +319,134 @@ _REACH = [
                     {"summary": f"{DROPPING_V6} on port 443: nothing answered before the deadline",
                      "tcp_connect.outcome": "timeout"}),
             Took("L3", 1100, summed=False),  # the --probe-timeout second, and a little for scheduling
+            NOTHING_TO_SHAKE,
             Verdict("FAIL", "L3"),
         )),),
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH}
+# The TLS handshake with every connected address, and what the servers presented.
+def _served(*servers):
+    """HOST resolving to each server's address (IPv4 before IPv6, as L1 hands them on), the lab root trusted."""
+    addresses = tuple(s.address for s in servers)
+    return World(servers=(DNS(RESOLVER, {HOST: addresses}), *servers), resolvers=(RESOLVER,), trust=("root",))
+
+
+def _tls(status, detail, rows=1, reason=None):
+    return Layer("L4", status, reason, detail, rows)
+
+
+def _row(address=HOST_V4, **has):
+    return Finding("L4", "tls_handshake", {"tls_handshake.address": address},
+                   {k if k == "summary" else f"tls_handshake.{k}": v for k, v in has.items()})
+
+
+def _one_chain(name, profile, code, status, detail, *more, **row):
+    """One address serving a chain of pki.PROFILES: the exit code, L4's status and detail, and its row."""
+    return Scenario(name, _served(TLS(profile, HOST, HOST_V4)),
+                    runs=(Run((URL, "--json"), (Exit(code), _tls(status, detail), _row(**row), *more)),))
+
+
+REFUSED_VERSION = "unsupported protocol"  # OpenSSL's words for a hello below the lowest version offered
+NAME_FACT = (" - clients refuse that whatever they trust, so this is a fact about the server or about the name used to "
+             "reach it")
+
+_HANDSHAKE = [
+    # The site's row agrees with what openssl s_client negotiates with the same server.
+    Scenario(
+        "tls_valid_chain",
+        SITE,
+        probes=(Probe("tls", (HOST_V4, 443, HOST, "root"), {"verify": 0, "version": "TLSv1.3", "cipher": SUITE,
+                                                           "alpn": "http/1.1"}),),
+        runs=(Run((URL, "--json"), (
+            *SITE_REACHED,
+            _row(summary=f"{HOST_V4} on port 443 presented 2 certificate(s)", completed=True, version="TLS 1.3",
+                 cipher_suite=SUITE_NUMBER, cipher_suite_name=SUITE, alpn="http/1.1", server_name=HOST,
+                 client_certificate_requested=False, chain_complete=True, name_covered=True,
+                 matches_first_address=None),
+            _row(HOST_V6, summary=f"{HOST_V6} on port 443 presented the same chain as the first address",
+                 matches_first_address=True, chain=None),
+        )),),
+    ),
+    _one_chain("tls_missing_intermediate", "missing_intermediate", 5, "WARN",
+               "the server presented 1 certificate(s) and did not send the issuer of the first one, so only a "
+               "client that already holds it can build a path", chain_complete=False, name_covered=True),
+    _one_chain("tls_name_not_covered", "wrong_name", 4, "FAIL",
+               f"the server presented a certificate for elsewhere.{HOST}, and that does not cover {HOST}{NAME_FACT}",
+               Verdict("FAIL", "L4"), name_covered=False,
+               summary=f"{HOST_V4} on port 443 presented 2 certificate(s), and its certificate does not cover {HOST}"),
+    _one_chain("tls_common_name_only", "cn_only", 5, "WARN",
+               f"the server presented a certificate with no subjectAltName, naming {HOST} only in its common name - "
+               "clients following RFC 9525 refuse that and older ones may still accept it, so whether this "
+               "connection works depends on the client", name_covered=False),
+    # Plain HTTP where TLS was expected: the first reply is no TLS record.
+    Scenario(
+        "tls_plain_http_on_443",
+        _served(HTTP(HOST_V4, 443)),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L3", "PASS", None, "1 of 1 address(es) accepted a connection", 1),
+            _tls("FAIL", "none of the 1 address(es) completed a TLS handshake"),
+            _row(completed=False, not_completed="the server did not complete a TLS handshake"),
+            Verdict("FAIL", "L4"),
+        )),),
+    ),
+    # A server that answers with a TLS 1.0 hello: our own library ends the handshake.
+    Scenario(
+        "tls_1_0_only",
+        _served(OldTLS(HOST_V4)),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            _tls("UNKNOWN", "this program's own TLS library ended the handshake with 1 of 1 address(es) itself "
+                 f"({REFUSED_VERSION}), so whether another client would complete it cannot be told here",
+                 reason="undetermined"),
+            _row(completed=False, not_completed=f"this program's own TLS library ended the handshake itself "
+                 f"({REFUSED_VERSION}), so whether another client would complete it cannot be told here"),
+            Verdict("UNKNOWN", "L4"),
+        )),),
+    ),
+    # A current server limited to TLS 1.0 refuses our hello with an alert: the server ended it.
+    Scenario(
+        "tls_1_0_alert",
+        _served(TLS("valid", HOST, HOST_V4, extra=("-tls1", "-cipher", "DEFAULT@SECLEVEL=0"))),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            _tls("FAIL", "none of the 1 address(es) completed a TLS handshake"),
+            _row(completed=False, not_completed="the server did not complete a TLS handshake"),
+        )),),
+    ),
+    # The server asks for a client certificate and goes on without one.
+    Scenario(
+        "tls_client_certificate_asked",
+        _served(TLS("valid", HOST, HOST_V4, extra=("-verify", "1"))),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
+            _row(completed=True, client_certificate_requested=True),
+        )),),
+    ),
+    # One name, two addresses, two different chains: the first is the one handed on, the other counted.
+    Scenario(
+        "tls_two_chains",
+        _served(TLS("valid", HOST, HOST_V4), TLS("missing_intermediate", HOST, HOST_V6)),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            _tls("WARN", "2 of 2 address(es) completed a handshake, and they did not all present the same chain",
+                 rows=2),
+            _row(HOST_V6, summary=f"{HOST_V6} on port 443 presented a DIFFERENT certificate from the first address",
+                 matches_first_address=False),
+        )),),
+    ),
+    Scenario(
+        "tls_plain_target",
+        _served(HTTP(HOST_V4)),
+        runs=(Run((PLAIN_URL, "--json"), (
+            Exit(5),
+            Layer("L3", "PASS", None, "1 of 1 address(es) accepted a connection", 1),
+            Layer("L4", "UNKNOWN", "nothing_to_check", "the target was given as an http:// address, which does not "
+                  "use TLS, so no handshake was attempted - give the https:// address to diagnose TLS", None),
+        )),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE}

@@ -108,5 +108,18 @@ class Silent(_StandIn):
         return self.launch(world, "serve-silent-udp")
 
 
+@dataclass(frozen=True)
+class OldTLS(_StandIn):
+    """A server that speaks nothing newer than TLS 1.0 and answers every client hello with a TLS 1.0
+    hello (openssl s_server limited to TLS 1.0 refuses a modern hello with an alert instead)."""
+
+    address: str
+    port: int = 443
+    proto: str = "tcp"
+
+    def start(self, world):
+        return self.launch(world, "serve-old-tls")
+
+
 def listen_address(server):
     return getattr(server, "listen", None) or server.address
