@@ -38,6 +38,8 @@ TEST(Facts, DescribeEachCertificate) {
       // PSS with a 20-byte salt under SHA-384 has no name: its identifier stands in.
       {"pssodd", "ECDSA, P-384", "1.2.840.113549.1.1.10", false, status::PASS},
       {"md5", "ECDSA, P-384", "MD5-RSA", false, status::PASS},
+      // MD5 is judged insecure, so its own key does not make it self-signed.
+      {"md5root", "RSA, 2048 bits", "MD5-RSA", false, status::PASS},
       {"ec384", "ECDSA, P-384", "ECDSA-SHA384", false, status::PASS},
       {"impostor", "RSA, 2048 bits", "SHA256-RSA", true, status::PASS},
   };
@@ -109,6 +111,7 @@ TEST(IssuedBy, AlgorithmTheLibraryRefusesStillCounts) {
   const std::vector<Case> cases = {
       {"MD2, whose digest the library no longer has", 0x02, "MD2-RSA", true},
       {"an algorithm nobody knows", 0x63, "1.2.840.113549.1.1.99", true},
+      {"MD5, judged insecure and so never checked", 0x04, "MD5-RSA", true},
       {"SHA-384, which is checked and does not match", 0x0c, "SHA384-RSA", false},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 
 #include "tool/certfacts/handle.h"
 #include "tool/certfacts/key.h"
+#include "tool/certfacts/signature.h"
 
 namespace lv::certfacts {
 namespace {
@@ -45,9 +46,12 @@ bool isRefusal(unsigned long code) {
   return false;
 }
 
-// Verifies and reads why it failed from the error queue, which it leaves empty.
+// Verifies and reads why it failed from the error queue, which it leaves empty. A signature made with
+// an algorithm judged insecure (MD2, MD5) proves nothing either way, so it is declined like one the
+// library cannot check; SHA-1 is still checked.
 Check verify(const X509& cert, EVP_PKEY* key) {
   ERR_clear_error();
+  if (WeakSignature(SignatureAlgorithm(cert)) == status::FAIL) return Check::Refused;
   // X509_verify only reads the certificate; it is declared without const.
   if (X509_verify(const_cast<X509*>(&cert), key) == 1) return Check::Verified;
   bool refused = false;

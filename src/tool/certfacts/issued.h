@@ -6,12 +6,13 @@
 namespace lv::certfacts {
 
 // The subject and issuer names are the same text, the key is checkable and the certificate's own
-// key verifies its signature (SHA-1 and MD5 signatures are checked like any other).
+// key verifies its signature. SHA-1 signatures are checked; MD2 and MD5 ones never verify.
 bool SelfSigned(const X509& cert);
 
 // The parent's subject is the child's issuer (as text) and the parent's key verifies the child's
 // signature. A signature the library refuses to check (an algorithm it does not support or will not
-// use) still counts, and so does a parent key it cannot check with or cannot read: the names decide.
+// use, or MD2 and MD5, which are judged insecure) still counts, and so does a parent key it cannot check with
+// or cannot read: the names decide.
 bool IssuedBy(const X509& child, const X509& parent);
 
 }  // namespace lv::certfacts

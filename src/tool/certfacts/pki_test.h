@@ -72,10 +72,11 @@ openssl x509 -req -in p384.csr -CA root.pem -CAkey root.key -set_serial 4 -days 
 openssl x509 -req -in p384.csr -CA root.pem -CAkey root.key -set_serial 5 -days 10 -sha384 \
   -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:20 -out pssodd.pem
 openssl x509 -req -in p384.csr -CA root.pem -CAkey root.key -set_serial 6 -days 10 -md5 -out md5.pem
+openssl req -x509 -newkey rsa:2048 -nodes -keyout md5root.key -subj "/CN=MD5 Root" -days 30 -md5 -out md5root.pem
 openssl x509 -req -in p384.csr -CA inter.pem -CAkey inter.key -set_serial 7 -days 10 -sha384 -out ec384.pem
 openssl req -x509 -newkey rsa:2048 -nodes -keyout impostor.key -subj "/CN=Test Root/O=Lab" -days 30 -sha256 \
   -out impostor.pem
-for c in root inter leaf edroot oldroot pss pssodd md5 ec384 impostor; do
+for c in root inter leaf edroot oldroot pss pssodd md5 md5root ec384 impostor; do
   openssl x509 -in "$c.pem" -outform der -out "$c.der"
   cat "$c.pem" >> all.pem
 done
