@@ -88,7 +88,8 @@ TEST(Execute, ContractBreachesAreRecordedNotFatal) {
        R"(layer L3 reported PASS and still carried the reason "timeout" - it was recorded as unknown rather than )"
        "ending the run"},
       {{status::WARN, {}, "", std::nullopt},
-       "layer L3 reported WARN without a detail line saying what happened - it was recorded as unknown rather than "
+       "layer L3 reported WARN without a detail line saying what happened - it was recorded as unknown "
+       "rather than "
        "ending the run"},
       {{status::UNKNOWN, {}, "", std::nullopt},
        R"(layer L3 reported UNKNOWN with the reason "", which is outside the closed list - it was recorded as )"
@@ -114,7 +115,8 @@ TEST(Execute, ContractBreachesAreRecordedNotFatal) {
 
 TEST(Execute, LayerRunningOutEarnsItsNote) {
   Bench b;
-  b.answers[layer::L1] = {status::UNKNOWN, status::SkippedBudget, "asked two of three resolvers", std::nullopt};
+  b.answers[layer::L1] = {status::UNKNOWN, status::SkippedBudget, "asked two of three resolvers",
+                          std::nullopt};
   auto r = Execute(Context::Background(), b.Make());
   ASSERT_TRUE(r);
   ASSERT_EQ(r->Notes.size(), 1u);
@@ -166,7 +168,8 @@ TEST(Execute, InterruptDuringTheLastLayerStillGivesAReport) {
 
 TEST(Execute, NotesFirstThenMaskedAndAssessed) {
   Bench b;
-  b.answers[layer::L2] = {status::WARN, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", std::nullopt};
+  b.answers[layer::L2] = {
+      status::WARN, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", std::nullopt};
   Options o = b.Make();
   o.Notes = {report::Note{report::NoteUndetermined, layer::ID(), "run.platform.container", {}, "standing"}};
   auto r = Execute(Context::Background(), o);
@@ -189,9 +192,12 @@ TEST(Wire, EveryLayerAnswersAndL0ReadsTheEnvironment) {
   EXPECT_EQ(l0.Status, status::PASS);
   ASSERT_TRUE(l0.Findings);
   EXPECT_EQ(l0.Findings->size(), 25u);
-  Answer l4 = layers[layer::L4](Context::Background());
-  EXPECT_EQ(l4.Status, status::UNKNOWN);
-  EXPECT_EQ(l4.Detail, "not implemented");
+  for (const auto& id : {layer::L2, layer::L5}) {  // the layers this build does not have yet
+    Answer a = layers[id](Context::Background());
+    EXPECT_EQ(a.Status, status::UNKNOWN);
+    EXPECT_EQ(a.Reason, status::ProbeError);
+    EXPECT_EQ(a.Detail, "not implemented");
+  }
 }
 
 }  // namespace

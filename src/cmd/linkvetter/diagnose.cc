@@ -21,7 +21,8 @@ namespace lv::cmd {
 
 Enumeration EnumerateResolvers(const Environment& env) {
   if (!env.nameservers) {
-    return {resolve::Nameservers{}, Error("this build has no way to enumerate the resolvers this machine uses")};
+    return {resolve::Nameservers{},
+            Error("this build has no way to enumerate the resolvers this machine uses")};
   }
   return env.nameservers();
 }
@@ -32,7 +33,8 @@ redact::Redaction RedactionFor(const Options& o, const url::URL& wire, const res
   return redact::New(o.redact ? redact::Mode::kNames : redact::Mode::kCredentialsOnly, std::move(names));
 }
 
-allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pacURL, const resolve::Nameservers& ns) {
+allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pacURL,
+                                const resolve::Nameservers& ns) {
   allowed::Targets t;
   std::string port = wire.Port();
   std::string host = wire.Hostname();
@@ -55,14 +57,15 @@ allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pacURL,
 
 namespace {
 
-report::Note Note(const report::NoteKind& kind, const layer::ID& layer, std::string field, std::string detail) {
+report::Note Note(const report::NoteKind& kind, const layer::ID& layer, std::string field,
+                  std::string detail) {
   return report::Note{kind, layer, std::move(field), status::Reason(), std::move(detail)};
 }
 
 std::string TrimReason(const resolve::Nameservers& ns) {
   if (ns.BeyondLimit && ns.Repeated) {
-    return fmt::format("{} were past the limit and {} repeated an address already on the list", ns.BeyondLimit,
-                       ns.Repeated);
+    return fmt::format("{} were past the limit and {} repeated an address already on the list",
+                       ns.BeyondLimit, ns.Repeated);
   }
   if (ns.BeyondLimit) return fmt::format("{} were past the limit", ns.BeyondLimit);
   return fmt::format("{} repeated an address already on the list", ns.Repeated);
@@ -74,15 +77,18 @@ std::vector<report::Note> PendingNotes(bool targetReduced, const report::Privile
                                        const resolve::Nameservers& ns) {
   std::vector<report::Note> notes{
       Note(report::NoteUndetermined, layer::ID(), "run.platform.container",
-           fmt::format("{} does not detect containers yet, so this is left empty rather than answered no", kProgram)),
+           fmt::format("{} does not detect containers yet, so this is left empty rather than answered no",
+                       kProgram)),
       Note(report::NoteNotImplemented, layer::ID(), "layers",
-           fmt::format("diagnosis from inside a container is not built yet, so this report covers the machine it ran "
-                       "on and nothing else - to look inside a container, run {} there",
-                       kProgram)),
+           fmt::format(
+               "diagnosis from inside a container is not built yet, so this report covers the machine it ran "
+               "on and nothing else - to look inside a container, run {} there",
+               kProgram)),
       Note(report::NoteUndetermined, layer::ID(), "schema_version",
-           fmt::format("this schema is still moving and will keep moving until {} reaches 1.0.0 - pin this version "
-                       "only if you are prepared to update, and read CHANGELOG.md before you do",
-                       kProgram)),
+           fmt::format(
+               "this schema is still moving and will keep moving until {} reaches 1.0.0 - pin this version "
+               "only if you are prepared to update, and read CHANGELOG.md before you do",
+               kProgram)),
       // No runtime probes are built yet.
       Note(report::NoteNotImplemented, layer::ID(), "trust_matrix",
            "this build has no runtime probes, so the trust matrix is empty rather than complete"),
@@ -90,22 +96,25 @@ std::vector<report::Note> PendingNotes(bool targetReduced, const report::Privile
   if (ns.BeyondLimit != 0 || ns.Repeated != 0) {
     notes.push_back(report::Note{
         report::NoteSkipped, layer::L1, "findings[].name_resolution.resolver", status::Reason(),
-        fmt::format("{} names more resolvers than this run asked: {}. This platform's own resolver reads three and "
-                    "no more - measured in glibc's resolver, whose MAXNS is 3, and in Go's resolv.conf reader, "
-                    "which keeps the first three nameserver lines - so asking a fourth would compare this report "
-                    "against a lens that could never have asked it",
-                    ns.From, TrimReason(ns))});
+        fmt::format(
+            "{} names more resolvers than this run asked: {}. This platform's own resolver reads three and "
+            "no more - measured in glibc's resolver, whose MAXNS is 3, and in Go's resolv.conf reader, "
+            "which keeps the first three nameserver lines - so asking a fourth would compare this report "
+            "against a lens that could never have asked it",
+            ns.From, TrimReason(ns))});
   }
   if (privilege == report::PrivilegeUnknown) {
-    notes.push_back(Note(report::NoteUndetermined, layer::ID(), "run.privilege_level",
-                         "the operating system did not answer when asked what privilege this process runs with, so "
-                         "the level is left unknown rather than guessed"));
+    notes.push_back(
+        Note(report::NoteUndetermined, layer::ID(), "run.privilege_level",
+             "the operating system did not answer when asked what privilege this process runs with, so "
+             "the level is left unknown rather than guessed"));
   }
   if (targetReduced) {
-    notes.push_back(Note(report::NoteReduced, layer::ID(), "run.target",
-                         "parts of the target were masked out of the report: user info, the values of any query "
-                         "parameters, and the path, which is shown as a marker because deciding which path segments "
-                         "are identifiers would take a threshold nobody has measured"));
+    notes.push_back(
+        Note(report::NoteReduced, layer::ID(), "run.target",
+             "parts of the target were masked out of the report: user info, the values of any query "
+             "parameters, and the path, which is shown as a marker because deciding which path segments "
+             "are identifiers would take a threshold nobody has measured"));
   }
   return notes;
 }
@@ -118,7 +127,8 @@ std::chrono::nanoseconds BudgetOf(double seconds) {
 namespace {
 
 resolve::Input ResolutionInput(const Options& o, const url::URL& wire, const Environment& env,
-                               const std::shared_ptr<allowed::Targets>& targets, const Enumeration& resolvers) {
+                               const std::shared_ptr<allowed::Targets>& targets,
+                               const Enumeration& resolvers) {
   resolve::Input in;
   in.Name = wire.Hostname();
   in.Resolvers = resolvers.first.ToAsk;
@@ -176,9 +186,10 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   return w;
 }
 
-std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o, const redact::ShownTarget& shown,
-                                          redact::Redaction redaction, const Environment& env,
-                                          const run::Wiring& wiring, const resolve::Nameservers& ns) {
+std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o,
+                                          const redact::ShownTarget& shown, redact::Redaction redaction,
+                                          const Environment& env, const run::Wiring& wiring,
+                                          const resolve::Nameservers& ns) {
   run::Options ro;
   ro.Tool = report::Tool{kProgram, kVersion};
   ro.Target = shown.text;
@@ -192,31 +203,37 @@ std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o, 
   ro.Notes = PendingNotes(shown.reduced, env.privilege, ns);
   auto report = run::Execute(ctx, std::move(ro));
   if (!report) {
-    if (ctx.Done()) return std::unexpected(Fault{exitcode::INTERRUPTED, "interrupted before the run finished"});
+    if (ctx.Done())
+      return std::unexpected(Fault{exitcode::INTERRUPTED, "interrupted before the run finished"});
     return std::unexpected(Fault{exitcode::RUNTIME, report.error().Text()});
   }
   if (auto ok = validate::Validate(*report); !ok) {
-    return std::unexpected(Fault{exitcode::RUNTIME, "the assembled report failed its own checks and was not printed:\n" +
-                                                        ok.error().Text()});
+    return std::unexpected(
+        Fault{exitcode::RUNTIME,
+              "the assembled report failed its own checks and was not printed:\n" + ok.error().Text()});
   }
   return *report;
 }
 
-std::expected<std::string, Fault> RenderReport(const Options& o, const Environment& env, const report::Report& r) {
+std::expected<std::string, Fault> RenderReport(const Options& o, const Environment& env,
+                                               const report::Report& r) {
   if (o.format == "json") {
     auto doc = render::Encode(r);
-    if (!doc) return std::unexpected(Fault{exitcode::RUNTIME, "the report could not be encoded: " + doc.error().Text()});
+    if (!doc)
+      return std::unexpected(
+          Fault{exitcode::RUNTIME, "the report could not be encoded: " + doc.error().Text()});
     if (auto ok = render::ValidateDocument(*doc); !ok) {
-      return std::unexpected(Fault{exitcode::RUNTIME,
-                                   "the encoded report does not match its declared schema and was not printed:\n" +
-                                       ok.error().Text()});
+      return std::unexpected(Fault{
+          exitcode::RUNTIME, "the encoded report does not match its declared schema and was not printed:\n" +
+                                 ok.error().Text()});
     }
     return *doc;
   }
   if (o.format != "terminal") {
-    return std::unexpected(Fault{exitcode::RUNTIME, fmt::format("the report could not be rendered: this build has no "
-                                                                "{} renderer",
-                                                                o.format)});
+    return std::unexpected(
+        Fault{exitcode::RUNTIME, fmt::format("the report could not be rendered: this build has no "
+                                             "{} renderer",
+                                             o.format)});
   }
   terminal::Capability cap;
   if (o.out == "-" && env.capability) cap = env.capability(o.noColor);
@@ -230,7 +247,8 @@ std::optional<Fault> Deliver(const Options& o, std::string_view bytes, const Env
     }
     return std::nullopt;
   }
-  if (!env.writeFile) return Fault{exitcode::IO, "this build has no way to write a report file"};
+  // A missing port is this build's own failure, not the destination's.
+  if (!env.writeFile) return Fault{exitcode::RUNTIME, "this build has no way to write a report file"};
   if (auto w = env.writeFile(o.out, bytes); !w) return Fault{exitcode::IO, w.error().Text()};
   if (env.stderr_) {
     (void)env.stderr_(fmt::format("{}: report written to {}, {} bytes\n", kProgram, o.out, bytes.size()));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "adapter/render/json.h"
 #include "cmd/linkvetter/captured_test.h"
 #include "cmd/linkvetter/frame.h"
@@ -45,11 +47,16 @@ TEST(Diagnose, OfflineRunReportsEveryLayerHonestly) {
 
 TEST(Diagnose, TerminalPageToAFileIsPlainAndAnnounced) {
   Offline o;
-  o.env.capability = [](bool) { return terminal::Capability{terminal::ColorMode::kANSI, terminal::GlyphMode::kUnicode}; };
+  o.env.capability = [](bool) {
+    return terminal::Capability{terminal::ColorMode::kANSI, terminal::GlyphMode::kUnicode};
+  };
   EXPECT_EQ(o.Run({"--out", "r.txt", "https://example.org/"}), 5);
   ASSERT_TRUE(o.written.contains("r.txt"));
   const std::string& page = o.written["r.txt"];
   EXPECT_EQ(page.find('\x1b'), std::string::npos);  // no colour in a file
+  EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << "a file gets ASCII marks";
   EXPECT_EQ(o.err, "linkvetter: report written to r.txt, " + std::to_string(page.size()) + " bytes\n");
   EXPECT_EQ(o.out, "");
 }
@@ -72,6 +79,11 @@ TEST(Diagnose, FailuresEndWithTheirCodes) {
   };
   EXPECT_EQ(unwritable.Run({"--json", "--out", "r.json", "https://example.org/"}), 6);
   EXPECT_EQ(unwritable.err, "linkvetter: r.json could not be written: the disk is full\n");
+
+  Offline noWriter;  // a port this build lacks is its own failure, not an unwritable destination
+  noWriter.env.writeFile = nullptr;
+  EXPECT_EQ(noWriter.Run({"--out", "r.txt", "https://example.org/"}), 1);
+  EXPECT_EQ(noWriter.err, "linkvetter: this build has no way to write a report file\n");
 
   Offline noClock;
   noClock.env.now = nullptr;
@@ -114,9 +126,10 @@ TEST(PendingNotes, TrimPrivilegeAndReduced) {
   auto notes = PendingNotes(true, report::PrivilegeUnknown, ns);
   ASSERT_EQ(notes.size(), 7u);
   EXPECT_EQ(notes[4].Layer, layer::L1);
-  EXPECT_TRUE(notes[4].Detail.starts_with("/etc/resolv.conf names more resolvers than this run asked: 1 were past "
-                                          "the limit and 2 repeated an address already on the list. This platform's "
-                                          "own resolver reads three and no more - measured in "));
+  EXPECT_TRUE(
+      notes[4].Detail.starts_with("/etc/resolv.conf names more resolvers than this run asked: 1 were past "
+                                  "the limit and 2 repeated an address already on the list. This platform's "
+                                  "own resolver reads three and no more - measured in "));
   EXPECT_EQ(notes[5].Field, "run.privilege_level");
   EXPECT_EQ(notes[6].Field, "run.target");
   EXPECT_EQ(PendingNotes(false, report::PrivilegeUser, {}).size(), 4u);

@@ -1,5 +1,7 @@
 // Process entry: a lone "--pac-sandbox" makes this process a PAC sandbox child; anything else is an
 // invocation of the command line.
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -15,10 +17,13 @@ int MainCode(const std::vector<std::string>& args) {
   using lv::cmd::Environment;
   // A closed pipe on standard output is a write error to report, not a reason to die.
   std::signal(SIGPIPE, SIG_IGN);
-  Environment env = lv::cmd::LiveEnvironment();
-  lv::cmd::StartInterruptWatcher([sink = env.stderr_](std::string_view line) { (void)sink(line); });
+  // The context and the watcher come first, so that an interrupt while the ports are built already
+  // cancels the run, and no thread exists yet that could take the signal in the watcher's place.
   auto [ctx, cancel] = lv::Context::WithCancel(lv::Context::Background());
   lv::cmd::BindFirstInterrupt(cancel);
+  lv::cmd::StartInterruptWatcher(
+      [](std::string_view line) { (void)!::write(STDERR_FILENO, line.data(), line.size()); });
+  Environment env = lv::cmd::LiveEnvironment();
   int code = lv::cmd::Guarded(ctx, args, env);
   lv::cmd::BindFirstInterrupt(nullptr);
   return code;
