@@ -100,6 +100,52 @@ TEST(Diagnose, InterruptedBeforeTheRunFinished) {
   EXPECT_EQ(o.out, "");
 }
 
+// What the network ports were given: the name asked about and the allowed sets they dial under.
+struct Ports : Offline {
+  std::string asked;
+  std::shared_ptr<const allowed::Targets> seenBySystem, seenByConnect;
+  Ports() {
+    env.queryID = [] { return std::uint16_t{7}; };
+    env.exchange = [](std::shared_ptr<const allowed::Targets>) -> resolve::Exchange {
+      return [](const Context&, const std::string&, std::span<const std::uint8_t>) -> Result<dnsmsg::Bytes> {
+        return Fail("no resolver answers in this test");
+      };
+    };
+    env.system = [this](std::shared_ptr<const allowed::Targets> t) -> resolve::SystemLookup {
+      seenBySystem = t;
+      return [this](const Context&, const std::string& name) {
+        asked = name;
+        return resolve::SystemAnswer{{"192.0.2.7"}, true, {}};
+      };
+    };
+    env.connect = [this](std::shared_ptr<const allowed::Targets> t) -> tcp::Connect {
+      seenByConnect = t;
+      return [](const Context&, const std::string&, int) -> Result<std::unique_ptr<tcp::Conn>> {
+        return Fail("nothing listens in this test");
+      };
+    };
+  }
+};
+
+TEST(Diagnose, UnicodeHostIsContactedInASCIIAndShownAsTyped) {
+  Ports p;
+  p.Run({"--json",
+         "https://B\xc3\xbc"
+         "cher.example:8443/"});
+  EXPECT_EQ(p.asked, "xn--bcher-kva.example") << p.out;
+  ASSERT_TRUE(p.seenBySystem && p.seenByConnect);
+  EXPECT_EQ(p.seenByConnect->Permits("xn--bcher-kva.example:8443"), allowed::Target);
+  EXPECT_NE(p.out.find("b\xc3\xbc"
+                       "cher.example:8443"),
+            std::string::npos)
+      << p.out;
+  // The resolved address is authorised for the connect port at the target's port, never for the
+  // frozen copy the system lookup was given before the run.
+  EXPECT_EQ(p.seenByConnect->Permits("192.0.2.7:8443"), allowed::ResolvedAddress);
+  EXPECT_FALSE(p.seenBySystem->Permits("192.0.2.7:8443"));
+  EXPECT_TRUE(p.seenBySystem->IsFrozen());
+}
+
 TEST(AllowedTargets, TargetResolversPacAndFallbacks) {
   auto wire = url::Parse("https://example.org:8443/").value();
   resolve::Nameservers ns;
