@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "adapter/file/errors.h"
 #include "adapter/render/json.h"
 #include "cmd/linkvetter/captured_test.h"
 #include "cmd/linkvetter/frame.h"
+#include "cmd/linkvetter/parse.h"
 
 namespace lv::cmd {
 namespace {
@@ -179,6 +181,30 @@ TEST(PendingNotes, TrimPrivilegeAndReduced) {
   EXPECT_EQ(notes[5].Field, "run.privilege_level");
   EXPECT_EQ(notes[6].Field, "run.target");
   EXPECT_EQ(PendingNotes(false, report::PrivilegeUser, {}).size(), 4u);
+}
+
+TEST(WiringFor, NameSourcesThatDoNotExistAreNoError) {
+  const auto wire = url::Parse("https://example.org/").value();
+  const Options o = Parse({"https://example.org/"}).value();
+  resolve::NameSources declared;
+  declared.Order = {"files", "dns"};
+  struct Case {
+    std::function<Result<resolve::NameSources>()> port;
+    std::vector<std::string> order;
+    bool error;
+  } cases[] = {
+      {nullptr, {}, false},
+      {[] { return Fail(Error::Of(file::ErrNotExist, "open /etc/nsswitch.conf: no such file")); }, {}, false},
+      {[] { return Fail("open /etc/nsswitch.conf: permission denied"); }, {}, true},
+      {[&] { return declared; }, {"files", "dns"}, false},
+  };
+  for (const auto& c : cases) {
+    Captured env;
+    env.env.sources = c.port;
+    auto w = WiringFor(o, wire, env.env, std::make_shared<allowed::Targets>(), {});
+    EXPECT_EQ(w.Resolution.Sources.Order, c.order);
+    EXPECT_EQ(w.Resolution.SourcesError.has_value(), c.error);
+  }
 }
 
 TEST(Budget, ZeroMeansADay) {
