@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace lv::cmd {
@@ -31,7 +32,8 @@ std::vector<std::string> Section(const std::vector<std::string>& lines, const st
 
 TEST(Help, SwitchesUnderSixTitlesInOneColumn) {
   auto lines = Lines(HelpText());
-  const std::vector<std::string> titles{"WHAT TO EXAMINE", "OUTPUT", "CONTAINERS", "CHANNELS", "BUDGET", "META"};
+  const std::vector<std::string> titles{"WHAT TO EXAMINE", "OUTPUT", "CONTAINERS",
+                                        "CHANNELS",        "BUDGET", "META"};
   int switches = 0;
   std::size_t column = 0;
   for (const auto& t : titles) {
@@ -53,6 +55,25 @@ TEST(Help, SwitchesUnderSixTitlesInOneColumn) {
   }
   EXPECT_EQ(switches, 17);
   EXPECT_NE(HelpText().find("  --help, -h "), std::string::npos);
+}
+
+// The summaries and placeholders that are filled in when the program starts.
+TEST(Help, FilledInSwitchLines) {
+  auto lines = Lines(HelpText());
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"--format <terminal|json|md|html>", "how to write the report. Defaults to terminal"},
+      {"--timeout <seconds>",
+       "limit for the whole run in seconds, at least 0.001. Zero means no limit. Defaults to 60"},
+      {"--probe-timeout <seconds>",
+       "limit for one layer in seconds, at least 0.001. Zero means no limit. Defaults to 10"},
+      {"--compare host,container", "show the host and the container side by side. Needs --in or --image"},
+  };
+  for (const auto& [spelling, summary] : cases) {
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.starts_with("  " + spelling + " "); });
+    ASSERT_NE(line, lines.end()) << spelling;
+    EXPECT_TRUE(line->ends_with("  " + summary)) << *line;
+  }
 }
 
 TEST(Help, NineExitCodesAligned) {
