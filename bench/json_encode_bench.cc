@@ -8,17 +8,12 @@
 
 #include "adapter/render/json.h"
 #include "adapter/render/json_fixture_test.h"
+#include "big_report.h"
 
 namespace {
 
 lv::report::Report bigReport() {
-  lv::report::Report r = lv::render::fixture::full();
-  auto kinds = lv::render::fixture::findings();
-  std::vector<lv::report::Finding> many;
-  many.reserve(10'000);
-  for (std::size_t i = 0; many.size() < 10'000; ++i) many.push_back(kinds[i % kinds.size()]);
-  r.Layers[2].Findings = std::move(many);
-  return r;
+  return lv::bench::WithManyFindings(lv::render::fixture::full(), lv::render::fixture::findings());
 }
 
 const lv::report::Report& report() {

@@ -4,6 +4,7 @@
 
 #include "adapter/terminal/fixture_test.h"
 #include "adapter/terminal/terminal.h"
+#include "big_report.h"
 
 namespace {
 
@@ -12,11 +13,7 @@ lv::report::Report bigReport() {
   std::vector<lv::report::Finding> kinds;
   for (const auto& layer : r.Layers)
     kinds.insert(kinds.end(), layer.Findings->begin(), layer.Findings->end());
-  std::vector<lv::report::Finding> many;
-  many.reserve(10'000);
-  for (std::size_t i = 0; many.size() < 10'000; ++i) many.push_back(kinds[i % kinds.size()]);
-  r.Layers[2].Findings = std::move(many);
-  return r;
+  return lv::bench::WithManyFindings(std::move(r), kinds);
 }
 
 const lv::report::Report& report() {
