@@ -59,4 +59,16 @@ Result<void> Over(int count, const std::function<void(int index)>& attempt) {
   return {};
 }
 
+std::optional<std::chrono::nanoseconds> LimitFor(std::optional<std::chrono::nanoseconds> left,
+                                                 std::chrono::nanoseconds perAttempt) {
+  using std::chrono::nanoseconds;
+  if (!left) {
+    if (perAttempt <= nanoseconds::zero()) return std::nullopt;
+    return perAttempt;
+  }
+  if (*left <= nanoseconds::zero()) return nanoseconds::zero();
+  if (perAttempt > nanoseconds::zero() && perAttempt < *left) return perAttempt;
+  return *left;
+}
+
 }  // namespace lv::fanout

@@ -92,3 +92,27 @@ TEST(Over, NothingToDo) {
 
 }  // namespace
 }  // namespace lv::fanout
+
+namespace lv::fanout {
+namespace {
+
+TEST(LimitFor, SmallerOfWhatIsLeftAndThePerAttemptLimit) {
+  using std::chrono::seconds;
+  struct Case {
+    std::optional<std::chrono::nanoseconds> left;
+    std::chrono::nanoseconds per;
+    std::optional<std::chrono::nanoseconds> want;
+  } cases[] = {
+      {std::nullopt, seconds(0), std::nullopt},   // no deadline, no limit of its own
+      {std::nullopt, seconds(10), seconds(10)},   // no deadline
+      {seconds(25), seconds(10), seconds(10)},    // plenty left
+      {seconds(4), seconds(10), seconds(4)},      // less left than the limit
+      {seconds(4), seconds(0), seconds(4)},       // no limit of its own
+      {seconds(0), seconds(10), seconds(0)},      // nothing left: not attempted
+      {seconds(-1), seconds(10), seconds(0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LimitFor(c.left, c.per), c.want);
+}
+
+}  // namespace
+}  // namespace lv::fanout

@@ -1,7 +1,6 @@
 #include "core/fanout/fanout.h"
 #include "core/handshake/grade.h"
 #include "core/handshake/internal.h"
-#include "core/tcp/internal.h"
 
 namespace lv::handshake {
 namespace {
@@ -29,7 +28,7 @@ std::string missingPort(const Input& in) {
 Outcome tryOne(const Context& ctx, const Input& in, const std::string& address) {
   // The same allowance as a connection attempt of layer L3: the smaller of the per-address limit and
   // what the layer has left, taken from the context's own (monotonic) deadline.
-  auto allowance = tcp::limitFor(ctx.Remaining(), in.PerAddress);
+  auto allowance = fanout::LimitFor(ctx.Remaining(), in.PerAddress);
   if (allowance && *allowance <= std::chrono::nanoseconds::zero()) {
     return Outcome{address, {}, Error::Of(errNotAttempted)};
   }

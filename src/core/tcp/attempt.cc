@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/fanout/fanout.h"
 #include "core/tcp/internal.h"
 
 namespace lv::tcp {
@@ -35,16 +36,6 @@ std::int64_t wholeMilliseconds(report::Instant::duration elapsed) {
 
 }  // namespace
 
-std::optional<nanoseconds> limitFor(std::optional<nanoseconds> left, nanoseconds perAddress) {
-  if (!left) {
-    if (perAddress <= nanoseconds::zero()) return std::nullopt;
-    return perAddress;
-  }
-  if (*left <= nanoseconds::zero()) return nanoseconds::zero();
-  if (perAddress > nanoseconds::zero() && perAddress < *left) return perAddress;
-  return *left;
-}
-
 report::ConnectOutcome outcomeOf(const Error* err) {
   if (!err) return report::OutcomeConnected;
   for (const auto& [id, outcome] : kOutcomes) {
@@ -56,7 +47,7 @@ report::ConnectOutcome outcomeOf(const Error* err) {
 report::Finding tryOne(const Context& ctx, const Input& in, const std::string& address) {
   // The deadline lives on the monotonic clock, so the time left comes from the context itself;
   // the wall clock of the input only measures how long the attempt took.
-  auto allowance = limitFor(ctx.Remaining(), in.PerAddress);
+  auto allowance = fanout::LimitFor(ctx.Remaining(), in.PerAddress);
   if (allowance && *allowance <= nanoseconds::zero()) {
     return findingFor(address, in.Port, report::OutcomeNotAttempted, 0);
   }

@@ -13,11 +13,6 @@
 
 namespace lv::tcp {
 
-// The time one attempt may take: nullopt for no limit at all, zero for no time left. left is what
-// remains before the layer's deadline (nullopt without one).
-std::optional<std::chrono::nanoseconds> limitFor(std::optional<std::chrono::nanoseconds> left,
-                                                 std::chrono::nanoseconds perAddress);
-
 // The outcome word for what the connect function returned; nullptr means it connected.
 report::ConnectOutcome outcomeOf(const Error* err);
 
