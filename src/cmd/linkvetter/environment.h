@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "adapter/file/ports.h"
+#include "adapter/file/reader.h"
 #include "adapter/terminal/capability.h"
 #include "base/error.h"
 #include "core/report/model.h"
@@ -38,6 +40,10 @@ struct Environment {
   std::string home;
   std::function<std::optional<std::string>(std::string_view)> lookupEnv;
   std::function<Result<void>(const std::string& path, std::string_view bytes)> writeFile;
+  // For a size limit in bytes, the guarded source that reads a named file under that cap.
+  std::function<file::Source(std::int64_t limit)> openFile;
+  // Standard input; an error when nothing is piped into it.
+  std::function<Result<file::Reader>()> stdin_;
   std::function<Enumeration()> nameservers;
   std::function<Result<resolve::NameSources>()> sources;
   // Network ports: each dials only what the given allowed set permits.

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -57,6 +58,18 @@ Environment LiveEnvironment() {
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
   env.privilege = report::PrivilegeLevel(privilege::Level());
   env.writeFile = [](const std::string& path, std::string_view bytes) { return output::WriteFile(path, bytes); };
+  env.openFile = [](std::int64_t limit) { return file::Open(limit); };
+  env.stdin_ = []() -> Result<file::Reader> {
+    struct stat st{};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail("nothing is piped into standard input");
+    return file::Reader([](std::span<char> buf) -> Result<std::size_t> {
+      for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return Fail(std::strerror(errno));
+      }
+    });
+  };
   env.nameservers = []() -> Enumeration {
     auto ns = dns::Enumerate(file::Open(dns::kMaxResolverFile));
     if (!ns) return {resolve::Nameservers{}, ns.error()};
