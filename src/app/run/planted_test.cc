@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter/render/json.h"
+#include "adapter/terminal/terminal.h"
 #include "app/run/execute.h"
 #include "core/validate/fixtures_test.h"
 
@@ -19,6 +20,14 @@ const std::vector<std::pair<std::string, std::string>>& Forms() {
       {"Authorization: Bearer PLANTED-C", "PLANTED-C"},
       {"https://host.example/p?apiKey=PLANTED-D&x=1", "PLANTED-D"},
       {"Proxy-Authorization: Basic PLANTED-E", "PLANTED-E"},
+      // User information without a scheme, with "//" alone, and holding a space; each marker stands
+      // after the escapes, quotes and spaces a password may hold, so stopping at one of them leaks it.
+      {"user:PLANTED-F@proxy.example:8080", "PLANTED-F"},
+      {"//user:PLANTED-G@proxy.example:8080", "PLANTED-G"},
+      {"https://us er:PLANTED-H@host.example/", "PLANTED-H"},
+      {"https://u:p%23%2F%3F%40 \"'PLANTED-I@host.example/x", "PLANTED-I"},
+      {"//u:p%23%2F%3F%40 \"'PLANTED-J@proxy.example:8080", "PLANTED-J"},
+      {"user:p%23%2F%3F%40\"'PLANTED-K@proxy.example:8080", "PLANTED-K"},
   };
   return forms;
 }
@@ -91,7 +100,16 @@ TEST(Execute, NoPlantedCredentialSurvives) {
     ASSERT_EQ(r->Layers[2].Findings->size(), planted.size());
     auto doc = render::Encode(*r);
     ASSERT_TRUE(doc);
-    for (const auto& [form, marker] : Forms()) EXPECT_EQ(doc->find(marker), std::string::npos) << marker;
+    auto page = terminal::Terminal::For({}).Page(*r);
+    for (const auto& [form, marker] : Forms()) {
+      EXPECT_EQ(doc->find(marker), std::string::npos) << marker;
+      EXPECT_EQ(page.find(marker), std::string::npos) << marker;
+    }
+    for (const auto& f : *r->Layers[2].Findings) {
+      if (f.EnvironmentVariable) {
+        EXPECT_TRUE(f.EnvironmentVariable->CarriedCredentials) << f.EnvironmentVariable->Value;
+      }
+    }
   }
 }
 

@@ -43,6 +43,22 @@ TEST(Frame, ComplaintsNeverShowCredentials) {
   EXPECT_EQ(thrown.err.find("pw1"), std::string::npos) << thrown.err;
 }
 
+// Targets refused at reading quote what they were given, and the quoted input is masked like the
+// suggestion beside it: no scheme, "//" alone, a space in the user information, awkward passwords.
+TEST(Frame, RefusedTargetsNeverShowTheirPassword) {
+  const std::string_view targets[] = {
+      "user:SECRETPW@10.0.0.1:8080",      "//user:SECRETPW@h.invalid/",        "https://us er:SECRETPW@h.invalid/",
+      "user:SECRETPW@h.invalid",          "us er:SECRETPW@10.0.0.1:8080",      "https://u:p%40 \"SECRETPW@h.invalid/",
+      "ftp://u:SECRETPW@files.invalid/",  "https://u:SECRETPW@h%20x.invalid/", "https://u:SECRETPW@::1/",
+  };
+  for (auto target : targets) {
+    Captured c;
+    EXPECT_EQ(Guarded(Context::Background(), {std::string(target)}, c.env), 2) << target << ": " << c.err;
+    EXPECT_EQ(c.err.find("SECRETPW"), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find("[redacted]@"), std::string::npos) << c.err;
+  }
+}
+
 TEST(Frame, InternalFailureIsOneLineAndCodeOne) {
   Captured c;
   c.env.stdout_ = [](std::string_view) -> Result<void> { throw std::runtime_error("boom in a layer"); };

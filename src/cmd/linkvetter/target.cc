@@ -8,6 +8,7 @@
 #include "core/dnsmsg/dnsmsg.h"
 #include "core/idna/idna.h"
 #include "core/netaddr/netaddr.h"
+#include "core/url/authority.h"
 
 namespace lv::cmd {
 namespace {
@@ -22,6 +23,18 @@ std::optional<int> WholeNumber(std::string_view s) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
+}
+
+// An IPv6 address needs its brackets: without them no reader can tell where the address ends and a
+// port begins, so nothing is guessed.
+std::string BareIPv6Refusal(const std::string& quoted, const url::URL& typed) {
+  std::string example = kExampleURL;
+  if (std::string host = typed.Hostname(); netaddr::IsLiteral(host)) {
+    example = text::Quote(typed.scheme + "://[" + host + "]/");
+  }
+  return fmt::format("{} holds more than one \":\" in its host, which only an IPv6 address in square brackets "
+                     "may do. Write the address in brackets with any port after them, for example {}",
+                     quoted, example);
 }
 
 }  // namespace
@@ -83,6 +96,7 @@ std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
   if (typed.Hostname().empty()) {
     return Usage(fmt::format("{} has a port but no host name. Give one like {}:8080", quoted, kExampleURL));
   }
+  if (url::BareIPv6(url::SplitHostPort(typed.host))) return Usage(BareIPv6Refusal(quoted, typed));
   std::string port = typed.Port();
   if (!port.empty()) {
     auto n = WholeNumber(port);

@@ -26,6 +26,26 @@ TEST(ReadTarget, Refusals) {
       {"https://h:x/",
        R"("https://h:x/" is not a URL linkvetter can read: invalid port ":x" after host. Give one like )"
        "https://example.org"},
+      // Host and port are split at one colon, and a bare IPv6 address is no target.
+      {"https://::1/",
+       R"("https://::1/" holds more than one ":" in its host, which only an IPv6 address in square brackets may )"
+       R"(do. Write the address in brackets with any port after them, for example "https://[::1]/")"},
+      {"https://a:b:c/",
+       R"("https://a:b:c/" holds more than one ":" in its host, which only an IPv6 address in square brackets may )"
+       "do. Write the address in brackets with any port after them, for example https://example.org"},
+      // An escape of what no host holds is refused as the raw character is.
+      {"https://a b.invalid/",
+       R"("https://a b.invalid/" is not a URL linkvetter can read: invalid character " " in host name. Give one )"
+       "like https://example.org"},
+      {"https://h%20x.invalid/",
+       R"("https://h%20x.invalid/" is not a URL linkvetter can read: the escape "%20" in the host stands for " ", )"
+       "which a host name cannot hold. Give one like https://example.org"},
+      {"https://h%40x.invalid/",
+       R"("https://h%40x.invalid/" is not a URL linkvetter can read: the escape "%40" in the host stands for "@", )"
+       "which a host name cannot hold. Give one like https://example.org"},
+      {"https://h%2Fx.invalid/",
+       R"("https://h%2Fx.invalid/" is not a URL linkvetter can read: the escape "%2F" in the host stands for "/", )"
+       "which a host name cannot hold. Give one like https://example.org"},
   };
   for (const auto& c : cases) {
     auto got = ReadTarget(c.raw);
@@ -59,6 +79,24 @@ TEST(ReadTarget, FormsAndPorts) {
   EXPECT_TRUE(Addressed(v6->wire));
   EXPECT_EQ(PortOf(v6->wire), 80);
   EXPECT_FALSE(Addressed(u->wire));
+}
+
+TEST(ReadTarget, EscapesKeepTheirParts) {
+  // The wire host is what DNS is asked; user information never moves into it.
+  struct Case {
+    std::string raw, wireHost, shownAgain;
+  } cases[] = {
+      {"https://user:p%23ss@h.invalid/", "h.invalid", "https://user:p%23ss@h.invalid/"},
+      {"https://us%2Fer:pw@h.invalid/", "h.invalid", "https://us%2Fer:pw@h.invalid/"},
+      {"https://h%2Dx.invalid:8443/", "h-x.invalid", "https://h-x.invalid:8443/"},
+      {"https://[::1]:9/", "::1", "https://[::1]:9/"},
+  };
+  for (const auto& c : cases) {
+    auto t = ReadTarget(c.raw);
+    ASSERT_TRUE(t) << c.raw << ": " << t.error().message;
+    EXPECT_EQ(t->wire.Hostname(), c.wireHost) << c.raw;
+    EXPECT_EQ(t->typed.String(), c.shownAgain) << c.raw;
+  }
 }
 
 TEST(Helpers, HostAndPortAndScheme) {

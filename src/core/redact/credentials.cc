@@ -2,8 +2,11 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
+
 #include "core/redact/names.h"
 #include "core/redact/patterns.h"
+#include "core/url/authority.h"
 
 namespace lv::redact {
 namespace {
@@ -40,12 +43,56 @@ void appendValue(std::string_view value, NameChar nameChar, Secret secretAt, std
   out.append(value);
 }
 
-std::string maskUserInfo(std::string_view s) {
-  return ReplaceAll(UserInfoPattern(), s, [](Groups g, std::string& out) {
-    out.append(g[1]);
-    out.append(kRedacted);
-    out.push_back('@');
+// Where the authority of a whole value begins: after "scheme://", after "//", or at the start.
+std::size_t authorityStart(std::string_view v) {
+  if (v.starts_with("//")) return 2;
+  auto sep = v.find("://");
+  if (sep == std::string_view::npos || sep == 0) return 0;
+  for (std::size_t i = 0; i < sep; ++i) {
+    if (!url::IsSchemeChar(v[i], i == 0)) return 0;
+  }
+  return sep + 3;
+}
+
+bool looksLikeHostPort(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return url::IsHostByte(static_cast<unsigned char>(c)) || c == ':' || c == '[' || c == ']' || c == '%';
   });
+}
+
+// Group 3 of the user information patterns is the host's first character, handed back.
+void replaceUserInfo(Groups g, std::string& out) {
+  out.append(g[1]);
+  out.append(kRedacted);
+  out.push_back('@');
+  out.append(g[3]);
+}
+
+std::string maskQuotedUserInfo(std::string_view s) {
+  return ReplaceAll(QuotedPattern(), s, [](Groups g, std::string& out) {
+    out.push_back('"');
+    out.append(MaskValueUserInfo(g[1]));
+    out.push_back('"');
+  });
+}
+
+// Without "//" only a host after the "@" makes it user information: "C:\\Users\\a@b\\x" stays.
+void replaceBareUserInfo(Groups g, std::string& out) {
+  auto host = g[3];
+  while (!host.empty() && std::string_view(")}>\"'.,;!").find(host.back()) != std::string_view::npos) {
+    host.remove_suffix(1);
+  }
+  if (looksLikeHostPort(host)) {
+    replaceUserInfo(g, out);
+  } else {
+    out.append(g[0]);
+  }
+}
+
+std::string maskUserInfo(std::string_view s) {
+  auto quoted = maskQuotedUserInfo(s);
+  auto urls = ReplaceAll(UserInfoPattern(), quoted, replaceUserInfo);
+  return ReplaceAll(BareUserInfoPattern(), urls, replaceBareUserInfo);
 }
 
 std::string maskHeaders(std::string_view s) {
@@ -105,6 +152,19 @@ std::pair<std::string_view, std::string_view> splitHeaderValue(std::string_view 
   }
   return {rest, {}};
 }
+
+std::string MaskValueUserInfo(std::string_view v) {
+  auto start = authorityStart(v);
+  auto end = std::min(v.find('/', start), v.size());
+  auto parts = url::SplitAuthority(v.substr(start, end - start));
+  if (!parts.userinfo || !looksLikeHostPort(parts.hostport)) return std::string(v);
+  std::string out(v.substr(0, start));
+  out.append(kRedacted);
+  out.append(v.substr(start + parts.userinfo->size()));
+  return out;
+}
+
+std::string MaskUserInfo(std::string_view s) { return maskUserInfo(s); }
 
 std::string MaskCredentials(std::string_view s) {
   if (s.empty()) return {};

@@ -14,6 +14,17 @@ inline constexpr std::string_view kRedacted = "[redacted]";
 // The program frame passes every complaint through this.
 std::string MaskCredentials(std::string_view s);
 
+// Only the user information of the URLs and user:password@host forms in s, wherever they stand.
+// Before "@" with "//" (with or without a scheme) it may hold spaces and quotes; without "//" it
+// needs a ":" and ends at white space.
+std::string MaskUserInfo(std::string_view s);
+
+// v read as one address (a proxy setting, an endpoint, a quoted argument): the user information
+// before the last "@" of its authority, split as the target reader splits it, replaced by
+// "[redacted]". "us er:p ss@proxy:8080" and "//u:p@h" lose theirs; a path such as
+// "C:\\Users\\a@b\\x" keeps its text, since what follows its "@" is no host.
+std::string MaskValueUserInfo(std::string_view v);
+
 // Splits a header's value from a following upper-case environment assignment on the same line,
 // so that the assignment stays visible: "Bearer x HTTPS_PROXY=..." -> {"Bearer x", " HTTPS_PROXY=..."}.
 std::pair<std::string_view, std::string_view> splitHeaderValue(std::string_view rest);

@@ -39,6 +39,46 @@ TEST(MaskCredentials, Table) {
   for (const auto& c : cases) EXPECT_EQ(MaskCredentials(c.in), c.want) << c.in;
 }
 
+// User information in front of an "@" with or without a scheme, with or without "//", holding
+// spaces, quotes or a raw "@", in prose and in the complaints that quote what they were given.
+TEST(MaskCredentials, UserInfoInEveryForm) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"HTTPS_PROXY=user:pw@proxy:8080", "HTTPS_PROXY=[redacted]@proxy:8080"},
+      {"https_proxy=//user:pw@proxy:8080", "https_proxy=//[redacted]@proxy:8080"},
+      {"via user:pw@10.0.0.1:8080 today", "via [redacted]@10.0.0.1:8080 today"},
+      {"https://us er:p ss@h.invalid/", "https://[redacted]@h.invalid/"},
+      {"https://user:p@ss@h.invalid/x@y", "https://[redacted]@h.invalid/x@y"},
+      {R"(https://u:pa"ss@h/)", "https://[redacted]@h/"},
+      {"https://user:p%23ss@h.invalid/", "https://[redacted]@h.invalid/"},
+      {"(user:p%40ss@h)", "([redacted]@h)"},
+      {R"("user:p ss@10.0.0.1:8080" uses the user scheme)", R"("[redacted]@10.0.0.1:8080" uses the user scheme)"},
+      {R"("us er:pw@h" and "https://us er:p\"w@h/")", R"("[redacted]@h" and "https://[redacted]@h/")"},
+      // What is no user information stays.
+      {"write to admin@example.org", "write to admin@example.org"},
+      {"at 10:30 the host answered", "at 10:30 the host answered"},
+      {"https://example.org/a@b", "https://example.org/a@b"},
+      {R"("C:\\Users\\a@b\\x.pem")", R"("C:\\Users\\a@b\\x.pem")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskCredentials(c.in), c.want) << c.in;
+}
+
+TEST(MaskValueUserInfo, WholeAddresses) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"us er:p ss@proxy:8080", "[redacted]@proxy:8080"},
+      {"http://u:p@[::1]:3128/", "http://[redacted]@[::1]:3128/"},
+      {"//u@proxy", "//[redacted]@proxy"},
+      {"proxy:8080", "proxy:8080"},
+      {"/home/a@b/x", "/home/a@b/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskValueUserInfo(c.in), c.want) << c.in;
+}
+
 TEST(SplitHeaderValue, KeepsAFollowingEnvironmentAssignment) {
   struct Case {
     std::string_view rest, value, remainder;

@@ -22,8 +22,24 @@ constexpr int kMaxGroups = 5;
 
 }  // namespace
 
+// "//", with or without a scheme before it, then user information up to the last "@" before a
+// "/" or the end of the line (it may hold spaces, quotes, "?" and "#"), then the host's first
+// character, which group 3 hands back.
 const re2::RE2& UserInfoPattern() {
-  static const re2::RE2 re(std::string("(") + std::string(kScheme) + R"()([^/\s@]+)@)");
+  static const re2::RE2 re(R"(((?:[a-zA-Z][a-zA-Z0-9+.\-]*:)?//)([^/\r\n\t]+)@([^\s/@?#]))");
+  return compiled(re);
+}
+
+// user:password@host written without "//": the user name right after a boundary (group 1), the
+// password up to the last "@" of the word, then what stands where the host would (group 3).
+const re2::RE2& BareUserInfoPattern() {
+  static const re2::RE2 re(R"((^|[\s"'(<\[=,;])([^\s/@:"'=(<\[,;]+:[^\s/]*)@([^\s/?#@]+))");
+  return compiled(re);
+}
+
+// A double-quoted text with backslash escapes, as complaints quote what they were given.
+const re2::RE2& QuotedPattern() {
+  static const re2::RE2 re(R"re("((?:[^"\\]|\\.)*)")re");
   return compiled(re);
 }
 

@@ -15,6 +15,8 @@ class RE2;
 namespace lv::redact {
 
 const re2::RE2& UserInfoPattern();
+const re2::RE2& BareUserInfoPattern();
+const re2::RE2& QuotedPattern();
 const re2::RE2& SettingPattern();
 const re2::RE2& QueryPattern();
 const re2::RE2& EnvironmentAssignmentPattern();

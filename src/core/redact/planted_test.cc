@@ -73,6 +73,61 @@ TEST(Planted, NoSecretSurvivesMasking) {
   }
 }
 
+// User information in every way it is written: with a scheme, with "//" alone, with neither, and with
+// a space in the user name. {} stands for the password.
+struct UserInfoForm {
+  std::string_view form;
+  bool spaces;  // the password may hold a raw space (without "//" a space ends the word)
+};
+constexpr UserInfoForm kUserInfoForms[] = {
+    {"https://alice:{}@example.org/path", true}, {"http://{}@proxy.corp:3128", true},
+    {"//user:{}@proxy.corp:8080", true},         {"https://us er:{}@example.org/", true},
+    {"user:{}@proxy.corp:8080", false},          {"user:{}@10.0.0.1:8080/x", false},
+};
+// What a password may hold besides letters and digits: escapes of "#", "/", "?" and "@", spaces and
+// quotes.
+constexpr std::string_view kAwkward[] = {"%23", "%2F", "%3F", "%40", "%20", "%22", " ", "\"", "'"};
+
+// A password of three random pieces joined by awkward characters; masking must remove every piece.
+std::vector<std::string> awkwardPassword(std::mt19937& rng, bool spaces, std::string& password) {
+  std::vector<std::string> pieces;
+  password.clear();
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(secret(rng, kURLChars).substr(0, 8));
+    password += pieces.back();
+    if (i == 2) break;
+    std::string_view glue;
+    do glue = kAwkward[rng() % std::size(kAwkward)];
+    while (!spaces && glue == " ");
+    password += glue;
+  }
+  return pieces;
+}
+
+TEST(Planted, NoUserInfoSurvivesInAnyForm) {
+  std::mt19937 rng(20261216);
+  for (auto mode : {Mode::kCredentialsOnly, Mode::kNames}) {
+    auto r = New(mode, {{"host", "example.org", {}}});
+    for (const auto& [form, spaces] : kUserInfoForms) {
+      for (const auto& [before, after] : kAround) {
+        for (int round = 0; round < 4; ++round) {
+          std::string password;
+          auto pieces = awkwardPassword(rng, spaces, password);
+          auto value = plant(form, password);
+          auto text = std::string(before) + value + std::string(after);
+          auto quoted = "\"" + value + "\" is not a URL";
+          auto masked = {r.Text(text), MaskCredentials(text), r.SettingValue("HTTPS_PROXY", value).value,
+                         r.Authority(value), MaskCredentials(quoted)};
+          for (const auto& out : masked) {
+            for (const auto& piece : pieces) EXPECT_EQ(out.find(piece), std::string::npos) << text << " -> " << out;
+          }
+          EXPECT_TRUE(r.SettingValue("HTTPS_PROXY", value).carriedCredentials) << value;
+        }
+      }
+    }
+  }
+}
+
 TEST(Planted, TargetKeepsNoUserInfoPathOrQueryValue) {
   std::mt19937 rng(7);
   for (auto mode : {Mode::kCredentialsOnly, Mode::kNames}) {
@@ -80,8 +135,11 @@ TEST(Planted, TargetKeepsNoUserInfoPathOrQueryValue) {
     for (int i = 0; i < 50; ++i) {
       auto a = secret(rng, kURLChars), b = secret(rng, kURLChars), c = secret(rng, kURLChars),
            d = secret(rng, kURLChars);
-      auto url = "https://" + a + ":x@example.org/" + b + "?q=" + c + "&" + d + "#" + d;
+      auto escape = kAwkward[i % 6];  // only the escaped ones: raw, they would end the authority
+      auto url = "https://" + a + ":x" + std::string(escape) + "y@example.org/" + b + "?q=" + c + "&" + d + "#" + d;
       auto shown = r.Target(url).text;
+      EXPECT_TRUE(shown.starts_with(mode == Mode::kNames ? "https://[redacted]@[host-1]/" : "https://[redacted]@example.org/"))
+          << url << " -> " << shown;
       for (const auto& s : {a, b, c, d})
         EXPECT_EQ(shown.find(s), std::string::npos) << url << " -> " << shown;
     }

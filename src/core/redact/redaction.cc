@@ -9,6 +9,7 @@
 #include "core/redact/names.h"
 #include "core/redact/patterns.h"
 #include "core/redact/url.h"
+#include "core/url/authority.h"
 
 namespace lv::redact {
 namespace {
@@ -84,22 +85,36 @@ std::string Redaction::maskNames(std::string_view s) {
   return ReplaceAll(HostInURLPattern(), out, [&](Groups g, std::string& o) {
     auto [host, port] = splitPort(g[2]);
     o.append(g[1]);
-    o += pseudonymFor("host", host);
+    o += hostPseudonym(host);
     o.append(port);
   });
 }
 
+// An IPv6 literal keeps its brackets around the pseudonym of the address inside them, so that
+// "[::1]:9" and "::1" name one host.
+std::string Redaction::hostPseudonym(std::string_view host) {
+  if (issued_.contains(std::string(host))) return std::string(host);
+  if (host.size() > 2 && host.starts_with('[') && host.ends_with(']')) {
+    return "[" + pseudonymFor("host", host.substr(1, host.size() - 2)) + "]";
+  }
+  return pseudonymFor("host", host);
+}
+
 std::string Redaction::Text(std::string_view s) {
   if (s.empty()) return {};
-  if (MasksNames()) return MaskCredentials(maskNames(s));
+  // User information goes first, so that names are looked for in what is left of a URL.
+  if (MasksNames()) return MaskCredentials(maskNames(MaskUserInfo(s)));
   return MaskCredentials(s);
 }
 
 std::string Redaction::Authority(std::string_view s) {
   if (s.empty()) return {};
-  if (!MasksNames()) return MaskCredentials(s);
-  auto [host, port] = splitPort(s);
-  return MaskCredentials(pseudonymFor("host", host) + std::string(port));
+  auto masked = MaskValueUserInfo(s);
+  if (!MasksNames()) return MaskCredentials(masked);
+  auto parts = url::SplitAuthority(masked);
+  auto [host, port] = splitPort(parts.hostport);
+  std::string out = parts.userinfo ? std::string(*parts.userinfo) + "@" : "";
+  return MaskCredentials(out + hostPseudonym(host) + std::string(port));
 }
 
 ShownTarget Redaction::Target(std::string_view raw) {
@@ -116,8 +131,9 @@ ShownTarget Redaction::Target(std::string_view raw) {
 ShownSetting Redaction::SettingValue(std::string_view name, std::string_view value) {
   if (value.empty()) return {};
   if (settingIsSecret(name)) return {std::string(kRedacted), true};
-  bool carried = MaskCredentials(value) != value;
-  return {Text(value), carried};
+  auto whole = MaskValueUserInfo(value);
+  bool carried = MaskCredentials(whole) != value;
+  return {Text(whole), carried};
 }
 
 std::string Redaction::Command(std::string_view command, std::span<const std::string> placeholders) {

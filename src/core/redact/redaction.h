@@ -67,6 +67,7 @@ class Redaction {
   std::string maskNames(std::string_view s);
   std::string replaceSensitive(std::string_view s, const Sensitive& entry);
   std::string pseudonymFor(std::string_view kind, std::string_view name);
+  std::string hostPseudonym(std::string_view host);
 
   Mode mode_ = Mode::kCredentialsOnly;
   std::unordered_map<std::string, std::string> pseudonyms_;

@@ -46,9 +46,22 @@ TEST(Redaction, SameHostSamePseudonymEverywhere) {
 TEST(Redaction, IPv6LiteralKeepsBracketsAndPort) {
   auto r = masking({});
   const Step steps[] = {
-      {Op::kText, "dialing https://[2001:db8::1]:8443/ failed", "dialing https://[host-1]:8443/ failed"},
-      {Op::kAuthority, "[2001:db8::1]:3128", "[host-1]:3128"},
-      {Op::kAuthority, "[2001:db8::2]", "[host-2]"},
+      {Op::kText, "dialing https://[2001:db8::1]:8443/ failed", "dialing https://[[host-1]]:8443/ failed"},
+      {Op::kAuthority, "[2001:db8::1]:3128", "[[host-1]]:3128"},
+      {Op::kAuthority, "[2001:db8::2]", "[[host-2]]"},
+  };
+  run(r, steps);
+}
+
+// The target's own IPv6 address is one host: written bare in a sentence, bracketed with a port in a
+// URL or an endpoint, and in the shown target.
+TEST(Redaction, IPv6TargetHasOnePseudonym) {
+  auto r = New(Mode::kNames, {{"host", "::1", {}}});
+  EXPECT_EQ(r.Target("https://[::1]:9/").text, "https://[[host-1]]:9/");
+  const Step steps[] = {
+      {Op::kText, "connected to ::1 on port 9", "connected to [host-1] on port 9"},
+      {Op::kAuthority, "[::1]:9", "[[host-1]]:9"},
+      {Op::kText, "https://[::1]:9/ refused", "https://[[host-1]]:9/ refused"},
   };
   run(r, steps);
 }
@@ -101,7 +114,7 @@ TEST(Redaction, Target) {
       {Mode::kCredentialsOnly, "https:///x", "[redacted]", true},
       {Mode::kCredentialsOnly, "not a url", "[redacted]", true},
       {Mode::kNames, "https://example.org/path?q=1", "https://[host-1]/[redacted]?q=[redacted]", true},
-      {Mode::kNames, "https://[::1]:8443/", "https://[host-1]:8443/", false},
+      {Mode::kNames, "https://[::1]:8443/", "https://[[host-1]]:8443/", false},
   };
   for (const auto& c : cases) {
     auto r = New(c.mode, {{"host", "example.org", {}}});
@@ -124,6 +137,12 @@ TEST(Redaction, SettingValue) {
       {Mode::kCredentialsOnly, "PIP_PASSWORD", "", "", false},
       {Mode::kCredentialsOnly, "JAVA_TOOL_OPTIONS", "-Djavax.net.ssl.trustStorePassword=changeit",
        "-Djavax.net.ssl.trustStorePassword=[redacted]", true},
+      // User information without a scheme, without "//", holding a space: all of it carried.
+      {Mode::kCredentialsOnly, "HTTPS_PROXY", "user:pw@proxy:8080", "[redacted]@proxy:8080", true},
+      {Mode::kCredentialsOnly, "https_proxy", "//user:pw@proxy:8080", "//[redacted]@proxy:8080", true},
+      {Mode::kCredentialsOnly, "HTTP_PROXY", "us er:p ss@proxy:8080", "[redacted]@proxy:8080", true},
+      {Mode::kNames, "HTTPS_PROXY", "user:pw@proxy:8080", "[redacted]@proxy:8080", true},
+      {Mode::kCredentialsOnly, "SSL_CERT_FILE", "/home/a@b/ca.pem", "/home/a@b/ca.pem", false},
       // Name masking changes what is shown but is not a credential.
       {Mode::kNames, "HTTPS_PROXY", "http://proxy.corp:3128", "http://[host-1]:3128", false},
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/redact/credentials.h"
+#include "core/url/authority.h"
 
 namespace lv::redact {
 namespace {
@@ -16,17 +17,11 @@ bool isPort(std::string_view s) {
   return s.size() >= 2 && s[0] == ':' && allDigits(s.substr(1));
 }
 
-bool isSchemeChar(char c, bool first) {
-  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return letter;
-  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 std::optional<std::string_view> schemeOf(std::string_view raw) {
   auto colon = raw.find(':');
   if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
   for (std::size_t i = 0; i < colon; ++i) {
-    if (!isSchemeChar(raw[i], i == 0)) return std::nullopt;
+    if (!url::IsSchemeChar(raw[i], i == 0)) return std::nullopt;
   }
   return raw.substr(0, colon);
 }
@@ -36,19 +31,12 @@ bool hasControl(std::string_view s) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-// The host part holds together: a closed bracket literal or a plain name, each with an optional port.
-bool validHost(std::string_view host) {
-  if (host.find(' ') != std::string_view::npos) return false;
-  if (host.starts_with('[')) {
-    auto close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    auto rest = host.substr(close + 1);
-    return rest.empty() || rest == ":" || isPort(rest);
-  }
-  auto colon = host.rfind(':');
-  if (colon == std::string_view::npos) return true;
-  auto rest = host.substr(colon);
-  return rest == ":" || isPort(rest);
+// The host part holds together: a closed bracket literal or a name, each with an optional port.
+bool validHost(std::string_view hostport) {
+  auto hp = url::SplitHostPort(hostport);
+  if (hp.host.find(' ') != std::string_view::npos) return false;
+  if (hp.host.starts_with('[') && !hp.host.ends_with(']')) return false;
+  return hp.port.empty() || hp.port == ":" || isPort(hp.port);
 }
 
 std::string_view cutAfter(std::string_view& s, char sep) {
@@ -62,17 +50,8 @@ std::string_view cutAfter(std::string_view& s, char sep) {
 }  // namespace
 
 HostPort splitPort(std::string_view authority) {
-  if (authority.starts_with('[')) {
-    auto close = authority.find(']');
-    if (close == std::string_view::npos) return {authority, {}};
-    auto rest = authority.substr(close + 1);
-    if (isPort(rest)) return {authority.substr(0, close + 1), rest};
-    return {authority, {}};
-  }
-  auto colon = authority.rfind(':');
-  if (colon != std::string_view::npos && isPort(authority.substr(colon))) {
-    return {authority.substr(0, colon), authority.substr(colon)};
-  }
+  auto hp = url::SplitHostPort(authority);
+  if (hp.port.empty() || hp.port == ":" || isPort(hp.port)) return {hp.host, hp.port};
   return {authority, {}};
 }
 
@@ -90,12 +69,10 @@ std::optional<URLParts> parseURL(std::string_view raw) {
   auto slash = std::min(rest.find('/'), rest.size());
   auto authority = rest.substr(0, slash);
   u.path = rest.substr(slash);
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-    u.hasUserInfo = true;
-    authority.remove_prefix(at + 1);
-  }
-  if (!validHost(authority)) return std::nullopt;
-  u.host = authority;
+  auto parts = url::SplitAuthority(authority);
+  u.hasUserInfo = parts.userinfo.has_value();
+  if (!validHost(parts.hostport)) return std::nullopt;
+  u.host = parts.hostport;
   return u;
 }
 

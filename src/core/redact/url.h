@@ -12,8 +12,9 @@ struct HostPort {
   std::string_view port;  // with its ":", or empty
 };
 
-// "[::1]:8080" -> {"[::1]", ":8080"}; "example.org:443" -> {"example.org", ":443"}; a port that is not
-// all digits stays part of the host.
+// Split as the target reader splits (url::SplitHostPort): "[::1]:8080" -> {"[::1]", ":8080"};
+// "example.org:443" -> {"example.org", ":443"}; "::1" has no port; a port that is not all digits
+// stays part of the host.
 HostPort splitPort(std::string_view authority);
 
 // A hierarchical URL cut into the parts a shown target is built from.

@@ -12,13 +12,15 @@ TEST(SplitPort, Table) {
   const Case cases[] = {
       {"example.org:443", "example.org", ":443"},
       {"example.org", "example.org", ""},
-      {"example.org:", "example.org:", ""},
+      {"example.org:", "example.org", ":"},
       {"example.org:http", "example.org:http", ""},
       {"[2001:db8::1]:8080", "[2001:db8::1]", ":8080"},
       {"[2001:db8::1]", "[2001:db8::1]", ""},
       {"[2001:db8::1]x:80", "[2001:db8::1]x:80", ""},
       {"[::1", "[::1", ""},
-      {"fe80::1", "fe80:", ":1"},  // unbracketed, the last colon and its digits read as a port
+      // Unbracketed, several colons are an IPv6 address without a port, as the target reader splits it.
+      {"fe80::1", "fe80::1", ""},
+      {"[[host-1]]:9", "[[host-1]]", ":9"},
       {"", "", ""},
   };
   for (const auto& c : cases) {

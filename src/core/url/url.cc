@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "core/url/authority.h"
 
 namespace lv::url {
 namespace {
@@ -51,36 +52,56 @@ Result<void> CheckPort(std::string_view colonPort) {
   return {};
 }
 
-Result<std::string> ParseHost(std::string_view host) {
-  if (host.starts_with("[")) {
-    auto close = host.rfind(']');
+// Decodes a host name, refusing any byte, raw or escaped, that no host name holds. A ":" stands only
+// in an IPv6 address written without brackets, which the caller judges.
+Result<std::string> DecodeHostName(std::string_view host) {
+  std::string out;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    auto c = static_cast<unsigned char>(host[i]);
+    if (c == '%') {
+      if (i + 2 >= host.size() || !IsHex(host[i + 1]) || !IsHex(host[i + 2])) {
+        return Fail(fmt::format("invalid URL escape {}", text::Quote(host.substr(i, 3))));
+      }
+      auto decoded = static_cast<unsigned char>(HexValue(host[i + 1]) * 16 + HexValue(host[i + 2]));
+      if (!IsHostByte(decoded)) {
+        auto stands = std::string(1, static_cast<char>(decoded));
+        return Fail(fmt::format("the escape {} in the host stands for {}, which a host name cannot hold",
+                                text::Quote(host.substr(i, 3)), text::Quote(stands)));
+      }
+      out += static_cast<char>(decoded);
+      i += 2;
+      continue;
+    }
+    if (c != ':' && !IsHostByte(c)) {
+      return Fail(fmt::format("invalid character {} in host name", text::Quote(host.substr(i, 1))));
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+Result<std::string> ParseHost(std::string_view hostport) {
+  HostPort hp = SplitHostPort(hostport);
+  if (hostport.starts_with("[")) {
+    auto close = hostport.rfind(']');
     if (close == std::string_view::npos) return Fail("missing ']' in host");
-    auto after = host.substr(close + 1);
-    if (!after.empty()) {
-      if (after[0] != ':') return Fail(fmt::format("invalid port {} after host", text::Quote(after)));
-      if (auto r = CheckPort(after); !r) return std::unexpected(r.error());
-    }
-    return Unescape(host);
-  }
-  if (auto colon = host.rfind(':'); colon != std::string_view::npos) {
-    if (auto r = CheckPort(host.substr(colon)); !r) return std::unexpected(r.error());
-  }
-  for (char c : host) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f || c == ' ' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' ||
-        c == '\\' || c == '^' || c == '`') {
-      return Fail(fmt::format("invalid character {} in host name", text::Quote(std::string_view(&c, 1))));
+    auto after = hostport.substr(close + 1);
+    if (!after.empty() && after[0] != ':') {
+      return Fail(fmt::format("invalid port {} after host", text::Quote(after)));
     }
   }
-  return Unescape(host);
+  if (!hp.port.empty()) {
+    if (auto r = CheckPort(hp.port); !r) return std::unexpected(r.error());
+  }
+  auto host = hostport.starts_with("[") ? Unescape(hp.host) : DecodeHostName(hp.host);
+  if (!host) return std::unexpected(host.error());
+  return *host + std::string(hp.port);
 }
 
 Result<void> ParseAuthority(std::string_view authority, URL& u) {
-  auto at = authority.rfind('@');
-  std::string_view hostPart = authority;
-  if (at != std::string_view::npos) {
-    std::string_view info = authority.substr(0, at);
-    hostPart = authority.substr(at + 1);
+  auto [userinfo, hostPart] = SplitAuthority(authority);
+  if (userinfo) {
+    std::string_view info = *userinfo;
     if (!ValidUserInfo(info)) return Fail("invalid userinfo");
     UserInfo ui;
     auto colon = info.find(':');
@@ -98,6 +119,39 @@ Result<void> ParseAuthority(std::string_view authority, URL& u) {
   if (!host) return std::unexpected(host.error());
   u.host = *host;
   return {};
+}
+
+void AppendEscaped(std::string& out, unsigned char c) { out += fmt::format("%{:02X}", c); }
+
+// Keeps what stands for itself in user information; ":", "@", "/", "?", "#", "%" and the rest are
+// escaped so that reading the text again gives the same parts.
+std::string EscapeUserInfo(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    bool keep = (IsAlpha(ch) || IsDigit(ch)) || std::string_view("-._~!$&'()*+,;=").find(ch) != std::string_view::npos;
+    if (keep && c < 0x80) {
+      out += ch;
+    } else {
+      AppendEscaped(out, c);
+    }
+  }
+  return out;
+}
+
+// A decoded host with its port: what a host may hold stays, the brackets and colons of an IPv6
+// literal and its port too; anything else (the "%" of a zone) is escaped.
+std::string EscapeHost(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (IsHostByte(c) || ch == ':' || ch == '[' || ch == ']') {
+      out += ch;
+    } else {
+      AppendEscaped(out, c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -178,26 +232,14 @@ Result<URL> Parse(std::string_view raw) {
 }
 
 std::string URL::Hostname() const {
-  std::string_view h = host;
-  if (h.starts_with("[")) {
-    auto close = h.find(']');
-    return std::string(close == std::string_view::npos ? h.substr(1) : h.substr(1, close - 1));
-  }
-  auto colon = h.rfind(':');
-  return std::string(colon == std::string_view::npos ? h : h.substr(0, colon));
+  std::string_view h = SplitHostPort(host).host;
+  if (h.starts_with("[") && h.ends_with("]")) h = h.substr(1, h.size() - 2);
+  return std::string(h);
 }
 
 std::string URL::Port() const {
-  std::string_view h = host;
-  std::size_t from = 0;
-  if (h.starts_with("[")) {
-    auto close = h.find(']');
-    if (close == std::string_view::npos) return "";
-    from = close + 1;
-  }
-  auto colon = h.find(':', from);
-  if (colon == std::string_view::npos) return "";
-  return std::string(h.substr(colon + 1));
+  std::string_view port = SplitHostPort(host).port;
+  return std::string(port.empty() ? port : port.substr(1));
 }
 
 std::string URL::String() const {
@@ -209,11 +251,11 @@ std::string URL::String() const {
     if (hasAuthority || !host.empty() || user) {
       out += "//";
       if (user) {
-        out += user->username;
-        if (user->password) out += ":" + *user->password;
+        out += EscapeUserInfo(user->username);
+        if (user->password) out += ":" + EscapeUserInfo(*user->password);
         out += "@";
       }
-      out += host;
+      out += EscapeHost(host);
     }
     out += rawPath;
   }

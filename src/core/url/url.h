@@ -30,16 +30,20 @@ struct URL {
   std::string fragment;           // without the "#", decoded
   std::string rawFragment;
 
-  // The host without port and without the brackets of an IPv6 literal.
+  // The host without port and without the brackets of an IPv6 literal; host and port are split
+  // where SplitHostPort splits them.
   std::string Hostname() const;
-  // The port as written after the host's last ":", empty when there is none.
+  // The port as written, empty when there is none.
   std::string Port() const;
-  // The address written back: scheme, "//", user information, host, path, query and fragment.
+  // The address written back: scheme, "//", user information, host, path, query and fragment, with
+  // user information and host escaped again so that reading the text back gives the same parts.
   std::string String() const;
 };
 
 // Reads raw as an absolute URL or a reference. The error text says what is wrong, for example
-// "missing protocol scheme" or "invalid port \":x\" after host".
+// "missing protocol scheme" or "invalid port \":x\" after host". A host holding a byte, raw or
+// percent-escaped, that IsHostByte refuses is an error; one holding several ":" without brackets
+// is read whole, as a bare IPv6 address without a port, for the caller to judge.
 Result<URL> Parse(std::string_view raw);
 
 // Percent-decoding of one component; an invalid escape is an error.

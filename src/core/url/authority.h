@@ -1,0 +1,40 @@
+// The one reading of an authority ("user:pass@host:port") that both the target reader and the
+// masking of credentials and names use, so that the two always agree on which part is the host.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace lv::url {
+
+struct AuthorityParts {
+  std::optional<std::string_view> userinfo;  // before the last "@", when there is one
+  std::string_view hostport;                 // after it
+};
+
+// Splits at the last "@": a password may hold a raw "@", a host never does.
+AuthorityParts SplitAuthority(std::string_view authority);
+
+struct HostPort {
+  std::string_view host;  // with the brackets of an IPv6 literal
+  std::string_view port;  // with its ":", or empty; not checked to be digits
+};
+
+// "[::1]:8080" -> {"[::1]", ":8080"} (the literal runs to its last "]"); "example.org:443" ->
+// {"example.org", ":443"}; a host with more than one ":" outside brackets, such as "::1", is an
+// IPv6 address written without them and has no port.
+HostPort SplitHostPort(std::string_view hostport);
+
+// A host written without brackets that holds a ":" after the split: a bare IPv6 address.
+bool BareIPv6(HostPort hp);
+
+// Whether c may stand at position first (or later) of a scheme: a letter, then letters, digits,
+// "+", "-" and ".".
+bool IsSchemeChar(char c, bool first);
+
+// Whether c may stand in a host name, raw or percent-escaped: letters, digits, "-", ".", "_", "~"
+// and the bytes of a UTF-8 sequence. Everything else would change what the name means or where
+// the host ends.
+bool IsHostByte(unsigned char c);
+
+}  // namespace lv::url
