@@ -17,7 +17,7 @@ run: build-release
 	@build/release/src/cmd/linkvetter/linkvetter $(ARGS)
 
 build-test: bootstrap
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_TESTS=ON >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 test: build-test

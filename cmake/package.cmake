@@ -5,7 +5,12 @@
 # and a package that names a dependency against that direction fails at configure time. One package
 # crosses sideways: the certificate facts of the tools, which the live TLS handshake describes chains with.
 
-set(LV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# Warnings stop the build only where LV_WERROR is on: the test build and CI. A release build made
+# with a newer compiler must not fail on a warning that compiler added.
+set(LV_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(LV_WERROR)
+  list(APPEND LV_WARNINGS -Werror)
+endif()
 # g++ 12 raises false -Wrestrict warnings inside std::string's operator+ once optimising
 # (GCC bugs 105329 and 105651); the warning stays on elsewhere.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
