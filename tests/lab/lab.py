@@ -6,6 +6,7 @@ checks, tears everything down whatever happened, and verifies nothing was left b
     lab.py --binary PATH [--keep] NAME
 
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no namespaces, a lab tool missing).
+With LV_LAB_REQUIRED=1 in the environment (CI sets it) a scenario that cannot run fails instead.
 """
 
 import argparse
@@ -29,6 +30,7 @@ from scenarios import SCENARIOS
 from servers import DNS, TLS, bracket, inside
 
 SKIP = 77
+REQUIRED = "LV_LAB_REQUIRED"
 DEADLINE = 45  # seconds for one scenario; CTest's own limit is a little longer
 PASSED_ENV = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
@@ -57,6 +59,15 @@ def _tools(scenario):
     if any(r.tty for r in scenario.runs):
         need["script"] = "util-linux"
     return [f"{tool} (Debian package {pkg})" for tool, pkg in need.items() if not shutil.which(tool)]
+
+
+def skipped(name, reason):
+    """The code for a scenario that could not run: skipped, or failed where every scenario must run."""
+    if os.environ.get(REQUIRED, "") not in ("", "0"):
+        print(f"lab: {name} failed: it could not run ({reason}), and {REQUIRED} asks for every scenario to run")
+        return 1
+    print(f"lab: {name} skipped: {reason}")
+    return SKIP
 
 
 def unavailable(scenario):
@@ -254,17 +265,15 @@ def main():
         ap.error("--binary must name the built linkvetter executable")
     reason = unavailable(scenario)
     if reason:
-        print(f"lab: {a.scenario} skipped: {reason}")
-        return SKIP
+        return skipped(a.scenario, reason)
     for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
         signal.signal(s, _stop)
     signal.alarm(DEADLINE)
     started = time.monotonic()
     try:
-        problems, skipped = execute(scenario, os.path.abspath(a.binary) if a.binary else "", a.keep)
-        if skipped and not problems:
-            print(f"lab: {a.scenario} skipped: {skipped}")
-            return SKIP
+        problems, unbuilt = execute(scenario, os.path.abspath(a.binary) if a.binary else "", a.keep)
+        if unbuilt and not problems:
+            return skipped(a.scenario, unbuilt)
     except (Stop, RuntimeError, OSError, subprocess.SubprocessError, ValueError) as e:
         problems = [f"the scenario could not finish: {type(e).__name__}: {e}"]
     took = time.monotonic() - started

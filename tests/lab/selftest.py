@@ -3,8 +3,10 @@
 accepted anything, or a capture reader that saw nothing, would let every scenario pass."""
 
 import os
+import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -142,6 +144,36 @@ class CaptureTest(unittest.TestCase):
 
     def test_a_capture_without_both_canaries_is_not_whole(self):
         self.assertEqual(self.read([self.CANARY]), ([], False))
+
+
+class RequiredTest(unittest.TestCase):
+    """A scenario that cannot run (here: run by a user who may not make namespaces) is skipped, and
+    fails instead when LV_LAB_REQUIRED is set, as CI sets it."""
+
+    def run_unprivileged(self, required):
+        here = os.path.dirname(os.path.abspath(__file__))
+        with tempfile.TemporaryDirectory(prefix="lv-lab-required-") as copy:
+            for name in os.listdir(here):
+                if name.endswith(".py"):
+                    shutil.copy(os.path.join(here, name), copy)
+            os.chmod(copy, 0o755)
+            env = {k: v for k, v in os.environ.items() if k != "LV_LAB_REQUIRED"}
+            if required is not None:
+                env["LV_LAB_REQUIRED"] = required
+            scenario = subprocess.run([sys.executable, os.path.join(copy, "lab.py"), "--list"], env=env,
+                                      capture_output=True, text=True, check=True).stdout.split()[0]
+            command = [sys.executable, os.path.join(copy, "lab.py"), "--binary", "/bin/true", scenario]
+            if os.geteuid() == 0:
+                command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
+            done = subprocess.run(command, env=env, capture_output=True, text=True, cwd=copy, timeout=30)
+            return done.returncode, done.stdout
+
+    def test_a_scenario_that_cannot_run_fails_only_when_required(self):
+        for required, code, word in [(None, 77, "skipped"), ("0", 77, "skipped"), ("1", 1, "failed")]:
+            with self.subTest(required=required):
+                got, out = self.run_unprivileged(required)
+                self.assertEqual(got, code, out)
+                self.assertIn(word, out)
 
 
 if __name__ == "__main__":
