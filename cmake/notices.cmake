@@ -1,7 +1,22 @@
 # Run with cmake -P: writes OUT, a C++ source that holds the GPL text and the notices of the code of
 # others built into the program, both gathered from the machine's own copies at build time.
-#   -DLICENCE=<path of the GPL-3 text> -DOUT=<file.cc> -DNOTICES="title|package|how;..."
+#   -DLICENCE=<path of the GPL-3 text> -DOUT=<file.cc> -DCONTAINED=<the declared list>
+# The declared list has one line per body of code: "title | package | how it is contained | what for".
 file(READ "${LICENCE}" licence)
+file(STRINGS "${CONTAINED}" lines)
+set(NOTICES "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([^|]+)\\|([^|]+)\\|([^|]+)\\|(.+)$")
+    message(FATAL_ERROR "${CONTAINED}: a line needs four fields split by |: ${line}")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" title)
+  string(STRIP "${CMAKE_MATCH_2}" package)
+  string(STRIP "${CMAKE_MATCH_4}" how)
+  list(APPEND NOTICES "${title}|${package}|${how}")
+endforeach()
 
 set(notices "# Notices\n\nlinkvetter is free software: you can redistribute it and/or modify it under the terms of ")
 string(APPEND notices "the GNU General Public License as published by the Free Software Foundation, version 3. ")
