@@ -449,4 +449,47 @@ _HANDSHAKE = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE}
+# User information in proxy settings and targets written without a scheme, with "//" alone, and with a
+# space, masked on the page, in JSON, in --out files and in complaints; an IPv6 literal target under
+# --redact keeps its brackets and port and the one pseudonym of its address.
+PROXY = "127.31.0.1:3128"
+USERINFO_ENV = (("HTTPS_PROXY", f"labuser:s3cret-a@{PROXY}"), ("https_proxy", f"//labuser:s3cret-b@{PROXY}"),
+                ("HTTP_PROXY", f"http://lab user:s3cret c@{PROXY}"))
+NO_SECRETS = Hidden(("s3cret",))
+
+
+def _carried(name, value):
+    return Finding("L0", "environment_variable", {"environment_variable.name": name},
+                   {"environment_variable.carried_credentials": True, "environment_variable.value": value})
+
+
+_MASKING = [
+    Scenario(
+        "masked_userinfo",
+        SITE,
+        runs=(
+            Run((URL, "--json"), (
+                Exit(5), NO_SECRETS, _carried("HTTPS_PROXY", f"[redacted]@{PROXY}"),
+                _carried("https_proxy", f"//[redacted]@{PROXY}"), _carried("HTTP_PROXY", f"http://[redacted]@{PROXY}"),
+            ), env=USERINFO_ENV),
+            Run((URL,), (Exit(5), NO_SECRETS, Page(False, False, ("HTTPS_PROXY is set",))), env=USERINFO_ENV),
+            Run((URL, "--out", "{out}/report.txt"), (Exit(5), NO_SECRETS, ReportFile("report.txt")), env=USERINFO_ENV),
+            *(Run((target,), (Exit(2), NO_SECRETS, Streams(stdout_empty=True))) for target in (
+                f"labuser:s3cret-d@{HOST_V4}:8080", f"//labuser:s3cret-e@{HOST}/", f"https://lab user:s3cret-f@{HOST}/",
+                f"https://labuser:s3cret%23g@h%40{HOST}/")),
+        ),
+    ),
+    Scenario(
+        "redact_ipv6_literal",
+        World(),
+        runs=(Run(("https://[::1]:9/", "--redact", "--json"), (
+            Exit(4),
+            Field("run.target", "https://[[host-1]]:9/"),
+            Finding("L3", "tcp_connect", {"tcp_connect.address": "::1"},
+                    {"summary": "[host-1] on port 9: something answered and refused the connection"}),
+            Hidden(("[host-2]",)),
+        )),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING}
