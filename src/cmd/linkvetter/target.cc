@@ -25,16 +25,24 @@ std::optional<int> WholeNumber(std::string_view s) {
   return v;
 }
 
-// An IPv6 address needs its brackets: without them no reader can tell where the address ends and a
-// port begins, so nothing is guessed.
-std::string BareIPv6Refusal(const std::string& quoted, const url::URL& typed) {
-  std::string example = kExampleURL;
-  if (std::string host = typed.Hostname(); netaddr::IsLiteral(host)) {
-    example = text::Quote(typed.scheme + "://[" + host + "]/");
+// An IPv6 address stands in brackets, alone: without them no reader can tell where the address ends
+// and a port begins, and with a zone or a name inside them there is no address to dial.
+std::optional<std::string> LiteralRefusal(const std::string& quoted, const url::URL& typed) {
+  const std::string host = typed.Hostname();
+  const auto percent = host.find('%');
+  // clang-format off
+  if (url::BareIPv6(url::SplitHostPort(typed.host))) {
+    auto example = netaddr::IsLiteral(host) ? text::Quote(typed.scheme + "://[" + host + "]/") : std::string(kExampleURL);
+    return fmt::format("{} holds more than one \":\" in its host, which only an IPv6 address in square brackets may do. Write the address in brackets with any port after them, for example {}", quoted, example);
   }
-  return fmt::format("{} holds more than one \":\" in its host, which only an IPv6 address in square brackets "
-                     "may do. Write the address in brackets with any port after them, for example {}",
-                     quoted, example);
+  if (percent != std::string::npos && netaddr::IsLiteral(host.substr(0, percent))) {
+    return fmt::format("{} names the zone {} after its IPv6 address, and {} cannot reach a target through a zone yet. Give the address without one, or a host name", quoted, text::Quote(host.substr(percent + 1)), kProgram);
+  }
+  if (typed.host.starts_with("[") && !netaddr::IsLiteral(host)) {
+    return fmt::format("{} puts {} in square brackets, which hold only an IPv6 address. Give one like https://[2001:db8::1]/", quoted, text::Quote(host));
+  }
+  // clang-format on
+  return std::nullopt;
 }
 
 }  // namespace
@@ -96,7 +104,7 @@ std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
   if (typed.Hostname().empty()) {
     return Usage(fmt::format("{} has a port but no host name. Give one like {}:8080", quoted, kExampleURL));
   }
-  if (url::BareIPv6(url::SplitHostPort(typed.host))) return Usage(BareIPv6Refusal(quoted, typed));
+  if (auto refusal = LiteralRefusal(quoted, typed)) return Usage(std::move(*refusal));
   std::string port = typed.Port();
   if (!port.empty()) {
     auto n = WholeNumber(port);

@@ -33,6 +33,12 @@ TEST(ReadTarget, Refusals) {
       {"https://a:b:c/",
        R"("https://a:b:c/" holds more than one ":" in its host, which only an IPv6 address in square brackets may )"
        "do. Write the address in brackets with any port after them, for example https://example.org"},
+      {"https://[a.b]/",
+       R"("https://[a.b]/" puts "a.b" in square brackets, which hold only an IPv6 address. Give one like )"
+       "https://[2001:db8::1]/"},
+      {"https://[fe80::1%25lo]:9/",
+       R"("https://[fe80::1%25lo]:9/" names the zone "lo" after its IPv6 address, and linkvetter cannot reach a )"
+       "target through a zone yet. Give the address without one, or a host name"},
       // An escape of what no host holds is refused as the raw character is.
       {"https://a b.invalid/",
        R"("https://a b.invalid/" is not a URL linkvetter can read: invalid character " " in host name. Give one )"

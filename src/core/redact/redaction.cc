@@ -123,9 +123,12 @@ ShownTarget Redaction::Target(std::string_view raw) {
   std::string shown = fmt::format("{}://{}{}", u->scheme, u->hasUserInfo ? "[redacted]@" : "", u->host);
   bool plainPath = u->path.empty() || u->path == "/";
   shown += plainPath ? std::string(u->path) : "/" + std::string(kRedacted);
-  if (!u->query.empty()) shown += "?" + maskQueryValues(u->query);
   bool reduced = u->hasUserInfo || !plainPath || !u->query.empty() || !u->fragment.empty();
-  return {Text(shown), reduced};
+  shown = Text(shown);
+  // The query is masked on its own: free-text masking would read an "@" in a parameter name as the
+  // end of user information and move the host.
+  if (!u->query.empty()) shown += "?" + Text(maskQueryValues(u->query));
+  return {shown, reduced};
 }
 
 ShownSetting Redaction::SettingValue(std::string_view name, std::string_view value) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "core/url/authority.h"
 
@@ -80,6 +82,23 @@ Result<std::string> DecodeHostName(std::string_view host) {
   return out;
 }
 
+// "[...]" holds an IPv6 address: hexadecimal digits, ":" and "." (a trailing IPv4 part), and after
+// an escaped "%" (written "%25") a zone of host-name bytes.
+Result<std::string> DecodeLiteral(std::string_view bracketed) {
+  std::string_view inner = bracketed.substr(1, bracketed.size() - 2);
+  auto percent = inner.find('%');
+  std::string_view address = inner.substr(0, percent);
+  bool ok = !address.empty() && std::all_of(address.begin(), address.end(),
+                                             [](char c) { return IsHex(c) || c == ':' || c == '.'; });
+  if (ok && percent != std::string_view::npos) {
+    auto zone = DecodeHostName(inner.substr(percent + 1 + (inner.substr(percent).starts_with("%25") ? 2 : 0)));
+    ok = inner.substr(percent).starts_with("%25") && zone && !zone->empty() && zone->find(':') == std::string::npos;
+    if (ok) return "[" + std::string(address) + "%" + *zone + "]";
+  }
+  if (!ok) return Fail(fmt::format("invalid IPv6 address {} in host", text::Quote(bracketed)));
+  return std::string(bracketed);
+}
+
 Result<std::string> ParseHost(std::string_view hostport) {
   HostPort hp = SplitHostPort(hostport);
   if (hostport.starts_with("[")) {
@@ -93,7 +112,7 @@ Result<std::string> ParseHost(std::string_view hostport) {
   if (!hp.port.empty()) {
     if (auto r = CheckPort(hp.port); !r) return std::unexpected(r.error());
   }
-  auto host = hostport.starts_with("[") ? Unescape(hp.host) : DecodeHostName(hp.host);
+  auto host = hostport.starts_with("[") ? DecodeLiteral(hp.host) : DecodeHostName(hp.host);
   if (!host) return std::unexpected(host.error());
   return *host + std::string(hp.port);
 }

@@ -66,6 +66,11 @@ TEST(Parse, Refusals) {
       {"https://h%3ax:1/", R"(the escape "%3a" in the host stands for ":", which a host name cannot hold)"},
       {"https://a!b.invalid/", R"(invalid character "!" in host name)"},
       {"https://[::1]x/", R"(invalid port "x" after host)"},
+      // Brackets hold an IPv6 address and nothing else.
+      {"https://[a b]/", R"(invalid IPv6 address "[a b]" in host)"},
+      {"https://[::1%lo]/", R"(invalid IPv6 address "[::1%lo]" in host)"},
+      {"https://[::1%25a%2Fb]/", R"(invalid IPv6 address "[::1%25a%2Fb]" in host)"},
+      {"https://[]/", R"(invalid IPv6 address "[]" in host)"},
   };
   for (const auto& c : cases) {
     auto u = Parse(c.raw);
