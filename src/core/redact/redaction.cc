@@ -27,10 +27,15 @@ std::shared_ptr<const re2::RE2> compileWholeWord(std::string_view name) {
 }  // namespace
 
 std::string wholeWord(std::string_view name) {
+  // An IPv6 address may begin or end with ":" ("::1", "2001:db8::"); a word character beside that
+  // colon would make it part of a longer address ("fe80::1"), which \B refuses.
+  const bool address = name.find(':') != std::string_view::npos;
   std::string p;
   if (!name.empty() && isWordChar(name.front())) p += R"(\b)";
+  if (address && name.starts_with(':')) p += R"(\B)";
   p += re2::RE2::QuoteMeta(name);
   if (!name.empty() && isWordChar(name.back())) p += R"(\b)";
+  if (address && name.ends_with(':')) p += R"(\B)";
   return p;
 }
 

@@ -62,6 +62,8 @@ TEST(Redaction, IPv6TargetHasOnePseudonym) {
       {Op::kText, "connected to ::1 on port 9", "connected to [host-1] on port 9"},
       {Op::kAuthority, "[::1]:9", "[[host-1]]:9"},
       {Op::kText, "https://[::1]:9/ refused", "https://[[host-1]]:9/ refused"},
+      // A longer address that ends the same way is another host.
+      {Op::kText, "fe80::1 and 2001:db8::1 are not ::1", "fe80::1 and 2001:db8::1 are not [host-1]"},
   };
   run(r, steps);
 }
