@@ -57,6 +57,10 @@ TEST(Frame, RefusedTargetsNeverShowTheirPassword) {
     EXPECT_EQ(c.err.find("SECRETPW"), std::string::npos) << c.err;
     EXPECT_NE(c.err.find("[redacted]@"), std::string::npos) << c.err;
   }
+  // Nor its user name, which once stood in the sentence as the name of a scheme.
+  Captured named;
+  EXPECT_EQ(Guarded(Context::Background(), {"SECRETUSER:pw@10.0.0.1:8080"}, named.env), 2);
+  EXPECT_EQ(named.err.find("SECRETUSER"), std::string::npos) << named.err;
 }
 
 TEST(Frame, InternalFailureIsOneLineAndCodeOne) {

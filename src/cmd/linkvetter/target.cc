@@ -51,7 +51,12 @@ bool ReadAsHostAndPort(std::string_view raw) {
   auto colon = raw.find(':');
   if (colon == std::string_view::npos || colon + 1 == raw.size()) return true;
   char next = raw[colon + 1];
-  return next >= '0' && next <= '9';
+  if (next >= '0' && next <= '9') return true;
+  // "user:password@host": what reads as a scheme is a user name, and naming it as a scheme would
+  // show it.
+  auto rest = raw.substr(colon + 1);
+  auto at = rest.find('@');
+  return !rest.starts_with("//") && at != std::string_view::npos && at < rest.find('/');
 }
 
 std::string WithScheme(std::string_view raw) {

@@ -18,7 +18,8 @@ struct TargetForms {
 };
 
 std::expected<TargetForms, Fault> ReadTarget(std::string_view raw);
-// True when what follows the first ":" is nothing or begins with a digit: a host and a port.
+// True when what follows the first ":" is nothing or begins with a digit (a host and a port), or
+// holds an "@" before any "/" (user information and a host).
 bool ReadAsHostAndPort(std::string_view raw);
 // The https:// form to suggest for a target written without a scheme.
 std::string WithScheme(std::string_view raw);

@@ -110,6 +110,9 @@ TEST(Helpers, HostAndPortAndScheme) {
   EXPECT_TRUE(ReadAsHostAndPort("host:"));
   EXPECT_TRUE(ReadAsHostAndPort("host"));
   EXPECT_FALSE(ReadAsHostAndPort("ftp://x"));
+  EXPECT_TRUE(ReadAsHostAndPort("alice:pw@10.0.0.1:8080"));  // a user name, not a scheme
+  EXPECT_FALSE(ReadAsHostAndPort("ftp://u:p@x"));
+  EXPECT_FALSE(ReadAsHostAndPort("mailto:x/y@z"));
   EXPECT_EQ(WithScheme("//host/a"), "https://host/a");
   EXPECT_EQ(WithScheme(":8080"), "https://example.org");
 }
