@@ -449,4 +449,30 @@ _HANDSHAKE = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE}
+# Answers and servers that once led the layers astray: each run shows the sound reading.
+LOCAL_SERVICE = "127.0.0.1"  # where Linux delivers a connection to the unspecified address
+
+_MISREAD = [
+    # A DNS filter blocks the name by answering 0.0.0.0 and ::. Connecting there would reach a service on
+    # this machine (one listens), so nothing is dialled and L1 says the name was blocked.
+    Scenario(
+        "resolve_blocked_unspecified",
+        World(servers=(DNS(RESOLVER, {HOST: ("0.0.0.0", "::")}), TLS("valid", "localhost", LOCAL_SERVICE)),
+              resolvers=(RESOLVER,), capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L1", "FAIL", None, "every address found for this name is the unspecified address (0.0.0.0 and ::), "
+                  'which means "nowhere" - that is how a DNS filter blocks a name, so there is nothing to connect to '
+                  "and the address is not passed on", 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"summary": f"{RESOLVER} answered NOERROR for {HOST} A, and 0.0.0.0 is the address that means "
+                                '"nowhere", which is how DNS filters block a name, so it is not connected to'}),
+            _system_view(addresses=["0.0.0.0", "::"]),
+            NOTHING_TO_CONNECT,
+            Verdict("FAIL", "L1"),
+            Contacted((("udp", RESOLVER, 53),)),
+        )),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MISREAD}

@@ -125,6 +125,26 @@ std::string String(const IP& ip) {
 
 bool IsLiteral(std::string_view s) { return ParseIP(s).has_value(); }
 
+bool IsMapped(const IP& ip) {
+  for (std::size_t k = 0; k < 10; ++k) {
+    if (ip.bytes[k] != 0) return false;
+  }
+  return ip.bytes[10] == 0xff && ip.bytes[11] == 0xff;
+}
+
+bool IsUnspecified(const IP& ip) {
+  const std::size_t from = ip.v4 || IsMapped(ip) ? 12 : 0;
+  for (std::size_t k = from; k < 16; ++k) {
+    if (ip.bytes[k] != 0) return false;
+  }
+  return true;
+}
+
+bool IsUnspecified(std::string_view s) {
+  auto ip = ParseIP(s);
+  return ip && IsUnspecified(*ip);
+}
+
 std::string JoinHostPort(std::string_view host, std::string_view port) {
   if (host.find(':') != std::string_view::npos) return fmt::format("[{}]:{}", host, port);
   return fmt::format("{}:{}", host, port);

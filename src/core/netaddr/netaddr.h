@@ -22,6 +22,11 @@ std::optional<IP> ParseIP(std::string_view s);
 // Dotted quad, or lower-case IPv6 with the longest run of two or more zero groups compressed.
 std::string String(const IP& ip);
 bool IsLiteral(std::string_view s);
+// 0.0.0.0, ::, or ::ffff:0.0.0.0: the address that means "nowhere" (DNS filters answer it for names they block).
+bool IsUnspecified(const IP& ip);
+bool IsUnspecified(std::string_view s);
+// ::ffff:a.b.c.d, an IPv4 address written as IPv6.
+bool IsMapped(const IP& ip);
 // "host:port", with the host in square brackets when it holds a ":".
 std::string JoinHostPort(std::string_view host, std::string_view port);
 

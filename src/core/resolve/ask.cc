@@ -105,7 +105,7 @@ Result Ask(const Context& ctx, const Input& in) {
                 .Reason = v.reason,
                 .Detail = std::move(v.detail),
                 .Findings = std::move(w.findings),
-                .Addresses = std::move(facts.found)};
+                .Addresses = somewhere(facts.found)};
 }
 
 }  // namespace lv::resolve

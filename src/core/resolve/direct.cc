@@ -49,8 +49,9 @@ report::Finding directFinding(const Input& in, const std::string& resolver, dnsm
                                 : std::string(a.noAnswer.Meaning());
     f.Summary = fmt::format("{} gave no answer for {} {}: {}", resolver, in.Name, type, why);
   } else {
-    f.Summary = fmt::format("{} answered {} for {} {}{}", resolver, a.code, in.Name, type,
-                            a.truncated ? " (truncated, so this list may be short)" : "");
+    f.Summary = fmt::format("{} answered {} for {} {}{}{}", resolver, a.code, in.Name, type,
+                            a.truncated ? " (truncated, so this list may be short)" : "",
+                            nowhereClause(a.addresses));
   }
   f.NameResolution = report::NameResolution{
       .Name = in.Name,

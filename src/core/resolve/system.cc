@@ -31,7 +31,8 @@ std::string summaryFor(const Input& in, const SystemAnswer& got) {
   }
   if (!got.ViaPlatform) how += sourcesNote(in);
   if (got.Addresses.empty()) return fmt::format("the system view found no address for {} {}", in.Name, how);
-  return fmt::format("the system view resolved {} to {} address(es) {}", in.Name, got.Addresses.size(), how);
+  return fmt::format("the system view resolved {} to {} address(es) {}{}", in.Name, got.Addresses.size(), how,
+                     nowhereClause(got.Addresses));
 }
 
 }  // namespace

@@ -74,4 +74,11 @@ verdict decide(const walkFacts& w);
 // Appends the addresses of from that into does not hold yet, in order.
 void appendNew(std::vector<std::string>& into, const std::vector<std::string>& from);
 
+// The unspecified addresses among addresses, in order: the answer DNS filters give for a blocked name.
+std::vector<std::string> nowhere(const std::vector<std::string>& addresses);
+// The addresses without the unspecified ones: those worth connecting to.
+std::vector<std::string> somewhere(const std::vector<std::string>& addresses);
+// ", and 0.0.0.0 is the address that means ..." for an answer holding one, else empty.
+std::string nowhereClause(const std::vector<std::string>& addresses);
+
 }  // namespace lv::resolve
