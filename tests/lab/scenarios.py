@@ -475,4 +475,43 @@ _MISREAD = [
     ),
 ]
 
+_MISREAD += [
+    # At TLS 1.3 a server that requires a client certificate refuses our empty one after our handshake
+    # call has returned; reading once more sees its alert.
+    Scenario(
+        "tls_client_certificate_required",
+        _served(TLS("valid", HOST, HOST_V4, extra=("-Verify", "1"))),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            _tls("FAIL", "none of the 1 address(es) completed a TLS handshake"),
+            _row(completed=False, not_completed="the server did not complete a TLS handshake"),
+            Verdict("FAIL", "L4"),
+        )),),
+    ),
+    # A target written with the root's trailing dot: DNS is asked for the name as written, the server is
+    # sent and judged by the name without the dot, and its leaf covers it.
+    Scenario(
+        "tls_trailing_dot",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,), trust=("root",), capture=True),
+        runs=(Run((f"https://{HOST}./", "--json"), (
+            Exit(5),
+            Layer("L1", "PASS", None, ANY, 3),
+            _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
+            _row(completed=True, server_name=HOST, name_covered=True),
+            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+    # An old server: a 1024-bit RSA leaf under a SHA-1 signature, signing the handshake with SHA-1 only.
+    # The library's default security level would end the handshake; here the chain is described.
+    Scenario(
+        "tls_weak_chain",
+        _served(TLS("weak", HOST, HOST_V4, extra=("-tls1_2", "-sigalgs", "RSA+SHA1", "-cipher", "DEFAULT@SECLEVEL=0"))),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
+            _row(completed=True, version="TLS 1.2", name_covered=True, chain_complete=True),
+        )),),
+    ),
+]
+
 SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MISREAD}
