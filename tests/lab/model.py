@@ -1,12 +1,21 @@
 """What a scenario declares: the world it builds, the checks made inside it without the binary, and
 the runs of the binary with their expectations."""
 
+import ipaddress
 from dataclasses import dataclass, field
 
 from servers import listen_address
 
 
 NSSWITCH = "passwd: files\ngroup: files\nshadow: files\nhosts: files dns\n"
+
+
+def _plain_address(text):
+    """An address written the one way ip(8) takes it (not "127.54.1", which glibc reads too)."""
+    try:
+        return ipaddress.ip_address(text.split("%")[0]).compressed == text.split("%")[0].lower()
+    except ValueError:
+        return False
 
 
 @dataclass(frozen=True)
@@ -31,7 +40,7 @@ class World:
 
     def all_addresses(self):
         wanted = [listen_address(s) for s in self.servers] + list(self.addresses)
-        wanted += [r for r in self.resolvers if r.replace(".", "").isdigit() or ":" in r]
+        wanted += [r for r in self.resolvers if _plain_address(r)]
         return list(dict.fromkeys(wanted))
 
     def etc(self):

@@ -514,4 +514,24 @@ _MISREAD += [
     ),
 ]
 
+# Nameserver lines glibc reads by inet_aton: the short and the octal form of two loopback resolvers.
+SHORT_RESOLVER, OCTAL_RESOLVER = ("127.54.1", "127.54.0.1"), ("127.054.0.1", "127.44.0.1")
+
+_MISREAD += [
+    # Both resolvers are asked, and allowed, under the addresses glibc sends to; nothing else is contacted.
+    Scenario(
+        "resolve_inet_aton_forms",
+        World(servers=(DNS(SHORT_RESOLVER[1], {HOST: (HOST_V4,)}), DNS(OCTAL_RESOLVER[1], {HOST: (HOST_V4,)})),
+              resolvers=(SHORT_RESOLVER[0], OCTAL_RESOLVER[0]), capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L1", "PASS", None, "asked 2 resolver(s) for 2 record type(s) and got 4 answer(s), and the system "
+                  "view answered, and both views resolved this name to the same addresses", 5),
+            *(Finding("L1", "name_resolution", {"name_resolution.resolver": r, "name_resolution.query_type": "A"},
+                      {"name_resolution.addresses": [HOST_V4]}) for r in (SHORT_RESOLVER[1], OCTAL_RESOLVER[1])),
+            _system_view(addresses=[HOST_V4], no_answer=None),
+            Contacted((("udp", SHORT_RESOLVER[1], 53), ("udp", OCTAL_RESOLVER[1], 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+]
+
 SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MISREAD}
