@@ -8,7 +8,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, N
                     Streams, Took, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
-from servers import DNS, HTTP, TLS, OldTLS, Silent
+from servers import DNS, HTTP, TLS, FailingDNS, OldTLS, Silent
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -530,6 +530,29 @@ _MISREAD += [
                       {"name_resolution.addresses": [HOST_V4]}) for r in (SHORT_RESOLVER[1], OCTAL_RESOLVER[1])),
             _system_view(addresses=[HOST_V4], no_answer=None),
             Contacted((("udp", SHORT_RESOLVER[1], 53), ("udp", OCTAL_RESOLVER[1], 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+]
+
+FAILING = "127.55.0.1"  # a resolver whose every reply is SERVFAIL
+
+_MISREAD += [
+    # glibc's "try again" after a SERVFAIL that came back in milliseconds is no time-out.
+    Scenario(
+        "resolve_servfail",
+        World(servers=(FailingDNS(FAILING),), resolvers=(FAILING,), capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L1", "FAIL", None, ANY, 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"name_resolution.response_code": "SERVFAIL", "name_resolution.no_answer": None}),
+            _system_view(no_answer=None, addresses=[]),
+            Finding("L1", "name_resolution", {"name_resolution.view": "system"},
+                    {"summary": f"the system view found no address for {HOST} through the resolver this platform "
+                                "uses: the lookup gave up because the resolver replied SERVFAIL, a failure rather than "
+                                "an answer, as it did to this program's own queries - a reply came, so this is not a "
+                                "time-out"}),
+            Contacted((("udp", FAILING, 53),)),
         )),),
     ),
 ]

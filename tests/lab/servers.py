@@ -121,5 +121,17 @@ class OldTLS(_StandIn):
         return self.launch(world, "serve-old-tls")
 
 
+@dataclass(frozen=True)
+class FailingDNS(_StandIn):
+    """A resolver that answers every query at once with SERVFAIL, as one whose upstream is broken does."""
+
+    address: str
+    port: int = 53
+    proto: str = "udp"
+
+    def start(self, world):
+        return self.launch(world, "serve-failing-dns")
+
+
 def listen_address(server):
     return getattr(server, "listen", None) or server.address

@@ -255,6 +255,35 @@ TEST(Ask, UnspecifiedAnswerIsABlockNotAPlace) {
   }
 }
 
+// glibc's "try again" is a time-out only when nothing came back: when our own queries got a failure
+// reply, the system view says so rather than "timeout".
+TEST(Ask, TryAgainAfterAFailureReplyIsNoTimeout) {
+  const SystemAnswer tryAgain{{}, true, report::NoAnswerTimeout, true};
+  struct Case {
+    std::string name;
+    Reply direct;
+    report::NoAnswer system;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"SERVFAIL", answers({}, 2), {}, "the lookup gave up because the resolver replied SERVFAIL, a failure rather "
+                                       "than an answer, as it did to this program's own queries"},
+      {"REFUSED", answers({}, 5), {}, "replied REFUSED"},
+      {"nothing came back", fails(ErrTimeout), report::NoAnswerTimeout, "nothing came back in time"},
+      {"NXDOMAIN", answers({}, 3), report::NoAnswerTimeout, "nothing came back in time"},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.replies = {{"192.0.2.53 A", c.direct}, {"192.0.2.53 AAAA", c.direct}};
+    w.system = tryAgain;
+    Result r = askWithin(w.input({"192.0.2.53"}));
+    const auto& sys = r.Findings.back();
+    EXPECT_EQ(sys.NameResolution->NoAnswer, c.system) << c.name;
+    EXPECT_NE(sys.Summary.find(c.says), std::string::npos) << c.name << ": " << sys.Summary;
+    EXPECT_EQ(r.Status, status::FAIL) << c.name;
+  }
+}
+
 TEST(Ask, UnfinishedAskingIsNotAVerdictOnTheName) {
   struct Case {
     std::string name;

@@ -34,6 +34,9 @@ struct SystemAnswer {
   std::vector<std::string> Addresses;  // in the order the platform gave them
   bool ViaPlatform = false;            // false when the program's own resolver had to do the work
   report::NoAnswer NoAnswer;           // empty when an answer came, "does not exist" included
+  // The platform said "try again" (glibc's EAI_AGAIN), which a time-out and a resolver's failure reply
+  // (SERVFAIL, REFUSED) both produce; NoAnswer then says timeout until the layer knows better.
+  bool TryAgain = false;
 };
 
 // Looks a name up the way this system does.

@@ -50,7 +50,10 @@ report::Finding directFinding(const Input& in, const std::string& resolver, dnsm
 struct systemOutcome {
   SystemAnswer got;
   std::chrono::nanoseconds elapsed{0};
+  std::string failedWith;  // the failure code our own queries got, when the platform's "try again" was that
 };
+// The response code of a direct finding whose reply was a failure (SERVFAIL, REFUSED, ...), if any.
+std::string failureCode(const std::vector<report::Finding>& direct);
 systemOutcome askSystem(const Context& ctx, const Input& in, int queriesLeft);
 report::Finding systemFinding(const Input& in, const systemOutcome& s);
 
