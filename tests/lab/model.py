@@ -36,6 +36,7 @@ class World:
     trust: tuple = ()  # authorities (pki.AUTHORITIES) in the namespace's CA bundle; empty keeps the machine's
     addresses: tuple = ()  # further loopback addresses beyond those the servers listen on
     blackholes: tuple = ()  # IPv6 addresses whose packets vanish without an answer (see world.py)
+    routes: tuple = ()  # (type, IPv6 address): a route of that type (prohibit, blackhole, unreachable) to it
     capture: bool = False  # capture the loopback during each run, for Contacted
 
     def all_addresses(self):

@@ -557,4 +557,24 @@ _MISREAD += [
     ),
 ]
 
+PROHIBITED_V6, BLACKHOLED_V6 = "2001:db8::a1", "2001:db8::a2"  # behind a prohibit and a blackhole route
+
+_MISREAD += [
+    # A prohibit route (EACCES) and a blackhole route (EINVAL): no route, not a reset; nothing is sent.
+    Scenario(
+        "reach_no_route",
+        World(servers=(DNS(RESOLVER, {HOST: (PROHIBITED_V6, BLACKHOLED_V6)}),), resolvers=(RESOLVER,),
+              routes=(("prohibit", PROHIBITED_V6), ("blackhole", BLACKHOLED_V6)), capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L3", "FAIL", None, "none of the 2 address(es) this name resolved to accepted a connection", 2),
+            *(Finding("L3", "tcp_connect", {"tcp_connect.address": a},
+                      {"summary": f"{a} on port 443: the network reported no route to this address",
+                       "tcp_connect.outcome": "unreachable"}) for a in (PROHIBITED_V6, BLACKHOLED_V6)),
+            Verdict("FAIL", "L3"),
+            Contacted((("udp", RESOLVER, 53),)),
+        )),),
+    ),
+]
+
 SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MISREAD}

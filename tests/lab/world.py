@@ -124,7 +124,7 @@ class Namespace:
     def exec_args(self, argv):
         return ["ip", "netns", "exec", self.name, *argv]
 
-    def create(self, addresses, etc, blackholes=()):
+    def create(self, addresses, etc, blackholes=(), routes=()):
         self._write_etc(etc)
         run(["ip", "netns", "add", self.name])
         self.sh(["ip", "link", "set", "lo", "up"])
@@ -135,6 +135,8 @@ class Namespace:
                 self.sh(["ip", "addr", "add", f"{a}/8", "dev", "lo"])
         if blackholes:
             self._blackholes(blackholes)
+        for kind, address in routes:
+            self.sh(["ip", "-6", "route", "add", kind, f"{address}/128"])
 
     def _blackholes(self, addresses):
         """Routes each address into one end of a veth pair, to a neighbour whose hardware address no
