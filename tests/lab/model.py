@@ -11,9 +11,10 @@ NSSWITCH = "passwd: files\ngroup: files\nshadow: files\nhosts: files dns\n"
 
 
 def _plain_address(text):
-    """An address written the one way ip(8) takes it (not "127.54.1", which glibc reads too)."""
+    """An address written the one way ip(8) takes it (not "127.54.1", which glibc reads too, nor one with
+    a zone, which lives on its link)."""
     try:
-        return ipaddress.ip_address(text.split("%")[0]).compressed == text.split("%")[0].lower()
+        return "%" not in text and ipaddress.ip_address(text).compressed == text.lower()
     except ValueError:
         return False
 

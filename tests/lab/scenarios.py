@@ -577,4 +577,23 @@ _MISREAD += [
     ),
 ]
 
+LINK_RESOLVER = "fe80::53"  # on the lab's veth link, so written with its zone in resolv.conf
+
+_MISREAD += [
+    # A link-local resolver with its zone: both direct queries and glibc's reach it, and it is allowed.
+    Scenario(
+        "resolve_link_local_zone",
+        World(servers=(DNS(LINK_RESOLVER, {HOST: (HOST_V4,)}, interface="lvlink"),),
+              resolvers=(f"{LINK_RESOLVER}%lvlink",), capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L1", "PASS", None, "asked 1 resolver(s) for 2 record type(s) and got 2 answer(s), and the system "
+                  "view answered, and both views resolved this name to the same addresses", 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"name_resolution.resolver": f"{LINK_RESOLVER}%lvlink", "name_resolution.addresses": [HOST_V4]}),
+            _system_view(addresses=[HOST_V4], no_answer=None),
+            Contacted((("udp", LINK_RESOLVER, 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+]
+
 SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MISREAD}

@@ -147,6 +147,8 @@ std::optional<IP> ParseIP(std::string_view s) {
 std::string String(const IP& ip) {
   const auto& b = ip.bytes;
   if (ip.v4) return fmt::format("{}.{}.{}.{}", b[12], b[13], b[14], b[15]);
+  // RFC 5952 section 5: an IPv4-mapped address ends in its dotted quad.
+  if (IsMapped(ip)) return fmt::format("::ffff:{}.{}.{}.{}", b[12], b[13], b[14], b[15]);
   int groups[8];
   for (int g = 0; g < 8; ++g) groups[g] = b[static_cast<std::size_t>(2 * g)] << 8 | b[static_cast<std::size_t>(2 * g + 1)];
   int bestStart = -1, bestLen = 1;

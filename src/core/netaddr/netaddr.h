@@ -23,7 +23,8 @@ std::optional<IP> ParseIP(std::string_view s);
 // dots, each decimal, octal (leading 0) or hexadecimal (leading 0x), the last filling the bytes left
 // ("127.1" is 127.0.0.1, "127.054.0.1" is 127.44.0.1). glibc's resolver reads nameserver lines so.
 std::optional<IP> ParseInetAton(std::string_view s);
-// Dotted quad, or lower-case IPv6 with the longest run of two or more zero groups compressed.
+// Dotted quad, or lower-case IPv6 with the longest run of two or more zero groups compressed (RFC
+// 5952), an IPv4-mapped address as ::ffff: and its dotted quad.
 std::string String(const IP& ip);
 bool IsLiteral(std::string_view s);
 // 0.0.0.0, ::, or ::ffff:0.0.0.0: the address that means "nowhere" (DNS filters answer it for names they block).

@@ -284,6 +284,20 @@ TEST(Ask, TryAgainAfterAFailureReplyIsNoTimeout) {
   }
 }
 
+// A query that never left this machine is not reported as a failed send or read.
+TEST(Ask, QueryNeverSentSaysSo) {
+  World w;
+  Reply notSent = [](std::uint16_t, const std::string&, dnsmsg::Type) -> lv::Result<dnsmsg::Bytes> {
+    return Fail(Error::Join({Error::Of(ErrNotSent), Error("no socket")}).Wrap("the query was never sent, because x"));
+  };
+  w.replies = {{"fe80::53%eth9 A", notSent}, {"fe80::53%eth9 AAAA", notSent}};
+  Result r = askWithin(w.input({"fe80::53%eth9"}));
+  ASSERT_EQ(r.Findings.size(), 2u);
+  EXPECT_EQ(r.Findings[0].Summary,
+            "fe80::53%eth9 gave no answer for www.example.org A: the query was never sent, because x");
+  EXPECT_EQ(r.Findings[0].NameResolution->NoAnswer, report::NoAnswerTransportError);
+}
+
 TEST(Ask, UnfinishedAskingIsNotAVerdictOnTheName) {
   struct Case {
     std::string name;

@@ -17,6 +17,7 @@ struct answer {
   report::NoAnswer noAnswer;
   bool truncated = false;
   bool stray = false;  // a readable reply answered some other question
+  std::string notSent;  // why the query never left, when it did not
   std::vector<std::string> addresses;
   std::chrono::nanoseconds elapsed{0};
 };
