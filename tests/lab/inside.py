@@ -121,6 +121,22 @@ def serve_silent_udp(address, port):
         print("heard", flush=True)
 
 
+def serve_failing_dns(address, port, rcode="2"):
+    """Answers every query at once with a failure code (SERVFAIL unless told), as a resolver whose
+    upstream is broken does."""
+    s = socket.socket(_family(address), socket.SOCK_DGRAM)
+    s.bind((address, int(port)))
+    print("ready", flush=True)
+    while True:
+        query, peer = s.recvfrom(4096)
+        if len(query) < 12:
+            continue
+        ident, flags = struct.unpack("!HH", query[:4])
+        reply_flags = 0x8000 | (flags & 0x7900) | 0x0080 | int(rcode)  # QR, opcode and RD kept, RA, rcode
+        question = query[12:]
+        s.sendto(struct.pack("!HHHHHH", ident, reply_flags, 1, 0, 0, 0) + question, peer)
+
+
 def _old_server_hello():
     """A TLS 1.0 server hello choosing TLS_RSA_WITH_AES_128_CBC_SHA, with no extensions."""
     body = struct.pack("!H", 0x0301) + os.urandom(32) + b"\0" + struct.pack("!HB", 0x002F, 0)
@@ -150,7 +166,8 @@ def serve_old_tls(address, port):
 
 
 COMMANDS = {"dns": dns, "http": http_get, "udp-send": udp_send}
-SERVERS = {"serve-http": serve_http, "serve-silent-udp": serve_silent_udp, "serve-old-tls": serve_old_tls}
+SERVERS = {"serve-http": serve_http, "serve-silent-udp": serve_silent_udp, "serve-old-tls": serve_old_tls,
+           "serve-failing-dns": serve_failing_dns}
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]

@@ -96,7 +96,7 @@ class Live:
         if self.world.trust:
             etc["ssl/certs/ca-certificates.crt"] = "".join(open(self.pki.authority(a)).read() for a in self.world.trust)
         try:
-            self.ns.create(self.world.all_addresses(), etc, self.world.blackholes)
+            self.ns.create(self.world.all_addresses(), etc, self.world.blackholes, self.world.routes)
         except RuntimeError as e:
             if self.ns.name not in worlds.namespaces():
                 raise Unavailable(f"network namespaces are unavailable here: {e}")

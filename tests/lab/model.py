@@ -1,12 +1,22 @@
 """What a scenario declares: the world it builds, the checks made inside it without the binary, and
 the runs of the binary with their expectations."""
 
+import ipaddress
 from dataclasses import dataclass, field
 
 from servers import listen_address
 
 
 NSSWITCH = "passwd: files\ngroup: files\nshadow: files\nhosts: files dns\n"
+
+
+def _plain_address(text):
+    """An address written the one way ip(8) takes it (not "127.54.1", which glibc reads too, nor one with
+    a zone, which lives on its link)."""
+    try:
+        return "%" not in text and ipaddress.ip_address(text).compressed == text.lower()
+    except ValueError:
+        return False
 
 
 @dataclass(frozen=True)
@@ -27,11 +37,12 @@ class World:
     trust: tuple = ()  # authorities (pki.AUTHORITIES) in the namespace's CA bundle; empty keeps the machine's
     addresses: tuple = ()  # further loopback addresses beyond those the servers listen on
     blackholes: tuple = ()  # IPv6 addresses whose packets vanish without an answer (see world.py)
+    routes: tuple = ()  # (type, IPv6 address): a route of that type (prohibit, blackhole, unreachable) to it
     capture: bool = False  # capture the loopback during each run, for Contacted
 
     def all_addresses(self):
         wanted = [listen_address(s) for s in self.servers] + list(self.addresses)
-        wanted += [r for r in self.resolvers if r.replace(".", "").isdigit() or ":" in r]
+        wanted += [r for r in self.resolvers if _plain_address(r)]
         return list(dict.fromkeys(wanted))
 
     def etc(self):

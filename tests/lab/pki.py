@@ -33,6 +33,8 @@ class Profile:
     names: str = "host"  # host: the host itself; other: a name that is not the host; none: CN only
     valid: str = "now"  # now, past, future
     send_issuer: bool = True  # serve the issuing CA beside the leaf
+    key: str = "ec"  # ec (P-256) or rsa1024, a key too small for the library's default security level
+    md: str = "sha256"  # the digest the issuer signs the leaf with (sha1 for an old chain)
 
 
 PROFILES = {
@@ -44,6 +46,16 @@ PROFILES = {
     "self_signed": Profile(issuer=None),
     "missing_intermediate": Profile(send_issuer=False),
     "inspection": Profile(issuer="mitmproxy", send_issuer=False),
+}
+
+# Chains only an old server still presents; a server presenting one needs "-cipher DEFAULT@SECLEVEL=0".
+OLD_PROFILES = {
+    "weak": Profile(key="rsa1024", md="sha1"),
+}
+
+_KEYS = {
+    "ec": ["-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"],
+    "rsa1024": ["-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024"],
 }
 
 
@@ -122,13 +134,13 @@ class PKI:
     def _path(self, name, ext):
         return os.path.join(self.dir, f"{name}.{ext}")
 
-    def _issue(self, name, subject, issuer, extensions, window, extfile=None):
+    def _issue(self, name, subject, issuer, extensions, window, extfile=None, key_kind="ec", md="sha256"):
         key, csr, cert = self._path(name, "key"), self._path(name, "csr"), self._path(name, "pem")
-        _run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key])
+        _run(["openssl", "genpkey", *_KEYS[key_kind], "-out", key])
         _run(["openssl", "req", "-new", "-key", key, "-subj", subject, "-out", csr])
         args = ["openssl", "ca", "-batch", "-config", self.config, "-in", csr, "-out", cert, "-notext",
                 "-preserveDN", "-rand_serial", "-extensions", extensions, "-startdate", window[0],
-                "-enddate", window[1]]
+                "-enddate", window[1], "-md", md]
         if extfile:
             args += ["-extfile", extfile]
         if issuer is None:
@@ -156,7 +168,7 @@ class PKI:
         key = (profile_name, host)
         if key in self._made:
             return self._made[key]
-        p = PROFILES[profile_name]
+        p = PROFILES.get(profile_name) or OLD_PROFILES[profile_name]
         name = f"{profile_name}-{host}"
         names = {"host": [host], "other": [f"elsewhere.{host}"], "none": []}[p.names]
         extfile = self._path(name, "ext")
@@ -168,7 +180,8 @@ class PKI:
                 f.write("authorityKeyIdentifier = keyid:always\n")
         if p.issuer:
             self.authority(p.issuer)
-        leaf, leaf_key = self._issue(name, f"/O={ORG}/CN={host}", p.issuer, "leaf", _window(p.valid), extfile)
+        leaf, leaf_key = self._issue(name, f"/O={ORG}/CN={host}", p.issuer, "leaf", _window(p.valid), extfile,
+                                     p.key, p.md)
         served = self._path(name, "served")
         with open(served, "w") as out:
             if p.issuer and p.send_issuer and AUTHORITIES[p.issuer].issuer:

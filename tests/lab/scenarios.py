@@ -8,7 +8,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, N
                     Streams, Took, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
-from servers import DNS, HTTP, TLS, OldTLS, Silent
+from servers import DNS, HTTP, TLS, FailingDNS, OldTLS, Silent
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -449,6 +449,153 @@ _HANDSHAKE = [
     ),
 ]
 
+# Answers and servers that once led the layers astray: each run shows the sound reading.
+LOCAL_SERVICE = "127.0.0.1"  # where Linux delivers a connection to the unspecified address
+
+_MISREAD = [
+    # A DNS filter blocks the name by answering 0.0.0.0 and ::. Connecting there would reach a service on
+    # this machine (one listens), so nothing is dialled and L1 says the name was blocked.
+    Scenario(
+        "resolve_blocked_unspecified",
+        World(servers=(DNS(RESOLVER, {HOST: ("0.0.0.0", "::")}), TLS("valid", "localhost", LOCAL_SERVICE)),
+              resolvers=(RESOLVER,), capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L1", "FAIL", None, "every address found for this name is the unspecified address (0.0.0.0 and ::), "
+                  'which means "nowhere" - that is how a DNS filter blocks a name, so there is nothing to connect to '
+                  "and the address is not passed on", 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"summary": f"{RESOLVER} answered NOERROR for {HOST} A, and 0.0.0.0 is the address that means "
+                                '"nowhere", which is how DNS filters block a name, so it is not connected to'}),
+            _system_view(addresses=["0.0.0.0", "::"]),
+            NOTHING_TO_CONNECT,
+            Verdict("FAIL", "L1"),
+            Contacted((("udp", RESOLVER, 53),)),
+        )),),
+    ),
+]
+
+_MISREAD += [
+    # At TLS 1.3 a server that requires a client certificate refuses our empty one after our handshake
+    # call has returned; reading once more sees its alert.
+    Scenario(
+        "tls_client_certificate_required",
+        _served(TLS("valid", HOST, HOST_V4, extra=("-Verify", "1"))),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            _tls("FAIL", "none of the 1 address(es) completed a TLS handshake"),
+            _row(completed=False, not_completed="the server did not complete a TLS handshake"),
+            Verdict("FAIL", "L4"),
+        )),),
+    ),
+    # A target written with the root's trailing dot: DNS is asked for the name as written, the server is
+    # sent and judged by the name without the dot, and its leaf covers it.
+    Scenario(
+        "tls_trailing_dot",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,), trust=("root",), capture=True),
+        runs=(Run((f"https://{HOST}./", "--json"), (
+            Exit(5),
+            Layer("L1", "PASS", None, ANY, 3),
+            _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
+            _row(completed=True, server_name=HOST, name_covered=True),
+            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+    # An old server: a 1024-bit RSA leaf under a SHA-1 signature, signing the handshake with SHA-1 only.
+    # The library's default security level would end the handshake; here the chain is described.
+    Scenario(
+        "tls_weak_chain",
+        _served(TLS("weak", HOST, HOST_V4, extra=("-tls1_2", "-sigalgs", "RSA+SHA1", "-cipher", "DEFAULT@SECLEVEL=0"))),
+        runs=(Run((URL, "--json"), (
+            Exit(5),
+            _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
+            _row(completed=True, version="TLS 1.2", name_covered=True, chain_complete=True),
+        )),),
+    ),
+]
+
+# Nameserver lines glibc reads by inet_aton: the short and the octal form of two loopback resolvers.
+SHORT_RESOLVER, OCTAL_RESOLVER = ("127.54.1", "127.54.0.1"), ("127.054.0.1", "127.44.0.1")
+
+_MISREAD += [
+    # Both resolvers are asked, and allowed, under the addresses glibc sends to; nothing else is contacted.
+    Scenario(
+        "resolve_inet_aton_forms",
+        World(servers=(DNS(SHORT_RESOLVER[1], {HOST: (HOST_V4,)}), DNS(OCTAL_RESOLVER[1], {HOST: (HOST_V4,)})),
+              resolvers=(SHORT_RESOLVER[0], OCTAL_RESOLVER[0]), capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L1", "PASS", None, "asked 2 resolver(s) for 2 record type(s) and got 4 answer(s), and the system "
+                  "view answered, and both views resolved this name to the same addresses", 5),
+            *(Finding("L1", "name_resolution", {"name_resolution.resolver": r, "name_resolution.query_type": "A"},
+                      {"name_resolution.addresses": [HOST_V4]}) for r in (SHORT_RESOLVER[1], OCTAL_RESOLVER[1])),
+            _system_view(addresses=[HOST_V4], no_answer=None),
+            Contacted((("udp", SHORT_RESOLVER[1], 53), ("udp", OCTAL_RESOLVER[1], 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+]
+
+FAILING = "127.55.0.1"  # a resolver whose every reply is SERVFAIL
+
+_MISREAD += [
+    # glibc's "try again" after a SERVFAIL that came back in milliseconds is no time-out.
+    Scenario(
+        "resolve_servfail",
+        World(servers=(FailingDNS(FAILING),), resolvers=(FAILING,), capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L1", "FAIL", None, ANY, 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"name_resolution.response_code": "SERVFAIL", "name_resolution.no_answer": None}),
+            _system_view(no_answer=None, addresses=[]),
+            Finding("L1", "name_resolution", {"name_resolution.view": "system"},
+                    {"summary": f"the system view found no address for {HOST} through the resolver this platform "
+                                "uses: the lookup gave up because the resolver replied SERVFAIL, a failure rather than "
+                                "an answer, as it did to this program's own queries - a reply came, so this is not a "
+                                "time-out"}),
+            Contacted((("udp", FAILING, 53),)),
+        )),),
+    ),
+]
+
+PROHIBITED_V6, BLACKHOLED_V6 = "2001:db8::a1", "2001:db8::a2"  # behind a prohibit and a blackhole route
+
+_MISREAD += [
+    # A prohibit route (EACCES) and a blackhole route (EINVAL): no route, not a reset; nothing is sent.
+    Scenario(
+        "reach_no_route",
+        World(servers=(DNS(RESOLVER, {HOST: (PROHIBITED_V6, BLACKHOLED_V6)}),), resolvers=(RESOLVER,),
+              routes=(("prohibit", PROHIBITED_V6), ("blackhole", BLACKHOLED_V6)), capture=True),
+        runs=(Run((URL, "--json"), (
+            Exit(4),
+            Layer("L3", "FAIL", None, "none of the 2 address(es) this name resolved to accepted a connection", 2),
+            *(Finding("L3", "tcp_connect", {"tcp_connect.address": a},
+                      {"summary": f"{a} on port 443: the network reported no route to this address",
+                       "tcp_connect.outcome": "unreachable"}) for a in (PROHIBITED_V6, BLACKHOLED_V6)),
+            Verdict("FAIL", "L3"),
+            Contacted((("udp", RESOLVER, 53),)),
+        )),),
+    ),
+]
+
+LINK_RESOLVER = "fe80::53"  # on the lab's veth link, so written with its zone in resolv.conf
+
+_MISREAD += [
+    # A link-local resolver with its zone: both direct queries and glibc's reach it, and it is allowed.
+    Scenario(
+        "resolve_link_local_zone",
+        World(servers=(DNS(LINK_RESOLVER, {HOST: (HOST_V4,)}, interface="lvlink"),),
+              resolvers=(f"{LINK_RESOLVER}%lvlink",), capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L1", "PASS", None, "asked 1 resolver(s) for 2 record type(s) and got 2 answer(s), and the system "
+                  "view answered, and both views resolved this name to the same addresses", 3),
+            Finding("L1", "name_resolution", {"name_resolution.query_type": "A"},
+                    {"name_resolution.resolver": f"{LINK_RESOLVER}%lvlink", "name_resolution.addresses": [HOST_V4]}),
+            _system_view(addresses=[HOST_V4], no_answer=None),
+            Contacted((("udp", LINK_RESOLVER, 53), ("tcp", HOST_V4, 443))),
+        )),),
+    ),
+]
+
 # User information in proxy settings and targets written without a scheme, with "//" alone, and with a
 # space, masked on the page, in JSON, in --out files and in complaints; an IPv6 literal target under
 # --redact keeps its brackets and port and the one pseudonym of its address.
@@ -492,4 +639,4 @@ _MASKING = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD}

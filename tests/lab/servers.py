@@ -30,10 +30,12 @@ class DNS:
     domain: str = "test"
     port: int = 53
     proto: str = "udp"
+    interface: str = ""  # listen on this interface's addresses instead (a link-local one needs its zone)
 
     def start(self, world):
+        where = f"--interface={self.interface}" if self.interface else f"--listen-address={self.listen}"
         argv = ["dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
-                "--bind-interfaces", f"--listen-address={self.listen}",
+                "--bind-interfaces", where,
                 f"--port={self.port}", f"--local=/{self.domain}/", "--user=root", "--group=root",
                 "--pid-file=", "--log-facility=-", "--log-queries"]
         argv += [f"--host-record={name},{a}" for name, addrs in self.records.items() for a in addrs]
@@ -42,7 +44,8 @@ class DNS:
     def ready(self, world, p):
         probe = next(iter(self.records), f"ready.{self.domain}")
         for _ in range(50):
-            if "rcode" in inside(world.ns, "dns", self.listen, probe, "A", self.port):
+            server = f"{self.listen}%{self.interface}" if self.interface else self.listen
+            if "rcode" in inside(world.ns, "dns", server, probe, "A", self.port):
                 return
         raise RuntimeError(f"dnsmasq on {self.listen} never answered:\n{p.output()[-2000:]}")
 
@@ -119,6 +122,18 @@ class OldTLS(_StandIn):
 
     def start(self, world):
         return self.launch(world, "serve-old-tls")
+
+
+@dataclass(frozen=True)
+class FailingDNS(_StandIn):
+    """A resolver that answers every query at once with SERVFAIL, as one whose upstream is broken does."""
+
+    address: str
+    port: int = 53
+    proto: str = "udp"
+
+    def start(self, world):
+        return self.launch(world, "serve-failing-dns")
 
 
 def listen_address(server):

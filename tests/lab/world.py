@@ -18,6 +18,7 @@ NETNS_ETC = "/etc/netns"
 NETNS_RUN = "/run/netns"
 _PR_SET_PDEATHSIG = 1
 HOLE = "lvhole"  # the veth end black-holed addresses are routed into
+LINK = "lvlink"  # the veth end link-local (fe80::) addresses live on: lo has none
 NOBODY = "02:00:00:00:00:01"  # a locally administered hardware address no interface of the lab has
 
 
@@ -124,17 +125,28 @@ class Namespace:
     def exec_args(self, argv):
         return ["ip", "netns", "exec", self.name, *argv]
 
-    def create(self, addresses, etc, blackholes=()):
+    def create(self, addresses, etc, blackholes=(), routes=()):
         self._write_etc(etc)
         run(["ip", "netns", "add", self.name])
         self.sh(["ip", "link", "set", "lo", "up"])
+        links = [a for a in addresses if a.startswith("fe80:")]
+        if links:
+            self.sh(["ip", "link", "add", LINK, "type", "veth", "peer", "name", f"{LINK}-far"])
+            for end in (LINK, f"{LINK}-far"):
+                self.sh(["ip", "link", "set", end, "up"])
+            for a in links:
+                self.sh(["ip", "-6", "addr", "add", f"{a}/64", "dev", LINK, "nodad"])
         for a in addresses:
+            if a in links:
+                continue
             if ":" in a:
                 self.sh(["ip", "-6", "addr", "add", f"{a}/128", "dev", "lo", "nodad"])
             elif a != "127.0.0.1":
                 self.sh(["ip", "addr", "add", f"{a}/8", "dev", "lo"])
         if blackholes:
             self._blackholes(blackholes)
+        for kind, address in routes:
+            self.sh(["ip", "-6", "route", "add", kind, f"{address}/128"])
 
     def _blackholes(self, addresses):
         """Routes each address into one end of a veth pair, to a neighbour whose hardware address no

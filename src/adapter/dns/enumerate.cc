@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "adapter/file/reader.h"
-#include "base/text.h"
 #include "core/netaddr/netaddr.h"
 
 namespace lv::dns {
@@ -15,22 +14,35 @@ namespace {
 // Local stubs whose own servers are published elsewhere.
 constexpr std::array<std::string_view, 1> kStubs{"127.0.0.53"};
 
-// The canonical text of an address glibc accepts on a nameserver line (IPv4, or IPv6 with an
-// optional zone); nothing for anything else. Two lines name one resolver when these agree.
-std::optional<std::string> canonical(std::string_view value) {
-  if (value.find(':') != std::string_view::npos) value = value.substr(0, value.find('%'));
-  auto ip = netaddr::ParseIP(value);
-  if (!ip) return std::nullopt;
-  return netaddr::String(*ip);
+// The address of a nameserver value as glibc's resolver reads it: the whole value by inet_aton
+// (short, octal and hexadecimal forms included), else by inet_pton as IPv6 up to a "%" and its zone.
+// Written canonically, with the zone kept; nothing for a value glibc skips.
+std::optional<std::string> resolverAddress(std::string_view value) {
+  if (auto v4 = netaddr::ParseInetAton(value)) return netaddr::String(*v4);
+  const auto pct = value.find('%');
+  auto v6 = netaddr::ParseIP(value.substr(0, pct));
+  if (!v6 || v6->v4) return std::nullopt;
+  std::string out = netaddr::String(*v6);
+  if (pct != std::string_view::npos && pct + 1 < value.size()) out += value.substr(pct);
+  return out;
 }
 
-// The first word after the keyword, when the line is a nameserver line.
+// Two lines name one resolver when their addresses agree, zones aside.
+std::optional<std::string> canonical(std::string_view value) {
+  auto address = resolverAddress(value);
+  if (address) address->erase(std::min(address->size(), address->find('%')));
+  return address;
+}
+
+// The value of a nameserver line as glibc cuts it: after the keyword and its blanks, up to the next
+// blank.
 std::optional<std::string_view> nameserverValue(std::string_view line) {
   constexpr std::string_view kKeyword = "nameserver";
   if (!line.starts_with(kKeyword) || line.size() == kKeyword.size()) return std::nullopt;
   if (line[kKeyword.size()] != ' ' && line[kKeyword.size()] != '\t') return std::nullopt;
-  std::string_view rest = text::TrimSpace(line.substr(kKeyword.size()));
-  return rest.substr(0, rest.find_first_of(" \t;#"));
+  std::string_view rest = line.substr(kKeyword.size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return rest.substr(0, rest.find_first_of(" \t"));
 }
 
 // Adds each address whose canonical form is not there yet.
@@ -78,7 +90,8 @@ std::vector<std::string> NameserverLines(std::string_view text) {
     std::string_view line = text.substr(0, text.find('\n'));
     text.remove_prefix(std::min(text.size(), line.size() + 1));
     auto value = nameserverValue(line);
-    if (value && canonical(*value)) out.emplace_back(*value);
+    if (!value) continue;
+    if (auto address = resolverAddress(*value)) out.push_back(std::move(*address));
   }
   return out;
 }

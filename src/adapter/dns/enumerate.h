@@ -20,7 +20,8 @@ inline constexpr std::int64_t kMaxResolverFile = 1 << 20;
 // glibc's MAXNS: nameserver lines past the third are never asked.
 inline constexpr int kMaxAsked = 3;
 
-// The usable nameserver addresses of a resolv.conf text, in order, repeats included.
+// The nameserver addresses of a resolv.conf text that glibc's resolver uses, in order, repeats
+// included, each written canonically ("nameserver 127.054.1" is 127.44.0.1), an IPv6 zone kept.
 std::vector<std::string> NameserverLines(std::string_view text);
 
 // Reads kResolvConf through source (the guarded file source, capped at kMaxResolverFile), and

@@ -20,9 +20,15 @@ TEST(NameserverLines, ReadsWhatGlibcReads) {
       "nameserver\n"
       "nameserver dns.example\n"
       "nameserver fe80::1%eth0\n"
-      "nameserver 2001:db8::53;x\r\n"
+      "nameserver 2001:db8::53;x\r\n"  // glibc reads the value whole, so skips this
+      "nameserver 192.0.2.3\r\n"         // and this
+      "nameserver 127.54.1\n"            // short form: 127.54.0.1
+      "nameserver 127.054.0.1\n"         // octal: 127.44.0.1
+      "nameserver 0x7f.1\n"              // hexadecimal: 127.0.0.1
+      "nameserver 2001:DB8:0::53\n"
       "nameserver 192.0.2.2";
-  EXPECT_EQ(NameserverLines(conf), (L{"192.0.2.1", "fe80::1%eth0", "2001:db8::53", "192.0.2.2"}));
+  EXPECT_EQ(NameserverLines(conf), (L{"192.0.2.1", "fe80::1%eth0", "127.54.0.1", "127.44.0.1", "127.0.0.1",
+                                      "2001:db8::53", "192.0.2.2"}));
 }
 
 TEST(Enumerate, KeepsThreeAndCountsWhatItLeftOut) {

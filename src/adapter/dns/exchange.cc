@@ -17,6 +17,11 @@ Error wrapAs(const ErrorId& id, const Error& inner, std::string text) {
   return Error::Join({Error::Of(id), inner}).Wrap(std::move(text));
 }
 
+// A failure before anything left this machine.
+Error notSent(std::string why, const Error& inner) {
+  return wrapAs(resolve::ErrNotSent, inner, fmt::format("{}, because {}", resolve::ErrNotSent.text, why));
+}
+
 struct closer {
   dial::Conn& conn;
   ~closer() { conn.Close(); }
@@ -62,13 +67,17 @@ resolve::Exchange Exchange(dial::Dialer dialer) {
                                       std::span<const std::uint8_t> query) -> lv::Result<dnsmsg::Bytes> {
     auto address = Target(resolver);
     if (!address) {
-      return Fail(
-          Wrapf(fmt::format("{} is not an address this program can send a query to", text::Quote(resolver)),
-                address.error()));
+      return Fail(notSent(fmt::format("{} is not an address this program can send a query to: {}",
+                                      text::Quote(resolver), address.error().Text()),
+                          address.error()));
     }
     if (!dialer) return Fail(fmt::format("no dialler was supplied, so {} could not be reached", *address));
     auto conn = dialer(ctx, *address);
-    if (!conn) return Fail(Translate(conn.error()));
+    if (!conn) {
+      Error err = Translate(conn.error());
+      if (err.Is(resolve::ErrRefused) || err.Is(resolve::ErrTimeout)) return Fail(err);
+      return Fail(notSent(fmt::format("no socket could be made for {}: {}", *address, err.Text()), err));
+    }
     closer closeOnReturn{**conn};
     std::string_view bytes(reinterpret_cast<const char*>(query.data()), query.size());
     if (auto w = (*conn)->Write(ctx, bytes); !w) return Fail(Translate(w.error()));

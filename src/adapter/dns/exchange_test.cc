@@ -93,12 +93,19 @@ TEST(Exchange, FailuresKeepTheirIdentity) {
        "it is not one of the places this run derived from the target, the addresses it resolved to, this "
        "machine's "
        "resolvers, the proxy, or the PAC file"},
-      {"not an address", "dns.example", towards("127.0.0.1:9"), nullptr,
-       "\"dns.example\" is not an address this program can send a query to: \"dns.example\" is not an IP "
-       "address"},
+      // Queries that never left say so, and are told apart from a failed send or read.
+      {"not an address", "dns.example", towards("127.0.0.1:9"), &resolve::ErrNotSent,
+       "the query was never sent, because \"dns.example\" is not an address this program can send a query to: "
+       "\"dns.example\" is not an IP address"},
       {"no deadline", "127.0.0.1",
        dial::Dialer([](const Context&, const std::string& a) { return Socket(Context::Background(), a); }),
-       &errNoDeadline, std::string(errNoDeadline.text)},
+       &errNoDeadline,
+       "the query was never sent, because no socket could be made for 127.0.0.1:53: " +
+           std::string(errNoDeadline.text)},
+      {"zone naming no interface", "fe80::53%nosuch0",
+       dial::Dialer([](const Context& ctx, const std::string& a) { return Socket(ctx, a); }), &resolve::ErrNotSent,
+       "the query was never sent, because no socket could be made for [fe80::53%nosuch0]:53: the zone "
+       "\"nosuch0\" names no interface of this machine"},
   };
   for (const auto& c : cases) {
     auto got = exchangeWithin(c.dialer, c.resolver);

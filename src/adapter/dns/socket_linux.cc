@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "adapter/dial/endpoint.h"
 #include "adapter/dns/socket.h"
-#include "core/netaddr/netaddr.h"
 
 namespace lv::dns {
 namespace {
@@ -21,38 +21,6 @@ using Clock = Context::Clock;
 
 // Waits are cut into slices so a cancelled context is noticed without a descriptor to wake on.
 constexpr auto kSlice = std::chrono::milliseconds(50);
-
-struct endpoint {
-  sockaddr_storage addr{};
-  socklen_t len = 0;
-};
-
-Result<endpoint> endpointOf(const std::string& address) {
-  auto bad = [&] { return Fail(fmt::format("{} is not an IP address and port", address)); };
-  const auto colon = address.rfind(':');
-  if (colon == std::string::npos) return bad();
-  std::string_view host(address.data(), colon), portText(address.data() + colon + 1);
-  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
-  unsigned port = 0;
-  auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-  auto ip = netaddr::ParseIP(host);
-  if (ec != std::errc() || end != portText.data() + portText.size() || port > 65535 || !ip) return bad();
-  endpoint e;
-  if (ip->v4) {
-    auto* in = reinterpret_cast<sockaddr_in*>(&e.addr);
-    in->sin_family = AF_INET;
-    in->sin_port = htons(static_cast<std::uint16_t>(port));
-    std::memcpy(&in->sin_addr, ip->bytes.data() + 12, 4);
-    e.len = sizeof(sockaddr_in);
-  } else {
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&e.addr);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    std::memcpy(&in6->sin6_addr, ip->bytes.data(), 16);
-    e.len = sizeof(sockaddr_in6);
-  }
-  return e;
-}
 
 Error sysError(std::string_view op, const std::string& address, int errnum) {
   return Error(fmt::format("{} udp {}: {}", op, address, std::strerror(errnum)));
@@ -111,9 +79,9 @@ class udpConn : public dial::Conn {
 Result<std::unique_ptr<dial::Conn>> Socket(const Context& ctx, const std::string& address) {
   auto deadline = ctx.Deadline();
   if (!deadline) return Fail(Error::Of(errNoDeadline));
-  auto e = endpointOf(address);
+  auto e = dial::EndpointOf(address);
   if (!e) return Fail(e.error());
-  int fd = ::socket(e->addr.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int fd = ::socket(e->family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(sysError("open", address, errno));
   auto conn = std::make_unique<udpConn>(fd, address, *deadline);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&e->addr), e->len) != 0) {

@@ -40,6 +40,7 @@ resolve::SystemAnswer answerOf(const PlatformAnswer& got) {
     if (c.code == got.code) a.NoAnswer = c.noAnswer ? *c.noAnswer : report::NoAnswer();
   }
   if (got.code == 0) a.Addresses = got.addresses;
+  a.TryAgain = got.code == EAI_AGAIN;
   return a;
 }
 

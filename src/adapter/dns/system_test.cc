@@ -79,6 +79,7 @@ TEST(System, AnswerCodes) {
           return PlatformAnswer{{"192.0.2.9"}, code};
         }));
     EXPECT_EQ(got.NoAnswer, want) << gai_strerror(code);
+    EXPECT_EQ(got.TryAgain, code == EAI_AGAIN) << gai_strerror(code);
     EXPECT_TRUE(got.Addresses.empty()) << gai_strerror(code);
   }
 }

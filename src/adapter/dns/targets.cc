@@ -1,5 +1,7 @@
 #include "adapter/dns/targets.h"
 
+#include "adapter/dial/endpoint.h"
+
 #include <fmt/format.h>
 
 #include "base/text.h"
@@ -8,9 +10,7 @@
 namespace lv::dns {
 
 Result<std::string> Target(std::string_view resolver) {
-  auto ip = netaddr::ParseIP(resolver);
-  if (!ip) return Fail(fmt::format("{} is not an IP address", text::Quote(resolver)));
-  return netaddr::JoinHostPort(netaddr::String(*ip), "53");
+  return dial::AddressPort(resolver, 53);
 }
 
 std::string RawTarget(std::string_view resolver) {

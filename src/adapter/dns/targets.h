@@ -9,7 +9,8 @@
 
 namespace lv::dns {
 
-// The resolver as an IP address in canonical form with port 53 ("[v6]:53" for IPv6).
+// The resolver as an IP address in canonical form with port 53 ("[v6]:53" for IPv6, "[fe80::53%eth0]:53"
+// with a zone).
 Result<std::string> Target(std::string_view resolver);
 // The resolver as written with ":53" appended, in brackets when it holds a ":".
 std::string RawTarget(std::string_view resolver);

@@ -94,7 +94,11 @@ Certificate summarise(const X509& cert) {
 }
 
 bool covers(X509* leaf, const std::string& name, unsigned flags) {
-  if (netaddr::IsLiteral(name)) return X509_check_ip_asc(leaf, name.c_str(), 0) == 1;
+  if (auto ip = netaddr::ParseIP(name)) {
+    // An IPv4-mapped address is its IPv4 address, and a certificate names that one.
+    if (netaddr::IsMapped(*ip)) ip->v4 = true;
+    return X509_check_ip_asc(leaf, netaddr::String(*ip).c_str(), 0) == 1;
+  }
   return X509_check_host(leaf, name.data(), name.size(), flags, nullptr) == 1;
 }
 

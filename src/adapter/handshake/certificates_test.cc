@@ -28,6 +28,10 @@ TEST(Certificates, NameMatch) {
       {"ipsan", "localhost",
        NameNotCovered},  // a subjectAltName without the name: the common name is not read
       {"ipsan", "127.0.0.1", NameCovered},
+      // An IPv4-mapped literal is judged as the IPv4 address it stands for, however written.
+      {"ipsan", "::ffff:127.0.0.1", NameCovered},
+      {"ipsan", "::ffff:7f00:1", NameCovered},
+      {"ipsan", "::ffff:127.0.0.2", NameNotCovered},
   };
   for (const auto& c : cases) {
     auto chain = fixture::Load(*pki, {c.leaf});

@@ -39,6 +39,7 @@ constexpr std::array<std::pair<int, const char*>, 4> kVersions{{
 struct Flags {
   bool requested = false;  // the server asked for a client certificate
   bool read = false;       // the server's certificates arrived
+  bool ticket = false;     // the server sent a session ticket after the handshake
 };
 
 int recordRead(X509_STORE_CTX*, void* arg) {
@@ -51,6 +52,13 @@ int answerEmpty(SSL* ssl, X509**, EVP_PKEY**) {
   return 0;  // no certificate, so the handshake goes on without one
 }
 
+// A TLS 1.3 server sends its tickets once it has accepted our (empty) certificate; the session is
+// not kept.
+int recordTicket(SSL* ssl, SSL_SESSION*) {
+  static_cast<Flags*>(SSL_get_app_data(ssl))->ticket = true;
+  return 0;
+}
+
 lv::Result<CtxPtr> configured(Flags& flags) {
   CtxPtr ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
   if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1 ||
@@ -58,9 +66,14 @@ lv::Result<CtxPtr> configured(Flags& flags) {
     ERR_clear_error();
     return Fail(Ended("it could not be set up for a handshake"));
   }
+  // Verification is off here, so the library's refusal of small keys and SHA-1 signatures would only
+  // hide the very chains this handshake is meant to describe; the trust layer judges them.
+  SSL_CTX_set_security_level(ctx.get(), 0);
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
   SSL_CTX_set_cert_verify_callback(ctx.get(), recordRead, &flags);
   SSL_CTX_set_client_cert_cb(ctx.get(), answerEmpty);
+  SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+  SSL_CTX_sess_set_new_cb(ctx.get(), recordTicket);
   return ctx;
 }
 
@@ -107,9 +120,31 @@ Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName)
   return p;
 }
 
+// At TLS 1.3 our handshake call returns before the server has read our empty certificate; a server
+// that requires one says so only afterwards, with an alert. Reads until that alert, a ticket or data
+// (the server went on), or the end of the attempt's time (nothing said against it).
+lv::Result<void> accepted(const Context& ctx, SSL* ssl, int fd, const Flags& flags) {
+  char byte = 0;
+  for (;;) {
+    std::size_t n = 0;
+    errno = 0;
+    if (SSL_read_ex(ssl, &byte, 1, &n) == 1) return {};
+    int sslError = SSL_get_error(ssl, 0);
+    if (flags.ticket) return {};  // whatever follows the ticket, the server went on
+    if (sslError != SSL_ERROR_WANT_READ) {
+      const int sysErrno = sslError == SSL_ERROR_SYSCALL ? errno : 0;
+      return Fail(failure(ctx, TakeStop(sslError, sysErrno), true));
+    }
+    if (!await(ctx, fd, POLLIN)) return {};
+  }
+}
+
 }  // namespace
 
-lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName) {
+lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& target) {
+  // A name written with the root's trailing dot is the same name: sent and checked without it, as
+  // other clients do (DNS keeps it).
+  const std::string serverName = target.ends_with('.') ? target.substr(0, target.size() - 1) : target;
   Flags flags;
   auto sslCtx = configured(flags);
   if (!sslCtx) return Fail(sslCtx.error());
@@ -134,6 +169,10 @@ lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& s
     if (events == 0 || !await(ctx, fd, events)) {
       return Fail(failure(ctx, TakeStop(sslError, sysErrno), flags.read));
     }
+  }
+  if (flags.requested && SSL_version(ssl.get()) == TLS1_3_VERSION) {
+    if (auto ok = accepted(ctx, ssl.get(), fd, flags); !ok) return Fail(ok.error());
+    ERR_clear_error();
   }
   auto p = presented(ssl.get(), flags, serverName);
   SSL_shutdown(ssl.get());  // one close_notify, not waited on

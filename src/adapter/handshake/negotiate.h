@@ -9,8 +9,9 @@
 
 namespace lv::handshake::live {
 
-// Verification off, TLS 1.2 at least, SNI for a name that is not an address, ALPN h2 then http/1.1,
-// an empty certificate when the server asks for one. The socket stays the caller's.
+// Verification off (and the library's security level with it), TLS 1.2 at least, SNI for a name that
+// is not an address (without a trailing dot), ALPN h2 then http/1.1, an empty certificate when the
+// server asks for one. The socket stays the caller's.
 lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName);
 
 }  // namespace lv::handshake::live

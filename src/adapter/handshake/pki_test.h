@@ -41,6 +41,12 @@ leaf cnonly "/CN=localhost" "" 4
 leaf wildcn "/CN=*.lab.test" "" 5
 leaf ipsan "/CN=localhost" "subjectAltName=IP:127.0.0.1" 6
 cat leaf.pem inter.pem > leaf-chain.pem
+# What servers too old to be trusted still present: a 1024-bit RSA key under a SHA-1 signature.
+openssl req -new -newkey rsa:1024 -nodes -keyout weak.key -subj "/CN=localhost" \
+  -addext "subjectAltName=DNS:localhost" -out weak.csr
+openssl x509 -req -sha1 -in weak.csr -CA inter.pem -CAkey inter.key -set_serial 7 -days 1 -copy_extensions copy \
+  -out weak.pem
+cat weak.pem inter.pem > weak-chain.pem
 )SH";
 
 class Pki {

@@ -81,9 +81,11 @@ inline int selectALPN(SSL*, const unsigned char** out, unsigned char* outlen, co
 }
 
 // A server context presenting chainPem (leaf first) with keyPem; null when they cannot be loaded.
-inline CtxPtr ServerContext(const SSL_METHOD* method, const std::string& chainPem,
-                            const std::string& keyPem) {
+// A security level of 0 lets it present keys and signatures the default level refuses.
+inline CtxPtr ServerContext(const SSL_METHOD* method, const std::string& chainPem, const std::string& keyPem,
+                            int securityLevel = -1) {
   CtxPtr ctx(SSL_CTX_new(method), SSL_CTX_free);
+  if (ctx && securityLevel >= 0) SSL_CTX_set_security_level(ctx.get(), securityLevel);
   if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), chainPem.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx.get(), keyPem.c_str(), SSL_FILETYPE_PEM) != 1) {
     ERR_clear_error();

@@ -18,8 +18,9 @@ using fixture::Server;
 const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { return {}; };
 
 std::function<void(int)> tlsServer(const fixture::Pki& pki, const SSL_METHOD* method,
-                                   const std::function<void(SSL_CTX*)>& tune = nullptr) {
-  auto ctx = fixture::ServerContext(method, pki.Path("leaf-chain.pem"), pki.Path("leaf.key"));
+                                   const std::function<void(SSL_CTX*)>& tune = nullptr,
+                                   const std::string& leaf = "leaf") {
+  auto ctx = fixture::ServerContext(method, pki.Path(leaf + "-chain.pem"), pki.Path(leaf + ".key"), 0);
   EXPECT_NE(ctx, nullptr) << "the server cannot present the certificates";
   if (tune && ctx) tune(ctx.get());
   return fixture::TLSServe(std::shared_ptr<SSL_CTX>(std::move(ctx)));
@@ -116,6 +117,11 @@ TEST_F(ShakeTest, FailureKinds) {
                    askForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT);
                  }),
        kAnywhere, 10s, &ErrRejected, "", false},
+      // At TLS 1.3 the refusal comes after our handshake call has returned.
+      {"client certificate required, at TLS 1.3",
+       tlsServer(*pki, TLS_server_method(),
+                 [&](SSL_CTX* c) { askForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT); }),
+       kAnywhere, 10s, &ErrRejected, "", false},
       {"plain HTTP on the port", plainHTTP, kAnywhere, 10s, &ErrRejected, "", false},
       {"server speaks TLS 1.0 only", tls10, kAnywhere, 10s, nullptr, "unsupported protocol", false},
       {"server never answers", silent, kAnywhere, 300ms, &ErrTimeout, "", false},
@@ -150,6 +156,72 @@ TEST_F(ShakeTest, FailureKinds) {
       EXPECT_EQ(server.Accepted(), 0);
     }
   }
+}
+
+// What old servers do that the library's default security level refuses before any certificate is
+// described (SHA-1 handshake signatures from a 1024-bit RSA key under a SHA-1 signature, a 1024-bit
+// DH group): still presented and described. The lowest version stays TLS 1.2.
+TEST_F(ShakeTest, WeakServersAreDescribedNotRefused) {
+  LV_NEED_LOCALHOST_PKI(pki);
+  struct Case {
+    std::string name;
+    std::function<void(SSL_CTX*)> tune;
+  };
+  const std::vector<Case> cases{
+      {"signs with SHA-1 only",
+       [](SSL_CTX* c) {
+         SSL_CTX_set_max_proto_version(c, TLS1_2_VERSION);
+         SSL_CTX_set1_sigalgs_list(c, "RSA+SHA1");
+       }},
+      {"1024-bit DH group",
+       [](SSL_CTX* c) {
+         SSL_CTX_set_max_proto_version(c, TLS1_2_VERSION);
+         SSL_CTX_set_cipher_list(c, "DHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0");
+         SSL_CTX_set_dh_auto(c, 1);  // sized to the 1024-bit key
+       }},
+      {"TLS 1.3", [](SSL_CTX*) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server(tlsServer(*pki, TLS_server_method(), c.tune, "weak"));
+    ASSERT_NE(server.Port(), 0);
+    auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10s);
+    auto p = Shake(kAnywhere)(ctx, "127.0.0.1", server.Port(), "localhost");
+    cancel();
+    ASSERT_TRUE(p.has_value()) << p.error().Text();
+    ASSERT_EQ(p->Chain.size(), 2u);
+    EXPECT_EQ(p->Name, NameCovered);
+  }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  Server old(tlsServer(*pki, TLSv1_1_server_method()));
+#pragma GCC diagnostic pop
+  auto p = Shake(kAnywhere)(Context::Background(), "127.0.0.1", old.Port(), "localhost");
+  ASSERT_FALSE(p.has_value());
+  EXPECT_NE(p.error().As<EndedHere>(), nullptr) << p.error().Text();
+}
+
+// A name written with the root's trailing dot is sent and checked without it.
+TEST_F(ShakeTest, TrailingDotLeavesSNIAndNameCheck) {
+  LV_NEED_LOCALHOST_PKI(pki);
+  auto sent = std::make_shared<std::string>();
+  auto recordSNI = [sent](SSL_CTX* c) {
+    SSL_CTX_set_tlsext_servername_arg(c, sent.get());
+    SSL_CTX_set_tlsext_servername_callback(c, +[](SSL* ssl, int*, void* arg) {
+      const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+      *static_cast<std::string*>(arg) = name ? name : "";
+      return SSL_TLSEXT_ERR_OK;
+    });
+  };
+  Server server(tlsServer(*pki, TLS_server_method(), recordSNI));
+  ASSERT_NE(server.Port(), 0);
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10s);
+  auto p = Shake(kAnywhere)(ctx, "127.0.0.1", server.Port(), "localhost.");
+  cancel();
+  ASSERT_TRUE(p.has_value()) << p.error().Text();
+  EXPECT_EQ(*sent, "localhost");
+  EXPECT_EQ(p->ServerName, "localhost");
+  EXPECT_EQ(p->Name, NameCovered);
 }
 
 TEST_F(ShakeTest, SecondConnectionThatDoesNotOpen) {

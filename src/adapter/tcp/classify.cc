@@ -16,12 +16,15 @@ namespace {
 const std::array<const ErrorId*, 5> kKinds{&ErrRefusedByRule, &ErrRefused, &ErrTimeout, &ErrReset,
                                            &ErrUnreachable};
 
-// Linux error numbers with a meaning of their own; any other reads as a reset.
-const std::array<std::pair<int, const ErrorId*>, 5> kErrnos{{
+// Linux error numbers with a meaning of their own; any other reads as a reset. A "prohibit" route
+// fails a connect with EACCES and a "blackhole" route with EINVAL: no route, as Windows words them.
+const std::array<std::pair<int, const ErrorId*>, 7> kErrnos{{
     {ECONNREFUSED, &ErrRefused},
     {ECONNRESET, &ErrReset},
     {EHOSTUNREACH, &ErrUnreachable},
     {ENETUNREACH, &ErrUnreachable},
+    {EACCES, &ErrUnreachable},
+    {EINVAL, &ErrUnreachable},
     {ETIMEDOUT, &ErrTimeout},
 }};
 

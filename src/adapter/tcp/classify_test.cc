@@ -22,6 +22,8 @@ TEST(Classify, EveryErrorBecomesOneOfFiveKinds) {
       {"reset", SystemFailure(ECONNRESET, "connecting"), &ErrReset},
       {"host unreachable", SystemFailure(EHOSTUNREACH, "connecting"), &ErrUnreachable},
       {"network unreachable", SystemFailure(ENETUNREACH, "connecting"), &ErrUnreachable},
+      {"prohibit route", SystemFailure(EACCES, "connecting"), &ErrUnreachable},
+      {"blackhole route", SystemFailure(EINVAL, "connecting"), &ErrUnreachable},
       {"timed out", SystemFailure(ETIMEDOUT, "connecting"), &ErrTimeout},
       {"local failure", SystemFailure(EMFILE, "opening a socket"), &ErrReset},
       {"wrapped error number", Wrapf("outer", SystemFailure(ECONNREFUSED, "inner")), &ErrRefused},

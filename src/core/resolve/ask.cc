@@ -66,6 +66,11 @@ systemOutcome askTheSystem(const Context& ctx, const Input& in, walk& w) {
   w.t.systemAsked = true;
   const int directMade = static_cast<int>(w.findings.size());
   systemOutcome s = askSystem(ctx, in, w.t.total - directMade);
+  // A "try again" while our own queries got failure replies is that failure, not a time-out.
+  if (s.got.TryAgain && s.got.NoAnswer == report::NoAnswerTimeout) {
+    s.failedWith = failureCode(w.findings);
+    if (!s.failedWith.empty()) s.got.NoAnswer = report::NoAnswer();
+  }
   if (!s.got.NoAnswer.empty()) ++w.seen[s.got.NoAnswer.String()];
   w.t.systemAnswered = s.got.NoAnswer.empty();
   return s;
@@ -105,7 +110,7 @@ Result Ask(const Context& ctx, const Input& in) {
                 .Reason = v.reason,
                 .Detail = std::move(v.detail),
                 .Findings = std::move(w.findings),
-                .Addresses = std::move(facts.found)};
+                .Addresses = somewhere(facts.found)};
 }
 
 }  // namespace lv::resolve

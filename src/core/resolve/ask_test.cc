@@ -203,6 +203,101 @@ TEST(Ask, ViewsComparedAndJudged) {
   }
 }
 
+// A DNS filter answers 0.0.0.0 and :: for a name it blocks: recorded as answered, never handed on,
+// and the layer fails when nothing else was found.
+Addrs nowhereIn(const Addrs& addresses) {
+  Addrs out;
+  for (const auto& a : addresses) {
+    if (a == "0.0.0.0" || a == "::" || a == "::ffff:0.0.0.0") out.push_back(a);
+  }
+  return out;
+}
+
+TEST(Ask, UnspecifiedAnswerIsABlockNotAPlace) {
+  const dnsmsg::Bytes zero4(4, 0), zero6(16, 0);
+  auto perType = [](dnsmsg::Bytes a, dnsmsg::Bytes aaaa) {
+    auto some = [](dnsmsg::Bytes b) { return b.empty() ? std::vector<dnsmsg::Bytes>{} : std::vector<dnsmsg::Bytes>{b}; };
+    return std::pair<Reply, Reply>{answers(some(a)), answers(some(aaaa))};
+  };
+  struct Case {
+    std::string name;
+    std::pair<Reply, Reply> direct;
+    Addrs system;
+    status::Status status;
+    Addrs handedOn;
+    std::string detail;
+  };
+  const std::vector<Case> cases{
+      {"every address is nowhere", perType(zero4, zero6), {"0.0.0.0", "::"}, status::FAIL, {},
+       "every address found for this name is the unspecified address (0.0.0.0 and ::), which means \"nowhere\" - "
+       "that is how a DNS filter blocks a name, so there is nothing to connect to and the address is not passed on"},
+      {"some addresses are nowhere", perType(kA1, zero6), {"192.0.2.1"}, status::WARN, {"192.0.2.1"},
+       "1 of 2 address(es) found for this name are the unspecified address (::), which means \"nowhere\" - that "
+       "is how a DNS filter blocks a name, so only the other 1 are passed on to be connected to"},
+      {"mapped nowhere too", perType(dnsmsg::Bytes{}, dnsmsg::Bytes{}), {"::ffff:0.0.0.0"}, status::FAIL, {}, ""},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.replies = {{"192.0.2.53 A", c.direct.first}, {"192.0.2.53 AAAA", c.direct.second}};
+    w.system = SystemAnswer{c.system, true, {}};
+    Result r = askWithin(w.input({"192.0.2.53"}));
+    EXPECT_EQ(r.Status, c.status) << c.name;
+    EXPECT_EQ(r.Addresses, c.handedOn) << c.name;
+    if (!c.detail.empty()) {
+      EXPECT_EQ(r.Detail, c.detail) << c.name;
+    }
+    // Every row that was answered the address says what it means.
+    for (const auto& f : r.Findings) {
+      const bool saysNowhere =
+          f.Summary.find("means \"nowhere\", which is how DNS filters block a name") != std::string::npos;
+      EXPECT_EQ(saysNowhere, !nowhereIn(f.NameResolution->Addresses).empty()) << c.name << ": " << f.Summary;
+    }
+  }
+}
+
+// glibc's "try again" is a time-out only when nothing came back: when our own queries got a failure
+// reply, the system view says so rather than "timeout".
+TEST(Ask, TryAgainAfterAFailureReplyIsNoTimeout) {
+  const SystemAnswer tryAgain{{}, true, report::NoAnswerTimeout, true};
+  struct Case {
+    std::string name;
+    Reply direct;
+    report::NoAnswer system;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"SERVFAIL", answers({}, 2), {}, "the lookup gave up because the resolver replied SERVFAIL, a failure rather "
+                                       "than an answer, as it did to this program's own queries"},
+      {"REFUSED", answers({}, 5), {}, "replied REFUSED"},
+      {"nothing came back", fails(ErrTimeout), report::NoAnswerTimeout, "nothing came back in time"},
+      {"NXDOMAIN", answers({}, 3), report::NoAnswerTimeout, "nothing came back in time"},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.replies = {{"192.0.2.53 A", c.direct}, {"192.0.2.53 AAAA", c.direct}};
+    w.system = tryAgain;
+    Result r = askWithin(w.input({"192.0.2.53"}));
+    const auto& sys = r.Findings.back();
+    EXPECT_EQ(sys.NameResolution->NoAnswer, c.system) << c.name;
+    EXPECT_NE(sys.Summary.find(c.says), std::string::npos) << c.name << ": " << sys.Summary;
+    EXPECT_EQ(r.Status, status::FAIL) << c.name;
+  }
+}
+
+// A query that never left this machine is not reported as a failed send or read.
+TEST(Ask, QueryNeverSentSaysSo) {
+  World w;
+  Reply notSent = [](std::uint16_t, const std::string&, dnsmsg::Type) -> lv::Result<dnsmsg::Bytes> {
+    return Fail(Error::Join({Error::Of(ErrNotSent), Error("no socket")}).Wrap("the query was never sent, because x"));
+  };
+  w.replies = {{"fe80::53%eth9 A", notSent}, {"fe80::53%eth9 AAAA", notSent}};
+  Result r = askWithin(w.input({"fe80::53%eth9"}));
+  ASSERT_EQ(r.Findings.size(), 2u);
+  EXPECT_EQ(r.Findings[0].Summary,
+            "fe80::53%eth9 gave no answer for www.example.org A: the query was never sent, because x");
+  EXPECT_EQ(r.Findings[0].NameResolution->NoAnswer, report::NoAnswerTransportError);
+}
+
 TEST(Ask, UnfinishedAskingIsNotAVerdictOnTheName) {
   struct Case {
     std::string name;

@@ -35,6 +35,7 @@ answer askDirect(const Context& ctx, const Input& in, const std::string& resolve
   cancel();
 
   answer a = reply ? read(in, t, id, *reply) : answer{.noAnswer = noAnswerFor(reply.error())};
+  if (!reply && reply.error().Is(ErrNotSent)) a.notSent = reply.error().Text();
   a.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
   return a;
 }
@@ -43,14 +44,18 @@ report::Finding directFinding(const Input& in, const std::string& resolver, dnsm
   const std::string type = dnsmsg::String(t);
   report::Finding f{.Kind = report::KindNameResolution, .Source = report::SourceDetected};
   if (!a.noAnswer.empty()) {
-    const std::string why = a.stray
-                                ? "a readable reply arrived answering a different question than the one this "
-                                  "program asked, so it was not taken as this resolver's answer"
-                                : std::string(a.noAnswer.Meaning());
+    std::string why = std::string(a.noAnswer.Meaning());
+    if (a.stray) {
+      why = "a readable reply arrived answering a different question than the one this program asked, so it was "
+            "not taken as this resolver's answer";
+    } else if (!a.notSent.empty()) {
+      why = a.notSent;
+    }
     f.Summary = fmt::format("{} gave no answer for {} {}: {}", resolver, in.Name, type, why);
   } else {
-    f.Summary = fmt::format("{} answered {} for {} {}{}", resolver, a.code, in.Name, type,
-                            a.truncated ? " (truncated, so this list may be short)" : "");
+    f.Summary = fmt::format("{} answered {} for {} {}{}{}", resolver, a.code, in.Name, type,
+                            a.truncated ? " (truncated, so this list may be short)" : "",
+                            nowhereClause(a.addresses));
   }
   f.NameResolution = report::NameResolution{
       .Name = in.Name,

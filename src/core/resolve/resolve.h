@@ -21,6 +21,8 @@ namespace lv::resolve {
 // Wrapped into exchange errors so the layer can tell a refusal and a time-out from other failures.
 inline constexpr ErrorId ErrRefused{"this resolver is not in the set of places this run may connect to"};
 inline constexpr ErrorId ErrTimeout{"nothing came back before the deadline"};
+// The query never left this machine (no socket could be made for the resolver's address).
+inline constexpr ErrorId ErrNotSent{"the query was never sent"};
 
 // Sends one query to one resolver and returns the reply that belongs to it.
 using Exchange = std::function<lv::Result<dnsmsg::Bytes>(const Context& ctx, const std::string& resolver,
@@ -34,6 +36,9 @@ struct SystemAnswer {
   std::vector<std::string> Addresses;  // in the order the platform gave them
   bool ViaPlatform = false;            // false when the program's own resolver had to do the work
   report::NoAnswer NoAnswer;           // empty when an answer came, "does not exist" included
+  // The platform said "try again" (glibc's EAI_AGAIN), which a time-out and a resolver's failure reply
+  // (SERVFAIL, REFUSED) both produce; NoAnswer then says timeout until the layer knows better.
+  bool TryAgain = false;
 };
 
 // Looks a name up the way this system does.

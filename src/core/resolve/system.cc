@@ -24,17 +24,33 @@ std::string_view sourcesNote(const Input& in) {
   return ", which does not look in the hosts file, so neither view does";
 }
 
-std::string summaryFor(const Input& in, const SystemAnswer& got) {
+std::string summaryFor(const Input& in, const SystemAnswer& got, const std::string& failedWith) {
   std::string how(got.ViaPlatform ? kHowDetected : kHowDerived);
+  if (!failedWith.empty()) {
+    return fmt::format(
+        "the system view found no address for {} {}: the lookup gave up because the resolver replied {}, a "
+        "failure rather than an answer, as it did to this program's own queries - a reply came, so this is not "
+        "a time-out",
+        in.Name, how, failedWith);
+  }
   if (!got.NoAnswer.empty()) {
     return fmt::format("the system view got no answer for {} {}: {}", in.Name, how, got.NoAnswer.Meaning());
   }
   if (!got.ViaPlatform) how += sourcesNote(in);
   if (got.Addresses.empty()) return fmt::format("the system view found no address for {} {}", in.Name, how);
-  return fmt::format("the system view resolved {} to {} address(es) {}", in.Name, got.Addresses.size(), how);
+  return fmt::format("the system view resolved {} to {} address(es) {}{}", in.Name, got.Addresses.size(), how,
+                     nowhereClause(got.Addresses));
 }
 
 }  // namespace
+
+std::string failureCode(const std::vector<report::Finding>& direct) {
+  for (const auto& f : direct) {
+    const auto& code = f.NameResolution->ResponseCode;
+    if (!code.empty() && code != "NOERROR" && code != "NXDOMAIN") return code;
+  }
+  return "";
+}
 
 systemOutcome askSystem(const Context& ctx, const Input& in, int queriesLeft) {
   queryCap cap = capFor(ctx, in, queriesLeft);
@@ -51,7 +67,7 @@ systemOutcome askSystem(const Context& ctx, const Input& in, int queriesLeft) {
 report::Finding systemFinding(const Input& in, const systemOutcome& s) {
   report::Finding f{
       .Kind = report::KindNameResolution,
-      .Summary = summaryFor(in, s.got),
+      .Summary = summaryFor(in, s.got, s.failedWith),
       .Source = s.got.ViaPlatform ? report::SourceDetected : report::SourceDerived,
   };
   f.NameResolution = report::NameResolution{

@@ -1,6 +1,8 @@
 #include <array>
+#include <optional>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/resolve/walk.h"
 
@@ -102,6 +104,25 @@ std::string nothingAnsweredDetail(int notAsked, int total) {
   return d;
 }
 
+// Some or all of what was found is the unspecified address: a filter blocked the name.
+std::optional<verdict> blocked(const walkFacts& w) {
+  const auto none = nowhere(w.found);
+  if (none.empty()) return std::nullopt;
+  const std::string which = fmt::format("{}", fmt::join(none, " and "));
+  if (none.size() == w.found.size()) {
+    return verdict{status::FAIL, {},
+                   fmt::format("every address found for this name is the unspecified address ({}), which means "
+                               "\"nowhere\" - that is how a DNS filter blocks a name, so there is nothing to "
+                               "connect to and the address is not passed on",
+                               which)};
+  }
+  return verdict{status::WARN, {},
+                 fmt::format("{} of {} address(es) found for this name are the unspecified address ({}), which "
+                             "means \"nowhere\" - that is how a DNS filter blocks a name, so only the other {} "
+                             "are passed on to be connected to",
+                             none.size(), w.found.size(), which, w.found.size() - none.size())};
+}
+
 }  // namespace
 
 verdict decide(const walkFacts& w) {
@@ -117,6 +138,7 @@ verdict decide(const walkFacts& w) {
     return {status::UNKNOWN, notAsked > 0 ? status::SkippedBudget : status::ProbeError,
             notFinishedDetail(notAsked, refused, w.t.total)};
   }
+  if (auto v = blocked(w)) return *v;
   if (div == report::DivergenceDisjoint) return {status::WARN, {}, divergenceDetail(w)};
   if (agreedNone) return {status::FAIL, {}, divergenceDetail(w)};
   if (nothingFound && w.t.truncated == 0) return {status::FAIL, {}, oneLensDetail(w.resolvers)};

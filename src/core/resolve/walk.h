@@ -17,6 +17,7 @@ struct answer {
   report::NoAnswer noAnswer;
   bool truncated = false;
   bool stray = false;  // a readable reply answered some other question
+  std::string notSent;  // why the query never left, when it did not
   std::vector<std::string> addresses;
   std::chrono::nanoseconds elapsed{0};
 };
@@ -50,7 +51,10 @@ report::Finding directFinding(const Input& in, const std::string& resolver, dnsm
 struct systemOutcome {
   SystemAnswer got;
   std::chrono::nanoseconds elapsed{0};
+  std::string failedWith;  // the failure code our own queries got, when the platform's "try again" was that
 };
+// The response code of a direct finding whose reply was a failure (SERVFAIL, REFUSED, ...), if any.
+std::string failureCode(const std::vector<report::Finding>& direct);
 systemOutcome askSystem(const Context& ctx, const Input& in, int queriesLeft);
 report::Finding systemFinding(const Input& in, const systemOutcome& s);
 
@@ -73,5 +77,12 @@ verdict decide(const walkFacts& w);
 
 // Appends the addresses of from that into does not hold yet, in order.
 void appendNew(std::vector<std::string>& into, const std::vector<std::string>& from);
+
+// The unspecified addresses among addresses, in order: the answer DNS filters give for a blocked name.
+std::vector<std::string> nowhere(const std::vector<std::string>& addresses);
+// The addresses without the unspecified ones: those worth connecting to.
+std::vector<std::string> somewhere(const std::vector<std::string>& addresses);
+// ", and 0.0.0.0 is the address that means ..." for an answer holding one, else empty.
+std::string nowhereClause(const std::vector<std::string>& addresses);
 
 }  // namespace lv::resolve

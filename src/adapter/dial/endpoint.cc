@@ -1,0 +1,82 @@
+#include "adapter/dial/endpoint.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/netaddr/netaddr.h"
+#include "core/tcp/literal.h"
+
+namespace lv::dial {
+namespace {
+
+Result<unsigned> zoneIndex(const std::string& zone) {
+  if (zone.empty()) return 0u;
+  if (unsigned i = ::if_nametoindex(zone.c_str()); i != 0) return i;
+  unsigned n = 0;
+  auto [end, ec] = std::from_chars(zone.data(), zone.data() + zone.size(), n);
+  if (ec == std::errc() && end == zone.data() + zone.size() && n != 0) return n;
+  return Fail(fmt::format("the zone {} names no interface of this machine", text::Quote(zone)));
+}
+
+}  // namespace
+
+Result<std::string> AddressPort(std::string_view address, int port) {
+  if (port < 1 || port > 65535) return Fail(fmt::format("{} is not a port", port));
+  auto lit = tcp::ParseLiteral(address);
+  if (!lit) return Fail(fmt::format("{} is not an IP address", text::Quote(address)));
+  std::string host = netaddr::String(lit->IP);
+  if (!lit->Zone.empty()) host += "%" + lit->Zone;
+  return netaddr::JoinHostPort(host, std::to_string(port));
+}
+
+Result<Endpoint> EndpointFor(std::string_view address, int port) {
+  if (port < 1 || port > 65535) return Fail(fmt::format("{} is not a port", port));
+  auto lit = tcp::ParseLiteral(address);
+  if (!lit) return Fail(fmt::format("{} is not an IP address", text::Quote(address)));
+  Endpoint ep;
+  if (lit->IP.v4 || netaddr::IsMapped(lit->IP)) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&ep.addr);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(static_cast<std::uint16_t>(port));
+    std::memcpy(&in->sin_addr, lit->IP.bytes.data() + 12, 4);
+    ep.len = sizeof(sockaddr_in);
+    ep.family = AF_INET;
+    return ep;
+  }
+  auto zone = zoneIndex(lit->Zone);
+  if (!zone) return Fail(zone.error());
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(&ep.addr);
+  in6->sin6_family = AF_INET6;
+  in6->sin6_port = htons(static_cast<std::uint16_t>(port));
+  in6->sin6_scope_id = *zone;
+  std::memcpy(&in6->sin6_addr, lit->IP.bytes.data(), 16);
+  ep.len = sizeof(sockaddr_in6);
+  ep.family = AF_INET6;
+  return ep;
+}
+
+Result<Endpoint> EndpointOf(std::string_view addressPort) {
+  const auto colon = addressPort.rfind(':');
+  auto bad = [&] { return Fail(fmt::format("{} is not an IP address and port", text::Quote(addressPort))); };
+  if (colon == std::string_view::npos) return bad();
+  std::string_view host = addressPort.substr(0, colon), portText = addressPort.substr(colon + 1);
+  if (host.starts_with('[') && host.ends_with(']')) {
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string_view::npos) {
+    return bad();  // IPv6 is written in brackets
+  }
+  int port = 0;
+  auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+  if (ec != std::errc() || end != portText.data() + portText.size()) return bad();
+  return EndpointFor(host, port);
+}
+
+}  // namespace lv::dial
