@@ -70,6 +70,15 @@ def runtime_for(rule, work):
         if not shutil.which("java"):
             return None, "the java command is not installed"
         return runtimes.java(work), corpus.cases()
+    if rule in runtimes.NODE_VERSIONS:
+        version, how = runtimes.NODE_VERSIONS[rule]
+        binary = runtimes.node_binary(version)
+        if not binary:
+            return None, "Node.js %s is not in the oracle cache (scripts/oracle-node.sh brings it)" % version
+        if os.geteuid() != 0:
+            return None, "the Node.js oracle runs in a network namespace of its own, which needs root"
+        # Node's URL parser, like curl's, rewrites the short numeric IPv4 forms before NO_PROXY is read.
+        return runtimes.node(binary, how), corpus.cases([t for t in corpus.TARGETS if t[1] != "127.1"])
     return None, "no program on this machine answers for " + rule
 
 

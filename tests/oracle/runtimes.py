@@ -4,6 +4,7 @@ Every function takes a list of cases and returns one answer per case: "direct", 
 "declined <reason>" (the runtime refused the question itself). Nothing here leaves loopback: curl
 is pointed at a listener of ours for both the proxy and every direct connection.
 """
+import concurrent.futures
 import http.server
 import json
 import os
@@ -132,6 +133,51 @@ def curl():
             server.shutdown()
             server.server_close()
         return [answers.get(i, "declined no answer from curl") for i in range(len(cases))]
+    return ask
+
+
+NODE_VERSIONS = {
+    # rule: (version of the modelled line, how the script asks)
+    "no_proxy_node_http": ("22.24.0", "http"),
+    "no_proxy_node_http_24_16": ("24.24.0", "http"),
+    "no_proxy_node_fetch": ("22.24.0", "fetch"),
+    "no_proxy_node_fetch_24_14_1": ("24.24.0", "fetch"),
+    "no_proxy_node_fetch_26_8": ("26.8.1", "fetch"),
+    "no_proxy_node_fetch_26_8_2": ("26.10.0", "fetch"),
+    "no_proxy_node_fetch_26_11": ("26.15.0", "fetch"),
+}
+
+
+def node_binary(version):
+    """Where the bootstrap put that Node.js (scripts/oracle-node.sh), or None."""
+    cache = os.environ.get("LV_ORACLE_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "linkvetter-oracle")
+    path = os.path.join(cache, "node-" + version, "bin", "node")
+    return path if os.access(path, os.X_OK) else None
+
+
+def node(binary, how):
+    """One Node.js process per list (it reads NO_PROXY once), each in a network namespace of its own
+    that has only loopback, four at a time."""
+    inside = 'ip link set lo up && exec "$@"'
+
+    def one_list(lst, urls):
+        env = clean_env(NODE_USE_ENV_PROXY="1", HTTP_PROXY="http://127.0.0.1:3128",
+                        HTTPS_PROXY="http://127.0.0.1:3128", NO_PROXY=lst)
+        args = ["unshare", "--net", "sh", "-c", inside, "sh", binary, os.path.join(HERE, "nodeproxy.js"), how]
+        return lines_of(args, "".join(u + "\n" for u in urls), env, 120)
+
+    def ask(cases):
+        by_list = {}
+        for i, c in enumerate(cases):
+            by_list.setdefault(c["list"], []).append(i)
+        answers = {}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            futures = {pool.submit(one_list, lst, [url_of(cases[i]) for i in idx]): idx for lst, idx in by_list.items()}
+            for future, idx in futures.items():
+                for i, line in zip(idx, future.result(timeout=300)):
+                    answers[i] = line
+        return [answers.get(i, "declined no answer from node") for i in range(len(cases))]
     return ask
 
 
