@@ -11,6 +11,7 @@
 #include "core/machine/machine.h"
 #include "core/resolve/resolve.h"
 #include "core/tcp/tcp.h"
+#include "core/trust/trust.h"
 
 namespace lv::run {
 
@@ -19,6 +20,7 @@ struct Wiring {
   resolve::Input Resolution;    // L1
   tcp::Input Reach;             // L3; its addresses come from L1
   handshake::Input Handshake;   // L4; its addresses come from L3
+  trust::Input Trust;           // L5; its chain comes from L4
   // Told what earlier layers discovered, so later layers may reach it.
   std::function<void(const std::vector<std::string>& addresses)> Authorise;
   std::function<void(const std::vector<std::string>& scripts)> AuthoriseScripts;
@@ -31,6 +33,7 @@ struct Entries {
   std::function<resolve::Result(const Context&, const resolve::Input&)> resolution = resolve::Ask;
   std::function<tcp::Result(const Context&, const tcp::Input&)> reach = tcp::Ask;
   std::function<handshake::Result(const Context&, const handshake::Input&)> tls = handshake::Ask;
+  std::function<trust::Result(const Context&, const trust::Input&)> trust = trust::Ask;
 };
 
 Layers Wire(Wiring wiring, Entries entries = {});
