@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "adapter/probe/der.h"
 #include "adapter/probe/verify_internal.h"
 #include "tool/certfacts/issued.h"
 
@@ -30,44 +31,22 @@ struct Unreadable {
   std::string error;
 };
 
-// One TLV of DER: the element's whole bytes and its content.
-struct Element {
-  std::uint8_t tag = 0;
-  std::span<const std::uint8_t> whole, content;
-};
-
-std::optional<Element> next(std::span<const std::uint8_t>& in) {
-  if (in.size() < 2) return std::nullopt;
-  std::size_t len = in[1], head = 2;
-  if (len & 0x80) {
-    std::size_t n = len & 0x7f;
-    if (n == 0 || n > 4 || in.size() < 2 + n) return std::nullopt;
-    len = 0;
-    for (std::size_t i = 0; i < n; ++i) len = (len << 8) | in[2 + i];
-    head = 2 + n;
-  }
-  if (in.size() - head < len) return std::nullopt;
-  Element e{in[0], in.subspan(0, head + len), in.subspan(head, len)};
-  in = in.subspan(head + len);
-  return e;
-}
-
 // The subject of a certificate that does not parse, from the to-be-signed part: the sixth element
 // when the first is the explicit version tag, else the fifth.
-std::optional<std::string> dugSubject(const Bytes& der) {
-  std::span<const std::uint8_t> in(der);
-  auto cert = next(in);
-  if (!cert || cert->tag != 0x30) return std::nullopt;
+std::optional<std::string> dugSubject(const Bytes& raw) {
+  std::span<const std::uint8_t> in(raw);
+  auto cert = der::Next(in);
+  if (!cert || cert->tag != der::kSequence) return std::nullopt;
   auto body = cert->content;
-  auto tbs = next(body);
-  if (!tbs || tbs->tag != 0x30) return std::nullopt;
-  std::vector<Element> parts;
+  auto tbs = der::Next(body);
+  if (!tbs || tbs->tag != der::kSequence) return std::nullopt;
+  std::vector<der::Element> parts;
   for (auto rest = tbs->content; !rest.empty() && parts.size() < 6;) {
-    auto e = next(rest);
+    auto e = der::Next(rest);
     if (!e) break;
     parts.push_back(*e);
   }
-  std::size_t at = !parts.empty() && parts[0].tag == 0xA0 ? 5 : 4;
+  std::size_t at = !parts.empty() && parts[0].tag == der::kExplicit0 ? 5 : 4;
   if (parts.size() <= at) return std::nullopt;
   const unsigned char* p = parts[at].whole.data();
   X509_NAME* name = d2i_X509_NAME(nullptr, &p, static_cast<long>(parts[at].whole.size()));
