@@ -18,6 +18,7 @@ namespace {
 const char* kNotBothFlags = "this runtime checks OpenSSL's strict rules on a chain it builds without partial chains or without its own certificates first, and only a chain built with both is judged here";
 const char* kLeafListed = "the server's own certificate is on this list, and OpenSSL looks for the certificate that signed it before it settles for that one, so which chain it builds is undetermined";
 const char* kSomeChains = "OpenSSL could build more than one chain from this list, and only some of them keep to its strict rules, so what it makes of the chain is undetermined";
+const char* kNotRetraced = "OpenSSL built a chain from this list that this program could not retrace, so what its strict checking makes of the chain is undetermined";
 const char* kUndetermined = ", so what OpenSSL's strict checking makes of the chain is undetermined";
 const char* kRefuses = ", which OpenSSL's strict checking refuses";
 // clang-format on
@@ -240,6 +241,7 @@ void VerifyStrictly(report::TrustStore& store, std::string_view anchorsPEM, cons
   if (store.TrustsPresentedChain != true || (flags & flagX509Strict) == 0) return;
   if ((flags & flagPartialChain) == 0 || (flags & flagTrustedFirst) == 0)
     return unassessed(store, kNotBothFlags);
+  if (v.chains.empty()) return unassessed(store, kNotRetraced);
   std::optional<std::string> firstText;
   bool clean = false, kept = false;
   for (const auto& c : v.chains) {

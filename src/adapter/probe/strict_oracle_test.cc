@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -256,6 +257,7 @@ TEST(VerifyStrictlyOracle, AgreesWithOpenSSLWhereverItDecides) {
   const unsigned long flags = X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST;
   ASSERT_EQ(flags, flagX509Strict | flagPartialChain | flagTrustedFirst);
   int decided = 0, agreed = 0, undetermined = 0, several = 0;
+  std::map<std::string, int> reasons;
   for (const auto& c : corpus()) {
     std::string pem;
     for (const auto& s : c.store) pem += Pem(s);
@@ -266,6 +268,10 @@ TEST(VerifyStrictlyOracle, AgreesWithOpenSSLWhereverItDecides) {
     bool theirs = openssl(c.store, c.chain, flags);
     if (!store.TrustsPresentedChain) {
       ++undetermined;
+      ++reasons[store.NotAssessed.substr(0, 60)];
+      EXPECT_FALSE(
+          store.NotAssessed.starts_with("OpenSSL built a chain from this list that this program could not"))
+          << c.name;
       if (store.NotAssessed.starts_with("OpenSSL could build more than one chain")) {
         ++several;
         EXPECT_GE(chainsOpenSSLBuilds(c), 2u) << c.name;
@@ -287,6 +293,7 @@ TEST(VerifyStrictlyOracle, AgreesWithOpenSSLWhereverItDecides) {
   }
   std::cout << "oracle: " << agreed << " of " << decided << " decided cases agree with OpenSSL; "
             << undetermined << " undetermined, " << several << " of them for more than one chain\n";
+  for (const auto& [why, n] : reasons) std::cout << "  " << n << " x " << why << "...\n";
   EXPECT_GT(decided, 60);
 }
 
