@@ -37,7 +37,7 @@ SITE = World(
 )
 
 # Layers this build still answers "not implemented" for; each must say so rather than pass.
-NOT_BUILT = ("L5",)
+NOT_BUILT = ()
 UNASSESSED = f"Everything assessed passed. {len(NOT_BUILT)} of 6 diagnostic layers could not be assessed."
 
 ONE_PLACE = ("this machine keeps proxy settings in 1 readable place, so there was nothing to compare it against and "
@@ -55,6 +55,8 @@ SITE_REACHED_ANY_PROXY = (
     Layer("L3", "PASS", None, "2 of 2 address(es) accepted a connection, across 1 IPv4 and 1 IPv6", 2),
     Layer("L4", "PASS", None, "2 of 2 address(es) completed a handshake and presented the same chain of 2 "
           "certificate(s)", 2),
+    # the store's row and who signed the leaf
+    Layer("L5", "PASS", None, "all 1 store(s) found trust the presented chain", 2),
     *NotBuilt(*NOT_BUILT),
     Verdict("UNKNOWN", None, UNASSESSED),
 )
@@ -237,7 +239,7 @@ _RESOLUTION = [
     Scenario(
         "resolve_hosts_file_differs",
         World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,),
-              hosts=((HOSTS_FILE_V4, HOST),), addresses=(HOSTS_FILE_V4,)),
+              hosts=((HOSTS_FILE_V4, HOST),), addresses=(HOSTS_FILE_V4,), trust=("root",)),
         runs=(Run((URL, "--json"), (
             Exit(5),
             Layer("L1", "WARN", None, f"both views found addresses and share none of them, {COMPARED_WITH_ONE}", 3),
@@ -266,7 +268,7 @@ _RESOLUTION = [
     Scenario(
         "resolve_four_resolvers",
         World(servers=(*(DNS(r, {HOST: (HOST_V4,)}) for r in FOUR_RESOLVERS), TLS("valid", HOST, HOST_V4)),
-              resolvers=FOUR_RESOLVERS, capture=True),
+              resolvers=FOUR_RESOLVERS, capture=True, trust=("root",)),
         runs=(Run((URL, "--json"), (
             Exit(5),
             Layer("L1", "PASS", None, "asked 3 resolver(s) for 2 record type(s) and got 6 answer(s), and the system "
@@ -376,9 +378,12 @@ _HANDSHAKE = [
                  matches_first_address=True, chain=None),
         )),),
     ),
-    _one_chain("tls_missing_intermediate", "missing_intermediate", 5, "WARN",
+    # The bundle holds the root only, so the platform's store cannot close the path either.
+    _one_chain("tls_missing_intermediate", "missing_intermediate", 4, "WARN",
                "the server presented 1 certificate(s) and did not send the issuer of the first one, so only a "
-               "client that already holds it can build a path", chain_complete=False, name_covered=True),
+               "client that already holds it can build a path",
+               Layer("L5", "FAIL", None, "1 of 1 store(s) do not trust the presented chain", ANY),
+               chain_complete=False, name_covered=True),
     _one_chain("tls_name_not_covered", "wrong_name", 4, "FAIL",
                f"the server presented a certificate for elsewhere.{HOST}, and that does not cover {HOST}{NAME_FACT}",
                Verdict("FAIL", "L4"), name_covered=False,
@@ -454,6 +459,65 @@ _HANDSHAKE = [
             Layer("L4", "UNKNOWN", "nothing_to_check", "the target was given as an http:// address, which does not "
                   "use TLS, so no handshake was attempted - give the https:// address to diagnose TLS", None),
         )),),
+    ),
+]
+
+# The trust matrix: the platform's bundle (the namespace's own, or this machine's when the world names
+# none) judging what the server presented.
+BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+
+
+def _store(**has):
+    return Finding("L5", "trust_store", {"trust_store.runtime": "system-store"},
+                   {k if k == "summary" else f"trust_store.{k}": v for k, v in has.items()})
+
+
+def _trust_run(code, status, detail, *more):
+    return (Run((URL, "--json"), (Exit(code), Layer("L5", status, None, detail, ANY), *more)),)
+
+
+_TRUST = [
+    # The lab root is not in this machine's own bundle: the store refuses, and the fix appends to it.
+    Scenario(
+        "trust_unknown_root",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,)),
+        runs=_trust_run(4, "FAIL", "1 of 1 store(s) do not trust the presented chain",
+                        _store(store_path=BUNDLE, store_form="file", trusts_presented_chain=False,
+                               trust_failure="unknown_authority",
+                               **{"fix.command": f"cat '<certificate.pem>' >> '{BUNDLE}'",
+                                  "fix.placeholders": ["<certificate.pem>"], "fix.requires_elevation": True}),
+                        Finding("L5", "signing_authority", {}, {"signing_authority.held_by": "no_stores",
+                                                                "signing_authority.inspection": None}),
+                        Verdict("FAIL", "L5")),
+    ),
+    # The same root installed into the namespace's bundle.
+    Scenario(
+        "trust_root_installed",
+        _served(TLS("valid", HOST, HOST_V4)),
+        runs=_trust_run(5, "PASS", "all 1 store(s) found trust the presented chain",
+                        _store(store_path=BUNDLE, trusts_presented_chain=True, fix=None, trust_anchor_count=1),
+                        Finding("L5", "signing_authority", {}, {"signing_authority.held_by": "all_stores"})),
+    ),
+    # An expired leaf under the trusted root: refused for its date, and no command adds anything.
+    Scenario(
+        "trust_expired_leaf",
+        _served(TLS("expired", HOST, HOST_V4)),
+        runs=_trust_run(4, "FAIL", "1 of 1 store(s) do not trust the presented chain",
+                        _store(trusts_presented_chain=False, trust_failure="expired", fix=None)),
+    ),
+    # Re-signed by an authority named like an inspection product, which the namespace's bundle holds.
+    Scenario(
+        "trust_inspection_issuer",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("inspection", HOST, HOST_V4)), resolvers=(RESOLVER,),
+              trust=("root", "mitmproxy")),
+        runs=_trust_run(5, "PASS", "all 1 store(s) found trust the presented chain",
+                        Finding("L5", "signing_authority", {}, {
+                            "signing_authority.inspection": {"product": "mitmproxy", "matched_attribute": "CN"},
+                            "signing_authority.held_by": "all_stores"}),
+                        Finding("L5", "signing_authority", {}, {"summary": (
+                            "CN=mitmproxy,O=mitmproxy signed this certificate, and all 1 store(s) assessed here hold an "
+                            "anchor for it - and that issuer names mitmproxy, a TLS inspection product, so this "
+                            "connection is being intercepted and re-signed between here and the server")})),
     ),
 ]
 
@@ -757,4 +821,4 @@ _MASKING = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST}

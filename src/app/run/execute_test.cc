@@ -192,13 +192,13 @@ TEST(Wire, EveryLayerAnswersAndL0ReadsTheEnvironment) {
   EXPECT_EQ(l0.Status, status::PASS);
   ASSERT_TRUE(l0.Findings);
   EXPECT_EQ(l0.Findings->size(), 25u);
-  Answer l5 = layers[layer::L5](Context::Background());  // the layer this build does not have yet
-  EXPECT_EQ(l5.Status, status::UNKNOWN);
-  EXPECT_EQ(l5.Reason, status::ProbeError);
-  EXPECT_EQ(l5.Detail, "not implemented");
   Answer l2 = layers[layer::L2](Context::Background());  // no way to read the places
   EXPECT_EQ(l2.Reason, status::ProbeError);
   EXPECT_EQ(l2.Detail, "no way to read this machine's proxy configuration was supplied, so no place was asked");
+  // An empty trust input: the trust layer says what it lacks.
+  Answer l5 = layers[layer::L5](Context::Background());
+  EXPECT_EQ(l5.Reason, status::ProbeError);
+  EXPECT_EQ(l5.Detail, "no platform was supplied, so a command this machine could run could not be written");
 }
 
 }  // namespace

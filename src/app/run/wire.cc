@@ -4,7 +4,9 @@
 
 namespace lv::run {
 
-Answer NotImplemented() { return Answer{status::UNKNOWN, status::ProbeError, "not implemented", std::nullopt}; }
+Answer NotImplemented() {
+  return Answer{status::UNKNOWN, status::ProbeError, "not implemented", std::nullopt};
+}
 
 namespace {
 
@@ -80,6 +82,15 @@ Layers Wire(Wiring wiring, Entries entries) {
       shared->leaf = std::move(r.Leaf);
     }
     return a;
+  };
+  layers[layer::L5] = [w, e, shared](const Context& ctx) {
+    trust::Input in = w->Trust;
+    in.PresentedChain = [shared] { return shared->presented.value_or(std::vector<handshake::Bytes>{}); };
+    in.ChainComplete = [shared] { return shared->chainWhole; };
+    in.PresentedLeaf = [shared] { return shared->leaf; };
+    in.OtherChains = [shared] { return shared->otherChains; };
+    trust::Result r = e->trust(ctx, in);
+    return AnswerOf(r);
   };
   return layers;
 }

@@ -12,6 +12,7 @@
 #include "core/proxy/layer.h"
 #include "core/resolve/resolve.h"
 #include "core/tcp/tcp.h"
+#include "core/trust/trust.h"
 
 namespace lv::run {
 
@@ -21,6 +22,7 @@ struct Wiring {
   proxy::Input Proxy;           // L2
   tcp::Input Reach;             // L3; its addresses come from L1
   handshake::Input Handshake;   // L4; its addresses come from L3
+  trust::Input Trust;           // L5; its chain comes from L4
   // Told what earlier layers discovered, so later layers may reach it.
   std::function<void(const std::vector<std::string>& addresses)> Authorise;
   std::function<void(const std::vector<std::string>& scripts)> AuthoriseScripts;
@@ -36,6 +38,7 @@ struct Entries {
   std::function<proxy::Result(const Context&, const proxy::Input&, proxy::Result)> proxyChallenge = proxy::Challenge;
   std::function<tcp::Result(const Context&, const tcp::Input&)> reach = tcp::Ask;
   std::function<handshake::Result(const Context&, const handshake::Input&)> tls = handshake::Ask;
+  std::function<trust::Result(const Context&, const trust::Input&)> trust = trust::Ask;
 };
 
 Layers Wire(Wiring wiring, Entries entries = {});

@@ -112,6 +112,33 @@ TEST(Wire, ProxyLayerAuthorisesScriptsThenDialableEndpointsThenChallenges) {
   Answer breach = Wire(w, e)[layer::L2](Context::Background());
   EXPECT_EQ(steps, (std::vector<std::string>{"read", "scripts http://wpad.example/p.pac", "ask"}));
   EXPECT_FALSE(ContractBreach(breach).empty());
+TEST(Wire, ThePresentedChainReachesTheTrustLayer) {
+  e.tls = [](const Context&, const handshake::Input&) {
+    handshake::Result r{status::PASS, {}, "", {}};
+    r.Presented = std::vector<handshake::Bytes>{{1}, {2}};
+    r.ChainWhole = true;
+    r.OtherChains = 2;
+    r.Leaf = report::Certificate{.Subject = "CN=leaf", .Issuer = "CN=ca"};
+  struct Seen {
+    std::vector<trust::Bytes> chain;
+    bool whole = false;
+    std::optional<report::Certificate> leaf;
+    int others = 0;
+  std::vector<Seen> seen;
+  e.trust = [&](const Context&, const trust::Input& in) {
+    seen.push_back({in.PresentedChain(), in.ChainComplete(), in.PresentedLeaf(), in.OtherChains()});
+    return trust::Result{status::UNKNOWN, status::NothingToCheck, "nothing", {}};
+  Layers layers = Wire(w, e);
+  layers[layer::L5](Context::Background());  // before L4: nothing presented
+  layers[layer::L4](Context::Background());
+  layers[layer::L5](Context::Background());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].chain.empty());
+  EXPECT_FALSE(seen[0].leaf);
+  EXPECT_EQ(seen[1].chain, (std::vector<trust::Bytes>{{1}, {2}}));
+  EXPECT_TRUE(seen[1].whole);
+  EXPECT_EQ(seen[1].leaf->Issuer, "CN=ca");
+  EXPECT_EQ(seen[1].others, 2);
 }
 
 TEST(Wire, L3BeforeL1SeesNothingEstablished) {

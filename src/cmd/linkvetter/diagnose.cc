@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "adapter/dns/targets.h"
 #include "adapter/file/errors.h"
@@ -74,7 +75,19 @@ std::string TrimReason(const resolve::Nameservers& ns) {
 
 }  // namespace
 
+report::Note TrustCoverageNote(const std::map<std::string, trust::Probe>& probes) {
+  auto covered = trust::Covered(probes);
+  if (covered.empty()) {
+    return Note(report::NoteNotImplemented, layer::ID(), "trust_matrix",
+                "this build has no runtime probes, so the trust matrix is empty rather than complete");
+  }
+  return Note(report::NoteNotImplemented, layer::ID(), "trust_matrix",
+              fmt::format("the trust matrix asks only the runtimes this build has probes for ({}) - the other families are not asked yet, so an absent runtime here means nobody looked rather than nothing was found",
+                          fmt::join(covered, ", ")));
+}
+
 std::vector<report::Note> PendingNotes(bool targetReduced, const report::PrivilegeLevel& privilege,
+                                       const std::map<std::string, trust::Probe>& probes,
                                        const resolve::Nameservers& ns) {
   std::vector<report::Note> notes{
       Note(report::NoteUndetermined, layer::ID(), "run.platform.container",
@@ -90,9 +103,7 @@ std::vector<report::Note> PendingNotes(bool targetReduced, const report::Privile
                "this schema is still moving and will keep moving until {} reaches 1.0.0 - pin this version "
                "only if you are prepared to update, and read CHANGELOG.md before you do",
                kProgram)),
-      // No runtime probes are built yet.
-      Note(report::NoteNotImplemented, layer::ID(), "trust_matrix",
-           "this build has no runtime probes, so the trust matrix is empty rather than complete"),
+      TrustCoverageNote(probes),
   };
   if (ns.BeyondLimit != 0 || ns.Repeated != 0) {
     notes.push_back(report::Note{
@@ -172,6 +183,15 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   if (env.shake) w.Handshake.Shake = env.shake(targets);
   w.Handshake.Now = env.now;
   w.Handshake.PerAddress = BudgetOf(o.probeTimeout);
+  if (env.trustProbes) {
+    w.Trust.Plaintext = wire.scheme == "http";
+    w.Trust.Probes = env.trustProbes(Addressed(wire));
+    w.Trust.Machine.OS = env.platform.OS;
+    w.Trust.Machine.Home = env.home;
+    if (env.lookupEnv) w.Trust.Machine.NodeExtraCACerts = env.lookupEnv("NODE_EXTRA_CA_CERTS").value_or("");
+    w.Trust.Now = env.now;
+    w.Trust.PerProbe = BudgetOf(o.probeTimeout);
+  }
   w.Authorise = [targets, port](const std::vector<std::string>& addresses) {
     for (const auto& a : addresses) {
       if (auto dialled = tcp::live::Target(a, port)) (void)targets->Allow(*dialled, allowed::ResolvedAddress);
@@ -202,7 +222,7 @@ std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o,
   ro.LayerBudget = BudgetOf(o.probeTimeout);
   ro.Now = env.now;
   ro.Layers = run::Wire(wiring);
-  ro.Notes = PendingNotes(shown.reduced, env.privilege, ns);
+  ro.Notes = PendingNotes(shown.reduced, env.privilege, wiring.Trust.Probes, ns);
   auto report = run::Execute(ctx, std::move(ro));
   if (!report) {
     if (ctx.Done())

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,10 @@ redact::Redaction RedactionFor(const Options& o, const url::URL& wire, const res
 allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pacURL, const resolve::Nameservers& ns);
 // The notes known before the run, in report order.
 std::vector<report::Note> PendingNotes(bool targetReduced, const report::PrivilegeLevel& privilege,
+                                       const std::map<std::string, trust::Probe>& probes,
                                        const resolve::Nameservers& ns);
+// Which runtimes the trust matrix asks, by the probes this build has.
+report::Note TrustCoverageNote(const std::map<std::string, trust::Probe>& probes);
 // Seconds from a budget switch as a duration; zero means a day.
 std::chrono::nanoseconds BudgetOf(double seconds);
 

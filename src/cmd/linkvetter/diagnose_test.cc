@@ -171,7 +171,7 @@ TEST(PendingNotes, TrimPrivilegeAndReduced) {
   ns.From = "/etc/resolv.conf";
   ns.BeyondLimit = 1;
   ns.Repeated = 2;
-  auto notes = PendingNotes(true, report::PrivilegeUnknown, ns);
+  auto notes = PendingNotes(true, report::PrivilegeUnknown, {}, ns);
   ASSERT_EQ(notes.size(), 7u);
   EXPECT_EQ(notes[4].Layer, layer::L1);
   EXPECT_TRUE(
@@ -180,7 +180,7 @@ TEST(PendingNotes, TrimPrivilegeAndReduced) {
                                   "own resolver reads three and no more - measured in "));
   EXPECT_EQ(notes[5].Field, "run.privilege_level");
   EXPECT_EQ(notes[6].Field, "run.target");
-  EXPECT_EQ(PendingNotes(false, report::PrivilegeUser, {}).size(), 4u);
+  EXPECT_EQ(PendingNotes(false, report::PrivilegeUser, {}, {}).size(), 4u);
 }
 
 TEST(WiringFor, NameSourcesThatDoNotExistAreNoError) {
@@ -211,6 +211,23 @@ TEST(Budget, ZeroMeansADay) {
   EXPECT_EQ(BudgetOf(0), std::chrono::hours(24));
   EXPECT_EQ(BudgetOf(0.001), std::chrono::milliseconds(1));
   EXPECT_EQ(BudgetOf(1.5), std::chrono::milliseconds(1500));
+}
+
+}  // namespace
+}  // namespace lv::cmd
+
+namespace lv::cmd {
+namespace {
+
+TEST(TrustCoverageNote, NamesTheRuntimesAskedInTableOrder) {
+  trust::Probe none = [](const Context&, const std::vector<trust::Bytes>&) {
+    return lv::Result<std::vector<report::TrustStore>>(std::vector<report::TrustStore>{});
+  };
+  EXPECT_EQ(TrustCoverageNote({}).Detail, "this build has no runtime probes, so the trust matrix is empty rather than complete");
+  auto note = TrustCoverageNote({{"python", none}, {"system-store", none}});
+  EXPECT_EQ(note.Field, "trust_matrix");
+  EXPECT_TRUE(note.Detail.starts_with("the trust matrix asks only the runtimes this build has probes for (system-store, python, pip) - "))
+      << note.Detail;
 }
 
 }  // namespace

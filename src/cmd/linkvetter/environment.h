@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/resolve/resolve.h"
 #include "core/handshake/handshake.h"
 #include "core/tcp/tcp.h"
+#include "core/trust/trust.h"
 
 namespace lv::cmd {
 
@@ -52,6 +54,8 @@ struct Environment {
   std::function<tcp::Connect(std::shared_ptr<const allowed::Targets>)> connect;
   std::function<handshake::Shake(std::shared_ptr<const allowed::Targets>)> shake;
   std::function<std::uint16_t()> queryID;
+  // The runtime trust-store probes by family, given whether the target's host is an address literal.
+  std::function<std::map<std::string, trust::Probe>(bool addressed)> trustProbes;
 };
 
 // The ports of this process.

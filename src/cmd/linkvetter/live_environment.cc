@@ -15,6 +15,7 @@
 #include "adapter/dns/system.h"
 #include "adapter/file/live.h"
 #include "adapter/handshake/shake.h"
+#include "cmd/linkvetter/live_trust.h"
 #include "adapter/output/write.h"
 #include "adapter/tcp/connect.h"
 #include "adapter/privilege/privilege.h"
@@ -91,6 +92,7 @@ Environment LiveEnvironment() {
     return handshake::live::Shake(dial::MakePermission(std::move(targets)));
   };
   env.queryID = [] { return dns::QueryID(); };
+  env.trustProbes = LiveTrustProbes;
   return env;
 }
 

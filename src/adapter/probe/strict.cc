@@ -1,0 +1,269 @@
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <variant>
+
+#include <openssl/err.h>
+
+#include <fmt/format.h>
+
+#include "adapter/probe/verify_internal.h"
+#include "tool/certfacts/handle.h"
+
+namespace lv::probe {
+namespace {
+
+// clang-format off
+const char* kNotBothFlags = "this runtime checks OpenSSL's strict rules on a chain it builds without partial chains or without its own certificates first, and only a chain built with both is judged here";
+const char* kLeafListed = "the server's own certificate is on this list, and OpenSSL looks for the certificate that signed it before it settles for that one, so which chain it builds is undetermined";
+const char* kSomeChains = "OpenSSL could build more than one chain from this list, and only some of them keep to its strict rules, so what it makes of the chain is undetermined";
+const char* kNotRetraced = "OpenSSL built a chain from this list that this program could not retrace, so what its strict checking makes of the chain is undetermined";
+const char* kUndetermined = ", so what OpenSSL's strict checking makes of the chain is undetermined";
+const char* kRefuses = ", which OpenSSL's strict checking refuses";
+// clang-format on
+
+constexpr unsigned char kKeyCertSign = 0x04, kCRLSign = 0x02;
+
+// What the strict rules look at in one certificate.
+struct View {
+  long version = 0;  // 0 for version 1, 2 for version 3
+  bool hasBC = false, bcCritical = false, ca = false, pathLen = false;
+  bool hasKU = false, keyCertSign = false, crlSign = false, kuEmpty = false;
+  bool nsCA = false;
+  int sanCount = -1;
+  bool sanCritical = false;
+  bool akidKeyID = false, skid = false;
+  bool v1SelfIssued = false, emptySubject = false, emptyIssuer = false;
+  int extensions = 0;
+};
+
+std::string oidOf(const ASN1_OBJECT* o) {
+  char buf[128];
+  OBJ_obj2txt(buf, sizeof buf, o, 1);
+  return buf;
+}
+
+bool sameDerName(const X509_NAME* a, const X509_NAME* b) {
+  const unsigned char *da = nullptr, *db = nullptr;
+  size_t la = 0, lb = 0;
+  X509_NAME_get0_der(const_cast<X509_NAME*>(a), &da, &la);
+  X509_NAME_get0_der(const_cast<X509_NAME*>(b), &db, &lb);
+  return la == lb && std::equal(da, da + la, db);
+}
+
+// The view, or the reason it cannot be read as OpenSSL reads it.
+std::variant<View, std::string> viewOf(const X509* x, bool alone) {
+  View v;
+  v.version = X509_get_version(x);
+  v.extensions = X509_get_ext_count(x);
+  const X509_NAME* subject = X509_get_subject_name(x);
+  const X509_NAME* issuer = X509_get_issuer_name(x);
+  v.emptySubject = X509_NAME_entry_count(subject) == 0;
+  v.emptyIssuer = X509_NAME_entry_count(issuer) == 0;
+  if (v.version == 0) {
+    bool same = sameDerName(subject, issuer);
+    auto fs = folded(subject), fi = folded(issuer);
+    if (!same && fs && fi && *fs == *fi)
+      return std::string(
+          "names itself as its issuer in another spelling, which OpenSSL may read as the same name");
+    v.v1SelfIssued = same;
+  }
+  if (v.version < 2 && v.extensions > 0 && alone) {
+    return std::string(
+        "is a certificate before version 3 that carries extensions, which OpenSSL reads and checks strictly "
+        "only inside a longer chain, while this program's certificate parser keeps no rule for it standing "
+        "alone");
+  }
+  for (int i = 0; i < v.extensions; ++i) {
+    X509_EXTENSION* ext = X509_get_ext(x, i);
+    int nid = OBJ_obj2nid(X509_EXTENSION_get_object(ext));
+    bool critical = X509_EXTENSION_get_critical(ext) != 0;
+    if (nid == NID_proxyCertInfo)
+      return std::string(
+          "carries a proxy certificate extension, which OpenSSL reads and this program does not");
+    if (nid == NID_sbgp_ipAddrBlock || nid == NID_sbgp_autonomousSysNum) {
+      return std::string(
+          "carries an IP address or AS number extension, which OpenSSL reads and this program does not");
+    }
+    bool known = nid == NID_basic_constraints || nid == NID_key_usage || nid == NID_subject_alt_name ||
+                 nid == NID_authority_key_identifier || nid == NID_subject_key_identifier ||
+                 nid == NID_netscape_cert_type;
+    if (!known) continue;
+    void* decoded = X509V3_EXT_d2i(ext);
+    if (decoded == nullptr) {
+      ERR_clear_error();
+      return "carries the extension " + oidOf(X509_EXTENSION_get_object(ext)) +
+             " in a form this program could not read";
+    }
+    switch (nid) {
+      case NID_basic_constraints: {
+        auto* bc = static_cast<BASIC_CONSTRAINTS*>(decoded);
+        v.hasBC = true, v.bcCritical = critical, v.ca = bc->ca != 0, v.pathLen = bc->pathlen != nullptr;
+        BASIC_CONSTRAINTS_free(bc);
+        break;
+      }
+      case NID_key_usage:
+      case NID_netscape_cert_type: {
+        auto* bits = static_cast<ASN1_BIT_STRING*>(decoded);
+        int n = ASN1_STRING_length(bits);
+        const unsigned char* d = ASN1_STRING_get0_data(bits);
+        unsigned char first = n > 0 ? d[0] : 0;
+        if (nid == NID_key_usage) {
+          v.hasKU = true, v.keyCertSign = first & kKeyCertSign, v.crlSign = first & kCRLSign;
+          v.kuEmpty = std::all_of(d, d + n, [](unsigned char b) { return b == 0; });
+        } else {
+          v.nsCA = (first & (NS_SSL_CA | NS_SMIME_CA | NS_OBJSIGN_CA)) != 0;
+        }
+        ASN1_BIT_STRING_free(bits);
+        break;
+      }
+      case NID_subject_alt_name: {
+        auto* names = static_cast<GENERAL_NAMES*>(decoded);
+        v.sanCount = sk_GENERAL_NAME_num(names), v.sanCritical = critical;
+        GENERAL_NAMES_free(names);
+        break;
+      }
+      case NID_authority_key_identifier: {
+        auto* akid = static_cast<AUTHORITY_KEYID*>(decoded);
+        v.akidKeyID = akid->keyid != nullptr;
+        AUTHORITY_KEYID_free(akid);
+        break;
+      }
+      case NID_subject_key_identifier:
+        v.skid = true;
+        ASN1_OCTET_STRING_free(static_cast<ASN1_OCTET_STRING*>(decoded));
+        break;
+    }
+  }
+  return v;
+}
+
+std::string nameOf(const X509* x, std::size_t i, std::size_t n) {
+  std::string role = i == 0 ? "the server's certificate" : i + 1 == n ? "the anchor" : "the intermediate";
+  const X509_NAME* subject = X509_get_subject_name(x);
+  const X509_NAME* issuer = X509_get_issuer_name(x);
+  if (X509_NAME_entry_count(subject) > 0) return role + " " + certfacts::NameText(*subject);
+  if (X509_NAME_entry_count(issuer) > 0) return role + " issued by " + certfacts::NameText(*issuer);
+  return role + " with neither a subject nor an issuer";
+}
+
+// The first rule one certificate breaks, as text; empty when it keeps them all.
+std::string ruleBroken(const View& v, bool leaf, bool longer, bool last) {
+  if (v.version < 2 && v.extensions > 0) return "is a certificate before version 3 that carries extensions";
+  int kind = 0;
+  if (!v.hasKU || v.keyCertSign) {
+    if (v.hasBC) {
+      kind = v.ca ? 1 : 0;
+    } else if (v.v1SelfIssued) {
+      kind = 3;
+    } else if (v.hasKU) {
+      kind = 4;
+    } else if (v.nsCA) {
+      kind = 5;
+    }
+  }
+  if (kind != 1 && !(leaf && kind == 0)) {
+    if (kind == 3) return "is a version 1 certificate naming itself as its issuer, with no basic constraints";
+    if (kind == 4)
+      return "allows signing certificates in its key usage and has no basic constraints extension";
+    if (kind == 5) return "is marked a certificate authority only by a Netscape certificate type";
+    if (v.hasKU && !v.keyCertSign) return "has a key usage that does not allow signing certificates";
+    if (v.hasBC && !v.ca) return "has basic constraints saying it is not a certificate authority";
+    return "has no basic constraints extension";
+  }
+  if (longer) {
+    if (v.pathLen && !v.ca)
+      return "limits the length of the path below it without being a certificate authority";
+    if (v.pathLen && v.hasKU && !v.keyCertSign)
+      return "limits the length of the path below it without a key usage that allows signing certificates";
+    if (v.ca && !v.bcCritical)
+      return "is a certificate authority whose basic constraints are not marked critical";
+    if (v.ca && !v.hasKU) return "is a certificate authority with no key usage extension";
+    if (v.hasKU && v.keyCertSign && !v.ca)
+      return "is not a certificate authority and still allows signing certificates in its key usage";
+    if (v.emptyIssuer) return "has an empty issuer name";
+    if (v.emptySubject && (v.ca || v.crlSign || v.sanCount < 0)) return "has an empty subject name";
+    if (v.emptySubject && !v.sanCritical)
+      return "has an empty subject name and does not mark its subject alternative name critical";
+    if (v.sanCount == 0) return "has a subject alternative name extension with no name in it";
+    if (v.version >= 2 && !last && !v.akidKeyID)
+      return "does not name the key that signed it (no authority key identifier)";
+    if (v.version >= 2 && v.ca && !v.skid) return "is a certificate authority with no subject key identifier";
+  }
+  if (v.hasKU && v.kuEmpty) return "has a key usage extension with no usage in it";
+  return "";
+}
+
+bool inStore(const X509* x, const std::vector<X509Ptr>& store) {
+  return std::any_of(store.begin(), store.end(), [&](const X509Ptr& s) { return X509_cmp(s.get(), x) == 0; });
+}
+
+// Whether OpenSSL, looking in its own store first, would build this chain. Where it takes an issuer
+// from what the server sent, it takes the first one in the order sent that is valid at the time.
+bool builtByOpenSSL(const Chain& c, const std::vector<Chain>& all, const Verified& v) {
+  const auto& store = v.store;
+  for (std::size_t k = 1; k < c.size(); ++k) {
+    if (inStore(c[k], store)) return k + 1 == c.size();
+    for (std::size_t i = 1; i < v.presented.size(); ++i) {
+      const X509* earlier = v.presented[i].get();
+      if (X509_cmp(earlier, c[k]) == 0) break;
+      bool inPath = std::any_of(c.begin(), c.begin() + static_cast<long>(k),
+                                [&](const X509* x) { return X509_cmp(x, earlier) == 0; });
+      if (!inPath && issued(c[k - 1], earlier) && timeValid(earlier, v.at)) return false;
+    }
+    for (const auto& other : all) {
+      if (other.size() > k && inStore(other[k], store) &&
+          std::equal(c.begin(), c.begin() + static_cast<long>(k), other.begin())) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Breach> firstBreach(const Chain& chain) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::string name = nameOf(chain[i], i, chain.size());
+    auto view = viewOf(chain[i], chain.size() == 1);
+    if (auto* why = std::get_if<std::string>(&view)) return Breach{name + " " + *why + kUndetermined, true};
+    auto broken = ruleBroken(std::get<View>(view), i == 0, chain.size() > 1, i + 1 == chain.size());
+    if (!broken.empty()) return Breach{name + " " + broken + kRefuses, false};
+  }
+  return std::nullopt;
+}
+
+void VerifyStrictly(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
+                    report::Instant now, OpenSSLFlags flags) {
+  Verified v = verify(store, anchorsPEM, chain, now, (flags & flagPartialChain) == 0);
+  if (store.TrustsPresentedChain != true || (flags & flagX509Strict) == 0) return;
+  if ((flags & flagPartialChain) == 0 || (flags & flagTrustedFirst) == 0)
+    return unassessed(store, kNotBothFlags);
+  if (v.chains.empty()) return unassessed(store, kNotRetraced);
+  std::optional<std::string> firstText;
+  bool clean = false, kept = false;
+  for (const auto& c : v.chains) {
+    if (c.size() == 1 && !sameDerName(X509_get_subject_name(c[0]), X509_get_issuer_name(c[0]))) {
+      return unassessed(store, kLeafListed);
+    }
+    if (!builtByOpenSSL(c, v.chains, v)) continue;
+    kept = true;
+    auto breach = firstBreach(c);
+    if (breach && breach->undetermined) return unassessed(store, breach->text);
+    if (!breach) {
+      clean = true;
+    } else if (!firstText) {
+      firstText = breach->text;
+    }
+  }
+  if (!kept || (clean && firstText)) return unassessed(store, kSomeChains);
+  if (!firstText) return;
+  store.TrustsPresentedChain = false;
+  store.TrustFailure = report::FailureNonconformingCertificate;
+  store.RefusalDetail = *firstText;
+  Overturn(store, v);
+}
+
+}  // namespace lv::probe

@@ -1,0 +1,301 @@
+// VerifyStrictly against OpenSSL itself: over a generated corpus of chains, wherever this program
+// reaches a verdict it must be OpenSSL's under strict checking with partial chains and trusted
+// certificates first; and wherever it says OpenSSL could build more than one chain, OpenSSL can.
+#include <openssl/err.h>
+#include <openssl/x509_vfy.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "adapter/probe/mint_test.h"
+#include "adapter/probe/verify.h"
+
+namespace lv::probe {
+namespace {
+
+using namespace mint;
+using Exts = std::vector<std::pair<int, std::string>>;
+
+struct Case {
+  std::string name;
+  std::vector<Minted> store;
+  std::vector<Minted> chain;
+};
+
+// OpenSSL's own answer; the chain it built goes to built when given.
+bool openssl(const std::vector<Minted>& store, const std::vector<Minted>& chain, unsigned long flags,
+             std::vector<std::vector<std::uint8_t>>* built = nullptr) {
+  X509_STORE* st = X509_STORE_new();
+  for (const auto& s : store) X509_STORE_add_cert(st, s.cert.get());
+  STACK_OF(X509)* untrusted = sk_X509_new_null();
+  for (std::size_t i = 1; i < chain.size(); ++i) sk_X509_push(untrusted, chain[i].cert.get());
+  X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+  X509_STORE_CTX_init(ctx, st, chain[0].cert.get(), untrusted);
+  X509_STORE_CTX_set_purpose(ctx, X509_PURPOSE_SSL_SERVER);
+  X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx), flags);
+  bool ok = X509_verify_cert(ctx) == 1;
+  if (ok && built) {
+    STACK_OF(X509)* c = X509_STORE_CTX_get0_chain(ctx);
+    for (int i = 0; i < sk_X509_num(c); ++i)
+      built->push_back(Der(Minted{CertPtr(X509_dup(sk_X509_value(c, i)), X509_free), {}}));
+  }
+  X509_STORE_CTX_free(ctx);
+  sk_X509_free(untrusted);
+  X509_STORE_free(st);
+  ERR_clear_error();
+  return ok;
+}
+
+// How many different chains OpenSSL builds when each store certificate alone is the anchor.
+std::size_t chainsOpenSSLBuilds(const Case& c) {
+  std::set<std::vector<std::vector<std::uint8_t>>> seen;
+  for (const auto& s : c.store) {
+    std::vector<std::vector<std::uint8_t>> built;
+    if (openssl({s}, c.chain, X509_V_FLAG_PARTIAL_CHAIN, &built)) seen.insert(built);
+  }
+  return seen.size();
+}
+
+// The corpus: well-formed chains, and chains in which one certificate breaks one rule, placed as
+// the leaf, the intermediate, the anchor, or one side of a cross-signed pair.
+std::vector<Case> corpus() {
+  std::vector<Case> out;
+  auto root = Make({"/CN=Oracle Root/O=Lab", {}, 2, 1, CAExtensions()});
+  auto root2 = Make({"/CN=Oracle Root Two/O=Lab", {}, 2, 2, CAExtensions()});
+
+  std::vector<std::pair<std::string, std::function<Spec(Spec)>>> caBreaks{
+      {"well formed", [](Spec s) { return s; }},
+      {"basic constraints not critical",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_basic_constraints, "CA:TRUE");
+         return s;
+       }},
+      {"no key usage",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_key_usage, std::nullopt);
+         return s;
+       }},
+      {"key usage without keyCertSign",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_key_usage, "critical,cRLSign");
+         return s;
+       }},
+      {"no basic constraints, keyCertSign",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_basic_constraints, std::nullopt);
+         return s;
+       }},
+      {"basic constraints CA false",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_basic_constraints, "critical,CA:FALSE");
+         return s;
+       }},
+      {"path length without CA",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_basic_constraints, "critical,CA:FALSE,pathlen:1");
+         return s;
+       }},
+      {"no subject key identifier",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_subject_key_identifier, std::nullopt);
+         return s;
+       }},
+      {"no authority key identifier",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_authority_key_identifier, std::nullopt);
+         return s;
+       }},
+      {"negative serial",
+       [](Spec s) {
+         s.serial = -77;
+         return s;
+       }},
+      {"version 1 with extensions",
+       [](Spec s) {
+         s.version = 0;
+         return s;
+       }},
+      {"version 1 without extensions",
+       [](Spec s) {
+         s.version = 0;
+         s.extensions.clear();
+         return s;
+       }},
+      {"Netscape CA only",
+       [](Spec s) {
+         s.extensions =
+             Changed(Changed(s.extensions, NID_basic_constraints, std::nullopt), NID_key_usage, std::nullopt);
+         s.extensions.emplace_back(NID_netscape_cert_type, "sslCA");
+         return s;
+       }},
+      {"issuer name of another",
+       [](Spec s) {
+         s.issuer = "/CN=Nobody";
+         return s;
+       }},
+      {"expired",
+       [](Spec s) {
+         s.fromDays = -30;
+         s.toDays = -1;
+         return s;
+       }},
+  };
+  std::vector<std::pair<std::string, std::function<Spec(Spec)>>> leafBreaks{
+      {"well formed", [](Spec s) { return s; }},
+      {"negative serial",
+       [](Spec s) {
+         s.serial = -5;
+         return s;
+       }},
+      {"version 1 with extensions",
+       [](Spec s) {
+         s.version = 0;
+         return s;
+       }},
+      {"no authority key identifier",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_authority_key_identifier, std::nullopt);
+         return s;
+       }},
+      {"keyCertSign without CA",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_key_usage, "critical,digitalSignature,keyCertSign");
+         return s;
+       }},
+      {"no basic constraints",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_basic_constraints, std::nullopt);
+         return s;
+       }},
+      {"path length without CA",
+       [](Spec s) {
+         s.extensions = Changed(s.extensions, NID_basic_constraints, "critical,CA:FALSE,pathlen:0");
+         return s;
+       }},
+      {"empty subject, SAN not critical",
+       [](Spec s) {
+         s.subject = "";
+         return s;
+       }},
+      {"empty subject, SAN critical",
+       [](Spec s) {
+         s.subject = "";
+         s.extensions = Changed(s.extensions, NID_subject_alt_name, "critical,DNS:leaf.test");
+         return s;
+       }},
+      {"issuer name of another",
+       [](Spec s) {
+         s.issuer = "/CN=Nobody";
+         return s;
+       }},
+      {"expired",
+       [](Spec s) {
+         s.fromDays = -30;
+         s.toDays = -1;
+         return s;
+       }},
+      {"not yet valid",
+       [](Spec s) {
+         s.fromDays = 2;
+         s.toDays = 30;
+         return s;
+       }},
+  };
+
+  Spec interSpec{"/CN=Oracle Intermediate/O=Lab", {}, 2, 10, CAExtensions()};
+  Spec leafSpec{"/CN=leaf.test", {}, 2, 100, LeafExtensions()};
+  auto inter = Make(interSpec, &root);
+  auto leaf = Make(leafSpec, &inter);
+
+  for (const auto& [what, change] : caBreaks) {
+    auto badInter = Make(change(interSpec), &root);
+    auto leafOfBad = Make(leafSpec, &badInter);
+    out.push_back({"intermediate: " + what, {root}, {leafOfBad, badInter}});
+    out.push_back({"intermediate as anchor: " + what, {badInter}, {leafOfBad, badInter}});
+    out.push_back({"intermediate in the store too: " + what, {root, badInter}, {leafOfBad, badInter}});
+
+    auto rootSpec = change(Spec{"/CN=Other Root/O=Lab", {}, 2, 3, CAExtensions()});
+    rootSpec.issuer.reset();
+    auto badRoot = Make(rootSpec);
+    auto interOfBad = Make(interSpec, &badRoot);
+    out.push_back({"root: " + what, {badRoot}, {Make(leafSpec, &interOfBad), interOfBad}});
+
+    // The same intermediate key and name certified by two roots.
+    Spec mid{"/CN=Oracle Cross/O=Lab", {}, 2, 20, CAExtensions(), -1, 30, NewKey()};
+    auto midA = Make(mid, &root);
+    auto midB = Make(change(mid), &root2);
+    auto leafOfMid = Make(leafSpec, &midA);
+    out.push_back({"cross-signed: " + what, {root, root2}, {leafOfMid, midA, midB}});
+    out.push_back({"cross-signed, one root: " + what, {root2}, {leafOfMid, midA, midB}});
+  }
+  for (const auto& [what, change] : leafBreaks) {
+    auto badLeaf = Make(change(leafSpec), &inter);
+    out.push_back({"leaf: " + what, {root}, {badLeaf, inter}});
+    out.push_back({"leaf also in the store: " + what, {root, badLeaf}, {badLeaf, inter}});
+    out.push_back({"leaf under an anchored intermediate: " + what, {inter}, {badLeaf}});
+  }
+  // Self-signed servers, listed themselves.
+  auto selfSigned = Make({"/CN=self.test", {}, 2, 7, LeafExtensions()});
+  out.push_back({"self-signed leaf in the store", {selfSigned}, {selfSigned}});
+  auto selfV1 = Make({"/CN=self1.test", {}, 0, 8, LeafExtensions()});
+  out.push_back({"self-signed version 1 leaf with extensions in the store", {selfV1}, {selfV1}});
+  out.push_back({"unrelated store", {root2}, {leaf, inter}});
+  // One root key certified twice under one name, both listed: either may end the chain.
+  for (const auto& [what, change] : caBreaks) {
+    Spec again{"/CN=Oracle Root/O=Lab", {}, 2, 30, CAExtensions(), -2, 40, root.key};
+    auto reissued = Make(change(again));
+    out.push_back({"root listed twice: " + what, {root, reissued}, {leaf, inter}});
+  }
+  return out;
+}
+
+TEST(VerifyStrictlyOracle, AgreesWithOpenSSLWhereverItDecides) {
+  const unsigned long flags = X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST;
+  ASSERT_EQ(flags, flagX509Strict | flagPartialChain | flagTrustedFirst);
+  int decided = 0, agreed = 0, undetermined = 0, several = 0;
+  std::map<std::string, int> reasons;
+  for (const auto& c : corpus()) {
+    std::string pem;
+    for (const auto& s : c.store) pem += Pem(s);
+    std::vector<Bytes> chain;
+    for (const auto& m : c.chain) chain.push_back(Der(m));
+    report::TrustStore store;
+    VerifyStrictly(store, pem, chain, std::chrono::system_clock::now(), flags);
+    bool theirs = openssl(c.store, c.chain, flags);
+    if (!store.TrustsPresentedChain) {
+      ++undetermined;
+      ++reasons[store.NotAssessed.substr(0, 60)];
+      EXPECT_FALSE(
+          store.NotAssessed.starts_with("OpenSSL built a chain from this list that this program could not"))
+          << c.name;
+      if (store.NotAssessed.starts_with("OpenSSL could build more than one chain")) {
+        ++several;
+        EXPECT_GE(chainsOpenSSLBuilds(c), 2u) << c.name;
+      }
+      continue;
+    }
+    ++decided;
+    if (*store.TrustsPresentedChain == theirs) {
+      ++agreed;
+    } else {
+      ADD_FAILURE() << c.name << ": this program says " << *store.TrustsPresentedChain << " ("
+                    << store.TrustFailure.String() << ": " << store.RefusalDetail << "), OpenSSL says "
+                    << theirs;
+    }
+    if (!*store.TrustsPresentedChain && store.TrustFailure == report::FailureNonconformingCertificate) {
+      EXPECT_TRUE(store.RefusalDetail.ends_with(", which OpenSSL's strict checking refuses"))
+          << store.RefusalDetail;
+    }
+  }
+  std::cout << "oracle: " << agreed << " of " << decided << " decided cases agree with OpenSSL; "
+            << undetermined << " undetermined, " << several << " of them for more than one chain\n";
+  for (const auto& [why, n] : reasons) std::cout << "  " << n << " x " << why << "...\n";
+  EXPECT_GT(decided, 60);
+}
+
+}  // namespace
+}  // namespace lv::probe

@@ -1,0 +1,316 @@
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "adapter/probe/der.h"
+#include "adapter/probe/verify_internal.h"
+#include "tool/certfacts/issued.h"
+
+namespace lv::probe {
+namespace {
+
+// clang-format off
+const char* kNoAnchors = "the store holds no certificate this program could read";
+const char* kNoSelfSigned = "the store holds no self-signed certificate this program could read, and only one of those ends a chain for this runtime";
+const char* kNoChain = "no chain was presented, so this store had nothing to judge";
+// clang-format on
+
+// The most chains gathered from one presented chain; a list that offers more is cut short.
+constexpr std::size_t kChainCeiling = 64;
+
+struct Unreadable {
+  std::optional<std::string> subject;  // folded; absent when it could not be dug out
+  std::string error;
+};
+
+// The subject of a certificate that does not parse, from the to-be-signed part: the sixth element
+// when the first is the explicit version tag, else the fifth.
+std::optional<std::string> dugSubject(const Bytes& raw) {
+  std::span<const std::uint8_t> in(raw);
+  auto cert = der::Next(in);
+  if (!cert || cert->tag != der::kSequence) return std::nullopt;
+  auto body = cert->content;
+  auto tbs = der::Next(body);
+  if (!tbs || tbs->tag != der::kSequence) return std::nullopt;
+  std::vector<der::Element> parts;
+  for (auto rest = tbs->content; !rest.empty() && parts.size() < 6;) {
+    auto e = der::Next(rest);
+    if (!e) break;
+    parts.push_back(*e);
+  }
+  std::size_t at = !parts.empty() && parts[0].tag == der::kExplicit0 ? 5 : 4;
+  if (parts.size() <= at) return std::nullopt;
+  const unsigned char* p = parts[at].whole.data();
+  X509_NAME* name = d2i_X509_NAME(nullptr, &p, static_cast<long>(parts[at].whole.size()));
+  if (name == nullptr) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  auto out = folded(name);
+  X509_NAME_free(name);
+  return out;
+}
+
+report::TrustFailure classify(int err, const X509* cert, time_t at) {
+  switch (err) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return report::FailureUnknownAuthority;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      if (cert && X509_cmp_time(X509_get0_notBefore(cert), &at) > 0) return report::FailureNotYetValid;
+      return report::FailureExpired;
+    default:
+      return report::FailureOther;
+  }
+}
+
+// Every chain from the leaf to an anchor that OpenSSL, not checking strictly, could accept: each
+// parent issued its child, is valid at the time and may act as an authority.
+void enumerate(Chain& path, const std::vector<const X509*>& anchors, const std::vector<const X509*>& middle,
+               time_t at, std::vector<Chain>& out) {
+  const X509* c = path.back();
+  auto usable = [&](const X509* parent) {
+    return out.size() < kChainCeiling && std::find(path.begin(), path.end(), parent) == path.end() &&
+           issued(c, parent) && timeValid(parent, at) && X509_check_ca(const_cast<X509*>(parent)) != 0;
+  };
+  for (const X509* a : anchors) {
+    if (!usable(a)) continue;
+    out.push_back(path);
+    out.back().push_back(a);
+  }
+  for (const X509* m : middle) {
+    if (!usable(m) || path.size() >= 16) continue;
+    path.push_back(m);
+    enumerate(path, anchors, middle, at, out);
+    path.pop_back();
+  }
+}
+
+bool sameDer(const X509* a, const X509* b) {
+  return X509_cmp(a, b) == 0;
+}
+
+// Whether a certificate this program did not read could be the one that ends the chain: nullopt
+// when none could, else the sentence that says so.
+std::optional<std::string> unreadableOnPath(const std::vector<Unreadable>& unreadable,
+                                            const std::vector<const X509*>& anchors,
+                                            const std::vector<X509Ptr>& presented) {
+  std::optional<std::set<std::string>> reached(std::in_place);
+  for (const auto& x : presented) {
+    auto name = folded(X509_get_issuer_name(x.get()));
+    if (!name) reached.reset();
+    if (!reached) break;
+    reached->insert(*name);
+  }
+  for (bool grew = reached.has_value(); grew && reached;) {
+    grew = false;
+    for (const X509* a : anchors) {
+      auto subject = folded(X509_get_subject_name(a)), issuer = folded(X509_get_issuer_name(a));
+      if (!subject || !issuer) {
+        reached.reset();
+        break;
+      }
+      if (reached->contains(*subject) && reached->insert(*issuer).second) grew = true;
+    }
+  }
+  bool onPath = std::any_of(unreadable.begin(), unreadable.end(), [&](const Unreadable& u) {
+    return !reached || !u.subject || reached->contains(*u.subject);
+  });
+  if (!onPath) return std::nullopt;
+  return fmt::format(
+      "the store holds {} certificate(s) this program could not read (the first: {}), and the runtime may "
+      "read one of them and end the chain there, so whether it accepts the chain cannot be told",
+      unreadable.size(), unreadable[0].error);
+}
+
+}  // namespace
+
+// As OpenSSL matches an issuer: names compared in its canonical form, key identifiers and key usage
+// checked, and the parent's key verifying the child's signature.
+bool issued(const X509* child, const X509* parent) {
+  auto* p = const_cast<X509*>(parent);
+  bool ok = X509_check_issued(p, const_cast<X509*>(child)) == X509_V_OK;
+  if (ok) {
+    EVP_PKEY* key = X509_get0_pubkey(p);
+    ok = key != nullptr && X509_verify(const_cast<X509*>(child), key) == 1;
+  }
+  ERR_clear_error();
+  return ok;
+}
+
+bool timeValid(const X509* x, time_t at) {
+  return X509_cmp_time(X509_get0_notBefore(x), &at) <= 0 && X509_cmp_time(X509_get0_notAfter(x), &at) >= 0;
+}
+
+void unassessed(report::TrustStore& s, std::string why) {
+  s.TrustsPresentedChain.reset();
+  s.TrustFailure = {};
+  s.RefusalDetail.clear();
+  s.TrustAnchorCount = 0;
+  s.UnreadableCount = 0;
+  s.NotAssessed = std::move(why);
+}
+
+void Overturn(report::TrustStore& store, const Verified& v) {
+  if (store.TrustsPresentedChain != false || store.UnreadableCount == 0) return;
+  if (v.unreadable) {
+    unassessed(store, *v.unreadable);
+  } else {
+    store.UnreadableCount = 0;
+  }
+}
+
+std::optional<std::string> folded(const X509_NAME* name) {
+  std::string out;
+  for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+    const X509_NAME_ENTRY* e = X509_NAME_get_entry(name, i);
+    char oid[128];
+    if (OBJ_obj2txt(oid, sizeof oid, X509_NAME_ENTRY_get_object(e), 1) <= 0) return std::nullopt;
+    unsigned char* utf8 = nullptr;
+    int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(e));
+    if (n < 0) {
+      ERR_clear_error();
+      return std::nullopt;
+    }
+    std::string value;
+    bool space = false;
+    for (int k = 0; k < n; ++k) {
+      char ch = static_cast<char>(utf8[k]);
+      if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v') {
+        space = !value.empty();
+        continue;
+      }
+      if (space) value += ' ';
+      space = false;
+      value += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    OPENSSL_free(utf8);
+    out += std::string(oid) + '=' + value + '\n';
+  }
+  return out;
+}
+
+std::vector<Bytes> PEMCertificates(std::string_view text) {
+  static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----",
+                                    kEnd = "-----END CERTIFICATE-----";
+  std::vector<Bytes> out;
+  for (std::size_t at = text.find(kBegin); at != std::string_view::npos; at = text.find(kBegin, at)) {
+    std::size_t from = at + kBegin.size();
+    std::size_t end = text.find(kEnd, from);
+    if (end == std::string_view::npos) break;
+    std::string_view body = text.substr(from, end - from);
+    Bytes der(body.size());
+    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> ctx(EVP_ENCODE_CTX_new(),
+                                                                        EVP_ENCODE_CTX_free);
+    int n = 0, tail = 0;
+    EVP_DecodeInit(ctx.get());
+    bool ok = EVP_DecodeUpdate(ctx.get(), der.data(), &n, reinterpret_cast<const unsigned char*>(body.data()),
+                               static_cast<int>(body.size())) >= 0 &&
+              EVP_DecodeFinal(ctx.get(), der.data() + n, &tail) == 1;
+    der.resize(ok ? static_cast<std::size_t>(n + tail) : 0);
+    out.push_back(std::move(der));
+    at = end + kEnd.size();
+  }
+  return out;
+}
+
+Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
+                report::Instant now, bool selfSignedOnly) {
+  Verified v;
+  v.at = std::chrono::system_clock::to_time_t(now);
+  std::vector<Unreadable> unreadable;
+  std::vector<const X509*> anchors, listMiddle;
+  for (const auto& der : PEMCertificates(anchorsPEM)) {
+    auto parsed = certfacts::ParseCertificate(der);
+    if (!parsed) {
+      unreadable.push_back(Unreadable{dugSubject(der), parsed.error().Text()});
+      continue;
+    }
+    const X509* x = parsed->get();
+    (!selfSignedOnly || certfacts::SelfSigned(*x) ? anchors : listMiddle).push_back(x);
+    v.store.push_back(std::move(*parsed));
+  }
+  store.TrustAnchorCount = static_cast<std::int64_t>(anchors.size());
+  if (anchors.empty()) {
+    unassessed(store, selfSignedOnly ? kNoSelfSigned : kNoAnchors);
+    return v;
+  }
+  if (chain.empty()) {
+    unassessed(store, kNoChain);
+    return v;
+  }
+  auto leaf = certfacts::ParseCertificate(chain[0]);
+  if (!leaf) {
+    unassessed(store, fmt::format("the presented leaf could not be parsed: {}", leaf.error().Text()));
+    return v;
+  }
+  v.presented.push_back(std::move(*leaf));
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    if (auto x = certfacts::ParseCertificate(chain[i])) v.presented.push_back(std::move(*x));
+  }
+  std::vector<const X509*> middle(listMiddle);
+  for (std::size_t i = 1; i < v.presented.size(); ++i) middle.push_back(v.presented[i].get());
+
+  time_t at = std::chrono::system_clock::to_time_t(now);
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trusted(X509_STORE_new(), X509_STORE_free);
+  for (const X509* a : anchors) X509_STORE_add_cert(trusted.get(), const_cast<X509*>(a));
+  auto freeStack = [](STACK_OF(X509) * s) { sk_X509_free(s); };
+  std::unique_ptr<STACK_OF(X509), decltype(freeStack)> untrusted(sk_X509_new_null(), freeStack);
+  for (const X509* m : middle) sk_X509_push(untrusted.get(), const_cast<X509*>(m));
+  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(),
+                                                                      X509_STORE_CTX_free);
+  X509_STORE_CTX_init(ctx.get(), trusted.get(), v.presented[0].get(), untrusted.get());
+  X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SSL_SERVER);
+  X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
+  X509_VERIFY_PARAM_set_time(param, at);
+  if (!selfSignedOnly) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
+  bool ok = X509_verify_cert(ctx.get()) == 1;
+  int err = X509_STORE_CTX_get_error(ctx.get());
+  const X509* failed = X509_STORE_CTX_get_current_cert(ctx.get());
+  ERR_clear_error();
+
+  // This program's verifier refuses no key in every chain (OpenSSL judges each key where it is
+  // used), so no refused-key set is kept and a failure is never put down to one.
+  store.NotAssessed.clear();
+  store.TrustsPresentedChain = ok;
+  store.TrustFailure = ok ? report::TrustFailure{} : classify(err, failed, at);
+  store.UnreadableCount = static_cast<std::int64_t>(unreadable.size());
+  if (ok) {
+    if (std::any_of(anchors.begin(), anchors.end(),
+                    [&](const X509* a) { return sameDer(a, v.presented[0].get()); })) {
+      v.chains.push_back(Chain{v.presented[0].get()});
+    } else {
+      Chain path{v.presented[0].get()};
+      enumerate(path, anchors, middle, at, v.chains);
+    }
+    return v;
+  }
+  if (!unreadable.empty()) v.unreadable = unreadableOnPath(unreadable, anchors, v.presented);
+  Overturn(store, v);
+  return v;
+}
+
+void Verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
+            report::Instant now) {
+  verify(store, anchorsPEM, chain, now, false);
+}
+
+void VerifySelfSignedAnchors(report::TrustStore& store, std::string_view anchorsPEM,
+                             const std::vector<Bytes>& chain, report::Instant now) {
+  verify(store, anchorsPEM, chain, now, true);
+}
+
+}  // namespace lv::probe

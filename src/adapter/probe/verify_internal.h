@@ -1,0 +1,52 @@
+// The verifier's steps, shared by the plain and the strict judgement.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter/probe/verify.h"
+
+namespace lv::probe {
+
+using certfacts::X509Ptr;
+using Chain = std::vector<const X509*>;
+
+// What verifying left for the strict check.
+struct Verified {
+  std::vector<Chain> chains;       // every chain from the leaf to an anchor, roots before intermediates
+  std::vector<X509Ptr> store;      // every certificate parsed from the anchor list
+  std::vector<X509Ptr> presented;  // the presented certificates that parse, leaf first
+  time_t at = 0;                   // the time judged at
+  // Why an unread certificate of the list could end the chain; absent when none could.
+  std::optional<std::string> unreadable;
+};
+
+// Whether parent issued child the way OpenSSL matches an issuer, and is valid at the time.
+bool issued(const X509* child, const X509* parent);
+bool timeValid(const X509* x, time_t at);
+
+// The store without a verdict, for the reason given.
+void unassessed(report::TrustStore& s, std::string why);
+
+// A refusing store with unread certificates that could end the chain is not assessed; one whose
+// unread certificates cannot is refused with none counted.
+void Overturn(report::TrustStore& store, const Verified& v);
+
+// Fills the verdict fields; the chains are only built when the store trusts the chain.
+Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
+                report::Instant now, bool selfSignedOnly);
+
+// The rule a chain breaks first: nullopt when clean; otherwise a breach (undetermined false) or a
+// reason the answer cannot be told (undetermined true).
+struct Breach {
+  std::string text;
+  bool undetermined = false;
+};
+std::optional<Breach> firstBreach(const Chain& chain);
+
+// A distinguished name folded for comparison: attribute types and values with white space
+// collapsed and ASCII letters lower-cased; nullopt when the name cannot be folded.
+std::optional<std::string> folded(const X509_NAME* name);
+
+}  // namespace lv::probe
