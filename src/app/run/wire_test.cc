@@ -112,22 +112,30 @@ TEST(Wire, ProxyLayerAuthorisesScriptsThenDialableEndpointsThenChallenges) {
   Answer breach = Wire(w, e)[layer::L2](Context::Background());
   EXPECT_EQ(steps, (std::vector<std::string>{"read", "scripts http://wpad.example/p.pac", "ask"}));
   EXPECT_FALSE(ContractBreach(breach).empty());
+}
+
 TEST(Wire, ThePresentedChainReachesTheTrustLayer) {
+  Wiring w;
+  Entries e;
   e.tls = [](const Context&, const handshake::Input&) {
     handshake::Result r{status::PASS, {}, "", {}};
     r.Presented = std::vector<handshake::Bytes>{{1}, {2}};
     r.ChainWhole = true;
     r.OtherChains = 2;
     r.Leaf = report::Certificate{.Subject = "CN=leaf", .Issuer = "CN=ca"};
+    return r;
+  };
   struct Seen {
     std::vector<trust::Bytes> chain;
     bool whole = false;
     std::optional<report::Certificate> leaf;
     int others = 0;
+  };
   std::vector<Seen> seen;
   e.trust = [&](const Context&, const trust::Input& in) {
     seen.push_back({in.PresentedChain(), in.ChainComplete(), in.PresentedLeaf(), in.OtherChains()});
     return trust::Result{status::UNKNOWN, status::NothingToCheck, "nothing", {}};
+  };
   Layers layers = Wire(w, e);
   layers[layer::L5](Context::Background());  // before L4: nothing presented
   layers[layer::L4](Context::Background());
