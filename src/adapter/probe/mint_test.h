@@ -54,7 +54,7 @@ inline X509_NAME* nameOf(const std::string& text) {
   return n;
 }
 
-// Signs spec with signer (itself when null).
+// The certificate described, signed by signer (by itself when null).
 inline Minted Make(const Spec& spec, const Minted* signer = nullptr) {
   Minted m{CertPtr(X509_new(), X509_free), spec.key ? spec.key : NewKey()};
   X509* x = m.cert.get();
