@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 iproute2 dnsmasq-base tcpdump util-linux procps ca-certificates base-files
 )
+# Checkers the tests hold the Markdown and HTML pages to; only the test build needs them.
+test_packages=(cmark-gfm chromium python3-html5lib)
+[[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
