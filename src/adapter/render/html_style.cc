@@ -54,11 +54,18 @@ pre.cmd { border: 1px solid #d0d4da; border-radius: .25rem; background: #f4f5f7;
   -webkit-user-select: all; user-select: all; }
 a { color: #0b5cad; }
 footer { margin-top: 2.5rem; border-top: 1px solid #e3e6ea; color: #5a5f66; font-size: .875rem; }
+/* On a narrow screen each layer row flows: its short cells on one line, the detail below them. */
+@media (max-width: 40rem) {
+  thead { display: none; }
+  tr { display: flex; flex-wrap: wrap; border-bottom: 1px solid #e3e6ea; padding: .3rem 0; }
+  td { border: none; padding: .1rem .4rem; }
+  td:last-child { flex-basis: 100%; }
+}
 @media (prefers-color-scheme: dark) {
   body { background: #16181c; color: #e6e8ea; }
   header .meta, .source, th, .caveat, .chain summary, .chain dt, footer, .verdict .exit { color: #a0a6ad; }
   .verdict, pre.cmd { background: #1e2126; border-color: #343941; }
-  th, td, .finding, footer { border-color: #262a30; }
+  th, td, tr, .finding, footer { border-color: #262a30; }
   .st-red, .st-red td.status { color: #ff8d8d; }
   .st-yellow, .st-yellow td.status { color: #e3b341; }
   .st-blue, .st-blue td.status { color: #7cb7ff; }

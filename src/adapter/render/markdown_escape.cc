@@ -1,6 +1,7 @@
 #include "adapter/render/markdown_escape.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/display/escape.h"
 
@@ -16,17 +17,23 @@ std::size_t longestRun(std::string_view s, char c) {
   return best;
 }
 
+bool alnumAt(std::string_view s, std::size_t i) {
+  return i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]));
+}
+
 }  // namespace
 
 std::string MdText(std::string_view text) {
   std::string shown = display::Visible(text);
   std::string out;
   out.reserve(shown.size() + 8);
-  for (char c : shown) {
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    char c = shown[i];
     switch (c) {
       case '\\':
         out += "\\\\";
         break;
+      // "&" would start an entity reference and "~" a strike-through: both change what is shown.
       case '`':
       case '*':
       case '[':
@@ -34,7 +41,14 @@ std::string MdText(std::string_view text) {
       case '<':
       case '>':
       case '|':
+      case '&':
+      case '~':
         out += '\\';
+        out += c;
+        break;
+      case '_':
+        // Between two letters or digits an underscore never emphasises (HTTPS_PROXY stays as it is).
+        if (!(i > 0 && alnumAt(shown, i - 1) && alnumAt(shown, i + 1))) out += '\\';
         out += c;
         break;
       case '\n':

@@ -6,8 +6,8 @@
 
 namespace lv::render {
 
-// Visible, then every character Markdown could read as markup behind a backslash; line breaks
-// become spaces.
+// Visible, then every character Markdown could read as markup behind a backslash (an underscore
+// only where it could emphasise); line breaks become spaces.
 std::string MdText(std::string_view text);
 // MdText for a text that opens a block (a list item): a leading character that would start a
 // heading, a list or a rule is escaped as well.
