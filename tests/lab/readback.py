@@ -1,5 +1,6 @@
 """Every JSON report a lab run writes is read back with --from: written as JSON again it must be the
-same bytes, and as a terminal page, Markdown or HTML it must carry what the report holds."""
+same bytes, and as a terminal page it must carry what the report holds. (Markdown and HTML from a
+saved report are the unit tests' part; two runs per report keep each scenario within its time.)"""
 
 import os
 import re
@@ -45,11 +46,7 @@ def problems(binary, env, report_text, report, workdir, index):
     found = []
     for args, stdin, check in (
         (["--from", saved, "--json"], None, lambda out: [] if out == report_text else ["the JSON written again differs"]),
-        (["--from", saved], None, lambda out: _page_problems(out, report)),
-        (["--from", "-", "--format", "md"], report_text.encode(),
-         lambda out: [] if out.startswith(f"# linkvetter ") and out.endswith(CLOSING + "\n") else ["not Markdown"]),
-        (["--from", "-", "--format", "html"], report_text.encode(),
-         lambda out: [] if out.startswith("<!DOCTYPE html>\n") and out.endswith("</html>\n") else ["not HTML"]),
+        (["--from", "-"], report_text.encode(), lambda out: _page_problems(out, report)),
     ):
         rc, out, err = _rewrite(binary, env, args, stdin)
         what = " ".join(a if a != saved else "<saved>" for a in args)
