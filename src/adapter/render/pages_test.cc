@@ -84,9 +84,15 @@ TEST(Markdown, EscapesWhatWouldBeMarkup) {
   EXPECT_TRUE(has(md.Page(withFinding(variable("`x"))), "  `` `x `` "));
   EXPECT_TRUE(has(md.Page(withFinding(connect("bell\a *star* <b> [l](u)"))),
                   "- bell\\\\u0007 \\*star\\* \\<b\\> \\[l\\](u)  `port 443, 3 ms`"));
+  // An entity, a strike-through and an underscore that could emphasise stay as written; one inside a
+  // word is left alone.
+  EXPECT_TRUE(has(md.Page(withFinding(connect("&amp; ~~x~~ _y_ HTTPS_PROXY"))),
+                  "- \\&amp; \\~\\~x\\~\\~ \\_y\\_ HTTPS_PROXY  `port 443, 3 ms`"));
   // A summary that would open a heading, a nested list or an ordered list stays text.
   EXPECT_TRUE(has(md.Page(withFinding(connect("# not a heading"))), "- \\# not a heading"));
   EXPECT_TRUE(has(md.Page(withFinding(connect("12. not a number"))), "- 12\\. not a number"));
+  EXPECT_TRUE(has(md.Page(withFinding(connect("- not a list"))), "- \\- not a list"));
+  EXPECT_TRUE(has(md.Page(withFinding(connect("10.0.0.53 answers"))), "- 10.0.0.53 answers"));
 
   Report fix = terminal::fixture::Full();
   (*fix.Layers[5].Findings)[0].TrustStore->Fix->Command = "echo ```x```";
