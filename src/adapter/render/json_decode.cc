@@ -118,7 +118,7 @@ Result<report::Report> Decode(std::string_view data) {
   if (!text) return Fail(text.error());
   auto doc = sameSchema(*text);
   if (!doc) return Fail(doc.error());
-  if (auto shape = ValidateDocument(*text); !shape) {
+  if (auto shape = ValidateValue(*doc); !shape) {
     return Fail(fmt::format("it does not have the shape of a report of schema {}:\n{}", kSchemaVersion,
                             FewOf(shape.error().Text())));
   }

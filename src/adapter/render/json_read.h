@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "core/jsontext/value.h"
 #include "core/report/model.h"
 
@@ -22,7 +23,10 @@ struct ReadReport {
   std::vector<std::string> bad_values;
 };
 
-// doc must already have passed ValidateDocument.
+// ValidateDocument on a document already read.
+Result<> ValidateValue(const jsontext::Value& doc);
+
+// doc must already have passed ValidateValue.
 ReadReport ReportFrom(const jsontext::Value& doc);
 
 // RFC 3339 with optional fractional seconds, in nanoseconds since 1970; false when text is not one
