@@ -97,13 +97,6 @@ void writeAuthority(std::string& out, const report::SigningAuthority& a) {
   if (!a.Caveat.empty()) out += fmt::format("<li class=\"caveat\">note: {}</li>\n", htmlText(a.Caveat));
 }
 
-const std::vector<std::string>* caveats(const report::Finding& f) {
-  if (f.PACScript) return &f.PACScript->Caveats;
-  if (f.ProxyStack) return &f.ProxyStack->Caveats;
-  if (f.ProxyChallenge) return &f.ProxyChallenge->Caveats;
-  return nullptr;
-}
-
 void writeFinding(std::string& out, const report::Finding& f) {
   out += "<article class=\"finding\">\n<p class=\"summary\">" + htmlText(f.Summary);
   if (std::string value = display::FindingValue(f); !value.empty())
@@ -115,7 +108,7 @@ void writeFinding(std::string& out, const report::Finding& f) {
   std::string detail;
   if (f.TrustStore && f.TrustStore->Fix) writeFix(detail, *f.TrustStore->Fix);
   if (f.SigningAuthority) writeAuthority(detail, *f.SigningAuthority);
-  if (const auto* list = caveats(f)) {
+  if (const auto* list = display::Caveats(f)) {
     for (const auto& c : *list) detail += fmt::format("<li class=\"caveat\">note: {}</li>\n", htmlText(c));
   }
   if (f.PACScript && f.PACScript->Asked && !f.PACScript->Asked->empty()) {
@@ -157,19 +150,13 @@ void writeLayers(std::string& out, const std::vector<report::LayerResult>& layer
 void writeFindings(std::string& out, const report::LayerResult& l) {
   out += fmt::format("<section class=\"findings\" id=\"{}\">\n<h2>{} - {}</h2>\n", anchor(l.ID),
                      htmlText(l.ID.String()), htmlText(l.ID.Name()));
-  std::vector<std::string> unset;
-  for (const auto& f : *l.Findings) {
-    if (display::IsUnsetVariable(f)) {
-      unset.push_back(f.EnvironmentVariable->Name);
-    } else {
-      writeFinding(out, f);
-    }
-  }
-  if (!unset.empty()) {
+  auto gathered = display::GatherUnset(*l.Findings);
+  for (const auto* f : gathered.rows) writeFinding(out, *f);
+  if (!gathered.unset.empty()) {
     out += fmt::format(
         "<article class=\"finding\">\n<p class=\"summary\">not set <span class=\"source\">default</span>: "
         "{}</p>\n</article>\n",
-        htmlText(joined(unset)));
+        htmlText(joined(gathered.unset)));
   }
   out += "</section>\n";
 }

@@ -64,13 +64,6 @@ void writeAuthority(Doc& d, const report::SigningAuthority& a) {
   if (!a.Caveat.empty()) d.Line("  - note: " + MdText(a.Caveat));
 }
 
-const std::vector<std::string>* caveats(const report::Finding& f) {
-  if (f.PACScript) return &f.PACScript->Caveats;
-  if (f.ProxyStack) return &f.ProxyStack->Caveats;
-  if (f.ProxyChallenge) return &f.ProxyChallenge->Caveats;
-  return nullptr;
-}
-
 void writeFinding(Doc& d, const report::Finding& f) {
   std::string line = "- " + MdLead(f.Summary);
   if (std::string value = display::FindingValue(f); !value.empty()) line += "  " + MdCode(value);
@@ -79,7 +72,7 @@ void writeFinding(Doc& d, const report::Finding& f) {
     writeChain(d, *f.TLSHandshake->Chain);
   if (f.TrustStore && f.TrustStore->Fix) writeFix(d, *f.TrustStore->Fix);
   if (f.SigningAuthority) writeAuthority(d, *f.SigningAuthority);
-  if (const auto* list = caveats(f)) {
+  if (const auto* list = display::Caveats(f)) {
     for (const auto& c : *list) d.Line("  - note: " + MdText(c));
   }
   if (f.PACScript && f.PACScript->Asked && !f.PACScript->Asked->empty()) {
@@ -92,17 +85,11 @@ void writeFindings(Doc& d, const report::LayerResult& l) {
   d.Line();
   d.Line(fmt::format("### {} {}", MdText(l.ID.String()), MdText(l.ID.Name())));
   d.Line();
-  std::vector<std::string> unset;
-  for (const auto& f : *l.Findings) {
-    if (display::IsUnsetVariable(f)) {
-      unset.push_back(f.EnvironmentVariable->Name);
-    } else {
-      writeFinding(d, f);
-    }
-  }
-  if (unset.empty()) return;
+  auto gathered = display::GatherUnset(*l.Findings);
+  for (const auto* f : gathered.rows) writeFinding(d, *f);
+  if (gathered.unset.empty()) return;
   std::string names;
-  for (const auto& n : unset) names += (names.empty() ? "" : ", ") + n;
+  for (const auto& n : gathered.unset) names += (names.empty() ? "" : ", ") + n;
   d.Line(fmt::format("- not set *(default)*: {}", MdText(names)));
 }
 
