@@ -16,7 +16,8 @@ build-release: bootstrap
 run: build-release
 	@build/release/src/cmd/linkvetter/linkvetter $(ARGS)
 
-build-test: bootstrap
+build-test:
+	@bash scripts/bootstrap.sh test
 	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 

@@ -11,6 +11,9 @@ packages=(
   binutils
   curl python3-requests golang-go default-jdk-headless
 )
+# Checkers the tests hold the Markdown and HTML pages to; only the test build needs them.
+test_packages=(cmark-gfm chromium python3-html5lib)
+[[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -197,6 +197,20 @@ class Page:
 
 
 @dataclass
+class FileHas:
+    """A file the run wrote into the lab folder begins with `starts` and holds every text of `contains`."""
+
+    name: str
+    starts: str
+    contains: tuple = ()
+
+    def __call__(self, o):
+        body = o.files.get(self.name, "")
+        problems = [] if body.startswith(self.starts) else [f"{self.name} begins {body[:80]!r}"]
+        return problems + [f"{self.name} lacks {c!r}" for c in self.contains if c not in body]
+
+
+@dataclass
 class Streams:
     """What went to standard output and standard error, beyond the report itself."""
 

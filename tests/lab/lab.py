@@ -24,6 +24,7 @@ import time
 import capture
 import checks
 import pki
+import readback
 import signals
 import world as worlds
 from scenarios import SCENARIOS
@@ -201,6 +202,9 @@ def _read_report(o, where):
 def _check_run(live, run, index, binary):
     o, problems = _do_run(live, run, index, binary)
     problems += checks.always(o)
+    if o.report is not None:
+        env = {"PATH": "/usr/bin:/bin", **{k: os.environ[k] for k in PASSED_ENV if k in os.environ}}
+        problems += [f"read back: {p}" for p in readback.problems(binary, env, o.report_text, o.report, live.workdir, index)]
     for check in run.expect:
         problems += check(o)
     if problems:

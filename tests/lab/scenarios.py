@@ -4,8 +4,8 @@ Adding one is an entry in SCENARIOS (see README.md). Names, addresses and ports 
 inside the namespaces the lab creates.
 """
 
-from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, NotBuilt, Note, Page, ReportFile,
-                    Streams, Took, Verdict)
+from checks import (ANY, Contacted, Ends, Exit, Field, FileHas, Finding, Hidden, Layer, NotBuilt, Note, Page,
+                    ReportFile, Streams, Took, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
 from servers import DNS, HTTP, TLS, FailingDNS, OldTLS, Silent
@@ -462,6 +462,31 @@ _HANDSHAKE = [
     ),
 ]
 
+# The Markdown and HTML pages of a fresh run, written with --out.
+_PAGES = [
+    Scenario(
+        "pages_out",
+        SITE,
+        runs=(
+            Run((URL, "--format", "md", "--out", "{out}/report.md"), (
+                Exit(5), Streams(stdout_empty=True), ReportFile("report.md"),
+                FileHas("report.md", f"# linkvetter 0.3.0 - {URL}\n", (
+                    "## Verdict\n\n**UNKNOWN** - ", "| L4 | TLS | PASS |  | 2 of 2 address(es) completed a handshake",
+                    "### L4 TLS\n", f"- {HOST_V4} on port 443 presented 2 certificate(s)  `TLS 1.3, {SUITE}, http/1.1`",
+                    f"    - names: `{HOST}`", "\n---\n\nThis report contains internal names and paths.")),
+            ), env=COLOUR_ENV, tty=True),
+            Run((URL, "--format", "html", "--out", "{out}/report.html"), (
+                Exit(5), Streams(stdout_empty=True), ReportFile("report.html"),
+                FileHas("report.html", "<!DOCTYPE html>\n<html lang=\"en\">\n", (
+                    f"<title>linkvetter 0.3.0 - {URL}</title>", "<section class=\"verdict st-blue\">",
+                    "<td class=\"lid\"><a href=\"#layer-L4\">L4</a></td><td>TLS</td><td class=\"status\">✔ PASS</td>",
+                    "<section class=\"findings\" id=\"layer-L4\">", "<details class=\"chain\">",
+                    "</footer>\n</body>\n</html>\n")),
+            )),
+        ),
+    ),
+]
+
 # The trust matrix: the platform's bundle (the namespace's own, or this machine's when the world names
 # none) judging what the server presented.
 BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
@@ -821,4 +846,4 @@ _MASKING = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES}

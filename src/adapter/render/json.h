@@ -19,4 +19,12 @@ Result<std::string> Encode(const report::Report& r);
 // every problem found, one per line, in byte order.
 Result<> ValidateDocument(std::string_view document);
 
+// Reads a saved report back: only a document this program could have written, with every report
+// rule kept and encoding back to the same values. The error completes "... is not a report
+// linkvetter can write again: %s".
+Result<report::Report> Decode(std::string_view document);
+
+// Problems one per line, cut to five and a line saying how many more there were.
+std::string FewOf(std::string_view problems);
+
 }  // namespace lv::render

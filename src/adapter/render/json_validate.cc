@@ -4,6 +4,7 @@
 #include <map>
 
 #include "adapter/render/json.h"
+#include "adapter/render/json_read.h"
 #include "adapter/render/json_schema.h"
 #include "base/text.h"
 #include "core/jsontext/parse.h"
@@ -99,8 +100,12 @@ class Checker {
 Result<> ValidateDocument(std::string_view document) {
   auto doc = jsontext::Parse(document);
   if (!doc) return Fail(fmt::format("the document is not valid JSON: {}", doc.error().Text()));
+  return ValidateValue(doc->Value);
+}
+
+Result<> ValidateValue(const jsontext::Value& doc) {
   Checker checker;
-  checker.Check(doc->Value, ReportSchema(), std::string(kRoot));
+  checker.Check(doc, ReportSchema(), std::string(kRoot));
   std::vector<std::string> problems = std::move(checker).Problems();
   if (problems.empty()) return {};
   std::sort(problems.begin(), problems.end());

@@ -4,6 +4,7 @@
 #include "core/display/certificate.h"
 #include "core/display/clock.h"
 #include "core/display/escape.h"
+#include "core/display/value.h"
 
 namespace lv::terminal {
 namespace {
@@ -51,13 +52,6 @@ void writeAuthority(PageWriter& w, const report::SigningAuthority& a) {
   w.Labelled("note:", Words(a.Caveat));
 }
 
-const std::vector<std::string>* caveats(const report::Finding& f) {
-  if (f.PACScript) return &f.PACScript->Caveats;
-  if (f.ProxyStack) return &f.ProxyStack->Caveats;
-  if (f.ProxyChallenge) return &f.ProxyChallenge->Caveats;
-  return nullptr;
-}
-
 void writeAsked(PageWriter& w, const std::vector<std::string>& names) {
   w.Line(fmt::format("        asked a resolver about {} name(s):", names.size()));
   for (const auto& name : names) w.Trimmed("          " + Visible(name));
@@ -70,7 +64,7 @@ void WriteAttachments(PageWriter& w, const report::Finding& f) {
     writeChain(w, *f.TLSHandshake->Chain);
   if (f.TrustStore && f.TrustStore->Fix) writeFix(w, *f.TrustStore->Fix);
   if (f.SigningAuthority) writeAuthority(w, *f.SigningAuthority);
-  if (const auto* list = caveats(f)) {
+  if (const auto* list = display::Caveats(f)) {
     for (const auto& caveat : *list) w.Labelled("note:", Words(caveat));
   }
   if (f.PACScript && f.PACScript->Asked && !f.PACScript->Asked->empty()) writeAsked(w, *f.PACScript->Asked);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter/render/json.h"
+#include "adapter/render/pages.h"
 #include "adapter/terminal/terminal.h"
 #include "app/run/execute.h"
 #include "core/validate/fixtures_test.h"
@@ -110,6 +111,40 @@ TEST(Execute, NoPlantedCredentialSurvives) {
         EXPECT_TRUE(f.EnvironmentVariable->CarriedCredentials) << f.EnvironmentVariable->Value;
       }
     }
+  }
+}
+
+// Every form in every masked field that keeps the finding rules, and again in a note and a detail:
+// no page of any format may show one.
+TEST(Execute, NoPlantedCredentialReachesAnyPage) {
+  std::vector<Finding> planted;
+  for (const auto& field : MaskedFields()) {
+    for (const auto& [form, marker] : Forms()) {
+      Finding f = field.base;
+      field.plant(f, form);
+      if (validate::Breach(f).empty()) planted.push_back(std::move(f));
+    }
+  }
+  Options o;
+  o.Now = [] { return report::Instant{}; };
+  o.Redaction = redact::New(redact::Mode::kCredentialsOnly, {});
+  for (const auto& id : layer::All())
+    o.Layers[id] = [](const Context&) { return Answer{status::PASS, {}, "", {}}; };
+  o.Layers[layer::L5] = [&](const Context&) { return Answer{status::FAIL, {}, Forms()[1].first, planted}; };
+  o.Notes = {report::Note{report::NoteUndetermined, layer::ID(), "run.target", {}, Forms()[3].first}};
+  auto r = Execute(Context::Background(), o);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->Layers[5].Findings->size(), planted.size());
+  const std::pair<const char*, std::string> pages[] = {
+      {"json", render::Encode(*r).value_or("")},
+      {"terminal", terminal::Terminal{}.Page(*r)},
+      {"md", render::Markdown().Page(*r)},
+      {"html", render::HTML().Page(*r)},
+  };
+  for (const auto& [format, page] : pages) {
+    ASSERT_GT(page.size(), 1000u) << format;
+    for (const auto& [form, marker] : Forms())
+      EXPECT_EQ(page.find(marker), std::string::npos) << format << ": " << marker;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "adapter/file/errors.h"
 #include "adapter/pac/target.h"
 #include "adapter/render/json.h"
+#include "adapter/render/pages.h"
 #include "adapter/tcp/target.h"
 #include "adapter/terminal/terminal.h"
 #include "app/run/execute.h"
@@ -251,6 +252,8 @@ std::expected<std::string, Fault> RenderReport(const Options& o, const Environme
     }
     return *doc;
   }
+  if (o.format == "md") return render::Markdown().Page(r);
+  if (o.format == "html") return render::HTML().Page(r);
   if (o.format != "terminal") {
     return std::unexpected(
         Fault{exitcode::RUNTIME, fmt::format("the report could not be rendered: this build has no "

@@ -26,6 +26,9 @@
 
 namespace lv::cmd {
 
+// The standard-input port's answer when standard input is a console: nothing is piped in.
+inline constexpr ErrorId ErrNothingPiped{"nothing is piped into standard input"};
+
 // Where bytes go: standard output, standard error. A failed write is an error value.
 using Sink = std::function<Result<void>(std::string_view)>;
 

@@ -18,13 +18,6 @@ int RunTool(const Context&, const std::vector<std::string>&, const Environment& 
                   env);
 }
 
-int Rewrite(const Context&, const Options&, const Environment& env) {
-  return Complain({exitcode::RUNTIME, fmt::format("reading a saved report back is not part of this build of {}, so "
-                                                  "--from cannot be answered",
-                                                  kProgram)},
-                  env);
-}
-
 int ServePACSandbox() {
   std::fputs("linkvetter: this build has no PAC sandbox, so no script can be evaluated\n", stderr);
   return exitcode::RUNTIME.Int();

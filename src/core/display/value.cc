@@ -76,4 +76,23 @@ bool IsUnsetVariable(const Finding& f) {
   return b && !b->Set && f.Source == SourceDefault && f.Summary == b->Name + " is not set";
 }
 
+const std::vector<std::string>* Caveats(const Finding& f) {
+  if (f.PACScript) return &f.PACScript->Caveats;
+  if (f.ProxyStack) return &f.ProxyStack->Caveats;
+  if (f.ProxyChallenge) return &f.ProxyChallenge->Caveats;
+  return nullptr;
+}
+
+Gathered GatherUnset(const std::vector<Finding>& findings) {
+  Gathered out;
+  for (const auto& f : findings) {
+    if (IsUnsetVariable(f)) {
+      out.unset.push_back(f.EnvironmentVariable->Name);
+    } else {
+      out.rows.push_back(&f);
+    }
+  }
+  return out;
+}
+
 }  // namespace lv::display

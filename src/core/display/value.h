@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/report/finding.h"
 
@@ -13,5 +14,17 @@ std::string FindingValue(const report::Finding& f);
 // Whether f only says that a variable is unset, by default: such findings are gathered by name
 // on one line instead of a row each.
 bool IsUnsetVariable(const report::Finding& f);
+
+// The caveats of the first body that carries them (PAC script, proxy stack, proxy challenge), or
+// null.
+const std::vector<std::string>* Caveats(const report::Finding& f);
+
+// A layer's findings as the pages write them: each finding that is not an unset variable, in
+// order, and the names of the unset variables, listed together after them.
+struct Gathered {
+  std::vector<const report::Finding*> rows;
+  std::vector<std::string> unset;
+};
+Gathered GatherUnset(const std::vector<report::Finding>& findings);
 
 }  // namespace lv::display

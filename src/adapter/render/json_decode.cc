@@ -1,0 +1,147 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "adapter/render/json.h"
+#include "adapter/render/json_read.h"
+#include "base/text.h"
+#include "core/jsontext/parse.h"
+#include "core/validate/validate.h"
+
+namespace lv::render {
+namespace {
+
+using jsontext::Kind;
+using jsontext::Value;
+
+// clang-format off
+constexpr std::string_view kUTF16 = "it is UTF-16 text, and linkvetter writes UTF-8. Windows PowerShell 5.1 writes UTF-16 when output is redirected with >, so save the report with --out instead";
+constexpr std::string_view kNotJSON = "it is not JSON. Save a report with --json, or with --format json";
+constexpr fmt::format_string<std::string, std::string> kOtherSchema = "it was written with report schema {} and this linkvetter writes {}. Write it again with the linkvetter that saved it - its tool.version names which one";
+constexpr std::string_view kNoSchema = "it carries no schema_version, so nothing in it says it is a report linkvetter wrote";
+// clang-format on
+
+Result<std::string_view> asText(std::string_view data) {
+  if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) return Fail(std::string(kUTF16));
+  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+  if (data.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos) return Fail("it is empty");
+  if (!text::ValidUTF8(data)) return Fail("it is not UTF-8 text, and every report linkvetter writes is");
+  return data;
+}
+
+Result<Value> sameSchema(std::string_view data) {
+  auto parsed = jsontext::Parse(data);
+  if (!parsed) return Fail(std::string(kNotJSON));
+  if (parsed->Value.Kind != Kind::Object) return Fail("it is JSON but not an object, and a report is one");
+  const Value* version = nullptr;
+  for (const auto& m : parsed->Value.Members) {
+    if (m.Name == "schema_version") version = &m.Value;
+  }
+  if (version == nullptr || version->Kind != Kind::String) return Fail(std::string(kNoSchema));
+  if (version->Text != kSchemaVersion) {
+    return Fail(
+        fmt::format(kOtherSchema, text::Quote(version->Text), text::Quote(kSchemaVersion)));
+  }
+  return std::move(parsed->Value);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
+}
+
+// The members of an object by name, or nothing when a name repeats: a writer of reports never
+// repeats one, and a reader would have to choose which to believe.
+std::optional<std::map<std::string_view, const Value*>> members(const Value& v) {
+  std::map<std::string_view, const Value*> out;
+  for (const auto& m : v.Members) {
+    if (!out.emplace(m.Name, &m.Value).second) return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FewOf(std::string_view problems) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at <= problems.size()) {
+    std::size_t end = std::min(problems.find('\n', at), problems.size());
+    lines.emplace_back(problems.substr(at, end - at));
+    at = end + 1;
+  }
+  if (lines.size() < 6) return std::string(problems);
+  std::size_t more = lines.size() - 5;
+  lines.resize(5);
+  lines.push_back(fmt::format("and {} more", more));
+  return joined(lines);
+}
+
+std::optional<std::string> FirstDifference(const std::string& path, const Value& was, const Value& now) {
+  auto child = [&](std::string_view key) {
+    return path == "the document" ? std::string(key) : path + "." + std::string(key);
+  };
+  if (was.Kind != now.Kind) return path;
+  switch (was.Kind) {
+    case Kind::Object: {
+      auto a = members(was), b = members(now);
+      if (!a || !b) return path;
+      std::vector<std::string_view> keys;
+      for (const auto& [k, _] : *a) keys.push_back(k);
+      for (const auto& [k, _] : *b) keys.push_back(k);
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      for (auto key : keys) {
+        auto x = a->find(key), y = b->find(key);
+        if (x == a->end() || y == b->end()) return child(key);
+        if (auto d = FirstDifference(child(key), *x->second, *y->second)) return d;
+      }
+      return std::nullopt;
+    }
+    case Kind::Array:
+      if (was.Items.size() != now.Items.size()) return path;
+      for (std::size_t i = 0; i < was.Items.size(); ++i) {
+        if (auto d = FirstDifference(fmt::format("{}[{}]", path, i), was.Items[i], now.Items[i])) return d;
+      }
+      return std::nullopt;
+    default:
+      if (was.Text != now.Text) return path;
+      return std::nullopt;
+  }
+}
+
+Result<report::Report> Decode(std::string_view data) {
+  auto text = asText(data);
+  if (!text) return Fail(text.error());
+  auto doc = sameSchema(*text);
+  if (!doc) return Fail(doc.error());
+  if (auto shape = ValidateValue(*doc); !shape) {
+    return Fail(fmt::format("it does not have the shape of a report of schema {}:\n{}", kSchemaVersion,
+                            FewOf(shape.error().Text())));
+  }
+  ReadReport read = ReportFrom(*doc);
+  if (!read.wrong_kinds.empty()) {
+    return Fail("it holds a value of the wrong kind for a report: " + FewOf(joined(read.wrong_kinds)));
+  }
+  if (!read.bad_values.empty()) {
+    return Fail("it holds values that are not what they claim to be:\n" + FewOf(joined(read.bad_values)));
+  }
+  if (auto rules = validate::Validate(read.report); !rules) {
+    return Fail("it breaks the rules every report keeps:\n" + FewOf(rules.error().Text()));
+  }
+  auto again = Encode(read.report);
+  if (!again) return Fail("it could not be written again: " + again.error().Text());
+  auto now = jsontext::Parse(*again);
+  if (!now) return Fail("it could not be read again once written: " + now.error().Text());
+  if (auto path = FirstDifference("the document", *doc, now->Value)) {
+    return Fail(fmt::format(
+        "{} holds a value linkvetter would write differently, so it is not a document linkvetter wrote",
+        *path));
+  }
+  return std::move(read.report);
+}
+
+}  // namespace lv::render

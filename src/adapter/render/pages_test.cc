@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "adapter/render/pages.h"
+#include "adapter/terminal/fixture_test.h"
+
+namespace lv::render {
+namespace {
+
+using namespace report;
+
+std::string goldenPath(const std::string& name) {
+  return std::string(LV_SOURCE_DIR) + "/src/adapter/render/testdata/" + name;
+}
+
+// Set LV_UPDATE_GOLDEN=1 to rewrite the files; then read every changed line before committing.
+TEST(Pages, MatchTheReviewedPages) {
+  const struct {
+    const char* file;
+    std::string page;
+  } cases[] = {
+      {"page.md", Markdown().Page(terminal::fixture::Full())},
+      {"page.html", HTML().Page(terminal::fixture::Full())},
+  };
+  for (const auto& c : cases) {
+    if (std::getenv("LV_UPDATE_GOLDEN")) std::ofstream(goldenPath(c.file), std::ios::binary) << c.page;
+    std::ifstream in(goldenPath(c.file), std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(c.page, want.str()) << c.file;
+  }
+}
+
+TEST(Pages, RenderWritesOnceAndReturnsTheWritersError) {
+  Report r = terminal::fixture::Full();
+  for (bool md : {true, false}) {
+    std::vector<std::string> writes;
+    Writer collect = [&](std::string_view b) -> Result<void> {
+      writes.emplace_back(b);
+      return {};
+    };
+    Writer failing = [](std::string_view) -> Result<void> { return Fail("disk full"); };
+    ASSERT_TRUE(md ? Markdown().Render(collect, r) : HTML().Render(collect, r));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], md ? Markdown().Page(r) : HTML().Page(r));
+    auto failed = md ? Markdown().Render(failing, r) : HTML().Render(failing, r);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().Text(), "disk full");
+  }
+}
+
+bool has(const std::string& page, std::string_view part) {
+  return page.find(part) != std::string::npos;
+}
+
+Report withFinding(Finding f, std::string detail = "d") {
+  Report r = terminal::fixture::Full();
+  r.Layers[3].Detail = std::move(detail);
+  r.Layers[3].Findings = std::vector<Finding>{std::move(f)};
+  return r;
+}
+
+Finding connect(std::string summary) {
+  Finding f{.Kind = KindTCPConnect, .Summary = std::move(summary), .Source = SourceDetected};
+  f.TCPConnect =
+      TCPConnect{.Address = "192.0.2.1", .Port = 443, .Outcome = OutcomeConnected, .DurationMS = 3};
+  return f;
+}
+
+Finding variable(std::string value) {
+  Finding f{.Kind = KindEnvironmentVariable, .Summary = "X is set", .Source = SourceDetected};
+  f.EnvironmentVariable = EnvironmentVariable{.Name = "X", .Value = std::move(value), .Set = true};
+  return f;
+}
+
+TEST(Markdown, EscapesWhatWouldBeMarkup) {
+  Markdown md;
+  EXPECT_TRUE(has(md.Page(withFinding(connect("s"), "a | b")), "| a \\| b |"));
+  EXPECT_TRUE(has(md.Page(withFinding(variable("a``b"))), "  ```a``b```  *(detected)*"));
+  EXPECT_TRUE(has(md.Page(withFinding(variable("`x"))), "  `` `x `` "));
+  EXPECT_TRUE(has(md.Page(withFinding(connect("bell\a *star* <b> [l](u)"))),
+                  "- bell\\\\u0007 \\*star\\* \\<b\\> \\[l\\](u)  `port 443, 3 ms`"));
+  // An entity, a strike-through and an underscore that could emphasise stay as written; one inside a
+  // word is left alone.
+  EXPECT_TRUE(has(md.Page(withFinding(connect("&amp; ~~x~~ _y_ HTTPS_PROXY"))),
+                  "- \\&amp; \\~\\~x\\~\\~ \\_y\\_ HTTPS_PROXY  `port 443, 3 ms`"));
+  // A summary that would open a heading, a nested list or an ordered list stays text.
+  EXPECT_TRUE(has(md.Page(withFinding(connect("# not a heading"))), "- \\# not a heading"));
+  EXPECT_TRUE(has(md.Page(withFinding(connect("12. not a number"))), "- 12\\. not a number"));
+  EXPECT_TRUE(has(md.Page(withFinding(connect("- not a list"))), "- \\- not a list"));
+  EXPECT_TRUE(has(md.Page(withFinding(connect("10.0.0.53 answers"))), "- 10.0.0.53 answers"));
+
+  Report fix = terminal::fixture::Full();
+  (*fix.Layers[5].Findings)[0].TrustStore->Fix->Command = "echo ```x```";
+  EXPECT_TRUE(has(md.Page(fix), "  - run:\n\n    ````\n    echo ```x```\n    ````\n"));
+
+  Report bare = terminal::fixture::Full();
+  for (auto& l : bare.Layers) l.Findings = std::vector<Finding>{};
+  EXPECT_FALSE(has(md.Page(bare), "###"));
+}
+
+TEST(HTML, ShowsEveryTextAsText) {
+  HTML html;
+  std::string page = html.Page(withFinding(connect("<b onclick=\"x\">it's</b>"), "say \"hi\"\nthere"));
+  EXPECT_TRUE(has(page, "&lt;b onclick=&#34;x&#34;&gt;it&#39;s&lt;/b&gt;"));
+  EXPECT_TRUE(has(page, "<td>say &#34;hi&#34;\\u000athere</td>"));
+  EXPECT_FALSE(has(page, "<b "));
+}
+
+TEST(HTML, LinksOnlyLayersWithFindingsAndFoldsLongChains) {
+  Report r = terminal::fixture::Full();
+  r.Layers[1].Findings = std::vector<Finding>{};
+  r.Layers[3].Findings.reset();
+  std::string page = HTML().Page(r);
+  EXPECT_TRUE(has(page, "<td class=\"lid\"><a href=\"#layer-L4\">L4</a></td>"));
+  EXPECT_TRUE(has(page, "<section class=\"findings\" id=\"layer-L4\">"));
+  for (const char* id : {"L1", "L3"}) {
+    EXPECT_TRUE(has(page, std::string("<td class=\"lid\">") + id + "</td>")) << id;
+    EXPECT_FALSE(has(page, std::string("id=\"layer-") + id)) << id;
+  }
+  EXPECT_TRUE(has(page, "<details class=\"chain\">\n<summary>certificate chain (3)</summary>"));
+  auto& chain = *(*r.Layers[4].Findings)[0].TLSHandshake->Chain;
+  chain.resize(1);
+  chain[0].DNSNames.clear();
+  page = HTML().Page(r);
+  EXPECT_TRUE(has(page, "<details class=\"chain\" open>\n<summary>certificate chain (1)</summary>"));
+  EXPECT_TRUE(has(page, "<dt>names</dt><dd><code>none presented</code></dd>"));
+  chain[0].IsCA = true;
+  EXPECT_FALSE(has(HTML().Page(r), "<dt>names</dt>"));
+}
+
+TEST(HTML, LeavesOutWhatIsEmpty) {
+  Report r = withFinding(connect("plain"));
+  r.Notes.clear();
+  std::string page = HTML().Page(r);
+  auto at = page.find("<p class=\"summary\">plain");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(page.substr(page.find("</p>\n", at) + 5, 11), "</article>\n");  // no detail list
+  EXPECT_TRUE(has(page,
+                  "<section class=\"notes\">\n<h2>Notes</h2>\n<p>nothing was skipped and nothing was left "
+                  "undetermined</p>"));
+  EXPECT_FALSE(has(page, "<script"));
+}
+
+}  // namespace
+}  // namespace lv::render
