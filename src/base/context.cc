@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -13,16 +14,24 @@ struct Context::State {
   std::optional<Clock::time_point> deadline;
   bool canceled = false;
   std::vector<std::weak_ptr<State>> children;
+  NowFunc now;  // empty: the steady clock
+  std::map<HookID, std::function<void()>> hooks;
+  HookID nextHook = 1;
+
+  Clock::time_point Now() const { return now ? now() : Clock::now(); }
 
   void Cancel() {
     std::vector<std::weak_ptr<State>> kids;
+    std::map<HookID, std::function<void()>> toRun;
     {
       std::lock_guard lock(mu);
       if (canceled) return;
       canceled = true;
       kids.swap(children);
+      toRun.swap(hooks);
     }
     cv.notify_all();
+    for (auto& [id, hook] : toRun) hook();
     for (auto& w : kids) {
       if (auto c = w.lock()) c->Cancel();
     }
@@ -54,6 +63,7 @@ std::pair<Context, Context::CancelFunc> Context::WithDeadline(const Context& par
       child->deadline = inherited;
     }
     child->canceled = parent.state_->canceled;
+    child->now = parent.state_->now;
     if (!child->canceled) {
       auto& kids = parent.state_->children;
       std::erase_if(kids, [](const std::weak_ptr<State>& w) { return w.expired(); });
@@ -68,10 +78,40 @@ std::pair<Context, Context::CancelFunc> Context::WithDeadline(const Context& par
 }
 
 std::pair<Context, Context::CancelFunc> Context::WithTimeout(const Context& parent, Clock::duration timeout) {
-  auto now = Clock::now();
+  auto now = parent.Now();
   auto deadline = timeout >= Clock::time_point::max() - now ? Clock::time_point::max() - Clock::duration(1)
                                                              : now + timeout;
   return WithDeadline(parent, deadline);
+}
+
+std::pair<Context, Context::CancelFunc> Context::WithClock(const Context& parent, NowFunc now) {
+  auto made = WithCancel(parent);
+  std::lock_guard lock(made.first.state_->mu);
+  made.first.state_->now = std::move(now);
+  return made;
+}
+
+Context::Clock::time_point Context::Now() const {
+  std::lock_guard lock(state_->mu);
+  return state_->Now();
+}
+
+Context::HookID Context::OnCancel(std::function<void()> hook) const {
+  {
+    std::lock_guard lock(state_->mu);
+    if (!state_->canceled) {
+      const HookID id = state_->nextHook++;
+      state_->hooks.emplace(id, std::move(hook));
+      return id;
+    }
+  }
+  hook();
+  return 0;
+}
+
+void Context::DropHook(HookID id) const {
+  std::lock_guard lock(state_->mu);
+  state_->hooks.erase(id);
 }
 
 std::optional<Context::Clock::time_point> Context::Deadline() const {
@@ -81,13 +121,13 @@ std::optional<Context::Clock::time_point> Context::Deadline() const {
 
 std::optional<Error> Context::Err() const {
   std::lock_guard lock(state_->mu);
-  return state_->ErrLocked(Clock::now());
+  return state_->ErrLocked(state_->Now());
 }
 
 std::optional<Context::Clock::duration> Context::Remaining() const {
   auto d = Deadline();
   if (!d) return std::nullopt;
-  auto left = *d - Clock::now();
+  auto left = *d - Now();
   return left < Clock::duration::zero() ? Clock::duration::zero() : left;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,12 +20,28 @@ class Context {
  public:
   using Clock = std::chrono::steady_clock;
   using CancelFunc = std::function<void()>;
+  // The monotonic clock budgets, deadlines and durations are read on; steady_clock unless a test
+  // substitutes its own. The wall clock only stamps when a run started and judges certificate dates.
+  using NowFunc = std::function<Clock::time_point()>;
+  // Identifies a hook registered with OnCancel.
+  using HookID = std::uint64_t;
 
   // A context that is never cancelled and has no deadline.
   static Context Background();
   static std::pair<Context, CancelFunc> WithCancel(const Context& parent);
   static std::pair<Context, CancelFunc> WithDeadline(const Context& parent, Clock::time_point deadline);
   static std::pair<Context, CancelFunc> WithTimeout(const Context& parent, Clock::duration timeout);
+  // A context whose clock (and that of every context derived from it) is now. For tests.
+  static std::pair<Context, CancelFunc> WithClock(const Context& parent, NowFunc now);
+
+  // The current time on this context's clock.
+  Clock::time_point Now() const;
+  // Runs hook once when this context is cancelled (at once, on this thread, when it already is); a
+  // deadline that passes is not a cancellation, so waiters also bound themselves by Deadline(). The
+  // hook must not block. Returns an identifier for DropHook.
+  HookID OnCancel(std::function<void()> hook) const;
+  // Forgets a hook that has not run yet.
+  void DropHook(HookID id) const;
 
   std::optional<Clock::time_point> Deadline() const;
   // Empty while the context is live; ErrCanceled or ErrDeadlineExceeded once it is done.

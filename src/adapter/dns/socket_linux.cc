@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "adapter/dial/endpoint.h"
+#include "adapter/dial/wait.h"
 #include "adapter/dns/socket.h"
 
 namespace lv::dns {
@@ -19,8 +20,6 @@ namespace {
 
 using Clock = Context::Clock;
 
-// Waits are cut into slices so a cancelled context is noticed without a descriptor to wake on.
-constexpr auto kSlice = std::chrono::milliseconds(50);
 
 Error sysError(std::string_view op, const std::string& address, int errnum) {
   return Error(fmt::format("{} udp {}: {}", op, address, std::strerror(errnum)));
@@ -56,16 +55,15 @@ class udpConn : public dial::Conn {
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         return Fail(sysError(verb, address_, errno));
-      const auto until = std::min(deadline_, ctx.Deadline().value_or(Clock::time_point::max()));
-      const auto now = Clock::now();
-      if (now >= until) {
+      // The socket's own deadline and the caller's, whichever comes first; a cancellation at once.
+      auto [waitCtx, release] = Context::WithDeadline(ctx, deadline_);
+      auto ready = dial::WaitFd(waitCtx, fd_, events);
+      release();
+      if (!ready && ready.error().Is(ErrDeadlineExceeded) && !ctx.Done()) {
         return Fail(Error::Of(ErrDeadlineExceeded,
                               fmt::format("{} udp {}: the socket's deadline passed", verb, address_)));
       }
-      const auto wait = std::min<Clock::duration>(until - now, kSlice);
-      pollfd p{fd_, events, 0};
-      const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
-      if (::poll(&p, 1, ms) < 0 && errno != EINTR) return Fail(sysError("poll", address_, errno));
+      if (!ready) return Fail(ready.error().Wrap(fmt::format("{} udp {}: {}", verb, address_, ready.error().Text())));
     }
   }
 

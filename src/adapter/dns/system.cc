@@ -20,7 +20,6 @@ using Clock = Context::Clock;
 
 // The loopback glibc asks when resolv.conf lists no nameserver.
 constexpr std::string_view kFallbackResolver = "127.0.0.1";
-constexpr auto kSlice = std::chrono::milliseconds(20);
 
 // What the platform's answer codes mean; a definite "does not exist" is an answer.
 struct codeMeaning {
@@ -72,12 +71,26 @@ resolve::SystemAnswer runBounded(const Context& ctx, const std::string& name, co
   } catch (const std::system_error&) {
     return {.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
   }
+  // A cancellation wakes the wait at once; the deadline bounds it.
+  const auto hook = ctx.OnCancel([p] {
+    std::lock_guard lock(p->mu);
+    p->cv.notify_all();
+  });
   std::unique_lock lock(p->mu);
   while (!p->done) {
-    if (ctx.Done()) return abandoned(ctx);
-    const auto until = std::min(ctx.Deadline().value_or(Clock::time_point::max()), Clock::now() + kSlice);
-    p->cv.wait_until(lock, until);
+    if (ctx.Done()) {
+      lock.unlock();
+      ctx.DropHook(hook);
+      return abandoned(ctx);
+    }
+    if (auto deadline = ctx.Deadline()) {
+      p->cv.wait_until(lock, *deadline);
+    } else {
+      p->cv.wait(lock);
+    }
   }
+  lock.unlock();
+  ctx.DropHook(hook);
   return answerOf(p->answer);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "adapter/dial/wait.h"
 #include "adapter/handshake/certificates.h"
 #include "adapter/handshake/failure.h"
 #include "core/netaddr/netaddr.h"
@@ -21,9 +22,6 @@ using namespace std::chrono_literals;
 
 using CtxPtr = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
 using SSLPtr = std::unique_ptr<SSL, decltype(&SSL_free)>;
-
-// A wait never lasts longer than this, so a cancelled context is noticed without a deadline too.
-constexpr auto kSlice = 100ms;
 
 // Length-prefixed, in the order offered.
 constexpr unsigned char kALPN[] = "\x02h2\x08http/1.1";
@@ -87,16 +85,7 @@ std::string versionName(int version, const SSL* ssl) {
 // Waits for the socket to be ready for what the library wants (an error on it counts as ready: the
 // library reads it); false once the context is done or waiting itself fails.
 bool await(const Context& ctx, int fd, short events) {
-  while (!ctx.Done()) {
-    auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kSlice);
-    if (auto left = ctx.Remaining())
-      slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*left));
-    pollfd p{fd, events, 0};
-    int n = ::poll(&p, 1, static_cast<int>(slice.count()));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return false;
-  }
-  return false;
+  return dial::WaitFd(ctx, fd, events).has_value();
 }
 
 Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName) {

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "adapter/dial/endpoint.h"
+#include "adapter/dial/wait.h"
 #include "adapter/tcp/classify.h"
 #include "adapter/tcp/socket.h"
 #include "adapter/tcp/target.h"
@@ -23,26 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A poll never waits longer than this, so a cancelled context is noticed even without a deadline.
-constexpr auto kSlice = 100ms;
-
-int pollWait(const Context& ctx) {
-  auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kSlice);
-  if (auto left = ctx.Remaining()) {
-    // Rounded up, so the last wait does not spin on zero-length polls.
-    slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*left));
-  }
-  return static_cast<int>(slice.count());
-}
-
 // The connect is under way; waits for it to settle while the context lasts.
 lv::Result<void> settle(const Context& ctx, int fd, const std::string& where) {
-  for (;;) {
-    if (auto err = ctx.Err()) return Fail(Wrapf("connecting to " + where, *err));
-    pollfd p{fd, POLLOUT, 0};
-    int n = ::poll(&p, 1, pollWait(ctx));
-    if (n < 0 && errno != EINTR) return Fail(SystemFailure(errno, "waiting for " + where));
-    if (n <= 0) continue;
+  {
+    auto ready = dial::WaitFd(ctx, fd, POLLOUT);
+    if (!ready) return Fail(Wrapf("connecting to " + where, ready.error()));
     int soErr = 0;
     socklen_t len = sizeof soErr;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) soErr = errno;

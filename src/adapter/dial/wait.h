@@ -1,0 +1,15 @@
+// The one way this program waits on a socket: until it is ready, the context is cancelled (at once,
+// not at the next poll slice), or the context's deadline passes.
+#pragma once
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace lv::dial {
+
+// Waits until fd is ready for events (POLLIN, POLLOUT; an error or hang-up on it counts as ready, for
+// the caller to read) and returns what poll reported; or fails with the context's error once it is
+// done, or with the system's error when waiting itself fails.
+Result<short> WaitFd(const Context& ctx, int fd, short events);
+
+}  // namespace lv::dial
