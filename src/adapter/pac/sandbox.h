@@ -1,0 +1,72 @@
+// Evaluating a PAC script in this process under hard limits: script size, time, memory, call depth,
+// answer size and entries, distinct lookups; the clock and the random numbers pinned.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapter/interp/interp.h"
+#include "adapter/pac/bounded.h"
+#include "adapter/pac/wire.h"
+#include "base/context.h"
+#include "base/error.h"
+
+namespace lv::pac {
+
+// How an evaluation ended, in the words of its record.
+inline constexpr std::string_view kAnswered = "answered";
+inline constexpr std::string_view kNoAnswer = "no_answer";
+inline constexpr std::string_view kMalformed = "malformed";
+inline constexpr std::string_view kTimeLimit = "time_limit";
+inline constexpr std::string_view kMemoryCeiling = "memory_ceiling";
+inline constexpr std::string_view kStackLimit = "stack_limit";
+inline constexpr std::string_view kTooLarge = "too_large";
+inline constexpr std::string_view kEvaluatorFailed = "evaluator_failed";
+
+// What the helpers of one evaluation observed.
+struct HelperRecord {
+  std::vector<std::string> unanswered;  // helper names with nothing behind them, in helper order
+  bool usedClock = false;
+};
+
+// What the helpers of one evaluation may use.
+struct HelperScope {
+  Bounded& resolve;          // not Available() when there is no resolver
+  bool hasClock = false;
+  std::chrono::system_clock::time_point now;  // the pinned clock, taken once
+  std::function<bool()> expired;
+  interp::Engine& engine;
+  HelperRecord& record;
+};
+
+// Installs the helper functions into a fresh interpreter.
+using Inject = std::function<Result<void>(HelperScope& scope)>;
+// The number of entries an answer text holds.
+using Entries = std::function<std::size_t(std::string_view answer)>;
+
+struct Ports {
+  Resolve resolve;                                         // may be absent
+  std::function<std::chrono::system_clock::time_point()> now;  // may be absent
+};
+
+struct Sandbox {
+  pac::Ports Ports;
+  std::chrono::nanoseconds Budget{std::chrono::milliseconds(700)};
+  std::uint64_t Ceiling = 64u << 20;
+  std::int64_t MaxSource = 1 << 20;
+  std::int64_t MaxStack = 2000;
+  std::int64_t MaxLookups = 4;
+  std::int64_t MaxAnswer = 16384;
+  std::int64_t MaxDirectives = 64;
+  pac::Inject Inject;
+  pac::Entries Entries;
+
+  wire::Record Evaluate(const Context& ctx, std::string_view source, const std::string& url,
+                         const std::string& host) const;
+};
+
+}  // namespace lv::pac
