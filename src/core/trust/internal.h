@@ -1,0 +1,61 @@
+// The steps of the layer, apart so they can be checked one at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/trust/trust.h"
+
+namespace lv::trust {
+
+inline constexpr ErrorId errNoTimeLeft{"this layer had no time left to ask, so this store was never read"};
+
+// One store as the layer reports it; an empty summary means the standard one applies.
+struct Row {
+  report::TrustStore store;
+  std::string summary;
+};
+
+// What asking one family came back with.
+struct Answer {
+  const Descriptor* descriptor = nullptr;
+  std::vector<report::TrustStore> stores;
+  std::optional<Error> err;
+  bool timedOut = false;
+};
+
+Answer askFamily(const Context& ctx, const Input& in, const Descriptor& d, const Probe& probe);
+
+// The row of a family that could not be asked.
+Row unaskable(const Descriptor& d, const Error& err);
+
+// "12 anchors", with the clause about certificates this program could not read when there are any.
+std::string anchorsText(const report::TrustStore& s);
+std::string summaryOf(const report::TrustStore& s);
+
+// Rows that judge by another store take that store's answer.
+std::vector<Row> settleDeferred(const std::vector<Row>& rows, bool leafSignedItself);
+
+// The command that makes a refusing store trust the chain, or why none is offered; at most one.
+std::pair<std::optional<report::Fix>, std::string> fixFor(bool chainComplete, bool closedElsewhere,
+                                                          const Machine& machine,
+                                                          const report::TrustStore& store);
+
+// s quoted for a shell of the platform, or nullopt when it cannot be quoted safely.
+std::optional<std::string> quoteFor(const std::string& platform, const std::string& s);
+// The command appending a certificate to the file at path, or the reason none is offered.
+std::pair<std::optional<std::string>, std::string> appendPEM(const std::string& path, report::FileEnd end,
+                                                             const std::string& platform);
+bool within(const std::string& path, const std::string& directory, const std::string& os);
+
+// The distinguished name's attributes as (type, value), escapes undone.
+std::vector<std::pair<std::string, std::string>> splitDistinguishedName(const std::string& dn);
+const InspectionProduct* matchInspection(const std::string& issuer);
+
+// The signing-authority finding, when there is anything to say.
+std::optional<report::Finding> authorityOf(const std::optional<report::Certificate>& leaf,
+                                           const std::vector<Row>& rows);
+
+}  // namespace lv::trust
