@@ -1,0 +1,121 @@
+#include "adapter/launch/launch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace lv::launch {
+namespace {
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Between fork and exec only async-signal-safe calls are made; a failure is reported through the
+// error pipe as the errno value.
+[[noreturn]] void becomeChild(const Spec& spec, char** argv, char** envp, int report, pid_t parent,
+                              int fdLimit) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // the parent died before the request took hold
+  int fds[3] = {spec.Stdin, spec.Stdout, spec.Stderr};
+  bool ready = true;
+  for (int target = 0; target < 3 && ready; ++target) ready = dup2(fds[target], target) >= 0;
+  if (ready) {
+    // Everything else closes; the error pipe closes on exec through its close-on-exec flag.
+    unsigned keep = static_cast<unsigned>(report);
+    bool closed = (keep == 3 || syscall(SYS_close_range, 3u, keep - 1, 0) == 0) &&
+                  syscall(SYS_close_range, keep + 1, ~0u, 0) == 0;
+    for (int fd = 3; !closed && fd < fdLimit; ++fd) {
+      if (fd != report) close(fd);
+    }
+    execve(spec.Path.c_str(), argv, envp);
+  }
+  int e = errno;
+  [[maybe_unused]] auto n = write(report, &e, sizeof e);
+  _exit(127);
+}
+
+}  // namespace
+
+Result<Child> Start(const Spec& spec) {
+  std::vector<std::string> args{spec.Path};
+  args.insert(args.end(), spec.Args.begin(), spec.Args.end());
+  std::vector<std::string> env;
+  if (spec.Environment) {
+    env = *spec.Environment;
+  } else {
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  }
+  auto argv = pointersTo(args);
+  auto envp = pointersTo(env);
+  rlimit lim{};
+  int fdLimit =
+      getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return Fail(fmt::format("could not start {}: {}", spec.Path, std::strerror(errno)));
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(report[0]);
+    close(report[1]);
+    return Fail(fmt::format("could not start {}: {}", spec.Path, std::strerror(e)));
+  }
+  if (pid == 0) {
+    close(report[0]);
+    becomeChild(spec, argv.data(), envp.data(), report[1], parent, fdLimit);
+  }
+  close(report[1]);
+  setpgid(pid, pid);  // also here, so the group exists whichever side runs first
+  Child child{pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0))};
+  int childErrno = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &childErrno, sizeof childErrno);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof childErrno)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (child.PidFd >= 0) close(child.PidFd);
+    return Fail(fmt::format("could not start {}: {}", spec.Path, std::strerror(childErrno)));
+  }
+  return child;
+}
+
+void EndTree(const Child& child) {
+  if (child.Pid <= 0) return;
+  kill(-child.Pid, SIGKILL);
+  if (child.PidFd >= 0) {
+    syscall(SYS_pidfd_send_signal, child.PidFd, SIGKILL, nullptr, 0);
+  } else {
+    kill(child.Pid, SIGKILL);
+  }
+}
+
+}  // namespace lv::launch
