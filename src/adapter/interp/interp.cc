@@ -22,6 +22,9 @@ namespace lv::interp {
 
 namespace {
 
+std::atomic<std::uint64_t> g_in_use{0};
+std::atomic<std::int64_t> g_memory_stopped{0};
+
 // Every block carries its size in front of it, so the heap's holdings are counted exactly.
 constexpr std::size_t kHead = 16;
 // Native recursion (a built-in calling back into script) is allowed a little past the call-stack
@@ -73,6 +76,7 @@ struct Engine::Hooks {
     if (base == nullptr) return nullptr;
     std::memcpy(base, &size, sizeof size);
     e->in_use_.fetch_add(size, std::memory_order_relaxed);
+    g_in_use.fetch_add(size, std::memory_order_relaxed);
     return base + kHead;
   }
 
@@ -80,6 +84,7 @@ struct Engine::Hooks {
     if (ptr == nullptr) return;
     auto* e = static_cast<Engine*>(udata);
     e->in_use_.fetch_sub(SizeOf(ptr), std::memory_order_relaxed);
+    g_in_use.fetch_sub(SizeOf(ptr), std::memory_order_relaxed);
     std::free(static_cast<unsigned char*>(ptr) - kHead);
   }
 
@@ -97,8 +102,10 @@ struct Engine::Hooks {
     std::memcpy(base, &size, sizeof size);
     if (size > old) {
       e->in_use_.fetch_add(size - old, std::memory_order_relaxed);
+      g_in_use.fetch_add(size - old, std::memory_order_relaxed);
     } else {
       e->in_use_.fetch_sub(old - size, std::memory_order_relaxed);
+      g_in_use.fetch_sub(old - size, std::memory_order_relaxed);
     }
     return base + kHead;
   }
@@ -343,8 +350,15 @@ Engine::~Engine() {
 
 void Engine::Interrupt(Limit limit) {
   int none = 0;
-  limit_.compare_exchange_strong(none, static_cast<int>(limit));
+  if (limit_.compare_exchange_strong(none, static_cast<int>(limit)) && limit == Limit::Memory) {
+    std::int64_t never = 0;
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    g_memory_stopped.compare_exchange_strong(never, now == 0 ? 1 : now);
+  }
 }
+
+std::uint64_t ProcessInUse() { return g_in_use.load(std::memory_order_relaxed); }
+std::int64_t MemoryStoppedAt() { return g_memory_stopped.load(); }
 
 bool Engine::Define(const std::string& name, Native fn) {
   if (natives_.size() >= 0x7fff) return false;

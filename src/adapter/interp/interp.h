@@ -67,6 +67,11 @@ struct Options {
   std::function<double()> NowMs;
 };
 
+// Bytes every interpreter of this process holds now, and when one was first stopped for memory
+// (steady-clock nanoseconds, 0 when none was): what a process-wide watchdog reads.
+std::uint64_t ProcessInUse();
+std::int64_t MemoryStoppedAt();
+
 // The written form of a stack frame's column: the interpreter keeps no column numbers.
 inline constexpr std::string_view kNoColumn = "?";
 

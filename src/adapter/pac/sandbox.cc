@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include <pthread.h>
+
 #include <fmt/format.h>
 
 namespace lv::pac {
@@ -14,6 +16,32 @@ namespace lv::pac {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Scripts may recurse through built-ins as deep as the call-stack limit allows, and every such level
+// is a native call on the machine stack: the evaluation gets a stack of its own, large enough for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kEvaluationStack = 512u << 20;
+#else
+constexpr std::size_t kEvaluationStack = 64u << 20;
+#endif
+
+// Runs fn on a thread with that stack and waits for it; runs it here when no such thread can be made.
+void OnLargeStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  const bool made = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kEvaluationStack) == 0 &&
+                    pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) {
+    fn();
+    return;
+  }
+  pthread_join(thread, nullptr);
+}
 
 // The failure outcome of an interpreter error, with the sentence of where it happened.
 void Failed(wire::Record& out, const interp::Failure& f, std::string_view context) {
@@ -161,14 +189,17 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
 
 wire::Record Sandbox::Evaluate(const Context& ctx, std::string_view source, const std::string& url,
                                 const std::string& host) const {
-  try {
-    return Run(ctx, source, url, host, *this);
-  } catch (const std::exception& e) {
-    wire::Record out;
-    out.Outcome = kMalformed;
-    out.Detail = fmt::format("the PAC evaluator fell over inside this program: {}", e.what());
-    return out;
-  }
+  wire::Record out;
+  OnLargeStack([&] {
+    try {
+      out = Run(ctx, source, url, host, *this);
+    } catch (const std::exception& e) {
+      out = wire::Record{};
+      out.Outcome = kMalformed;
+      out.Detail = fmt::format("the PAC evaluator fell over inside this program: {}", e.what());
+    }
+  });
+  return out;
 }
 
 }  // namespace lv::pac
