@@ -1,0 +1,52 @@
+// The proxy question: one finding per place, the comparison, every script asked and graded.
+#include "core/proxy/layer_internal.h"
+
+namespace lv::proxy {
+namespace {
+
+// clang-format off
+constexpr std::string_view kNotRead = "this layer was asked for its answer before this machine's proxy configuration had been read at all, which is a gap in linkvetter rather than anything about this machine";
+constexpr std::string_view kNoEvaluate = "this run was given no way to fetch an automatic configuration script, which is a gap in linkvetter rather than anything about this machine";
+// clang-format on
+
+}  // namespace
+
+std::vector<std::string> Result::Dialable() const {
+  std::vector<std::string> out;
+  for (const auto& e : Endpoints) {
+    if (e.Skip.empty()) out.push_back(e.Address);
+  }
+  return out;
+}
+
+Result Ask(const Context& ctx, const Input& in, const Reading& reading) {
+  using namespace layer_internal;
+  Result r;
+  if (reading.lenses.empty()) {
+    r.Status = status::UNKNOWN;
+    r.Reason = status::ProbeError;
+    r.Detail = reading.failure.empty() ? std::string(kNotRead) : reading.failure;
+    return r;
+  }
+  for (const auto& lens : reading.lenses) r.Findings.push_back(StackFinding(lens, in.Target));
+  auto comparison = Compare(reading.lenses);
+  if (comparison.Compared) r.Findings.push_back(DivergenceFinding(reading.lenses, comparison));
+
+  std::vector<Script> scripts = reading.scripts;
+  for (auto& s : scripts) {
+    if (in.Evaluate) {
+      s.answer = in.Evaluate(ctx, s.url);
+    } else {
+      s.answer = ScriptAnswer{false, std::string(kNoEvaluate), {}};
+    }
+    r.Findings.push_back(ScriptFinding(s, in.Target));
+  }
+  auto grade = GradeOf(reading.lenses, scripts, comparison, in.Target);
+  r.Status = grade.Status;
+  r.Reason = grade.Reason;
+  r.Detail = grade.Detail;
+  r.Endpoints = EndpointsOf(reading.lenses, scripts, in.Target);
+  return r;
+}
+
+}  // namespace lv::proxy

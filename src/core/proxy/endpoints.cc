@@ -1,0 +1,105 @@
+// The proxies this URL would go through: the server each place applies to it (unless its
+// exception list sends the URL past under every reading) and each settled script's choice.
+#include "core/netaddr/netaddr.h"
+#include "core/proxy/internal.h"
+#include "core/proxy/layer_internal.h"
+
+namespace lv::proxy::layer_internal {
+namespace {
+
+// clang-format off
+constexpr std::string_view kSocksEntry = "this entry names a SOCKS proxy, and linkvetter asks this question over HTTP, which a SOCKS proxy does not answer";
+constexpr std::string_view kTLSEntry = "this entry names a proxy reached over TLS, and linkvetter asks this question in plain HTTP, which such a proxy does not answer";
+constexpr std::string_view kSocksScript = "this script chose a SOCKS proxy, and linkvetter asks this question over HTTP, which a SOCKS proxy does not answer";
+constexpr std::string_view kTLSScript = "this script chose a proxy reached over TLS, and linkvetter asks this question in plain HTTP, which such a proxy does not answer";
+constexpr std::string_view kNoPort = "this entry names no port and no scheme that implies one, and runtimes do not agree on what a bare proxy name means - so linkvetter did not guess a port for it";
+constexpr std::string_view kNoAuthority = "linkvetter could not work out which host and port to ask this proxy about, which is a gap here rather than anything about this machine";
+// clang-format on
+
+std::string DefaultPort(std::string_view scheme) {
+  if (scheme == "http") return "80";
+  if (scheme == "https") return "443";
+  return {};
+}
+
+// The address with the scheme's default port when it writes none; nullopt when neither says one.
+std::optional<std::string> Dialable(std::string_view raw, std::string_view scheme) {
+  auto colon = raw.rfind(':');
+  if (colon != std::string_view::npos && internal::AllDigits(raw.substr(colon + 1))) {
+    bool after_bracket = colon > 0 && raw[colon - 1] == ']';
+    if (after_bracket || raw.substr(0, colon).find(':') == std::string_view::npos) return std::string(raw);
+  }
+  auto port = DefaultPort(scheme);
+  if (port.empty()) return std::nullopt;
+  return netaddr::JoinHostPort(internal::StripBrackets(raw), port);
+}
+
+std::string Authority(const Target& t) {
+  auto host = internal::StripBrackets(t.Host);
+  auto port = t.Port.empty() ? DefaultPort(t.Scheme) : t.Port;
+  if (host.empty() || port.empty()) return {};
+  return netaddr::JoinHostPort(host, port);
+}
+
+void Add(std::vector<Endpoint>& out, Endpoint e) {
+  for (auto& have : out) {
+    if (have.Address != e.Address) continue;
+    have.NamedBy.insert(have.NamedBy.end(), e.NamedBy.begin(), e.NamedBy.end());
+    have.CarriedCredentials = have.CarriedCredentials || e.CarriedCredentials;
+    return;
+  }
+  out.push_back(std::move(e));
+}
+
+Endpoint Make(std::string_view raw, std::string_view scheme, std::string_view socks, std::string_view tls,
+              const Target& t) {
+  Endpoint e;
+  e.Query = t.Scheme == "https" ? "connect" : "absolute_form";
+  e.Authority = Authority(t);
+  e.Address = std::string(raw);
+  if (scheme.starts_with("socks")) {
+    e.Skip = std::string(socks);
+  } else if (scheme == "https") {
+    e.Skip = std::string(tls);
+  } else if (auto dialable = Dialable(raw, scheme)) {
+    e.Address = *dialable;
+    if (e.Authority.empty()) e.Skip = std::string(kNoAuthority);
+  } else {
+    e.Skip = std::string(kNoPort);
+  }
+  return e;
+}
+
+std::string ScriptScheme(const std::string& kind) {
+  if (kind == "PROXY" || kind == "HTTP") return "http";
+  if (kind == "HTTPS") return "https";
+  if (kind.starts_with("SOCKS")) return "socks";
+  return {};
+}
+
+}  // namespace
+
+std::vector<Endpoint> EndpointsOf(const std::vector<Lens>& lenses, const std::vector<Script>& scripts,
+                                  const Target& t) {
+  std::vector<Endpoint> out;
+  for (const auto& lens : lenses) {
+    if (!lens.Read) continue;
+    auto server = ServerFor(lens.Servers, t.Scheme);
+    if (!server || AllBypass(BypassRows(lens, t))) continue;
+    Endpoint e = Make(server->Address, server->Scheme, kSocksEntry, kTLSEntry, t);
+    e.NamedBy = {lens.Stack};
+    e.CarriedCredentials = server->CarriedCredentials;
+    Add(out, std::move(e));
+  }
+  for (const auto& s : scripts) {
+    if (!Settled(s)) continue;
+    auto d = *FirstUsable(s);
+    if (d.Endpoint.empty()) continue;
+    Endpoint e = Make(d.Endpoint, ScriptScheme(d.Kind), kSocksScript, kTLSScript, t);
+    e.NamedBy = {"pac"};
+    Add(out, std::move(e));
+  }
+  return out;
+}
+
+}  // namespace lv::proxy::layer_internal
