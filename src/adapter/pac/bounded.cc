@@ -2,7 +2,7 @@
 
 namespace lv::pac {
 
-Result<std::vector<std::string>> Bounded::operator()(const std::string& host) {
+lv::Result<std::vector<std::string>> Bounded::operator()(const std::string& host) {
   if (auto it = answers_.find(host); it != answers_.end()) return it->second;
   if (!resolve_) return Fail("no resolver is behind this evaluation");
   if (asked_.size() >= max_) {

@@ -15,13 +15,13 @@ namespace lv::pac {
 inline constexpr ErrorId ErrLookupsExhausted{"this evaluation has already asked about as many distinct names as it may"};
 
 // A name to the addresses it resolves to, as texts.
-using Resolve = std::function<Result<std::vector<std::string>>(const std::string& host)>;
+using Resolve = std::function<lv::Result<std::vector<std::string>>(const std::string& host)>;
 
 class Bounded {
  public:
   Bounded(Resolve resolve, std::size_t max) : resolve_(std::move(resolve)), max_(max) {}
 
-  Result<std::vector<std::string>> operator()(const std::string& host);
+  lv::Result<std::vector<std::string>> operator()(const std::string& host);
 
   bool Available() const { return static_cast<bool>(resolve_); }
   const std::vector<std::string>& Asked() const { return asked_; }
@@ -31,7 +31,7 @@ class Bounded {
  private:
   Resolve resolve_;
   std::size_t max_;
-  std::map<std::string, Result<std::vector<std::string>>> answers_;
+  std::map<std::string, lv::Result<std::vector<std::string>>> answers_;
   std::vector<std::string> asked_;
   bool exhausted_ = false;
   bool failed_ = false;

@@ -30,7 +30,7 @@ struct Child {
   std::function<int()> Wait;  // the exit code, or -1
 };
 
-using Start = std::function<Result<Child>()>;
+using Start = std::function<lv::Result<Child>()>;
 
 struct Isolated {
   pac::Start Start;

@@ -25,7 +25,7 @@ Isolated Live(std::vector<std::string>* asked = nullptr) {
   iso.Start = StartProgram(LV_PAC_CHILD);
   iso.Program = "0.3.0";
   iso.Sandbox = testing::HelperSandbox();
-  iso.Sandbox.Ports.resolve = [asked](const std::string& host) -> Result<std::vector<std::string>> {
+  iso.Sandbox.Ports.resolve = [asked](const std::string& host) -> lv::Result<std::vector<std::string>> {
     if (asked) asked->push_back(host);
     return std::vector<std::string>{"192.0.2.7"};
   };

@@ -31,7 +31,7 @@ bool Ready(int fd, short events, Deadline deadline) {
 
 }  // namespace
 
-Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadline deadline) {
+lv::Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadline deadline) {
   for (;;) {
     if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
       if (nl > max) return Fail(Error::Of(ErrLineTooLong));
@@ -57,7 +57,7 @@ Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadline de
   }
 }
 
-Result<void> WriteAll(int fd, std::string_view bytes, Deadline deadline) {
+lv::Result<void> WriteAll(int fd, std::string_view bytes, Deadline deadline) {
   while (!bytes.empty()) {
     if (!Ready(fd, POLLOUT, deadline)) return Fail(Error::Of(ErrLineTimeout));
     const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kChunk));

@@ -21,7 +21,7 @@ class LineReader {
   explicit LineReader(int fd) : fd_(fd) {}
   // One line without its line feed; an empty optional at the end of the stream (a final piece without
   // a line feed is dropped). ErrLineTooLong past max bytes, ErrLineTimeout at the deadline.
-  Result<std::optional<std::string>> Next(std::size_t max, Deadline deadline = std::nullopt);
+  lv::Result<std::optional<std::string>> Next(std::size_t max, Deadline deadline = std::nullopt);
 
  private:
   int fd_;
@@ -30,6 +30,6 @@ class LineReader {
 };
 
 // Writes all of bytes, or fails (at the deadline too).
-Result<void> WriteAll(int fd, std::string_view bytes, Deadline deadline = std::nullopt);
+lv::Result<void> WriteAll(int fd, std::string_view bytes, Deadline deadline = std::nullopt);
 
 }  // namespace lv::pac

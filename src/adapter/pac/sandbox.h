@@ -14,18 +14,9 @@
 #include "adapter/pac/wire.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "core/pac/result.h"
 
 namespace lv::pac {
-
-// How an evaluation ended, in the words of its record.
-inline constexpr std::string_view kAnswered = "answered";
-inline constexpr std::string_view kNoAnswer = "no_answer";
-inline constexpr std::string_view kMalformed = "malformed";
-inline constexpr std::string_view kTimeLimit = "time_limit";
-inline constexpr std::string_view kMemoryCeiling = "memory_ceiling";
-inline constexpr std::string_view kStackLimit = "stack_limit";
-inline constexpr std::string_view kTooLarge = "too_large";
-inline constexpr std::string_view kEvaluatorFailed = "evaluator_failed";
 
 // What the helpers of one evaluation observed.
 struct HelperRecord {
@@ -44,7 +35,7 @@ struct HelperScope {
 };
 
 // Installs the helper functions into a fresh interpreter.
-using Inject = std::function<Result<void>(HelperScope& scope)>;
+using Inject = std::function<lv::Result<void>(HelperScope& scope)>;
 // The number of entries an answer text holds.
 using Entries = std::function<std::size_t(std::string_view answer)>;
 

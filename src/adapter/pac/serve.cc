@@ -102,7 +102,7 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
   s.MaxDirectives = q->MaxDirectives;
   s.Ports = {};
   if (q->Resolver) {
-    s.Ports.resolve = [in, out, &reader](const std::string& host) -> Result<std::vector<std::string>> {
+    s.Ports.resolve = [in, out, &reader](const std::string& host) -> lv::Result<std::vector<std::string>> {
       wire::ChildLine ask;
       ask.Kind = wire::LineKind::Lookup;
       ask.Lookup = host;

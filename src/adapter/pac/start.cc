@@ -41,7 +41,7 @@ int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; 
 }  // namespace
 
 Start StartProgram(std::string path) {
-  return [path]() -> Result<Child> {
+  return [path]() -> lv::Result<Child> {
     Pipes p;
     if (::pipe2(p.in, O_CLOEXEC) != 0 || ::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
       return Fail("could not make the pipes to the sandbox");

@@ -10,7 +10,7 @@
 
 namespace lv::pac {
 
-Result<std::string> Target(std::string_view address) {
+lv::Result<std::string> Target(std::string_view address) {
   auto u = url::Parse(address);
   if (!u) {
     return Fail(fmt::format("{} is not an address an automatic configuration script could be fetched from",

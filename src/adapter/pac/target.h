@@ -12,6 +12,6 @@ inline constexpr ErrorId ErrSchemeRefused{
     "linkvetter fetches an automatic configuration script over http or https and over nothing else"};
 
 // The host and port a script address will be fetched from ("[v6]:port" for IPv6), or why it cannot be.
-Result<std::string> Target(std::string_view address);
+lv::Result<std::string> Target(std::string_view address);
 
 }  // namespace lv::pac

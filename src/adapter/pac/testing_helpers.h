@@ -21,7 +21,7 @@ inline std::size_t CountEntries(std::string_view answer) {
   }
 }
 
-inline Result<void> InjectResolve(HelperScope& scope) {
+inline lv::Result<void> InjectResolve(HelperScope& scope) {
   if (!scope.engine.Define("dnsResolve", [&scope](const std::vector<interp::Arg>& args) {
         if (!scope.resolve.Available()) {
           if (scope.record.unanswered.empty()) scope.record.unanswered.push_back("dnsResolve");

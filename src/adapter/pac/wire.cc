@@ -117,7 +117,7 @@ std::optional<std::vector<std::string>> TextList(const Value* v) {
   return out;
 }
 
-Result<Value> Object(std::string_view line, std::string_view what) {
+lv::Result<Value> Object(std::string_view line, std::string_view what) {
   auto parsed = jsontext::Parse(line);
   if (!parsed || parsed->Value.Kind != Kind::Object) return Fail("the line is not " + std::string(what));
   return std::move(parsed->Value);
@@ -219,7 +219,7 @@ std::string Encode(const LookupAnswer& a) {
   return out;
 }
 
-Result<Request> DecodeRequest(std::string_view line) {
+lv::Result<Request> DecodeRequest(std::string_view line) {
   auto v = Object(line, "a request");
   if (!v) return Fail(v.error());
   Reader r(*v);
@@ -259,7 +259,7 @@ Result<Request> DecodeRequest(std::string_view line) {
   return q;
 }
 
-Result<ChildLine> DecodeChildLine(std::string_view line) {
+lv::Result<ChildLine> DecodeChildLine(std::string_view line) {
   auto v = Object(line, "a line of the child");
   if (!v) return Fail(v.error());
   if (v->Members.size() != 1) return Fail("the line is not a line of the child");
@@ -282,7 +282,7 @@ Result<ChildLine> DecodeChildLine(std::string_view line) {
   return l;
 }
 
-Result<LookupAnswer> DecodeLookupAnswer(std::string_view line) {
+lv::Result<LookupAnswer> DecodeLookupAnswer(std::string_view line) {
   auto v = Object(line, "a lookup answer");
   if (!v) return Fail(v.error());
   Reader r(*v);

@@ -74,8 +74,8 @@ std::string Encode(const ChildLine& l);
 std::string Encode(const LookupAnswer& a);
 
 // Each reads one line without its line feed.
-Result<Request> DecodeRequest(std::string_view line);
-Result<ChildLine> DecodeChildLine(std::string_view line);
-Result<LookupAnswer> DecodeLookupAnswer(std::string_view line);
+lv::Result<Request> DecodeRequest(std::string_view line);
+lv::Result<ChildLine> DecodeChildLine(std::string_view line);
+lv::Result<LookupAnswer> DecodeLookupAnswer(std::string_view line);
 
 }  // namespace lv::pac::wire
