@@ -192,12 +192,13 @@ TEST(Wire, EveryLayerAnswersAndL0ReadsTheEnvironment) {
   EXPECT_EQ(l0.Status, status::PASS);
   ASSERT_TRUE(l0.Findings);
   EXPECT_EQ(l0.Findings->size(), 25u);
-  for (const auto& id : {layer::L2, layer::L5}) {  // the layers this build does not have yet
-    Answer a = layers[id](Context::Background());
-    EXPECT_EQ(a.Status, status::UNKNOWN);
-    EXPECT_EQ(a.Reason, status::ProbeError);
-    EXPECT_EQ(a.Detail, "not implemented");
-  }
+  Answer l5 = layers[layer::L5](Context::Background());  // the layer this build does not have yet
+  EXPECT_EQ(l5.Status, status::UNKNOWN);
+  EXPECT_EQ(l5.Reason, status::ProbeError);
+  EXPECT_EQ(l5.Detail, "not implemented");
+  Answer l2 = layers[layer::L2](Context::Background());  // no way to read the places
+  EXPECT_EQ(l2.Reason, status::ProbeError);
+  EXPECT_EQ(l2.Detail, "no way to read this machine's proxy configuration was supplied, so no place was asked");
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ Layers Wire(Wiring wiring, Entries entries) {
     }
     return a;
   };
+  layers[layer::L2] = [w, e](const Context& ctx) {
+    proxy::Reading reading = e->proxyRead(ctx, w->Proxy);
+    if (w->AuthoriseScripts) w->AuthoriseScripts(reading.Scripts);
+    proxy::Result r = e->proxyAsk(ctx, w->Proxy, reading);
+    proxy::Result checked = r;
+    if (!ContractBreach(AnswerOf(checked)).empty()) return AnswerOf(r);
+    if (w->AuthoriseProxies) w->AuthoriseProxies(r.Dialable());
+    r = e->proxyChallenge(ctx, w->Proxy, std::move(r));
+    return AnswerOf(r);
+  };
   layers[layer::L3] = [w, e, shared](const Context& ctx) {
     tcp::Input in = w->Reach;
     in.Addresses = [shared] { return shared->resolved; };

@@ -9,6 +9,7 @@
 #include "app/run/answer.h"
 #include "core/handshake/handshake.h"
 #include "core/machine/machine.h"
+#include "core/proxy/layer.h"
 #include "core/resolve/resolve.h"
 #include "core/tcp/tcp.h"
 
@@ -17,6 +18,7 @@ namespace lv::run {
 struct Wiring {
   machine::Lookup Environment;  // L0
   resolve::Input Resolution;    // L1
+  proxy::Input Proxy;           // L2
   tcp::Input Reach;             // L3; its addresses come from L1
   handshake::Input Handshake;   // L4; its addresses come from L3
   // Told what earlier layers discovered, so later layers may reach it.
@@ -29,6 +31,9 @@ struct Wiring {
 struct Entries {
   std::function<machine::Result(const machine::Lookup&)> context = machine::Read;
   std::function<resolve::Result(const Context&, const resolve::Input&)> resolution = resolve::Ask;
+  std::function<proxy::Reading(const Context&, const proxy::Input&)> proxyRead = proxy::Read;
+  std::function<proxy::Result(const Context&, const proxy::Input&, const proxy::Reading&)> proxyAsk = proxy::Ask;
+  std::function<proxy::Result(const Context&, const proxy::Input&, proxy::Result)> proxyChallenge = proxy::Challenge;
   std::function<tcp::Result(const Context&, const tcp::Input&)> reach = tcp::Ask;
   std::function<handshake::Result(const Context&, const handshake::Input&)> tls = handshake::Ask;
 };

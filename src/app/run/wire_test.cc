@@ -75,6 +75,45 @@ TEST(Wire, ConnectedAddressesReachTheTLSLayer) {
   EXPECT_EQ(seen, (std::vector<std::string>{"192.0.2.11"}));
 }
 
+TEST(Wire, ProxyLayerAuthorisesScriptsThenDialableEndpointsThenChallenges) {
+  std::vector<std::string> steps;
+  Wiring w;
+  w.AuthoriseScripts = [&](const std::vector<std::string>& s) { steps.push_back("scripts " + s.at(0)); };
+  w.AuthoriseProxies = [&](const std::vector<std::string>& p) {
+    steps.push_back("proxies " + std::to_string(p.size()) + " " + p.at(0));
+  };
+  Entries e;
+  e.proxyRead = [&](const Context&, const proxy::Input&) {
+    steps.push_back("read");
+    proxy::Reading r;
+    r.Scripts = {"http://wpad.example/p.pac"};
+    return r;
+  };
+  proxy::Result asked{status::PASS, {}, "", {}, {}};
+  asked.Endpoints = {{"gw:3128", "connect", "a:443", {"environment"}, false, ""},
+                     {"socks:1080", "connect", "a:443", {"environment"}, false, "a SOCKS proxy"}};
+  e.proxyAsk = [&](const Context&, const proxy::Input&, const proxy::Reading&) {
+    steps.push_back("ask");
+    return asked;
+  };
+  e.proxyChallenge = [&](const Context&, const proxy::Input&, proxy::Result r) {
+    steps.push_back("challenge");
+    r.Status = status::FAIL;
+    r.Detail = "refused";
+    return r;
+  };
+  Answer a = Wire(w, e)[layer::L2](Context::Background());
+  EXPECT_EQ(steps, (std::vector<std::string>{"read", "scripts http://wpad.example/p.pac", "ask", "proxies 1 gw:3128", "challenge"}));
+  EXPECT_EQ(a.Status, status::FAIL);
+
+  // An answer that breaks the contract is the layer's answer: no endpoint is allowed or asked.
+  steps.clear();
+  asked.Status = status::WARN;
+  Answer breach = Wire(w, e)[layer::L2](Context::Background());
+  EXPECT_EQ(steps, (std::vector<std::string>{"read", "scripts http://wpad.example/p.pac", "ask"}));
+  EXPECT_FALSE(ContractBreach(breach).empty());
+}
+
 TEST(Wire, L3BeforeL1SeesNothingEstablished) {
   Recorder rec;
   Layers layers = rec.Build();

@@ -12,6 +12,7 @@
 #include "adapter/terminal/terminal.h"
 #include "app/run/execute.h"
 #include "cmd/linkvetter/frame.h"
+#include "cmd/linkvetter/proxy_input.h"
 #include "cmd/linkvetter/routes.h"
 #include "cmd/linkvetter/target.h"
 #include "core/netaddr/netaddr.h"
@@ -159,6 +160,7 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   run::Wiring w;
   w.Environment = env.lookupEnv;
   w.Resolution = ResolutionInput(o, wire, env, targets, resolvers);
+  w.Proxy = ProxyInput(o, wire, env);
   const int port = PortOf(wire);
   w.Reach.Port = port;
   if (env.connect) w.Reach.Connect = env.connect(targets);
