@@ -37,12 +37,17 @@ SITE = World(
 )
 
 # Layers this build still answers "not implemented" for; each must say so rather than pass.
-NOT_BUILT = ("L2", "L5")
+NOT_BUILT = ("L5",)
 UNASSESSED = f"Everything assessed passed. {len(NOT_BUILT)} of 6 diagnostic layers could not be assessed."
+
+ONE_PLACE = ("this machine keeps proxy settings in 1 readable place, so there was nothing to compare it against and "
+             "it is the whole of what this machine says")
+NOTHING_NAMED = ("no place this machine keeps proxy settings in names a proxy, an automatic configuration script "
+                 "or automatic discovery, so a program that follows these settings reaches this URL directly")
 
 # What a run against SITE shows: both views agree on both addresses, both accept a connection and
 # present the same whole chain.
-SITE_REACHED = (
+SITE_REACHED_ANY_PROXY = (
     Exit(5),
     Layer("L0", "PASS", None, "read 25 environment variables that decide trust and proxying", 25),
     Layer("L1", "PASS", None, "asked 2 resolver(s) for 2 record type(s) and got 4 answer(s), and the system view "
@@ -53,6 +58,8 @@ SITE_REACHED = (
     *NotBuilt(*NOT_BUILT),
     Verdict("UNKNOWN", None, UNASSESSED),
 )
+# ... with no proxy variable set.
+SITE_REACHED = (*SITE_REACHED_ANY_PROXY, Layer("L2", "PASS", None, NOTHING_NAMED, 1))
 
 SECRET_URL = f"https://alice:hunter2@{HOST}:443/orders/7?session=s3cr3t"
 # Under --redact none of the lab's names, nor the target's user info, path or query values, may show.
@@ -119,7 +126,8 @@ _ALL = [
         SITE,
         runs=(
             Run((URL, "--json"), (
-                *SITE_REACHED,
+                *SITE_REACHED_ANY_PROXY,
+                Layer("L2", "PASS", None, ONE_PLACE, 2),
                 Finding("L0", "environment_variable", {"environment_variable.name": "HTTPS_PROXY"},
                         {"summary": "HTTPS_PROXY is set", "source": "detected", "environment_variable.set": True,
                          "environment_variable.carried_credentials": True,
@@ -449,4 +457,114 @@ _HANDSHAKE = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE}
+# The proxy layer: what the environment names, read the way each program reads it. The lab proxy
+# demands credentials; this build has no way to ask it, so it must never be contacted.
+PROXY, OTHER_PROXY, SOCKS = "127.31.0.1", "127.31.0.2", "127.31.0.9"
+PROXIED_SITE = World(servers=(*SITE.servers, HTTP(PROXY, 3128, "proxy407")), resolvers=SITE.resolvers,
+                     trust=SITE.trust, capture=True)
+SITE_ONLY = Contacted((("udp", RESOLVER, 53), ("udp", RESOLVER_V6, 53), ("tcp", HOST_V4, 443),
+                       ("tcp", HOST_V6, 443)))
+ENV_LENS = "the proxy environment variables this process was started with"
+NOT_ASKED = ("this run was given no way to ask a proxy whether it wants credentials, which is a gap in linkvetter "
+             "rather than anything about this machine")
+
+
+def _server(protocol, address, scheme="http", carried=False):
+    return {"protocol": protocol, "scheme": scheme, "address": address, "carried_credentials": carried}
+
+
+def _rows(curl, dotnet, dotnet_11):
+    return [{"rule": "no_proxy_curl", "bypasses": curl}, {"rule": "no_proxy_dotnet", "bypasses": dotnet},
+            {"rule": "no_proxy_dotnet_11", "bypasses": dotnet_11}]
+
+
+def _stack(has):
+    return Finding("L2", "proxy_stack", {"proxy_stack.stack": "environment"}, has)
+
+
+_PROXY = [
+    # HTTPS_PROXY names the lab proxy: L2 names it for the https target and nothing else is contacted.
+    Scenario(
+        "proxy_https_named",
+        PROXIED_SITE,
+        runs=(Run((URL, "--json"), (
+            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            _stack({"summary": f"{ENV_LENS}: a proxy applies to {URL.rstrip('/')}",
+                    "proxy_stack.servers": [_server("https", f"{PROXY}:3128")],
+                    "proxy_stack.selected": _server("https", f"{PROXY}:3128"),
+                    "proxy_stack.bypass_set": False, "proxy_stack.bypass_rules": None}),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.asked": False, "proxy_challenge.named_by": ["environment"],
+                     "proxy_challenge.detail": NOT_ASKED}),
+            SITE_ONLY,
+        ), env=(("HTTPS_PROXY", f"http://{PROXY}:3128"),)),),
+    ),
+    # NO_PROXY naming the parent domain: curl sends the target past the proxy, .NET (exact names
+    # unless the entry starts with a dot) does not; with the leading dot all three agree.
+    Scenario(
+        "proxy_no_proxy_readings",
+        PROXIED_SITE,
+        runs=(
+            Run((URL, "--json"), (
+                Layer("L2", "PASS", None, ONE_PLACE, 2),
+                _stack({"summary": f"{ENV_LENS}: a proxy is named, and programs reading its exception list "
+                                   f"differently disagree about whether {URL.rstrip('/')} goes past it",
+                        "proxy_stack.bypass": "vetlab.test", "proxy_stack.bypass_set": True,
+                        "proxy_stack.bypass_rules": _rows(True, False, False)}),
+                SITE_ONLY,
+            ), env=(("https_proxy", f"http://{PROXY}:3128"), ("NO_PROXY", "vetlab.test"))),
+            Run((URL, "--json"), (
+                Layer("L2", "PASS", None, ONE_PLACE, 1),
+                _stack({"summary": f"{ENV_LENS}: a proxy is named, and its exception list sends "
+                                   f"{URL.rstrip('/')} past it",
+                        "proxy_stack.bypass_rules": _rows(True, True, True)}),
+                SITE_ONLY,
+            ), env=(("https_proxy", f"http://{PROXY}:3128"), ("no_proxy", " .vetlab.test"))),
+        ),
+    ),
+    # http_proxy and HTTP_PROXY name different proxies: the lower case one wins, and the place says so.
+    Scenario(
+        "proxy_two_spellings",
+        World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), HTTP(HOST_V4)), resolvers=(RESOLVER,), capture=True),
+        runs=(Run((PLAIN_URL, "--json"), (
+            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            _stack({"proxy_stack.detail": "http_proxy and HTTP_PROXY are both set and name different proxies, and "
+                                          "the lower case one is the one Go and .NET use",
+                    "proxy_stack.servers": [_server("http", f"{PROXY}:3128")],
+                    "proxy_stack.selected": _server("http", f"{PROXY}:3128")}),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.asked": False}),
+            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 80))),
+        ), env=(("http_proxy", f"http://{PROXY}:3128"), ("HTTP_PROXY", f"http://{OTHER_PROXY}:3128"))),),
+    ),
+    # ALL_PROXY naming a SOCKS proxy: one server for every scheme, which this program does not ask.
+    Scenario(
+        "proxy_all_socks",
+        PROXIED_SITE,
+        runs=(Run((URL, "--json"), (
+            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            _stack({"proxy_stack.servers": [_server("", f"{SOCKS}:1080", "socks5")],
+                    "proxy_stack.selected": _server("", f"{SOCKS}:1080", "socks5")}),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{SOCKS}:1080"},
+                    {"proxy_challenge.asked": False,
+                     "proxy_challenge.detail": "this entry names a SOCKS proxy, and linkvetter asks this question "
+                                               "over HTTP, which a SOCKS proxy does not answer"}),
+            SITE_ONLY,
+        ), env=(("ALL_PROXY", f"socks5://{SOCKS}:1080"),)),),
+    ),
+    # A proxy value carrying a user name and password: the place keeps only that it carried some, and
+    # the password shows nowhere.
+    Scenario(
+        "proxy_credentials_masked",
+        PROXIED_SITE,
+        runs=(Run((URL, "--json"), (
+            _stack({"proxy_stack.servers": [_server("https", f"{PROXY}:3128", carried=True)]}),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.carried_credentials": True}),
+            Hidden(("hunter2",)),
+            SITE_ONLY,
+        ), env=(("HTTPS_PROXY", f"http://alice:hunter2@{PROXY}:3128"),)),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _PROXY}
