@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -15,7 +16,7 @@ namespace lv::pac {
 inline constexpr ErrorId ErrLookupsExhausted{"this evaluation has already asked about as many distinct names as it may"};
 
 // A name to the addresses it resolves to, as texts.
-using Resolve = std::function<lv::Result<std::vector<std::string>>(const std::string& host)>;
+using Resolve = std::function<lv::Result<std::vector<std::string>>(std::string_view host)>;
 
 class Bounded {
  public:

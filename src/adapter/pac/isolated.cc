@@ -147,7 +147,7 @@ wire::Record Isolated::Evaluate(const Context& ctx, std::string_view source, con
   const auto end = Clock::now() + budget + Allowance;
   auto [running, stop] = Context::WithDeadline(ctx, end);
 
-  Bounded bounded(Sandbox.Ports.resolve, static_cast<std::size_t>(std::max<std::int64_t>(Sandbox.MaxLookups, 0)));
+  Bounded bounded(Sandbox.Ports.Resolve, static_cast<std::size_t>(std::max<std::int64_t>(Sandbox.MaxLookups, 0)));
   auto merge = [&bounded](wire::Record r) {
     r.Asked = bounded.Asked();
     r.LookupsExhausted = r.LookupsExhausted || bounded.Exhausted();
@@ -171,10 +171,10 @@ wire::Record Isolated::Evaluate(const Context& ctx, std::string_view source, con
   q.MaxLookups = Sandbox.MaxLookups;
   q.MaxAnswer = Sandbox.MaxAnswer;
   q.MaxDirectives = Sandbox.MaxDirectives;
-  q.Resolver = static_cast<bool>(Sandbox.Ports.resolve);
-  q.Clock = static_cast<bool>(Sandbox.Ports.now);
+  q.Resolver = static_cast<bool>(Sandbox.Ports.Resolve);
+  q.Clock = static_cast<bool>(Sandbox.Ports.Now);
   if (q.Clock) {
-    q.NowUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Sandbox.Ports.now().time_since_epoch()).count();
+    q.NowUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Sandbox.Ports.Now().Utc.time_since_epoch()).count();
   }
 
   ErrTail err(child->Err);

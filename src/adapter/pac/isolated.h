@@ -3,7 +3,6 @@
 // time by its own deadline, ending the child when it passes.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,11 +13,6 @@
 #include "base/error.h"
 
 namespace lv::pac {
-
-// The helper names a child may report as unanswered, in the order they are installed.
-inline constexpr std::array<std::string_view, 12> kHelperNames = {
-    "isPlainHostName", "dnsDomainIs",    "localHostOrDomainIs", "isResolvable", "isInNet",   "dnsResolve",
-    "myIpAddress",     "dnsDomainLevels", "shExpMatch",         "weekdayRange", "dateRange", "timeRange"};
 
 // A started child: its standard input and output, how to end it, and how to wait for its exit code.
 struct Child {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adapter/pac/testing_helpers.h"
+
 
 namespace lv::pac {
 namespace {
@@ -24,12 +24,12 @@ Isolated Live(std::vector<std::string>* asked = nullptr) {
   Isolated iso;
   iso.Start = StartProgram(LV_PAC_CHILD);
   iso.Program = "0.3.0";
-  iso.Sandbox = testing::HelperSandbox();
-  iso.Sandbox.Ports.resolve = [asked](const std::string& host) -> lv::Result<std::vector<std::string>> {
-    if (asked) asked->push_back(host);
+  iso.Sandbox = LiveSandbox();
+  iso.Sandbox.Ports.Resolve = [asked](std::string_view host) -> lv::Result<std::vector<std::string>> {
+    if (asked) asked->emplace_back(host);
     return std::vector<std::string>{"192.0.2.7"};
   };
-  iso.Sandbox.Ports.now = [] { return std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)); };
+  iso.Sandbox.Ports.Now = [] { return Moment{std::chrono::sys_seconds(std::chrono::hours(24 * 365 * 50)), {}}; };
   return iso;
 }
 

@@ -100,13 +100,13 @@ void ReadAnswer(wire::Record& out, const interp::Returned& r, const Sandbox& s) 
                              s.MaxAnswer);
     return;
   }
-  out.Raw = r.Text;
   const std::size_t entries = s.Entries ? s.Entries(r.Text) : 0;
   if (entries > static_cast<std::uint64_t>(s.MaxDirectives)) {
     out.Outcome = kTooLarge;
     out.Detail = fmt::format("the PAC file returned {} entries and this run reads at most {}", entries, s.MaxDirectives);
     return;
   }
+  out.Raw = r.Text;
   if (entries == 0) {
     out.Outcome = kNoAnswer;
     out.Detail = "the PAC file returned an empty answer for this URL";
@@ -131,11 +131,11 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
   interp::Options o;
   o.Ceiling = s.Ceiling;
   o.MaxStack = static_cast<int>(std::clamp<std::int64_t>(s.MaxStack, 1, INT_MAX / 2));
-  if (s.Ports.now) {
-    auto now = s.Ports.now;
+  if (s.Ports.Now) {
+    auto now = s.Ports.Now;
     o.NowMs = [now] {
       using namespace std::chrono;
-      return static_cast<double>(duration_cast<milliseconds>(now().time_since_epoch()).count());
+      return static_cast<double>(duration_cast<milliseconds>(now().Utc.time_since_epoch()).count());
     };
   }
   auto engine = interp::Engine::Create(o);
@@ -144,10 +144,10 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
     out.Detail = "the sandbox could not be built: an empty interpreter does not fit under the memory ceiling";
     return out;
   }
-  Bounded bounded(s.Ports.resolve, static_cast<std::size_t>(std::max<std::int64_t>(s.MaxLookups, 0)));
+  Bounded bounded(s.Ports.Resolve, static_cast<std::size_t>(std::max<std::int64_t>(s.MaxLookups, 0)));
   HelperRecord record;
-  HelperScope scope{bounded, static_cast<bool>(s.Ports.now), {}, expired, *engine, record};
-  if (s.Ports.now) scope.now = s.Ports.now();
+  HelperScope scope{bounded, std::nullopt, expired, *engine, record};
+  if (s.Ports.Now) scope.now = s.Ports.Now();
 
   auto finish = [&] {
     out.Unanswered = record.unanswered;

@@ -2,9 +2,11 @@
 // answer size and entries, distinct lookups; the clock and the random numbers pinned.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +16,15 @@
 #include "adapter/pac/wire.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "core/pac/helpers.h"
 #include "core/pac/result.h"
 
 namespace lv::pac {
+
+// The helper names a child may report as unanswered, in the order they are installed.
+inline constexpr std::array<std::string_view, 12> kHelperNames = {
+    "isPlainHostName", "dnsDomainIs",    "localHostOrDomainIs", "isResolvable", "isInNet",   "dnsResolve",
+    "myIpAddress",     "dnsDomainLevels", "shExpMatch",         "weekdayRange", "dateRange", "timeRange"};
 
 // What the helpers of one evaluation observed.
 struct HelperRecord {
@@ -27,22 +35,19 @@ struct HelperRecord {
 // What the helpers of one evaluation may use.
 struct HelperScope {
   Bounded& resolve;          // not Available() when there is no resolver
-  bool hasClock = false;
-  std::chrono::system_clock::time_point now;  // the pinned clock, taken once
+  std::optional<Moment> now;  // the pinned clock, taken once; empty without a clock
   std::function<bool()> expired;
   interp::Engine& engine;
   HelperRecord& record;
 };
 
+// Notes a helper that had nothing behind it, keeping the list in helper order and each name once.
+void NoteUnanswered(HelperRecord& record, std::string_view name);
+
 // Installs the helper functions into a fresh interpreter.
 using Inject = std::function<lv::Result<void>(HelperScope& scope)>;
 // The number of entries an answer text holds.
 using Entries = std::function<std::size_t(std::string_view answer)>;
-
-struct Ports {
-  Resolve resolve;                                         // may be absent
-  std::function<std::chrono::system_clock::time_point()> now;  // may be absent
-};
 
 struct Sandbox {
   pac::Ports Ports;
@@ -59,5 +64,10 @@ struct Sandbox {
   wire::Record Evaluate(const Context& ctx, std::string_view source, const std::string& url,
                          const std::string& host) const;
 };
+
+// The twelve helpers, each over the evaluation's bounded resolver and pinned clock.
+lv::Result<void> InstallHelpers(HelperScope& scope);
+// The limits of the live wiring with the twelve helpers and the answer grammar.
+Sandbox LiveSandbox();
 
 }  // namespace lv::pac

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 #include <fmt/format.h>
@@ -22,6 +23,16 @@ constexpr auto kWatchdogGrace = std::chrono::seconds(2);
 // An interpreter stopped for memory that has not come out in this time is ended by the watchdog: a
 // script that catches every refusal can keep the collector busy far longer than any budget.
 constexpr auto kStuckAfterMemory = std::chrono::milliseconds(100);
+
+// The request's time, with this process's own time zone at that moment.
+Moment Pinned(std::int64_t unixNs) {
+  Moment m;
+  m.Utc = std::chrono::sys_seconds(std::chrono::seconds(unixNs / 1000000000));
+  const std::time_t t = static_cast<std::time_t>(m.Utc.time_since_epoch().count());
+  std::tm local{};
+  if (::localtime_r(&t, &local) != nullptr) m.LocalOffset = std::chrono::seconds(local.tm_gmtoff);
+  return m;
+}
 
 int Refuse(int out, const std::string& why) {
   wire::ChildLine l;
@@ -102,24 +113,21 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
   s.MaxDirectives = q->MaxDirectives;
   s.Ports = {};
   if (q->Resolver) {
-    s.Ports.resolve = [in, out, &reader](const std::string& host) -> lv::Result<std::vector<std::string>> {
+    s.Ports.Resolve = [out, &reader](std::string_view host) -> lv::Result<std::vector<std::string>> {
       wire::ChildLine ask;
       ask.Kind = wire::LineKind::Lookup;
-      ask.Lookup = host;
+      ask.Lookup = std::string(host);
       if (!WriteAll(out, wire::Encode(ask))) return Fail(Error::Of(ErrParentGone));
       auto answer = reader.Next(kMaxLookupAnswer);
       if (!answer || !*answer) return Fail(Error::Of(ErrParentGone));
       auto decoded = wire::DecodeLookupAnswer(**answer);
       if (!decoded) return Fail(Error::Of(ErrParentGone));
       if (!decoded->Failure.empty()) return Fail(decoded->Failure);
-      (void)in;
       return decoded->Addresses;
     };
   }
   if (q->Clock) {
-    const auto pinned = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(q->NowUnixNs)));
-    s.Ports.now = [pinned] { return pinned; };
+    s.Ports.Now = [pinned = Pinned(q->NowUnixNs)] { return pinned; };
   }
 
   wire::ChildLine result;

@@ -1,5 +1,5 @@
 // A stand-in for the program's own executable in tests: serves one sandbox request with the
-// test helpers, or misbehaves on purpose when told to by its environment.
+// live helpers, or misbehaves on purpose when told to by its environment.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "adapter/pac/serve.h"
-#include "adapter/pac/testing_helpers.h"
+#include "adapter/pac/sandbox.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--pac-sandbox") != 0) return 2;
@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
       std::abort();
     }
   }
-  return lv::pac::Serve(0, 1, "0.3.0", lv::pac::testing::HelperSandbox());
+  return lv::pac::Serve(0, 1, "0.3.0", lv::pac::LiveSandbox());
 }
