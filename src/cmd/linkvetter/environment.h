@@ -21,6 +21,7 @@
 #include "core/resolve/resolve.h"
 #include "core/handshake/handshake.h"
 #include "core/tcp/tcp.h"
+#include "core/proxy/layer.h"
 
 namespace lv::cmd {
 
@@ -52,6 +53,13 @@ struct Environment {
   std::function<tcp::Connect(std::shared_ptr<const allowed::Targets>)> connect;
   std::function<handshake::Shake(std::shared_ptr<const allowed::Targets>)> shake;
   std::function<std::uint16_t()> queryID;
+  // The PAC script evaluator for the target URL and host, asking the given resolvers, and the proxy
+  // challenger with its time per proxy.
+  std::function<proxy::EvaluatePort(std::shared_ptr<const allowed::Targets>, std::vector<std::string> resolvers,
+                                    std::string url, std::string host)>
+      evaluateScript;
+  std::function<proxy::ChallengePort(std::shared_ptr<const allowed::Targets>, std::chrono::nanoseconds perEndpoint)>
+      challengeProxy;
 };
 
 // The ports of this process.
