@@ -567,4 +567,104 @@ _PROXY = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _PROXY}
+
+# PAC scripts fetched over the lab network and evaluated in the sandbox child; the proxy the script
+# chooses is asked whether it wants credentials.
+PAC_SERVER = "127.32.0.1"
+PAC_SCRIPT = f'function FindProxyForURL(url, host) {{ return "PROXY {PROXY}:3128"; }}'
+PAC_URL = f"http://{PAC_SERVER}/proxy.pac"
+PAC_ASKED = ("the proxy this URL goes through demands credentials before it will pass a request, and this run "
+             "offered none - so whether this URL can be reached through it was not established")
+
+
+def _pac_world(mode="pac", body=PAC_SCRIPT, proxy="proxy407"):
+    return World(servers=(*SITE.servers, HTTP(PAC_SERVER, 80, mode, body), HTTP(PROXY, 3128, proxy)),
+                 resolvers=SITE.resolvers, trust=SITE.trust, capture=True)
+
+
+def _script(has):
+    return Finding("L2", "pac_script", {"pac_script.url": PAC_URL}, has)
+
+
+def _not_fetched(detail):
+    return (Layer("L2", "UNKNOWN", "undetermined"), _script({"pac_script.fetched": False, "pac_script.detail": detail}))
+
+
+WITH_PAC = Contacted(SITE_ONLY.allowed + (("tcp", PAC_SERVER, 80),))
+WITH_PAC_AND_PROXY = Contacted(WITH_PAC.allowed + (("tcp", PROXY, 3128),))
+
+_PAC = [
+    # The script answers a proxy, which demands Basic credentials: L2 reports both, and nothing else
+    # was contacted.
+    Scenario(
+        "pac_http_answer",
+        _pac_world(),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            Layer("L2", "UNKNOWN", "credentials_required", PAC_ASKED),
+            _script({"pac_script.fetched": True, "pac_script.outcome": "answered",
+                     "pac_script.answer": f"PROXY {PROXY}:3128", "pac_script.named_by": ["command_line"]}),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.asked": True, "proxy_challenge.status": 407, "proxy_challenge.query": "connect",
+                     "proxy_challenge.named_by": ["pac"],
+                     "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "lab"}]}),
+            WITH_PAC_AND_PROXY,
+        )),),
+    ),
+    # A password in the script's address is dropped: the server refuses any request that carries one,
+    # and the script was fetched; the password shows nowhere.
+    Scenario(
+        "pac_password_dropped",
+        _pac_world(),
+        runs=(Run((URL, "--pac-url", f"http://alice:s3cret-pac@{PAC_SERVER}/proxy.pac", "--json"), (
+            _script({"pac_script.fetched": True, "pac_script.outcome": "answered"}),
+            Hidden(("s3cret-pac",)),
+            WITH_PAC_AND_PROXY,
+        )),),
+    ),
+    Scenario(
+        "pac_not_found",
+        _pac_world("notfound"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            *_not_fetched("the server answered 404 rather than 200, so there was no script to read"), WITH_PAC)),),
+    ),
+    # A redirect is refused, and its target never contacted.
+    Scenario(
+        "pac_redirect_refused",
+        _pac_world("redirect", f"http://{OTHER_PROXY}/elsewhere.pac"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            *_not_fetched("the server answered with a redirect, and linkvetter does not follow one to fetch an "
+                          "automatic configuration script"), WITH_PAC)),),
+    ),
+    Scenario(
+        "pac_too_big",
+        _pac_world("big", "// padding\n"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            Layer("L2", "UNKNOWN", "limit_exceeded"),
+            _script({"pac_script.fetched": True, "pac_script.outcome": "too_large",
+                     "pac_script.detail": "the PAC file is 1048577 bytes and this run accepts at most 1048576, so it "
+                                          "was refused before it was parsed"}),
+            WITH_PAC)),),
+    ),
+    # A script server that never answers: the fetch ends with the layer's time.
+    Scenario(
+        "pac_silent_server",
+        _pac_world("silent"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            *_not_fetched("fetching the automatic configuration script ran past the time this run allows"),
+            WITH_PAC)),),
+    ),
+    # A proxy that offers only Windows schemes.
+    Scenario(
+        "pac_proxy_windows_schemes",
+        _pac_world(proxy="proxy407-windows"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            Layer("L2", "UNKNOWN", "credentials_required", PAC_ASKED),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.status": 407,
+                     "proxy_challenge.schemes": [{"scheme": "NTLM", "realm": ""}, {"scheme": "Negotiate", "realm": ""}]}),
+            WITH_PAC_AND_PROXY,
+        )),),
+    ),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _PROXY + _PAC}

@@ -83,7 +83,9 @@ class _StandIn:
 
 @dataclass(frozen=True)
 class HTTP(_StandIn):
-    """A plain HTTP server: plain (200 with body), pac (body served as a PAC script) or proxy407."""
+    """A plain HTTP server: plain (200 with body), pac (body served as a PAC script; 400 to a request
+    carrying Authorization), proxy407, proxy407-windows (NTLM and Negotiate), notfound (404), redirect
+    (302 to body), big (body repeated past 2 MiB) or silent (never answers)."""
 
     address: str
     port: int = 80
