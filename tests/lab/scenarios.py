@@ -458,15 +458,16 @@ _HANDSHAKE = [
 ]
 
 # The proxy layer: what the environment names, read the way each program reads it. The lab proxy
-# demands credentials; this build has no way to ask it, so it must never be contacted.
+# demands credentials, and it is the one place besides the site that a run asks.
 PROXY, OTHER_PROXY, SOCKS = "127.31.0.1", "127.31.0.2", "127.31.0.9"
 PROXIED_SITE = World(servers=(*SITE.servers, HTTP(PROXY, 3128, "proxy407")), resolvers=SITE.resolvers,
                      trust=SITE.trust, capture=True)
 SITE_ONLY = Contacted((("udp", RESOLVER, 53), ("udp", RESOLVER_V6, 53), ("tcp", HOST_V4, 443),
                        ("tcp", HOST_V6, 443)))
 ENV_LENS = "the proxy environment variables this process was started with"
-NOT_ASKED = ("this run was given no way to ask a proxy whether it wants credentials, which is a gap in linkvetter "
-             "rather than anything about this machine")
+CHALLENGED = ("the proxy this URL goes through demands credentials before it will pass a request, and this run "
+              "offered none - so whether this URL can be reached through it was not established")
+SITE_AND_PROXY = Contacted(SITE_ONLY.allowed + (("tcp", PROXY, 3128),))
 
 
 def _server(protocol, address, scheme="http", carried=False):
@@ -488,15 +489,15 @@ _PROXY = [
         "proxy_https_named",
         PROXIED_SITE,
         runs=(Run((URL, "--json"), (
-            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED, 2),
             _stack({"summary": f"{ENV_LENS}: a proxy applies to {URL.rstrip('/')}",
                     "proxy_stack.servers": [_server("https", f"{PROXY}:3128")],
                     "proxy_stack.selected": _server("https", f"{PROXY}:3128"),
                     "proxy_stack.bypass_set": False, "proxy_stack.bypass_rules": None}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
-                    {"proxy_challenge.asked": False, "proxy_challenge.named_by": ["environment"],
-                     "proxy_challenge.detail": NOT_ASKED}),
-            SITE_ONLY,
+                    {"proxy_challenge.asked": True, "proxy_challenge.named_by": ["environment"],
+                     "proxy_challenge.status": 407, "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "lab"}]}),
+            SITE_AND_PROXY,
         ), env=(("HTTPS_PROXY", f"http://{PROXY}:3128"),)),),
     ),
     # NO_PROXY naming the parent domain: curl sends the target past the proxy, .NET (exact names
@@ -506,12 +507,12 @@ _PROXY = [
         PROXIED_SITE,
         runs=(
             Run((URL, "--json"), (
-                Layer("L2", "PASS", None, ONE_PLACE, 2),
+                Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED, 2),
                 _stack({"summary": f"{ENV_LENS}: a proxy is named, and programs reading its exception list "
                                    f"differently disagree about whether {URL.rstrip('/')} goes past it",
                         "proxy_stack.bypass": "vetlab.test", "proxy_stack.bypass_set": True,
                         "proxy_stack.bypass_rules": _rows(True, False, False)}),
-                SITE_ONLY,
+                SITE_AND_PROXY,
             ), env=(("https_proxy", f"http://{PROXY}:3128"), ("NO_PROXY", "vetlab.test"))),
             Run((URL, "--json"), (
                 Layer("L2", "PASS", None, ONE_PLACE, 1),
@@ -527,14 +528,16 @@ _PROXY = [
         "proxy_two_spellings",
         World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), HTTP(HOST_V4)), resolvers=(RESOLVER,), capture=True),
         runs=(Run((PLAIN_URL, "--json"), (
-            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            Layer("L2", "FAIL", None, "the proxy this URL goes through could not be connected to, so a program set to "
+                  "use that proxy does not reach this URL through it - the row below says what happened", 2),
             _stack({"proxy_stack.detail": "http_proxy and HTTP_PROXY are both set and name different proxies, and "
                                           "the lower case one is the one Go and .NET use",
                     "proxy_stack.servers": [_server("http", f"{PROXY}:3128")],
                     "proxy_stack.selected": _server("http", f"{PROXY}:3128")}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
-                    {"proxy_challenge.asked": False}),
-            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 80))),
+                    {"proxy_challenge.asked": False, "proxy_challenge.detail": "this proxy could not be reached: "
+                                                                               "the dial failed"}),
+            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 80), ("tcp", PROXY, 3128))),
         ), env=(("http_proxy", f"http://{PROXY}:3128"), ("HTTP_PROXY", f"http://{OTHER_PROXY}:3128"))),),
     ),
     # ALL_PROXY naming a SOCKS proxy: one server for every scheme, which this program does not ask.
@@ -560,9 +563,9 @@ _PROXY = [
         runs=(Run((URL, "--json"), (
             _stack({"proxy_stack.servers": [_server("https", f"{PROXY}:3128", carried=True)]}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
-                    {"proxy_challenge.carried_credentials": True}),
+                    {"proxy_challenge.carried_credentials": True, "proxy_challenge.status": 407}),
             Hidden(("hunter2",)),
-            SITE_ONLY,
+            SITE_AND_PROXY,
         ), env=(("HTTPS_PROXY", f"http://alice:hunter2@{PROXY}:3128"),)),),
     ),
 ]
@@ -573,8 +576,6 @@ _PROXY = [
 PAC_SERVER = "127.32.0.1"
 PAC_SCRIPT = f'function FindProxyForURL(url, host) {{ return "PROXY {PROXY}:3128"; }}'
 PAC_URL = f"http://{PAC_SERVER}/proxy.pac"
-PAC_ASKED = ("the proxy this URL goes through demands credentials before it will pass a request, and this run "
-             "offered none - so whether this URL can be reached through it was not established")
 
 
 def _pac_world(mode="pac", body=PAC_SCRIPT, proxy="proxy407"):
@@ -600,7 +601,7 @@ _PAC = [
         "pac_http_answer",
         _pac_world(),
         runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
-            Layer("L2", "UNKNOWN", "credentials_required", PAC_ASKED),
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
             _script({"pac_script.fetched": True, "pac_script.outcome": "answered",
                      "pac_script.answer": f"PROXY {PROXY}:3128", "pac_script.named_by": ["command_line"]}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
@@ -658,7 +659,7 @@ _PAC = [
         "pac_proxy_windows_schemes",
         _pac_world(proxy="proxy407-windows"),
         runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
-            Layer("L2", "UNKNOWN", "credentials_required", PAC_ASKED),
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
                     {"proxy_challenge.status": 407,
                      "proxy_challenge.schemes": [{"scheme": "NTLM", "realm": ""}, {"scheme": "Negotiate", "realm": ""}]}),
