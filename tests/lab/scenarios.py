@@ -8,7 +8,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, Finding, Hidden, Layer, N
                     Streams, Took, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
-from servers import DNS, HTTP, TLS, OldTLS, Silent
+from servers import DNS, HTTP, TLS, OldTLS, Silent, Tinyproxy
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -574,6 +574,7 @@ _PROXY = [
 # PAC scripts fetched over the lab network and evaluated in the sandbox child; the proxy the script
 # chooses is asked whether it wants credentials.
 PAC_SERVER = "127.32.0.1"
+TINYPROXY = "127.31.0.5"
 PAC_SCRIPT = f'function FindProxyForURL(url, host) {{ return "PROXY {PROXY}:3128"; }}'
 PAC_URL = f"http://{PAC_SERVER}/proxy.pac"
 
@@ -653,6 +654,34 @@ _PAC = [
         runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
             *_not_fetched("fetching the automatic configuration script ran past the time this run allows"),
             WITH_PAC)),),
+    ),
+    # Debian's tinyproxy with BasicAuth answers the question with a 407; without it, it opens the tunnel,
+    # which answers nothing about credentials.
+    Scenario(
+        "proxy_tinyproxy_basic",
+        World(servers=(*SITE.servers, Tinyproxy(TINYPROXY, 8888, ("lab", "labpass"))), resolvers=SITE.resolvers,
+              trust=SITE.trust, capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{TINYPROXY}:8888"},
+                    {"proxy_challenge.asked": True, "proxy_challenge.status": 407, "proxy_challenge.query": "connect",
+                     "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "Tinyproxy"}]}),
+            Contacted(SITE_ONLY.allowed + (("tcp", TINYPROXY, 8888),)),
+        ), env=(("HTTPS_PROXY", f"http://{TINYPROXY}:8888"),)),),
+    ),
+    Scenario(
+        "proxy_tinyproxy_open",
+        World(servers=(*SITE.servers, Tinyproxy(TINYPROXY, 8888)), resolvers=SITE.resolvers, trust=SITE.trust,
+              capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L2", "PASS", None, ONE_PLACE),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{TINYPROXY}:8888"},
+                    {"proxy_challenge.asked": True, "proxy_challenge.status": 200, "proxy_challenge.schemes": [],
+                     "proxy_challenge.caveats": ["only a 407 answers whether a proxy wants credentials, and this code "
+                                                 "says something else - so what it means for this URL is outside what "
+                                                 "this run established"]}),
+            Contacted(SITE_ONLY.allowed + (("tcp", TINYPROXY, 8888),)),
+        ), env=(("HTTPS_PROXY", f"http://{TINYPROXY}:8888"),)),),
     ),
     # A proxy that offers only Windows schemes.
     Scenario(
