@@ -154,6 +154,8 @@ wire::Record Isolated::Evaluate(const Context& ctx, std::string_view source, con
     r.LookupsFailed = r.LookupsFailed || bounded.Failed();
     return r;
   };
+  // A script the child would refuse for its size is refused here, without starting one.
+  if (auto refused = RefusedForSize(source.size(), Sandbox.MaxSource)) return merge(*refused);
   const std::string notStarted = "the PAC file was not run: the process this program runs PAC files in could not be started";
   if (!Start) return merge(Failed(kEvaluatorFailed, notStarted));
   auto child = Start();

@@ -117,14 +117,8 @@ void ReadAnswer(wire::Record& out, const interp::Returned& r, const Sandbox& s) 
 
 wire::Record Run(const Context& ctx, std::string_view source, const std::string& url, const std::string& host,
                   const Sandbox& s) {
+  if (auto refused = RefusedForSize(source.size(), s.MaxSource)) return *refused;
   wire::Record out;
-  if (source.size() > static_cast<std::uint64_t>(s.MaxSource)) {
-    out.Outcome = kTooLarge;
-    out.Detail = fmt::format("the PAC file is {} bytes and this run accepts at most {}, so it was refused before it "
-                             "was parsed",
-                             source.size(), s.MaxSource);
-    return out;
-  }
   const auto deadline = Clock::now() + s.Budget;
   std::function<bool()> expired = [&ctx, deadline] { return ctx.Done() || Clock::now() >= deadline; };
 
@@ -186,6 +180,16 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
 }
 
 }  // namespace
+
+std::optional<wire::Record> RefusedForSize(std::size_t size, std::int64_t max) {
+  if (size <= static_cast<std::uint64_t>(std::max<std::int64_t>(max, 0))) return std::nullopt;
+  wire::Record out;
+  out.Outcome = kTooLarge;
+  out.Detail =
+      fmt::format("the PAC file is {} bytes and this run accepts at most {}, so it was refused before it was parsed", size,
+                  max);
+  return out;
+}
 
 wire::Record Sandbox::Evaluate(const Context& ctx, std::string_view source, const std::string& url,
                                 const std::string& host) const {

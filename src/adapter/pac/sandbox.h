@@ -65,6 +65,9 @@ struct Sandbox {
                          const std::string& host) const;
 };
 
+// The record of a script refused for its size before it was parsed; nothing when it fits.
+std::optional<wire::Record> RefusedForSize(std::size_t size, std::int64_t max);
+
 // The twelve helpers, each over the evaluation's bounded resolver and pinned clock.
 lv::Result<void> InstallHelpers(HelperScope& scope);
 // The limits of the live wiring with the twelve helpers and the answer grammar.
