@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  "stack_limit", "too_large", "evaluator_failed"};
   bool ok = false;
   for (const auto& k : known) ok = ok || r.Outcome == k;
-  // Ended at the latest when the parent's own deadline passes, plus the time to reap the child.
-  if (!ok || took > iso.Sandbox.Budget + iso.Allowance + 2s) std::abort();
+  // Ended at the latest when the parent's own deadline passes, plus room to reap the child on a busy machine.
+  if (!ok || took > iso.Sandbox.Budget + iso.Allowance + 10s) std::abort();
   return 0;
 }

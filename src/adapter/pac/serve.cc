@@ -22,7 +22,7 @@ constexpr std::size_t kMaxLookupAnswer = 64u << 10;
 constexpr auto kWatchdogGrace = std::chrono::seconds(2);
 // An interpreter stopped for memory that has not come out in this time is ended by the watchdog: a
 // script that catches every refusal can keep the collector busy far longer than any budget.
-constexpr auto kStuckAfterMemory = std::chrono::milliseconds(100);
+constexpr auto kStuckAfterMemory = std::chrono::milliseconds(250);
 
 // The request's time, with this process's own time zone at that moment.
 Moment Pinned(std::int64_t unixNs) {
