@@ -610,7 +610,7 @@ _PAC = [
                      "proxy_challenge.named_by": ["pac"],
                      "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "lab"}]}),
             WITH_PAC_AND_PROXY,
-        )),),
+        ), timeout="10", probe_timeout="4"),),
     ),
     # A password in the script's address is dropped: the server refuses any request that carries one,
     # and the script was fetched; the password shows nowhere.
@@ -621,7 +621,7 @@ _PAC = [
             _script({"pac_script.fetched": True, "pac_script.outcome": "answered"}),
             Hidden(("s3cret-pac",)),
             WITH_PAC_AND_PROXY,
-        )),),
+        ), timeout="10", probe_timeout="4"),),
     ),
     Scenario(
         "pac_not_found",
@@ -693,7 +693,7 @@ _PAC = [
                     {"proxy_challenge.status": 407,
                      "proxy_challenge.schemes": [{"scheme": "NTLM", "realm": ""}, {"scheme": "Negotiate", "realm": ""}]}),
             WITH_PAC_AND_PROXY,
-        )),),
+        ), timeout="10", probe_timeout="4"),),
     ),
 ]
 
