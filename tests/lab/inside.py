@@ -10,6 +10,7 @@ import os
 import socket
 import struct
 import sys
+import time
 
 TYPES = {"A": 1, "AAAA": 28}
 
@@ -88,6 +89,29 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(407)
             self.send_header("Proxy-Authenticate", 'Basic realm="lab"')
             body = b""
+        elif self.mode == "proxy407-windows":
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", "NTLM")
+            self.send_header("Proxy-Authenticate", "Negotiate")
+            body = b""
+        elif self.mode == "pac" and self.headers.get("Authorization") is not None:
+            # A script behind a login: a client that sent a credential is refused, so a fetched
+            # script proves none was sent.
+            self.send_response(400)
+            body = b""
+        elif self.mode == "notfound":
+            self.send_response(404)
+            body = b"not here"
+        elif self.mode == "redirect":
+            self.send_response(302)
+            self.send_header("Location", self.body.decode())
+            body = b""
+        elif self.mode == "silent":
+            time.sleep(3600)
+            return
+        elif self.mode == "big":
+            self.send_response(200)
+            body = self.body * (2 * 1024 * 1024 // max(1, len(self.body)) + 1)
         else:
             self.send_response(200)
             self.send_header("Content-Type", "application/x-ns-proxy-autoconfig" if self.mode == "pac" else "text/plain")

@@ -8,7 +8,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, FileHas, Finding, Hidden,
                     ReportFile, Streams, Took, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
-from servers import DNS, HTTP, TLS, FailingDNS, OldTLS, Silent
+from servers import (DNS, FailingDNS, HTTP, OldTLS, Silent, TLS, Tinyproxy)
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -547,13 +547,16 @@ _TRUST = [
 ]
 
 # The proxy layer: what the environment names, read the way each program reads it. The lab proxy
-# demands credentials; this build has no way to ask it, so it must never be contacted.
+# demands credentials, and it is the one place besides the site that a run asks.
 PROXY, OTHER_PROXY, SOCKS = "127.31.0.1", "127.31.0.2", "127.31.0.9"
 PROXIED_SITE = World(servers=(*SITE.servers, HTTP(PROXY, 3128, "proxy407")), resolvers=SITE.resolvers,
                      trust=SITE.trust, capture=True)
 SITE_ONLY = Contacted((("udp", RESOLVER, 53), ("udp", RESOLVER_V6, 53), ("tcp", HOST_V4, 443),
                        ("tcp", HOST_V6, 443)))
 ENV_LENS = "the proxy environment variables this process was started with"
+CHALLENGED = ("the proxy this URL goes through demands credentials before it will pass a request, and this run "
+              "offered none - so whether this URL can be reached through it was not established")
+SITE_AND_PROXY = Contacted(SITE_ONLY.allowed + (("tcp", PROXY, 3128),))
 NOT_ASKED = ("this run was given no way to ask a proxy whether it wants credentials, which is a gap in linkvetter "
              "rather than anything about this machine")
 
@@ -577,15 +580,15 @@ _PROXY = [
         "proxy_https_named",
         PROXIED_SITE,
         runs=(Run((URL, "--json"), (
-            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED, 2),
             _stack({"summary": f"{ENV_LENS}: a proxy applies to {URL.rstrip('/')}",
                     "proxy_stack.servers": [_server("https", f"{PROXY}:3128")],
                     "proxy_stack.selected": _server("https", f"{PROXY}:3128"),
                     "proxy_stack.bypass_set": False, "proxy_stack.bypass_rules": None}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
-                    {"proxy_challenge.asked": False, "proxy_challenge.named_by": ["environment"],
-                     "proxy_challenge.detail": NOT_ASKED}),
-            SITE_ONLY,
+                    {"proxy_challenge.asked": True, "proxy_challenge.named_by": ["environment"],
+                     "proxy_challenge.status": 407, "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "lab"}]}),
+            SITE_AND_PROXY,
         ), env=(("HTTPS_PROXY", f"http://{PROXY}:3128"),)),),
     ),
     # NO_PROXY naming the parent domain: curl sends the target past the proxy, .NET (exact names
@@ -595,12 +598,12 @@ _PROXY = [
         PROXIED_SITE,
         runs=(
             Run((URL, "--json"), (
-                Layer("L2", "PASS", None, ONE_PLACE, 2),
+                Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED, 2),
                 _stack({"summary": f"{ENV_LENS}: a proxy is named, and programs reading its exception list "
                                    f"differently disagree about whether {URL.rstrip('/')} goes past it",
                         "proxy_stack.bypass": "vetlab.test", "proxy_stack.bypass_set": True,
                         "proxy_stack.bypass_rules": _rows(True, False, False)}),
-                SITE_ONLY,
+                SITE_AND_PROXY,
             ), env=(("https_proxy", f"http://{PROXY}:3128"), ("NO_PROXY", "vetlab.test"))),
             Run((URL, "--json"), (
                 Layer("L2", "PASS", None, ONE_PLACE, 1),
@@ -616,14 +619,16 @@ _PROXY = [
         "proxy_two_spellings",
         World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), HTTP(HOST_V4)), resolvers=(RESOLVER,), capture=True),
         runs=(Run((PLAIN_URL, "--json"), (
-            Layer("L2", "PASS", None, ONE_PLACE, 2),
+            Layer("L2", "FAIL", None, "the proxy this URL goes through could not be connected to, so a program set to "
+                  "use that proxy does not reach this URL through it - the row below says what happened", 2),
             _stack({"proxy_stack.detail": "http_proxy and HTTP_PROXY are both set and name different proxies, and "
                                           "the lower case one is the one Go and .NET use",
                     "proxy_stack.servers": [_server("http", f"{PROXY}:3128")],
                     "proxy_stack.selected": _server("http", f"{PROXY}:3128")}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
-                    {"proxy_challenge.asked": False}),
-            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 80))),
+                    {"proxy_challenge.asked": False, "proxy_challenge.detail": "this proxy could not be reached: "
+                                                                               "the dial failed"}),
+            Contacted((("udp", RESOLVER, 53), ("tcp", HOST_V4, 80), ("tcp", PROXY, 3128))),
         ), env=(("http_proxy", f"http://{PROXY}:3128"), ("HTTP_PROXY", f"http://{OTHER_PROXY}:3128"))),),
     ),
     # ALL_PROXY naming a SOCKS proxy: one server for every scheme, which this program does not ask.
@@ -649,10 +654,137 @@ _PROXY = [
         runs=(Run((URL, "--json"), (
             _stack({"proxy_stack.servers": [_server("https", f"{PROXY}:3128", carried=True)]}),
             Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
-                    {"proxy_challenge.carried_credentials": True}),
+                    {"proxy_challenge.carried_credentials": True, "proxy_challenge.status": 407}),
             Hidden(("hunter2",)),
-            SITE_ONLY,
+            SITE_AND_PROXY,
         ), env=(("HTTPS_PROXY", f"http://alice:hunter2@{PROXY}:3128"),)),),
+    ),
+]
+
+
+# PAC scripts fetched over the lab network and evaluated in the sandbox child; the proxy the script
+# chooses is asked whether it wants credentials.
+PAC_SERVER = "127.32.0.1"
+TINYPROXY = "127.31.0.5"
+PAC_SCRIPT = f'function FindProxyForURL(url, host) {{ return "PROXY {PROXY}:3128"; }}'
+PAC_URL = f"http://{PAC_SERVER}/proxy.pac"
+
+
+def _pac_world(mode="pac", body=PAC_SCRIPT, proxy="proxy407"):
+    return World(servers=(*SITE.servers, HTTP(PAC_SERVER, 80, mode, body), HTTP(PROXY, 3128, proxy)),
+                 resolvers=SITE.resolvers, trust=SITE.trust, capture=True)
+
+
+def _script(has):
+    return Finding("L2", "pac_script", {"pac_script.url": PAC_URL}, has)
+
+
+def _not_fetched(detail):
+    return (Layer("L2", "UNKNOWN", "undetermined"), _script({"pac_script.fetched": False, "pac_script.detail": detail}))
+
+
+WITH_PAC = Contacted(SITE_ONLY.allowed + (("tcp", PAC_SERVER, 80),))
+WITH_PAC_AND_PROXY = Contacted(WITH_PAC.allowed + (("tcp", PROXY, 3128),))
+
+_PAC = [
+    # The script answers a proxy, which demands Basic credentials: L2 reports both, and nothing else
+    # was contacted.
+    Scenario(
+        "pac_http_answer",
+        _pac_world(),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
+            _script({"pac_script.fetched": True, "pac_script.outcome": "answered",
+                     "pac_script.answer": f"PROXY {PROXY}:3128", "pac_script.named_by": ["command_line"]}),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.asked": True, "proxy_challenge.status": 407, "proxy_challenge.query": "connect",
+                     "proxy_challenge.named_by": ["pac"],
+                     "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "lab"}]}),
+            WITH_PAC_AND_PROXY,
+        ), timeout="10", probe_timeout="4"),),
+    ),
+    # A password in the script's address is dropped: the server refuses any request that carries one,
+    # and the script was fetched; the password shows nowhere.
+    Scenario(
+        "pac_password_dropped",
+        _pac_world(),
+        runs=(Run((URL, "--pac-url", f"http://alice:s3cret-pac@{PAC_SERVER}/proxy.pac", "--json"), (
+            _script({"pac_script.fetched": True, "pac_script.outcome": "answered"}),
+            Hidden(("s3cret-pac",)),
+            WITH_PAC_AND_PROXY,
+        ), timeout="10", probe_timeout="4"),),
+    ),
+    Scenario(
+        "pac_not_found",
+        _pac_world("notfound"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            *_not_fetched("the server answered 404 rather than 200, so there was no script to read"), WITH_PAC)),),
+    ),
+    # A redirect is refused, and its target never contacted.
+    Scenario(
+        "pac_redirect_refused",
+        _pac_world("redirect", f"http://{OTHER_PROXY}/elsewhere.pac"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            *_not_fetched("the server answered with a redirect, and linkvetter does not follow one to fetch an "
+                          "automatic configuration script"), WITH_PAC)),),
+    ),
+    Scenario(
+        "pac_too_big",
+        _pac_world("big", "// padding\n"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            Layer("L2", "UNKNOWN", "limit_exceeded"),
+            _script({"pac_script.fetched": True, "pac_script.outcome": "too_large",
+                     "pac_script.detail": "the PAC file is 1048577 bytes and this run accepts at most 1048576, so it "
+                                          "was refused before it was parsed"}),
+            WITH_PAC)),),
+    ),
+    # A script server that never answers: the fetch ends with the layer's time.
+    Scenario(
+        "pac_silent_server",
+        _pac_world("silent"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            *_not_fetched("fetching the automatic configuration script ran past the time this run allows"),
+            WITH_PAC)),),
+    ),
+    # Debian's tinyproxy with BasicAuth answers the question with a 407; without it, it opens the tunnel,
+    # which answers nothing about credentials.
+    Scenario(
+        "proxy_tinyproxy_basic",
+        World(servers=(*SITE.servers, Tinyproxy(TINYPROXY, 8888, ("lab", "labpass"))), resolvers=SITE.resolvers,
+              trust=SITE.trust, capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{TINYPROXY}:8888"},
+                    {"proxy_challenge.asked": True, "proxy_challenge.status": 407, "proxy_challenge.query": "connect",
+                     "proxy_challenge.schemes": [{"scheme": "Basic", "realm": "Tinyproxy"}]}),
+            Contacted(SITE_ONLY.allowed + (("tcp", TINYPROXY, 8888),)),
+        ), env=(("HTTPS_PROXY", f"http://{TINYPROXY}:8888"),)),),
+    ),
+    Scenario(
+        "proxy_tinyproxy_open",
+        World(servers=(*SITE.servers, Tinyproxy(TINYPROXY, 8888)), resolvers=SITE.resolvers, trust=SITE.trust,
+              capture=True),
+        runs=(Run((URL, "--json"), (
+            Layer("L2", "PASS", None, ONE_PLACE),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{TINYPROXY}:8888"},
+                    {"proxy_challenge.asked": True, "proxy_challenge.status": 200, "proxy_challenge.schemes": [],
+                     "proxy_challenge.caveats": ["only a 407 answers whether a proxy wants credentials, and this code "
+                                                 "says something else - so what it means for this URL is outside what "
+                                                 "this run established"]}),
+            Contacted(SITE_ONLY.allowed + (("tcp", TINYPROXY, 8888),)),
+        ), env=(("HTTPS_PROXY", f"http://{TINYPROXY}:8888"),)),),
+    ),
+    # A proxy that offers only Windows schemes.
+    Scenario(
+        "pac_proxy_windows_schemes",
+        _pac_world(proxy="proxy407-windows"),
+        runs=(Run((URL, "--pac-url", PAC_URL, "--json"), (
+            Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
+            Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{PROXY}:3128"},
+                    {"proxy_challenge.status": 407,
+                     "proxy_challenge.schemes": [{"scheme": "NTLM", "realm": ""}, {"scheme": "Negotiate", "realm": ""}]}),
+            WITH_PAC_AND_PROXY,
+        ), timeout="10", probe_timeout="4"),),
     ),
 ]
 
@@ -846,4 +978,4 @@ _MASKING = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC}

@@ -5,6 +5,7 @@ All of a world's servers are launched before any is waited for."""
 import json
 import os
 import sys
+import time
 from dataclasses import dataclass, field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -86,7 +87,9 @@ class _StandIn:
 
 @dataclass(frozen=True)
 class HTTP(_StandIn):
-    """A plain HTTP server: plain (200 with body), pac (body served as a PAC script) or proxy407."""
+    """A plain HTTP server: plain (200 with body), pac (body served as a PAC script; 400 to a request
+    carrying Authorization), proxy407, proxy407-windows (NTLM and Negotiate), notfound (404), redirect
+    (302 to body), big (body repeated past 2 MiB) or silent (never answers)."""
 
     address: str
     port: int = 80
@@ -134,6 +137,31 @@ class FailingDNS(_StandIn):
 
     def start(self, world):
         return self.launch(world, "serve-failing-dns")
+class Tinyproxy:
+    """Debian's tinyproxy listening on one address, demanding Basic credentials when auth names a user
+    and a password."""
+
+    address: str
+    port: int = 8888
+    auth: tuple = ()  # (user, password)
+    proto: str = "tcp"
+
+    def start(self, world):
+        conf = os.path.join(world.ns.workdir, f"tinyproxy-{self.address}-{self.port}.conf")
+        lines = [f"Port {self.port}", f"Listen {self.address}", "Timeout 5", "MaxClients 8", "LogLevel Info",
+                 "User nobody", "Group nogroup", "Allow 127.0.0.0/8", "ConnectPort 443"]
+        if self.auth:
+            lines.append(f"BasicAuth {self.auth[0]} {self.auth[1]}")
+        with open(conf, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return world.ns.start(f"tinyproxy-{self.address}-{self.port}", ["tinyproxy", "-d", "-c", conf])
+
+    def ready(self, world, p):
+        for _ in range(50):
+            if "status" in inside(world.ns, "http", self.address, self.port, "ready.test"):
+                return
+            time.sleep(0.1)
+        raise RuntimeError(f"tinyproxy on {self.address} never answered:\n{p.output()[-2000:]}")
 
 
 def listen_address(server):

@@ -173,6 +173,10 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   w.Environment = env.lookupEnv;
   w.Resolution = ResolutionInput(o, wire, env, targets, resolvers);
   w.Proxy = ProxyInput(o, wire, env);
+  if (env.evaluateScript) {
+    w.Proxy.Evaluate = env.evaluateScript(targets, resolvers.first.ToAsk, wire.String(), wire.Hostname());
+  }
+  if (env.challengeProxy) w.Proxy.Challenge = env.challengeProxy(targets, BudgetOf(o.probeTimeout));
   const int port = PortOf(wire);
   w.Reach.Port = port;
   if (env.connect) w.Reach.Connect = env.connect(targets);

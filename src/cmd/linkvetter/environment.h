@@ -23,6 +23,7 @@
 #include "core/handshake/handshake.h"
 #include "core/tcp/tcp.h"
 #include "core/trust/trust.h"
+#include "core/proxy/layer.h"
 
 namespace lv::cmd {
 
@@ -59,6 +60,13 @@ struct Environment {
   std::function<std::uint16_t()> queryID;
   // The runtime trust-store probes by family, given whether the target's host is an address literal.
   std::function<std::map<std::string, trust::Probe>(bool addressed)> trustProbes;
+  // The PAC script evaluator for the target URL and host, asking the given resolvers, and the proxy
+  // challenger with its time per proxy.
+  std::function<proxy::EvaluatePort(std::shared_ptr<const allowed::Targets>, std::vector<std::string> resolvers,
+                                    std::string url, std::string host)>
+      evaluateScript;
+  std::function<proxy::ChallengePort(std::shared_ptr<const allowed::Targets>, std::chrono::nanoseconds perEndpoint)>
+      challengeProxy;
 };
 
 // The ports of this process.

@@ -17,14 +17,20 @@
 #include "adapter/handshake/shake.h"
 #include "cmd/linkvetter/live_trust.h"
 #include "adapter/output/write.h"
+#include "adapter/pac/live.h"
+#include "adapter/proxyauth/proxyauth.h"
 #include "adapter/tcp/connect.h"
 #include "adapter/privilege/privilege.h"
 #include "adapter/terminal/capability.h"
 #include "cmd/linkvetter/environment.h"
+#include "cmd/linkvetter/fault.h"
 #include "cmd/linkvetter/notices.h"
 
 namespace lv::cmd {
 namespace {
+
+// How long one name a PAC script asks about may take to resolve.
+constexpr auto kScriptLookupBudget = std::chrono::milliseconds(100);
 
 Sink FileDescriptorSink(int fd) {
   return [fd](std::string_view bytes) -> Result<void> {
@@ -93,6 +99,17 @@ Environment LiveEnvironment() {
   };
   env.queryID = [] { return dns::QueryID(); };
   env.trustProbes = LiveTrustProbes;
+  env.evaluateScript = [](std::shared_ptr<const allowed::Targets> targets, std::vector<std::string> resolvers,
+                          std::string url, std::string host) {
+    auto exchange = dns::Exchange(dial::Guarded(dial::MakePermission(targets), dns::Socket));
+    auto lookup = dns::Lookup(exchange, std::move(resolvers), [] { return dns::QueryID(); }, kScriptLookupBudget);
+    pac::Resolve resolve = [lookup](std::string_view name) { return lookup(std::string(name)); };
+    return pac::LiveEvaluate(dial::MakePermission(std::move(targets)), std::move(resolve), kVersion, std::move(url),
+                             std::move(host));
+  };
+  env.challengeProxy = [](std::shared_ptr<const allowed::Targets> targets, std::chrono::nanoseconds perEndpoint) {
+    return proxyauth::Ask(dial::MakePermission(std::move(targets)), perEndpoint);
+  };
   return env;
 }
 

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include "adapter/pac/serve.h"
 #include "adapter/pac/target.h"
 #include "cmd/linkvetter/frame.h"
 
@@ -18,10 +21,7 @@ int RunTool(const Context&, const std::vector<std::string>&, const Environment& 
                   env);
 }
 
-int ServePACSandbox() {
-  std::fputs("linkvetter: this build has no PAC sandbox, so no script can be evaluated\n", stderr);
-  return exitcode::RUNTIME.Int();
-}
+int ServePACSandbox() { return pac::Serve(STDIN_FILENO, STDOUT_FILENO, kVersion, pac::LiveSandbox()); }
 
 ParseDeps ParseDepsOf(const Environment&) {
   ParseDeps deps;

@@ -1,0 +1,48 @@
+// Random scripts, mutated from the hostile fixtures, through one evaluation in a sandbox child: the
+// child always answers or is ended, and the parent always comes back with an outcome it knows.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "adapter/pac/isolated.h"
+
+std::vector<std::string> LvFuzzSeeds() {
+  std::vector<std::string> seeds;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(LV_SOURCE_DIR) + "/src/adapter/pac/testdata/hostile")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return seeds;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace std::chrono_literals;
+  static const lv::pac::Isolated iso = [] {
+    lv::pac::Isolated i;
+    i.Start = lv::pac::StartProgram(LV_PAC_CHILD);
+    i.Program = "0.3.0";
+    i.Sandbox = lv::pac::LiveSandbox();
+    i.Sandbox.Budget = 100ms;
+    i.Sandbox.Ceiling = 8u << 20;
+    i.Sandbox.Ports.Resolve = [](std::string_view) -> lv::Result<std::vector<std::string>> {
+      return std::vector<std::string>{"192.0.2.1"};
+    };
+    return i;
+  }();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string source(reinterpret_cast<const char*>(data), size);
+  auto r = iso.Evaluate(lv::Context::Background(), source, "http://a.example/", "a.example");
+  const auto took = std::chrono::steady_clock::now() - start;
+  static const std::vector<std::string> known = {"answered", "no_answer", "malformed", "time_limit", "memory_ceiling",
+                                                 "stack_limit", "too_large", "evaluator_failed"};
+  bool ok = false;
+  for (const auto& k : known) ok = ok || r.Outcome == k;
+  // Ended at the latest when the parent's own deadline passes, plus room to reap the child on a busy machine.
+  if (!ok || took > iso.Sandbox.Budget + iso.Allowance + 10s) std::abort();
+  return 0;
+}

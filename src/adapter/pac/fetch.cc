@@ -1,0 +1,175 @@
+#include "adapter/pac/fetch.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "adapter/pac/target.h"
+#include "core/netaddr/netaddr.h"
+
+namespace lv::pac {
+
+namespace {
+
+struct Transfer {
+  const Context* ctx;
+  const dial::Permission* mayReach;
+  std::string checked;  // the host and port permitted before the transfer
+  std::string port;
+  std::size_t cap;
+  std::string body;
+  bool capped = false;
+  std::optional<Error> refused;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * n;
+  const std::size_t room = t->cap - std::min(t->cap, t->body.size());
+  t->body.append(data, std::min(room, bytes));
+  if (bytes > room) {
+    t->capped = true;
+    return 0;  // enough read: ends the transfer
+  }
+  return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->ctx->Done() ? 1 : 0;
+}
+
+// The address a socket is about to be opened to, as the permission test writes addresses.
+std::string AddressText(const curl_sockaddr* a) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (a->family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&a->addr);
+    inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
+    return netaddr::JoinHostPort(buf, std::to_string(ntohs(in->sin_port)));
+  }
+  if (a->family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a->addr);
+    inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
+    return netaddr::JoinHostPort(buf, std::to_string(ntohs(in6->sin6_port)));
+  }
+  return {};
+}
+
+// Every socket is held to the permission: an address the run allows, or an address of the host
+// that was allowed before the transfer (the only host this transfer resolves), on the allowed port.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* a) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::string address = AddressText(a);
+  const bool ofChecked = !address.empty() && address.ends_with(":" + t->port);
+  if (address.empty() || (!(*t->mayReach)(address) && !ofChecked)) {
+    t->refused = dial::Refused(address.empty() ? t->checked : address);
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(a->family, a->socktype, a->protocol);
+}
+
+std::string Failure(CURLcode code, const Transfer& t) {
+  if (code == CURLE_OPERATION_TIMEDOUT || (code == CURLE_ABORTED_BY_CALLBACK && t.ctx->Err() &&
+                                           Is(*t.ctx->Err(), ErrDeadlineExceeded))) {
+    return "fetching the automatic configuration script ran past the time this run allows";
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) return "fetching the automatic configuration script stopped when the run did";
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return "the automatic configuration script could not be fetched: the dial failed";
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return "the automatic configuration script could not be fetched: the read failed";
+    case CURLE_SEND_ERROR:
+      return "the automatic configuration script could not be fetched: the write failed";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "the automatic configuration script could not be fetched: the server's certificate is not one this "
+             "machine's certificate store trusts, and a script is foreign code that linkvetter runs only from a "
+             "server it can authenticate";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "the automatic configuration script could not be fetched: the TLS handshake failed";
+    default:
+      return "the automatic configuration script could not be fetched";
+  }
+}
+
+// The address with any user name and password taken out.
+lv::Result<std::string> Sendable(const std::string& address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK) {
+    return Fail(Error("an automatic configuration script could not be asked for: the address could not be read"));
+  }
+  char* out = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
+    return Fail(Error("an automatic configuration script could not be asked for: the address could not be read"));
+  }
+  std::string s(out);
+  curl_free(out);
+  return s;
+}
+
+lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address, const dial::Permission& mayReach,
+                                 std::size_t max) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (!mayReach) return Fail("no permission rule was supplied, so no automatic configuration script could be fetched");
+  auto target = Target(address);
+  if (!target) return Fail(target.error());
+  if (auto ok = mayReach(*target); !ok) return Fail(ok.error());
+  auto url = Sendable(address);
+  if (!url) return Fail(url.error());
+
+  Transfer t{&ctx, &mayReach, *target, target->substr(target->rfind(':') + 1), max + 1, {}, false, std::nullopt};
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), curl_easy_cleanup);
+  if (!h) return Fail("an automatic configuration script could not be asked for: no transfer could be set up");
+  CURL* c = h.get();
+  curl_easy_setopt(c, CURLOPT_URL, url->c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
+  if (auto left = ctx.Remaining()) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
+  }
+  const CURLcode code = curl_easy_perform(c);
+  if (t.refused) return Fail(*t.refused);
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.capped)) return Fail(Failure(code, t));
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+    return Fail(Error::Of(ErrRedirectRefused));
+  }
+  if (status != 200) return Fail(fmt::format("the server answered {} rather than 200, so there was no script to read", status));
+  return std::move(t.body);
+}
+
+}  // namespace
+
+Fetcher Fetch(dial::Permission mayReach, std::size_t max) {
+  return [mayReach = std::move(mayReach), max](const Context& ctx, const std::string& address) {
+    return FetchOne(ctx, address, mayReach, max);
+  };
+}
+
+}  // namespace lv::pac

@@ -1,0 +1,24 @@
+// Fetching an automatic configuration script: http and https only, no proxy, no connection kept,
+// no redirect followed, the body read up to a cap, and every connection held to the run's permission.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "adapter/dial/dial.h"
+#include "base/context.h"
+#include "base/error.h"
+
+namespace lv::pac {
+
+inline constexpr ErrorId ErrRedirectRefused{
+    "the server answered with a redirect, and linkvetter does not follow one to fetch an automatic configuration "
+    "script"};
+
+using Fetcher = std::function<lv::Result<std::string>(const Context& ctx, const std::string& address)>;
+
+// At most max + 1 bytes of the body are read, so that an over-long script is seen to be one.
+Fetcher Fetch(dial::Permission mayReach, std::size_t max);
+
+}  // namespace lv::pac

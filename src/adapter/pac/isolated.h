@@ -1,0 +1,44 @@
+// Evaluating a PAC script in a child process: the parent sends the request, answers the child's name
+// lookups under its own count, re-checks the child's answer under its own limits, and enforces the
+// time by its own deadline, ending the child when it passes.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "adapter/pac/sandbox.h"
+#include "base/context.h"
+#include "base/error.h"
+
+namespace lv::pac {
+
+// A started child: its standard input and output, how to end it, and how to wait for its exit code.
+struct Child {
+  // The parent's ends of the child's standard input, output and error; the caller closes them.
+  int In = -1;
+  int Out = -1;
+  int Err = -1;
+  std::function<void()> End;  // ends the child and everything it started
+  std::function<int()> Wait;  // the exit code, or -1
+};
+
+using Start = std::function<lv::Result<Child>()>;
+
+struct Isolated {
+  pac::Start Start;
+  pac::Sandbox Sandbox;  // the limits and ports; its Entries re-reads the child's answer
+  std::string Program;
+  std::chrono::nanoseconds Allowance{std::chrono::milliseconds(500)};
+
+  wire::Record Evaluate(const Context& ctx, std::string_view source, const std::string& url,
+                        const std::string& host) const;
+};
+
+// Starts the program at path (absolute) with the single argument "--pac-sandbox".
+Start StartProgram(std::string path);
+// The live start: this program's own executable.
+Start StartSelf();
+
+}  // namespace lv::pac

@@ -1,0 +1,154 @@
+#include "adapter/pac/isolated.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+
+
+namespace lv::pac {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(LV_SOURCE_DIR) + "/src/adapter/pac/testdata/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The limits of the live wiring except the budget, which leaves room for a slow start of the child on a
+// busy machine; a resolver that answers every name, and a pinned clock.
+Isolated Live(std::vector<std::string>* asked = nullptr) {
+  Isolated iso;
+  iso.Start = StartProgram(LV_PAC_CHILD);
+  iso.Program = "0.3.0";
+  iso.Sandbox = LiveSandbox();
+  iso.Sandbox.Budget = 5s;
+  iso.Sandbox.Ports.Resolve = [asked](std::string_view host) -> lv::Result<std::vector<std::string>> {
+    if (asked) asked->emplace_back(host);
+    return std::vector<std::string>{"192.0.2.7"};
+  };
+  iso.Sandbox.Ports.Now = [] { return Moment{std::chrono::sys_seconds(std::chrono::hours(24 * 365 * 50)), {}}; };
+  return iso;
+}
+
+struct Timed {
+  wire::Record record;
+  std::chrono::milliseconds took;
+};
+
+Timed Evaluate(const Isolated& iso, const std::string& source) {
+  const auto start = std::chrono::steady_clock::now();
+  auto r = iso.Evaluate(Context::Background(), source, "http://www.example/x", "www.example");
+  return {r, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+}
+
+TEST(Isolated, HostileScriptsAreContainedAndNamed) {
+  struct Case {
+    const char* fixture;
+    const char* outcome;
+    const char* detail;  // a part of it
+    std::uint64_t ceiling = 8u << 20;  // small, so that the memory bombs are quick under the sanitizers
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"endless_loop.js", "time_limit", "past the time this run allows"},
+    {"swallowed_loop.js", "time_limit", "past the time this run allows"},
+    {"string_doubling.js", "memory_ceiling", "this run allows"},
+    {"array_growth.js", "memory_ceiling", "this run allows"},
+    {"recursion_direct.js", "stack_limit", "the PAC file failed while answering: it recursed past the call stack limit this run allows"},
+    {"recursion_map.js", "stack_limit", "recursed past the call stack limit"},
+    {"regex_backtracking.js", "time_limit", "past the time this run allows"},
+    {"answer_10mb.js", "too_large", "the PAC file returned an answer of 10500000 bytes and this run reads at most 16384", 64u << 20},
+    {"syntax_error.js", "malformed", "the PAC file could not be loaded: SyntaxError"},
+    {"throws.js", "malformed", "the PAC file failed while answering: Error: no proxy for www.example at FindProxyForURL (<eval>:2:?)"},
+    {"no_function.js", "malformed", "the PAC file defines no FindProxyForURL function, so there is nothing to ask"},
+  };
+  // clang-format on
+  Isolated iso = Live();
+  iso.Sandbox.Budget = 2s;
+  // Contained: ended by the parent's own deadline at the latest, with room for reaping the child on a busy
+  // machine (the time itself is measured by the sandbox benchmark).
+  const auto bound = iso.Sandbox.Budget + iso.Allowance + 5s;
+  for (const auto& c : cases) {
+    iso.Sandbox.Ceiling = c.ceiling;
+    auto t = Evaluate(iso, Fixture(std::string("hostile/") + c.fixture));
+    EXPECT_EQ(t.record.Outcome, c.outcome) << c.fixture << ": " << t.record.Detail;
+    EXPECT_NE(t.record.Detail.find(c.detail), std::string::npos) << c.fixture << ": " << t.record.Detail;
+    EXPECT_LT(t.took, bound) << c.fixture;
+  }
+  iso.Sandbox.Ceiling = 8u << 20;
+  // A join this large ends at one fence or the other, never in an answer.
+  auto join = Evaluate(iso, Fixture("hostile/huge_join.js"));
+  EXPECT_TRUE(join.record.Outcome == "memory_ceiling" || join.record.Outcome == "time_limit") << join.record.Outcome;
+  EXPECT_LT(join.took, bound);
+}
+
+TEST(Isolated, LookupsAreCountedByTheParent) {
+  std::vector<std::string> asked;
+  auto t = Evaluate(Live(&asked), Fixture("hostile/lookups_100.js"));
+  EXPECT_EQ(t.record.Outcome, "answered") << t.record.Detail;
+  EXPECT_EQ(t.record.Raw, "PROXY p4.example:8080");
+  EXPECT_EQ(t.record.Asked, (std::vector<std::string>{"host0.example", "host1.example", "host2.example", "host3.example"}));
+  EXPECT_EQ(asked, t.record.Asked);
+  EXPECT_TRUE(t.record.LookupsExhausted);
+  EXPECT_FALSE(t.record.LookupsFailed);
+}
+
+TEST(Isolated, TimeAndChanceAreReported) {
+  auto t = Evaluate(Live(), Fixture("hostile/date_random.js"));
+  EXPECT_EQ(t.record.Outcome, "answered") << t.record.Detail;
+  EXPECT_TRUE(t.record.UsedClock);
+  EXPECT_TRUE(t.record.UsedRandomness);
+  auto plain = Evaluate(Live(), Fixture("ordinary.js"));
+  EXPECT_EQ(plain.record.Outcome, "answered");
+  EXPECT_EQ(plain.record.Raw, "PROXY proxy.example:8080; DIRECT");
+  EXPECT_FALSE(plain.record.UsedClock);
+  EXPECT_FALSE(plain.record.UsedRandomness);
+}
+
+TEST(Isolated, ScriptsThatAreNotUTF8AreRefusedWithoutHarm) {
+  auto t = Evaluate(Live(), Fixture("hostile/not_utf8.js"));
+  EXPECT_EQ(t.record.Outcome, "malformed");
+  EXPECT_EQ(t.record.Detail, "the PAC file could not be loaded: SyntaxError: source decode failed (line 0)");
+}
+
+TEST(Isolated, AChildThatMisbehavesIsItsOwnFailure) {
+  struct Case {
+    const char* act;
+    const char* outcome;
+    const char* detail;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"garbage", "evaluator_failed", "the process running the PAC file answered with something this program cannot read"},
+    {"silent", "time_limit", "the PAC file was stopped for running past the time this run allows"},
+    {"crash", "evaluator_failed", "the process running the PAC file ended before it answered, with exit code -1: something broke badly"},
+  };
+  // clang-format on
+  Isolated quick = Live();
+  quick.Sandbox.Budget = 1s;
+  for (const auto& c : cases) {
+    ::setenv("LV_TEST_CHILD_ACT", c.act, 1);
+    auto t = Evaluate(quick, Fixture("ordinary.js"));
+    ::unsetenv("LV_TEST_CHILD_ACT");
+    EXPECT_EQ(t.record.Outcome, c.outcome) << c.act;
+    EXPECT_EQ(t.record.Detail, c.detail) << c.act;
+  }
+  Isolated other = Live();
+  other.Program = "0.2.9";
+  auto t = Evaluate(other, Fixture("ordinary.js"));
+  EXPECT_EQ(t.record.Outcome, "evaluator_failed");
+  EXPECT_EQ(t.record.Detail, "the process running the PAC file refused it: the program file is linkvetter 0.3.0 and the "
+                             "run that started it is linkvetter 0.2.9, so the file was replaced while the run was going");
+  Isolated none = Live();
+  none.Start = StartProgram("/nonexistent/linkvetter");
+  EXPECT_EQ(Evaluate(none, "x").record.Detail,
+            "the PAC file was not run: the process this program runs PAC files in could not be started");
+}
+
+}  // namespace
+}  // namespace lv::pac

@@ -1,0 +1,209 @@
+#include "adapter/pac/sandbox.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include <pthread.h>
+
+#include <fmt/format.h>
+
+namespace lv::pac {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Scripts may recurse through built-ins as deep as the call-stack limit allows, and every such level
+// is a native call on the machine stack: the evaluation gets a stack of its own, large enough for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kEvaluationStack = 512u << 20;
+#else
+constexpr std::size_t kEvaluationStack = 64u << 20;
+#endif
+
+// Runs fn on a thread with that stack and waits for it; runs it here when no such thread can be made.
+void OnLargeStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  const bool made = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kEvaluationStack) == 0 &&
+                    pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) {
+    fn();
+    return;
+  }
+  pthread_join(thread, nullptr);
+}
+
+// The failure outcome of an interpreter error, with the sentence of where it happened.
+void Failed(wire::Record& out, const interp::Failure& f, std::string_view context) {
+  switch (f.Kind) {
+    case interp::FailureKind::Interrupted:
+      if (f.Limit == interp::Limit::Memory) {
+        out.Outcome = kMemoryCeiling;
+        out.Detail = fmt::format("{}: it was stopped for allocating past the ceiling this run allows", context);
+      } else {
+        out.Outcome = kTimeLimit;
+        out.Detail = fmt::format("{}: it was stopped for running past the time this run allows", context);
+      }
+      return;
+    case interp::FailureKind::StackOverflow:
+      out.Outcome = kStackLimit;
+      out.Detail = fmt::format("{}: it recursed past the call stack limit this run allows", context);
+      return;
+    default:
+      out.Outcome = kMalformed;
+      out.Detail = fmt::format("{}: {}", context, f.Description);
+      return;
+  }
+}
+
+// Interrupts the interpreter once the evaluation has expired or holds more than its ceiling.
+class Stopwatch {
+ public:
+  Stopwatch(interp::Engine& engine, std::function<bool()> expired, std::uint64_t ceiling)
+      : thread_([this, &engine, expired = std::move(expired), ceiling] {
+          while (!stop_.load()) {
+            if (expired()) engine.Interrupt(interp::Limit::Time);
+            if (engine.InUse() > ceiling) engine.Interrupt(interp::Limit::Memory);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~Stopwatch() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Reads what FindProxyForURL returned.
+void ReadAnswer(wire::Record& out, const interp::Returned& r, const Sandbox& s) {
+  if (r.Nullish) {
+    out.Outcome = kNoAnswer;
+    out.Detail = "the PAC file returned no answer for this URL";
+    return;
+  }
+  if (r.Length > static_cast<std::uint64_t>(s.MaxAnswer)) {
+    out.Outcome = kTooLarge;
+    out.Detail = fmt::format("the PAC file returned an answer of {} bytes and this run reads at most {}", r.Length,
+                             s.MaxAnswer);
+    return;
+  }
+  const std::size_t entries = s.Entries ? s.Entries(r.Text) : 0;
+  if (entries > static_cast<std::uint64_t>(s.MaxDirectives)) {
+    out.Outcome = kTooLarge;
+    out.Detail = fmt::format("the PAC file returned {} entries and this run reads at most {}", entries, s.MaxDirectives);
+    return;
+  }
+  out.Raw = r.Text;
+  if (entries == 0) {
+    out.Outcome = kNoAnswer;
+    out.Detail = "the PAC file returned an empty answer for this URL";
+    return;
+  }
+  out.Outcome = kAnswered;
+}
+
+wire::Record Run(const Context& ctx, std::string_view source, const std::string& url, const std::string& host,
+                  const Sandbox& s) {
+  if (auto refused = RefusedForSize(source.size(), s.MaxSource)) return *refused;
+  wire::Record out;
+  const auto deadline = Clock::now() + s.Budget;
+  std::function<bool()> expired = [&ctx, deadline] { return ctx.Done() || Clock::now() >= deadline; };
+
+  interp::Options o;
+  o.Ceiling = s.Ceiling;
+  o.MaxStack = static_cast<int>(std::clamp<std::int64_t>(s.MaxStack, 1, INT_MAX / 2));
+  if (s.Ports.Now) {
+    auto now = s.Ports.Now;
+    o.NowMs = [now] {
+      using namespace std::chrono;
+      return static_cast<double>(duration_cast<milliseconds>(now().Utc.time_since_epoch()).count());
+    };
+  }
+  auto engine = interp::Engine::Create(o);
+  if (!engine) {
+    out.Outcome = kMalformed;
+    out.Detail = "the sandbox could not be built: an empty interpreter does not fit under the memory ceiling";
+    return out;
+  }
+  Bounded bounded(s.Ports.Resolve, static_cast<std::size_t>(std::max<std::int64_t>(s.MaxLookups, 0)));
+  HelperRecord record;
+  HelperScope scope{bounded, std::nullopt, expired, *engine, record};
+  if (s.Ports.Now) scope.now = s.Ports.Now();
+
+  auto finish = [&] {
+    out.Unanswered = record.unanswered;
+    out.Asked = bounded.Asked();
+    out.LookupsExhausted = bounded.Exhausted();
+    out.LookupsFailed = bounded.Failed();
+    out.UsedClock = record.usedClock || engine->UsedClock();
+    return out;
+  };
+  if (s.Inject) {
+    if (auto injected = s.Inject(scope); !injected) {
+      out.Outcome = kMalformed;
+      out.Detail = "the sandbox could not be built: " + injected.error().Text();
+      return finish();
+    }
+  }
+
+  Stopwatch watch(*engine, expired, s.Ceiling);
+  if (auto f = engine->Run(source); f.Kind != interp::FailureKind::None) {
+    Failed(out, f, "the PAC file could not be loaded");
+    return finish();
+  }
+  if (!engine->Callable("FindProxyForURL")) {
+    out.Outcome = kMalformed;
+    out.Detail = "the PAC file defines no FindProxyForURL function, so there is nothing to ask";
+    return finish();
+  }
+  auto r = engine->Call("FindProxyForURL", {url, host}, static_cast<std::size_t>(std::max<std::int64_t>(s.MaxAnswer, 0)));
+  if (r.Failed.Kind != interp::FailureKind::None) {
+    Failed(out, r.Failed, "the PAC file failed while answering");
+    return finish();
+  }
+  ReadAnswer(out, r, s);
+  out.UsedRandomness = engine->UsedRandomness();
+  return finish();
+}
+
+}  // namespace
+
+std::optional<wire::Record> RefusedForSize(std::size_t size, std::int64_t max) {
+  if (size <= static_cast<std::uint64_t>(std::max<std::int64_t>(max, 0))) return std::nullopt;
+  wire::Record out;
+  out.Outcome = kTooLarge;
+  out.Detail =
+      fmt::format("the PAC file is {} bytes and this run accepts at most {}, so it was refused before it was parsed", size,
+                  max);
+  return out;
+}
+
+wire::Record Sandbox::Evaluate(const Context& ctx, std::string_view source, const std::string& url,
+                                const std::string& host) const {
+  wire::Record out;
+  OnLargeStack([&] {
+    try {
+      out = Run(ctx, source, url, host, *this);
+    } catch (const std::exception& e) {
+      out = wire::Record{};
+      out.Outcome = kMalformed;
+      out.Detail = fmt::format("the PAC evaluator fell over inside this program: {}", e.what());
+    }
+  });
+  return out;
+}
+
+}  // namespace lv::pac

@@ -1,0 +1,89 @@
+// Starting the sandbox child through the clean launcher, with three pipes.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "adapter/launch/launch.h"
+#include "adapter/pac/isolated.h"
+
+namespace lv::pac {
+
+namespace {
+
+// How long a child that has answered may take to exit before it is ended.
+constexpr auto kExitGrace = std::chrono::seconds(1);
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+struct Pipes {
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  ~Pipes() {
+    for (int* p : {in, out, err}) {
+      CloseFd(p[0]);
+      CloseFd(p[1]);
+    }
+  }
+};
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+Start StartProgram(std::string path) {
+  return [path]() -> lv::Result<Child> {
+    Pipes p;
+    if (::pipe2(p.in, O_CLOEXEC) != 0 || ::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
+      return Fail("could not make the pipes to the sandbox");
+    }
+    auto started = launch::Start(launch::Spec{path, {"--pac-sandbox"}, std::nullopt, p.in[0], p.out[1], p.err[1]});
+    if (!started) return Fail(started.error());
+    for (int fd : {p.in[1], p.out[0], p.err[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto proc = std::make_shared<launch::Child>(*started);
+    auto reaped = std::make_shared<int>(-2);
+    Child c;
+    c.In = p.in[1];
+    c.Out = p.out[0];
+    c.Err = p.err[0];
+    p.in[1] = p.out[0] = p.err[0] = -1;
+    c.End = [proc] { launch::EndTree(*proc); };
+    c.Wait = [proc, reaped] {
+      if (*reaped != -2) return *reaped;
+      int status = 0;
+      const auto until = std::chrono::steady_clock::now() + kExitGrace;
+      pid_t done = 0;
+      while ((done = ::waitpid(proc->Pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (done == 0) {
+        launch::EndTree(*proc);
+        while ((done = ::waitpid(proc->Pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+      }
+      if (proc->PidFd >= 0) ::close(proc->PidFd);
+      proc->PidFd = -1;
+      *reaped = done > 0 ? ExitCode(status) : -1;
+      return *reaped;
+    };
+    return c;
+  };
+}
+
+Start StartSelf() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return nullptr;
+  return StartProgram(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+}  // namespace lv::pac

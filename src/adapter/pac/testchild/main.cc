@@ -1,0 +1,29 @@
+// A stand-in for the program's own executable in tests: serves one sandbox request with the
+// live helpers, or misbehaves on purpose when told to by its environment.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "adapter/pac/serve.h"
+#include "adapter/pac/sandbox.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "--pac-sandbox") != 0) return 2;
+  if (const char* act = std::getenv("LV_TEST_CHILD_ACT")) {
+    const std::string a = act;
+    if (a == "garbage") {
+      (void)!::write(1, "{\"result\":42}\n", 14);
+      return 0;
+    }
+    if (a == "silent") {
+      ::pause();
+    }
+    if (a == "crash") {
+      (void)!::write(2, "\n  something broke badly\nmore\n", 30);
+      std::abort();
+    }
+  }
+  return lv::pac::Serve(0, 1, "0.3.0", lv::pac::LiveSandbox());
+}

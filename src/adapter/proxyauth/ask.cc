@@ -1,0 +1,197 @@
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "adapter/proxyauth/proxyauth.h"
+#include "base/text.h"
+
+namespace lv::proxyauth {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxResponse = 64 * 1024;
+constexpr std::size_t kBuffer = 4096;
+
+proxy::ChallengeAnswer NotAsked(std::string detail, std::string unreached = "") {
+  proxy::ChallengeAnswer a;
+  a.Detail = std::move(detail);
+  a.Unreached = std::move(unreached);
+  return a;
+}
+
+class Socket {
+ public:
+  explicit Socket(int fd = -1) : fd_(fd) {}
+  Socket(Socket&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Socket& operator=(Socket&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Waits for events until the deadline; false when it passed.
+bool Wait(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;
+  }
+}
+
+enum class Dialed { Ok, Refused, TimedOut };
+
+// Connects to the first address of host:port that accepts before the deadline.
+Dialed Dial(const std::string& endpoint, Clock::time_point deadline, Socket& out) {
+  const auto colon = endpoint.rfind(':');
+  if (colon == std::string::npos) return Dialed::Refused;
+  std::string host = endpoint.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string port = endpoint.substr(colon + 1);
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return Dialed::Refused;
+  Dialed result = Dialed::Refused;
+  for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+    if (s.fd() < 0) continue;
+    if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) continue;
+    if (!Wait(s.fd(), POLLOUT, deadline)) {
+      result = Dialed::TimedOut;
+      break;
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len);
+    if (err == 0) {
+      out = std::move(s);
+      result = Dialed::Ok;
+      break;
+    }
+  }
+  ::freeaddrinfo(list);
+  return result;
+}
+
+struct Head {
+  int status = 0;
+  std::vector<std::string> authenticate;
+};
+
+// The status and the Proxy-Authenticate values of one response head; nothing when it is not one.
+std::optional<Head> ParseHead(std::string_view head) {
+  Head h;
+  bool first = true;
+  while (!head.empty()) {
+    const auto end = head.find("\r\n");
+    std::string_view line = head.substr(0, end);
+    head = end == std::string_view::npos ? std::string_view() : head.substr(end + 2);
+    if (first) {
+      first = false;
+      if (!line.starts_with("HTTP/1.") || line.size() < 12 || line[8] != ' ') return std::nullopt;
+      auto [p, ec] = std::from_chars(line.data() + 9, line.data() + 12, h.status);
+      if (ec != std::errc() || p != line.data() + 12 || h.status < 100) return std::nullopt;
+      continue;
+    }
+    if (line.empty()) break;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    if (text::EqualFoldASCII(text::TrimSpace(line.substr(0, colon)), "proxy-authenticate")) {
+      h.authenticate.emplace_back(text::TrimSpace(line.substr(colon + 1)));
+    }
+  }
+  return h;
+}
+
+proxy::ChallengeAnswer Exchange(const Context& ctx, const proxy::ChallengeRequest& r,
+                                std::chrono::nanoseconds perEndpoint) {
+  auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(perEndpoint);
+  if (auto d = ctx.Deadline(); d && *d < deadline) deadline = *d;
+  Socket s;
+  switch (Dial(r.Endpoint, deadline, s)) {
+    case Dialed::Ok:
+      break;
+    case Dialed::TimedOut:
+      return NotAsked("this proxy could not be reached: the dial failed", ctx.Done() ? "" : "silent");
+    case Dialed::Refused:
+      return NotAsked("this proxy could not be reached: the dial failed", ctx.Done() ? "" : "refused");
+  }
+  const std::string question =
+      r.Query == "connect"
+          ? fmt::format("CONNECT {} HTTP/1.1\r\nHost: {}\r\n\r\n", r.Authority, r.Authority)
+          : fmt::format("HEAD http://{}/ HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n", r.Authority, r.Authority);
+  std::string_view rest = question;
+  const auto unsent = [] {
+    return NotAsked("the question could not be put to this proxy: the connection opened and the request could not be sent");
+  };
+  while (!rest.empty()) {
+    if (!Wait(s.fd(), POLLOUT, deadline)) return unsent();
+    const ssize_t n = ::send(s.fd(), rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (n <= 0 && errno != EAGAIN && errno != EINTR) return unsent();
+    if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::string got;
+  for (;;) {
+    if (auto end = got.find("\r\n\r\n"); end != std::string::npos) {
+      auto head = ParseHead(std::string_view(got).substr(0, end + 2));
+      if (!head) break;
+      proxy::ChallengeAnswer a;
+      a.Asked = true;
+      a.Status = head->status;
+      a.Schemes = ParseSchemes(head->authenticate);
+      return a;
+    }
+    if (got.size() >= kMaxResponse) break;
+    if (!Wait(s.fd(), POLLIN, deadline)) {
+      return NotAsked("this proxy accepted the connection and did not answer within the time this run allows", "silent");
+    }
+    char buf[kBuffer];
+    const ssize_t n = ::recv(s.fd(), buf, std::min(sizeof buf, kMaxResponse - got.size()), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return NotAsked("this proxy answered with something linkvetter could not read as an HTTP response");
+}
+
+}  // namespace
+
+proxy::ChallengePort Ask(dial::Permission mayReach, std::chrono::nanoseconds perEndpoint) {
+  return [mayReach = std::move(mayReach), perEndpoint](const Context& ctx, const proxy::ChallengeRequest& r) {
+    if (!mayReach) {
+      return NotAsked("no permission rule was supplied, so no proxy was asked whether it wants credentials, which is a "
+                      "gap in linkvetter rather than anything about this machine");
+    }
+    if (r.Endpoint.empty() || r.Authority.empty()) {
+      return NotAsked("this run did not work out both which proxy to ask and which host and port to ask it about, which "
+                      "is a gap in linkvetter rather than anything about this machine");
+    }
+    if (!mayReach(r.Endpoint)) {
+      return NotAsked("linkvetter did not ask this proxy, because its address is not one of the places this run derived "
+                      "from the question it was asked");
+    }
+    return Exchange(ctx, r, perEndpoint);
+  };
+}
+
+}  // namespace lv::proxyauth

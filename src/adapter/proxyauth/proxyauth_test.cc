@@ -1,0 +1,142 @@
+#include "adapter/proxyauth/proxyauth.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace lv::proxyauth {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ParseSchemes, SchemesAndRealms) {
+  struct Case {
+    std::vector<std::string> values;
+    std::vector<std::pair<std::string, std::string>> want;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {{"Basic realm=\"corp \\\"proxy\\\", west\"", "Negotiate"}, {{"Basic", "corp \"proxy\", west"}, {"Negotiate", ""}}},
+    {{"NTLM, Negotiate, Basic realm=x"}, {{"NTLM", ""}, {"Negotiate", ""}, {"Basic", "x"}}},
+    {{"Digest REALM=\"a\", nonce=\"n\", Basic realm=\"b\""}, {{"Digest", "a"}, {"Basic", "b"}}},
+    {{"Basic, realm=\"later\""}, {{"Basic", ""}}},
+    {{" , ", ""}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    auto got = ParseSchemes(c.values);
+    ASSERT_EQ(got.size(), c.want.size()) << c.values.front();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Scheme, c.want[i].first);
+      EXPECT_EQ(got[i].Realm, c.want[i].second);
+    }
+  }
+}
+
+// A loopback listener that answers one connection with fixed bytes (or holds it silent) and keeps the
+// question it was asked.
+class Proxy {
+ public:
+  explicit Proxy(std::string reply, bool silent = false) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    thread_ = std::thread([this, reply, silent] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      while (question.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        question.append(buf, static_cast<std::size_t>(n));
+      }
+      if (silent) {
+        (void)!::read(c, buf, sizeof buf);  // until the asker gives up
+      } else {
+        (void)!::write(c, reply.data(), reply.size());
+      }
+      ::close(c);
+    });
+  }
+  ~Proxy() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string address;
+  std::string question;
+
+ private:
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+dial::Permission Any() {
+  return [](const std::string&) -> lv::Result<void> { return {}; };
+}
+
+TEST(Ask, QuestionsAndAnswers) {
+  const auto ctx = Context::Background();
+  {
+    Proxy p("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"lab\"\r\n"
+            "proxy-authenticate: Negotiate\r\n\r\n");
+    auto a = Ask(Any(), 2s)(ctx, {p.address, "connect", "www.example:443"});
+    EXPECT_TRUE(a.Asked);
+    EXPECT_EQ(a.Status, 407);
+    ASSERT_EQ(a.Schemes.size(), 2u);
+    EXPECT_EQ(a.Schemes[0].Realm, "lab");
+    EXPECT_EQ(a.Schemes[1].Scheme, "Negotiate");
+    EXPECT_EQ(p.question, "CONNECT www.example:443 HTTP/1.1\r\nHost: www.example:443\r\n\r\n");
+  }
+  {
+    Proxy p("HTTP/1.0 200 OK\r\n\r\n");
+    auto a = Ask(Any(), 2s)(ctx, {p.address, "absolute_form", "www.example:80"});
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(p.question, "HEAD http://www.example:80/ HTTP/1.1\r\nHost: www.example:80\r\nConnection: close\r\n\r\n");
+  }
+  {
+    Proxy p("SSH-2.0-OpenSSH\r\n\r\n");
+    auto a = Ask(Any(), 2s)(ctx, {p.address, "connect", "www.example:443"});
+    EXPECT_FALSE(a.Asked);
+    EXPECT_EQ(a.Detail, "this proxy answered with something linkvetter could not read as an HTTP response");
+    EXPECT_EQ(a.Unreached, "");
+  }
+  {
+    Proxy p("", true);
+    auto a = Ask(Any(), 300ms)(ctx, {p.address, "connect", "www.example:443"});
+    EXPECT_EQ(a.Detail, "this proxy accepted the connection and did not answer within the time this run allows");
+    EXPECT_EQ(a.Unreached, "silent");
+  }
+}
+
+TEST(Ask, WhatIsNotAsked) {
+  const auto ctx = Context::Background();
+  std::string closed;
+  {
+    Proxy p("", false);
+    closed = p.address;
+    (void)Ask(Any(), 1s)(ctx, {p.address, "connect", "a:443"});
+  }
+  auto refused = Ask(Any(), 1s)(ctx, {closed, "connect", "a:443"});
+  EXPECT_EQ(refused.Detail, "this proxy could not be reached: the dial failed");
+  EXPECT_EQ(refused.Unreached, "refused");
+  auto deny = [](const std::string& a) -> lv::Result<void> { return Fail(dial::Refused(a)); };
+  EXPECT_EQ(Ask(deny, 1s)(ctx, {closed, "connect", "a:443"}).Detail,
+            "linkvetter did not ask this proxy, because its address is not one of the places this run derived from the "
+            "question it was asked");
+  EXPECT_FALSE(Ask(nullptr, 1s)(ctx, {closed, "connect", "a:443"}).Asked);
+  EXPECT_FALSE(Ask(Any(), 1s)(ctx, {closed, "connect", ""}).Asked);
+}
+
+}  // namespace
+}  // namespace lv::proxyauth
