@@ -137,6 +137,9 @@ class FailingDNS(_StandIn):
 
     def start(self, world):
         return self.launch(world, "serve-failing-dns")
+
+
+@dataclass(frozen=True)
 class Tinyproxy:
     """Debian's tinyproxy listening on one address, demanding Basic credentials when auth names a user
     and a password."""
