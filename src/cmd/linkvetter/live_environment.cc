@@ -61,7 +61,7 @@ Environment LiveEnvironment() {
   env.openFile = [](std::int64_t limit) { return file::Open(limit); };
   env.stdin_ = []() -> Result<file::Reader> {
     struct stat st{};
-    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail("nothing is piped into standard input");
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail(Error::Of(ErrNothingPiped));
     return file::Reader([](std::span<char> buf) -> Result<std::size_t> {
       for (;;) {
         ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
@@ -70,6 +70,7 @@ Environment LiveEnvironment() {
       }
     });
   };
+  env.keys = [] { return keys::Open(); };
   env.nameservers = []() -> Enumeration {
     auto ns = dns::Enumerate(file::Open(dns::kMaxResolverFile));
     if (!ns) return {resolve::Nameservers{}, ns.error()};

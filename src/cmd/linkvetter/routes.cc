@@ -11,13 +11,6 @@ namespace lv::cmd {
 
 // The routes below answer honestly that this build does not carry them yet.
 
-int RunTool(const Context&, const std::vector<std::string>&, const Environment& env) {
-  return Complain({exitcode::RUNTIME, fmt::format("the offline tools are not part of this build of {}, so there is "
-                                                  "no tool to run",
-                                                  kProgram)},
-                  env);
-}
-
 int Rewrite(const Context&, const Options&, const Environment& env) {
   return Complain({exitcode::RUNTIME, fmt::format("reading a saved report back is not part of this build of {}, so "
                                                   "--from cannot be answered",
