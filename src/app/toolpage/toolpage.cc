@@ -15,7 +15,7 @@ using display::Width;
 using terminal::PageWriter;
 
 // The fewest columns a note is flowed into.
-constexpr std::ptrdiff_t kNarrowestNote = 20;
+constexpr std::ptrdiff_t kNarrowestNote = 10;
 
 std::string upper(std::string s) {
   for (auto& c : s) {
