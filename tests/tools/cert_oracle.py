@@ -32,6 +32,27 @@ def pem_blocks(path):
     return re.findall(r"-----BEGIN CERTIFICATE-----.*?-----END CERTIFICATE-----\n?", text, re.S)
 
 
+def key_and_signature(text):
+    """The public key and the signature algorithm of openssl's -text output, in the decoders' words."""
+    view = {}
+    sig = re.search(r"Signature Algorithm: (\S+)", text).group(1)
+    if sig == "rsassaPss":
+        hash_ = re.search(r"Hash Algorithm: sha(\d+)", text).group(1)
+        view["signature_algorithm"] = f"SHA{hash_}-RSAPSS"
+    else:
+        view["signature_algorithm"] = SIG_NAMES.get(sig, sig)
+    alg = re.search(r"Public Key Algorithm: (\S+)", text).group(1)
+    bits = re.search(r"Public-Key: \((\d+) bit\)", text)
+    if alg in ("rsaEncryption", "rsassaPss"):
+        view["public_key"] = {"algorithm": "RSA", "bits": int(bits.group(1)), "curve": None}
+    elif alg == "id-ecPublicKey":
+        curve = re.search(r"ASN1 OID: (\S+)", text).group(1)
+        view["public_key"] = {"algorithm": "ECDSA", "bits": int(bits.group(1)), "curve": CURVES.get(curve, curve)}
+    else:
+        view["public_key"] = {"algorithm": "Ed25519" if alg == "ED25519" else alg, "bits": None, "curve": None}
+    return view
+
+
 def openssl_view(pem):
     """What openssl says about one certificate, in the decoder's terms."""
     out = run(["openssl", "x509", "-noout", "-text", "-fingerprint", "-sha256", "-serial", "-dates", "-subject",
@@ -48,23 +69,7 @@ def openssl_view(pem):
         view[key] = t.strftime("%Y-%m-%dT%H:%M:%SZ")
     view["fingerprint_sha256"] = re.search(r"sha256 Fingerprint=(.*)", out).group(1).replace(":", "").lower()
     view["fingerprint_sha1"] = re.search(r"sha1 Fingerprint=(.*)", sha1).group(1).replace(":", "").lower()
-    sig = re.search(r"Signature Algorithm: (\S+)", out).group(1)
-    if sig == "rsassaPss":
-        hash_ = re.search(r"Hash Algorithm: sha(\d+)", out).group(1)
-        view["signature_algorithm"] = f"SHA{hash_}-RSAPSS"
-    else:
-        view["signature_algorithm"] = SIG_NAMES.get(sig, sig)
-    alg = re.search(r"Public Key Algorithm: (\S+)", out).group(1)
-    bits = re.search(r"Public-Key: \((\d+) bit\)", out)
-    if alg in ("rsaEncryption", "rsassaPss"):
-        view["public_key"] = {"algorithm": "RSA", "bits": int(bits.group(1)), "curve": None}
-    elif alg == "id-ecPublicKey":
-        curve = re.search(r"ASN1 OID: (\S+)", out).group(1)
-        view["public_key"] = {"algorithm": "ECDSA", "bits": int(bits.group(1)), "curve": CURVES.get(curve, curve)}
-    else:
-        view["public_key"] = {"algorithm": alg.capitalize() if alg == "ED25519" else alg, "bits": None, "curve": None}
-        if alg == "ED25519":
-            view["public_key"]["algorithm"] = "Ed25519"
+    view.update(key_and_signature(out))
     sans = {"dns_names": [], "ip_addresses": [], "email_addresses": [], "uris": []}
     block = re.search(r"X509v3 Subject Alternative Name:.*?\n\s+(.*)\n", out)
     if block:

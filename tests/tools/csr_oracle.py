@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-from cert_oracle import CURVES, SIG_NAMES
+from cert_oracle import key_and_signature
 
 CONFIG = """[req]
 distinguished_name = dn
@@ -66,17 +66,7 @@ def openssl_view(path):
     text = out.stdout.decode() + out.stderr.decode()
     view = {"subject": re.search(r"^subject=(.*)$", text, re.M).group(1)}
     view["signature_valid"] = "verify OK" in text or "self-signature ok" in text
-    sig = re.search(r"Signature Algorithm: (\S+)", text).group(1)
-    view["signature_algorithm"] = SIG_NAMES.get(sig, sig)
-    alg = re.search(r"Public Key Algorithm: (\S+)", text).group(1)
-    bits = re.search(r"Public-Key: \((\d+) bit\)", text)
-    if alg == "rsaEncryption":
-        view["public_key"] = {"algorithm": "RSA", "bits": int(bits.group(1)), "curve": None}
-    elif alg == "id-ecPublicKey":
-        curve = re.search(r"ASN1 OID: (\S+)", text).group(1)
-        view["public_key"] = {"algorithm": "ECDSA", "bits": int(bits.group(1)), "curve": CURVES.get(curve, curve)}
-    else:
-        view["public_key"] = {"algorithm": "Ed25519" if alg == "ED25519" else alg, "bits": None, "curve": None}
+    view.update(key_and_signature(text))
     sans = {"dns_names": [], "ip_addresses": [], "email_addresses": []}
     block = re.search(r"X509v3 Subject Alternative Name:.*?\n\s+(.*)\n", text)
     if block:
