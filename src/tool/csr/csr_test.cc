@@ -9,7 +9,7 @@ namespace lv::csr {
 namespace {
 
 TEST(NameProblem, EachRuleInItsOrder) {
-  const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+  const std::pair<std::string, std::optional<std::string_view>> cases[] = {
       {"www.example.com", std::nullopt},
       {"*.example.com", std::nullopt},
       {"xn--bcher-kva.example", std::nullopt},

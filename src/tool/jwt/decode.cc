@@ -124,6 +124,9 @@ const Moment* moment(const Decoded& dc, std::string_view claim) {
   return nullptr;
 }
 
+// now comes before the moment, its fraction of a second included.
+bool before(prose::Time now, const Moment& m) { return now < m.at || (now == m.at && m.nanos > 0); }
+
 void timeChecks(Decoded& dc, prose::Time now) {
   const Moment* exp = moment(dc, "exp");
   const Moment* nbf = moment(dc, "nbf");
@@ -132,7 +135,7 @@ void timeChecks(Decoded& dc, prose::Time now) {
     dc.checks.push_back({"expiry", status::WARN,
                          "The token has no expiry (exp), so nothing in it stops it being accepted for ever."});
   } else if (exp->ok) {
-    if (now < exp->at) {
+    if (before(now, *exp)) {
       dc.checks.push_back({"expiry", status::PASS, fmt::format("Valid for {} more, until {}.", prose::Span(now, exp->at),
                                                                prose::Clock(exp->at))});
     } else {
@@ -143,7 +146,7 @@ void timeChecks(Decoded& dc, prose::Time now) {
     }
   }
   if (nbf != nullptr && nbf->ok) {
-    if (now < nbf->at) {
+    if (before(now, *nbf)) {
       dc.checks.push_back({"not_before", status::FAIL,
                            fmt::format("Not valid yet - for {} more, until {} (RFC 7519 section 4.1.5).",
                                        prose::Span(now, nbf->at), prose::Clock(nbf->at))});
@@ -151,7 +154,7 @@ void timeChecks(Decoded& dc, prose::Time now) {
       dc.checks.push_back({"not_before", status::PASS, fmt::format("Valid since {}.", prose::Clock(nbf->at))});
     }
   }
-  if (iat != nullptr && iat->ok && iat->at > now) {
+  if (iat != nullptr && iat->ok && before(now, *iat)) {
     dc.checks.push_back({"issued_at", status::WARN,
                          fmt::format("Issued {} from now, at {} - the clock of whoever issued it, or of this machine, is "
                                      "wrong.",

@@ -51,6 +51,7 @@ TEST(Decode, TimesAndTheirChecks) {
                                    "not be accepted (RFC 7519 section 4.1.4).");
   EXPECT_EQ(now.status["not_before"], "PASS");
   EXPECT_EQ(now.status["time_order"], "WARN");
+  EXPECT_EQ(decode(token(hs, R"({"exp":1700000000.5})", sig)).status["expiry"], "PASS");  // half a second left
   spec::Outcome o;
   auto text = decode(token(hs, R"({"exp":"1700000100","iat":1700000100.5})", sig), &o);
   EXPECT_EQ(text.summary["times"], "exp: not a number of seconds since 1970 between the years 1 and 9999 (RFC 7519 "
