@@ -14,6 +14,7 @@
 
 #include "adapter/file/ports.h"
 #include "adapter/file/reader.h"
+#include "adapter/keys/keys.h"
 #include "adapter/terminal/capability.h"
 #include "base/error.h"
 #include "core/report/model.h"
@@ -33,6 +34,9 @@ inline constexpr ErrorId ErrNothingPiped{"nothing is piped into standard input"}
 // Where bytes go: standard output, standard error. A failed write is an error value.
 using Sink = std::function<Result<void>(std::string_view)>;
 
+// What stdin_ fails with when standard input is a console rather than a pipe or a file.
+inline constexpr ErrorId ErrNothingPiped{"nothing is piped into standard input"};
+
 // The resolvers found, and why the list may be incomplete.
 using Enumeration = std::pair<resolve::Nameservers, std::optional<Error>>;
 
@@ -48,8 +52,10 @@ struct Environment {
   std::function<Result<void>(const std::string& path, std::string_view bytes)> writeFile;
   // For a size limit in bytes, the guarded source that reads a named file under that cap.
   std::function<file::Source(std::int64_t limit)> openFile;
-  // Standard input; an error when nothing is piped into it.
+  // Standard input; ErrNothingPiped when it is a console.
   std::function<Result<file::Reader>()> stdin_;
+  // The console switched to raw key input, when this build offers one and standard input is a console.
+  std::function<std::optional<keys::KeyTerminal>()> keys;
   std::function<Enumeration()> nameservers;
   std::function<Result<resolve::NameSources>()> sources;
   // Network ports: each dials only what the given allowed set permits.

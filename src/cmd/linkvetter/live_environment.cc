@@ -77,6 +77,7 @@ Environment LiveEnvironment() {
       }
     });
   };
+  env.keys = [] { return keys::Open(); };
   env.nameservers = []() -> Enumeration {
     auto ns = dns::Enumerate(file::Open(dns::kMaxResolverFile));
     if (!ns) return {resolve::Nameservers{}, ns.error()};

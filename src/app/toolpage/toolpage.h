@@ -1,0 +1,29 @@
+// A tool's outcome as a page for people, and the escaped copy of it that the tool document is built from.
+#pragma once
+
+#include <string>
+
+#include "adapter/terminal/terminal.h"
+#include "tool/prose/prose.h"
+#include "tool/spec/outcome.h"
+#include "tool/spec/registry.h"
+
+namespace lv::toolpage {
+
+struct ToolPage {
+  const spec::Tool* Tool = nullptr;
+  std::string Version;
+  prose::Time EvaluatedAt{};
+  spec::Outcome Outcome;
+};
+
+// The page as RenderTool writes it.
+std::string Page(const terminal::Terminal& t, const ToolPage& page);
+// Builds the whole page, then writes it in one call; the only error is the writer's.
+Result<void> RenderTool(const terminal::Terminal& t, const terminal::Writer& writer, const ToolPage& page);
+
+// A copy in which every shown text is made visible; code bodies keep their line breaks. The data
+// record is passed on unchanged.
+spec::Outcome Shown(const spec::Outcome& outcome);
+
+}  // namespace lv::toolpage

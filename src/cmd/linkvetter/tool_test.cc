@@ -1,0 +1,248 @@
+// The tool command line end to end, with the live file guard and substitutes for the streams.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "adapter/file/live.h"
+#include "cmd/linkvetter/captured_test.h"
+#include "core/base64/base64.h"
+#include "cmd/linkvetter/routes.h"
+#include "cmd/linkvetter/tool.h"
+#include "tool/certfacts/pki_test.h"
+
+namespace lv::cmd {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int code;
+  std::string out, err;
+};
+
+// stdin: nullopt for a console (nothing piped), else the bytes piped in.
+Run tool(std::vector<std::string> args, std::optional<std::string> stdin = std::nullopt,
+         std::optional<keys::KeyTerminal> keys = std::nullopt) {
+  Captured c;
+  c.env.openFile = [](std::int64_t limit) { return file::Open(limit); };
+  c.env.now = [] { return std::chrono::system_clock::now(); };
+  c.env.capability = [](bool) { return terminal::Capability{}; };
+  c.env.stdin_ = [stdin]() -> Result<file::Reader> {
+    if (!stdin) return Fail(Error::Of(ErrNothingPiped));
+    return file::StringReader(*stdin, 7);
+  };
+  c.env.keys = [keys] { return keys; };
+  int code = RunTool(Context::Background(), args, c.env);
+  return {code, c.out, c.err};
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "tooltest-XXXXXX").string();
+    dir_ = mkdtemp(t.data());
+  }
+  ~TempDir() { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  fs::path dir_;
+};
+
+std::string der(const certfacts::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+TEST(ToolCommand, ListHelpAndUnknownWords) {
+  for (auto args : {std::vector<std::string>{}, {"--help"}, {"-h"}}) {
+    auto r = tool(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("CERTIFICATES\n  cert     Certificate decoder"), std::string::npos) << r.out;
+  }
+  auto help = tool({"jwt", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("  linkvetter tool jwt                  paste the token, then press Enter\n"), std::string::npos);
+  EXPECT_NE(help.out.find("  The token is never taken as an argument"), std::string::npos);
+  const std::tuple<std::vector<std::string>, int, std::string_view> cases[] = {
+      {{"Cert"}, 2, "linkvetter: the word after tool is not the name of a tool, and it is not repeated here"},
+      {{"certs"}, 2, "linkvetter: \"certs\" is not a tool. linkvetter tool lists the tools there are\n"},
+      {{"--h"}, 2, "linkvetter: \"--h\" is not a tool."},
+      {{"cert", "chain.pem"}, 2, "linkvetter: linkvetter tool cert takes no argument - give its input"},
+      {{"cert", "-x"}, 2, "linkvetter: the switch -x is not one this program knows. linkvetter tool cert --help lists"},
+      {{"cert", "--json", "--format", "terminal"}, 3, "linkvetter: --json and --format terminal ask for two"},
+      {{"jwt", "--format", "md"}, 3, "linkvetter: a tool writes its page for a terminal or its document with --json, and md"},
+      {{"jwt", "--format", "xml"}, 2, "linkvetter: --format takes terminal or json for a tool\n"},
+      {{"cert", "--request", "r.json", "--file", "x"}, 3, "linkvetter: --request gives every input itself"},
+      {{"cert", "--request="}, 3, "linkvetter: --request was given no file."},
+      {{"cert", "--file="}, 3, "linkvetter: the switch for the certificates was given no file\n"},
+      {{"noproxy"}, 1, "linkvetter: the NO_PROXY tester (noproxy) is not part of this build of linkvetter yet"},
+      {{"cert"}, 3, "linkvetter: linkvetter tool cert reads its certificates from standard input, and nothing is piped "
+                    "in. Pipe the certificates in or name a file with --file\n"},
+  };
+  for (const auto& [args, code, err] : cases) {
+    auto r = tool(args);
+    EXPECT_EQ(r.code, code) << args[0];
+    EXPECT_EQ(r.err.substr(0, err.size()), err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(ToolCommand, ReadsACertificateFromEachSource) {
+  LV_NEED_PKI(pki);
+  TempDir dir;
+  std::string leaf = der(pki->Der("leaf"));
+  auto fromFile = tool({"cert", "--file", (pki->Dir() / "all.pem").string()});
+  EXPECT_EQ(fromFile.code, 0) << fromFile.err;
+  EXPECT_NE(fromFile.out.find("\nCERTIFICATE 11\n"), std::string::npos);
+  EXPECT_NE(fromFile.out.find("This shows what the input carries. Read it before pasting it anywhere.\n"), std::string::npos);
+
+  auto piped = tool({"cert", "--json"}, leaf);
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_NE(piped.out.find("\"form\": \"der\""), std::string::npos);
+
+  std::string b64 = "\"" + base64::Encode(leaf, base64::Alphabet::kStandard, true) + "\"";
+  std::string request = R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"base64":)" + b64 + "}}}";
+  auto viaRequest = tool({"cert", "--request", "-", "--format=json"}, request);
+  EXPECT_EQ(viaRequest.code, 0) << viaRequest.err;
+  EXPECT_EQ(viaRequest.out.substr(viaRequest.out.find("\"data\"")), piped.out.substr(piped.out.find("\"data\"")));
+
+  std::string missing = R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"path":")" +
+                        dir.Path("none.pem") + "\"}}}";
+  auto r = tool({"cert", "--request", dir.Write("req.json", missing)});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, "linkvetter: the request's certificates names " + dir.Path("none.pem") + ", and nothing is there\n");
+}
+
+TEST(ToolCommand, RefusesBadInputWithoutPrintingAnything) {
+  LV_NEED_PKI(pki);
+  TempDir dir;
+  std::string big(262144, 'A');
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir.Path("folder"));
+  int requests = 0;
+  auto request = [&](std::string_view body) { return dir.Write(fmt::format("r{}.json", ++requests), body); };
+  const std::tuple<std::vector<std::string>, std::optional<std::string>, std::string_view> cases[] = {
+      {{"cert"}, "", "The input is empty - give it a certificate in PEM, base64 or DER."},
+      {{"cert"}, big + "A", "standard input carries more than 256 KiB - the most linkvetter tool cert reads for its "
+                            "certificates - so it was not read"},
+      {{"cert", "--file", dir.Write("big", big + "A")}, std::nullopt,
+       "which is larger than 256 KiB - the most linkvetter tool cert reads for its certificates - so it was not read"},
+      {{"cert"}, std::string("\x01\xfe\x00\x7f garbage", 12), "it is not base64 and it is not DER."},
+      {{"cert"}, "-----BEGIN CERTIFICATE-----\nMIIB\n", "The input has 1 block that starts like PEM, and none could be read"},
+      {{"cert"}, "MIIBCg=", "does not decode as base64."},
+      {{"cert"}, "MIIBCh==", "does not decode as base64."},
+      {{"jwt"}, std::string("eyJhbGciOiJub25lIn0.e30.\xff", 25), "the token is not UTF-8 text (it stops being UTF-8 at byte 25)"},
+      {{"jwt"}, std::string("\xff\xfe" "e\0y\0", 6), "the token is UTF-16 text, and a tool reads UTF-8."},
+      {{"jwt"}, std::string("abc\0", 4), "the token has a NUL byte at byte 4, so it is not text"},
+      {{"cert", "--file", dir.Path("folder")}, std::nullopt, ", which is a folder. Name the certificates file in it"},
+      {{"cert", "--file", dir.Path("fifo")}, std::nullopt, ", which is not a file, and reading it could wait for ever"},
+      {{"cert", "--request", dir.Path("fifo")}, std::nullopt, ", which is not a file, and reading it could wait for ever"},
+      {{"cert", "--request", dir.Path("folder")}, std::nullopt, ", which is a folder. Name the request file in it"},
+      {{"cert", "--request", request(R"({"schema_version":"1.0","tool":"cert","inputs":{},"more":1})")}, std::nullopt,
+       "the request: the document does not have the shape of the contract: unknown field \"more\""},
+      {{"cert", "--request", request(R"({"schema_version":"2.0","tool":"cert","inputs":{}})")}, std::nullopt,
+       "the request: the request has schema_version \"2.0\", and this program reads \"1.0\""},
+      {{"cert", "--request", request(R"({"schema_version":"1.0","schema_version":"1.0"})")}, std::nullopt,
+       "the request: the document carries the name \"schema_version\" twice (at \"\")"},
+      {{"cert", "--request", "-"}, std::nullopt, "--request - reads a request document from standard input, and nothing"},
+  };
+  for (const auto& [args, in, err] : cases) {
+    auto r = tool(args, in);
+    EXPECT_EQ(r.code, 3) << err;
+    EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A certificate cut short at any length is refused whole, never half shown.
+TEST(ToolCommand, TruncatedDERAtEveryLength) {
+  LV_NEED_PKI(pki);
+  std::string leaf = der(pki->Der("inter"));
+  for (std::size_t n = 1; n < leaf.size(); ++n) {
+    auto r = tool({"cert"}, leaf.substr(0, n));
+    ASSERT_EQ(r.code, 3) << n;
+    ASSERT_EQ(r.out, "") << n;
+    if (n > 1) {  // a lone 0x30 is the digit 0, which reads as (broken) base64
+      ASSERT_NE(r.err.find("The input starts like DER, but is not a certificate"), std::string::npos) << n << r.err;
+    }
+  }
+}
+
+// A raw key terminal fed from a script of bytes.
+struct Keys {
+  std::string script;
+  std::size_t at = 0;
+  bool restored = false, interrupted = false;
+  keys::KeyTerminal Terminal() {
+    keys::KeyTerminal t;
+    t.read = [this]() -> Result<std::optional<std::uint8_t>> {
+      if (at == script.size()) return std::optional<std::uint8_t>();
+      return std::optional(static_cast<std::uint8_t>(script[at++]));
+    };
+    t.buffered = [this] { return at < script.size(); };
+    t.interrupt = [this] { interrupted = true; };
+    t.restore = [this]() -> Result<void> {
+      restored = true;
+      return {};
+    };
+    return t;
+  }
+};
+
+TEST(ToolCommand, LineEditor) {
+  const spec::Tool& jwt = *spec::Find("jwt");
+  const spec::Tool& np = *spec::Find("noproxy");
+  struct Case {
+    std::string script;
+    const spec::Tool* tool;
+    std::size_t input;
+    std::string text, err;  // err: what standard error shows after the prompt
+  };
+  const Case cases[] = {
+      {"abc\x7f" "d\x1b[200~e\x1b[201~f\r", &jwt, 0, "abdef", "\n5 character(s) read.\n"},
+      {"x\x15yz\x1bOA\n", &jwt, 0, "yz", "\n2 character(s) read.\n"},
+      {"a\tb\x01\xc3\xa9\x7f!\x04", &np, 1, "a\tb!", "a\\u0009b\xc3\xa9\b \b!\n"},
+      {"xy\x15*.a\n", &np, 0, "*.a", "xy\b \b\b \b*.a\n"},
+  };
+  for (const auto& c : cases) {
+    Keys k{.script = c.script};
+    auto t = k.Terminal();
+    Captured cap;
+    auto got = ReadKeys(t, *c.tool, c.tool->Inputs[c.input], cap.env);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_EQ(*got, c.text);
+    EXPECT_TRUE(k.restored);
+    auto prompt = cap.err.find(":\n");
+    EXPECT_EQ(cap.err.substr(prompt + 2), c.err);
+  }
+}
+
+TEST(ToolCommand, PasteInterruptedAndOverflowing) {
+  Keys k{.script = "secret\x03more"};
+  auto r = tool({"jwt"}, std::nullopt, k.Terminal());
+  EXPECT_EQ(r.code, 130);
+  EXPECT_EQ(r.err, "Paste the token and press Enter - it is not shown:\n\nlinkvetter: interrupted - nothing was read\n");
+  EXPECT_TRUE(k.restored);
+  EXPECT_TRUE(k.interrupted);
+
+  Keys big{.script = std::string(262145, 'a') + "\x15" + "e30\n"};
+  spec::Input small = spec::Find("jwt")->Inputs[0];
+  auto t = big.Terminal();
+  Captured cap;
+  EXPECT_EQ(ReadKeys(t, *spec::Find("jwt"), small, cap.env).value(), "e30");  // Ctrl+U clears the overflow
+  Keys over{.script = std::string(262145, 'a') + "\n"};
+  auto o = tool({"jwt"}, std::nullopt, over.Terminal());
+  EXPECT_EQ(o.code, 3);
+  EXPECT_NE(o.err.find("what was pasted is larger than 256 KiB - the most linkvetter tool jwt reads for its token, so "
+                       "it was not read"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace lv::cmd

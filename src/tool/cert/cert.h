@@ -1,0 +1,16 @@
+// The certificate decoder: what a certificate or a chain says, and whether the chain is whole and
+// in order, judged offline.
+#pragma once
+
+#include <string_view>
+
+#include "base/error.h"
+#include "tool/prose/prose.h"
+#include "tool/spec/outcome.h"
+
+namespace lv::cert {
+
+// A refusal (spec::RefusalOf) when nothing in raw is a readable certificate.
+Result<spec::Outcome> Decode(std::string_view raw, prose::Time now);
+
+}  // namespace lv::cert

@@ -1,0 +1,47 @@
+// What one parsed certificate says, read out of OpenSSL's structures into plain values.
+#pragma once
+
+#include <openssl/types.h>
+#include <openssl/x509v3.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool/certfacts/key.h"
+#include "tool/prose/prose.h"
+
+namespace lv::cert {
+
+// The entries of a subject alternative name (or of any list of general names).
+struct Names {
+  bool present = false;  // the extension is there, even when empty
+  std::vector<std::string> dns, ips, emails, uris;
+};
+
+// The general names in their usual text forms; an address as inet_ntop writes it.
+Names NamesOf(const GENERAL_NAMES* names);
+// An ASN.1 time as seconds since 1970; nullopt when it cannot be read.
+std::optional<prose::Time> TimeOf(const ASN1_TIME* t);
+std::string Hex(const unsigned char* data, std::size_t n);
+
+struct Facts {
+  std::string subject, issuer, commonName, serial;
+  prose::Time notBefore{}, notAfter{};
+  Names san;
+  bool isCA = false;
+  std::optional<int> maxPathLen;
+  bool selfSigned = false;
+  certfacts::PublicKey key;
+  certfacts::RSAKeyGrade grade;
+  std::string signature;
+  std::vector<std::string> keyUsage, extKeyUsage;
+  bool hasEKU = false, ekuServes = false;  // serves: any or serverAuth among the known usages
+  std::string sha256, sha1, spkiPin;
+  std::optional<std::string> subjectKeyID, authorityKeyID;
+  std::vector<std::string> issuingURLs, ocsp, crl;
+};
+
+Facts FactsOf(const X509& cert, const std::string& der);
+
+}  // namespace lv::cert

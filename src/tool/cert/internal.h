@@ -1,0 +1,65 @@
+// The certificate decoder's working records. Internal to the package.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/status/status.h"
+#include "tool/cert/facts.h"
+#include "tool/certfacts/handle.h"
+#include "tool/derinput/derinput.h"
+#include "tool/spec/outcome.h"
+
+namespace lv::cert {
+
+struct Entry {
+  int number = 0;
+  std::string der;
+  certfacts::X509Ptr cert;  // null when unreadable
+  std::string err;          // why it could not be read
+  std::optional<Facts> facts;
+};
+
+struct Input {
+  std::string form;
+  std::vector<Entry> entries;
+  std::vector<derinput::Skipped> skipped;
+  std::vector<std::string> notes;
+};
+
+struct Chain {
+  std::vector<int> path;  // certificate numbers from the first towards the root
+  bool inOrder = false;
+  bool selfSigned = false;  // the path ends in a certificate that issued itself
+  std::vector<int> outside;
+  std::vector<std::vector<int>> duplicates;
+  bool bundle = false;
+  int leafLater = 0;
+};
+
+struct Judged {
+  const Input* in = nullptr;
+  std::vector<const Entry*> read;  // the readable entries, in input order
+  prose::Time now{};
+  Chain chain;
+  const Entry& byNumber(int n) const;
+};
+
+// The parser's words, at most 160 characters.
+std::string LibraryWords(std::string_view reason);
+Result<Input> ReadInput(std::string_view raw);
+Chain ChainOf(const std::vector<const Entry*>& read);
+std::string Label(const Entry& e);
+// "1, 3 and 2"
+std::string Numbers(const std::vector<int>& numbers);
+
+struct Verdicts {
+  status::Status validity, signature, keySize, san;  // san empty when the rule does not apply
+  bool notYetValid = false;
+};
+Verdicts VerdictsOf(const Judged& j, const Entry& e);
+std::vector<spec::Check> Checks(const Judged& j);
+std::vector<spec::Block> View(const Judged& j, const std::vector<spec::Check>& checks);
+
+}  // namespace lv::cert

@@ -1,0 +1,120 @@
+#include <openssl/x509.h>
+
+#include <fmt/format.h>
+
+#include "core/jsontext/parse.h"
+#include "tool/cert/internal.h"
+
+namespace lv::cert {
+namespace {
+
+// The length of the first DER element of s, when its header can be read.
+std::optional<std::size_t> firstElement(std::string_view s) {
+  if (s.size() < 2) return std::nullopt;
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  std::size_t len = b(1), head = 2;
+  if (len & 0x80) {
+    std::size_t n = len & 0x7f;
+    if (n == 0 || n > 4 || s.size() < 2 + n) return std::nullopt;
+    len = 0;
+    for (std::size_t i = 0; i < n; ++i) len = (len << 8) | b(2 + i);
+    head += n;
+  }
+  if (head + len > s.size()) return std::nullopt;
+  return head + len;
+}
+
+derinput::Taken reads(int number, const derinput::Block& b) {
+  if (b.Type == "TRUSTED CERTIFICATE") {
+    auto n = firstElement(b.Bytes);
+    if (n && *n < b.Bytes.size()) {
+      return {true, b.Bytes.substr(0, *n),
+              fmt::format("Block {} of the input is a TRUSTED CERTIFICATE: its certificate was read, and the trust "
+                          "settings OpenSSL keeps after it were not.",
+                          number)};
+    }
+    return {true, b.Bytes, ""};
+  }
+  if (b.Type == "CERTIFICATE" || b.Type == "X509 CERTIFICATE") return {true, b.Bytes, ""};
+  return {};
+}
+
+constexpr std::string_view kNotX5C =
+    "The input starts with [ but is not a JSON array of base64 certificates (an x5c), or the array is empty.";
+
+std::optional<Result<derinput::Input>> bare(std::string_view trimmed) {
+  if (!trimmed.starts_with("[")) return std::nullopt;
+  auto parsed = jsontext::Parse(trimmed);
+  if (!parsed || parsed->Value.Kind != jsontext::Kind::Array || parsed->Value.Items.empty()) {
+    return Fail(spec::Refuse(std::string(kNotX5C)));
+  }
+  derinput::Input in{.Form = "x5c"};
+  for (const auto& item : parsed->Value.Items) {
+    if (item.Kind != jsontext::Kind::String) return Fail(spec::Refuse(std::string(kNotX5C)));
+    in.Objects.push_back(derinput::DecodeBase64(item.Text).value_or(std::string()));
+  }
+  return in;
+}
+
+bool isRequest(const std::string& der) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  X509_REQ* req = d2i_X509_REQ(nullptr, &p, static_cast<long>(der.size()));
+  bool ok = req != nullptr && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size();
+  X509_REQ_free(req);
+  return ok;
+}
+
+Error noneReadable(const Input& in) {
+  const Entry& first = in.entries.front();
+  if (in.entries.size() == 1 && in.form != "pem" && isRequest(first.der)) {
+    return spec::Refuse("The input is a certificate request (CSR), not a certificate - linkvetter tool csr reads it.");
+  }
+  if (in.entries.size() > 1) {
+    return spec::Refuse(fmt::format(
+        "The input holds {} certificates and this program's X.509 library can read none of them - the first: {}.",
+        in.entries.size(), first.err));
+  }
+  if (in.form == "base64") {
+    return spec::Refuse(fmt::format(
+        "The input decodes as base64, but not to a certificate this program's X.509 library can read: {}.", first.err));
+  }
+  if (in.form == "der") {
+    return spec::Refuse(fmt::format(
+        "The input starts like DER, but is not a certificate this program's X.509 library can read: {}.", first.err));
+  }
+  return spec::Refuse(
+      fmt::format("The input holds a certificate this program's X.509 library cannot read: {}.", first.err));
+}
+
+}  // namespace
+
+std::string LibraryWords(std::string_view reason) {
+  if (reason.size() > 160) return std::string(reason.substr(0, 159)) + "...";
+  return std::string(reason);
+}
+
+Result<Input> ReadInput(std::string_view raw) {
+  derinput::Kind kind{.Thing = "certificate", .Header = "-----BEGIN CERTIFICATE-----", .Reads = reads, .Bare = bare};
+  auto got = kind.Read(raw);
+  if (!got) return Fail(got.error());
+  Input in{.form = got->Form, .skipped = std::move(got->Skipped), .notes = std::move(got->Notes)};
+  bool any = false;
+  for (auto& der : got->Objects) {
+    Entry e{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)};
+    if (e.der.empty()) {
+      e.err = "it is not base64";
+    } else if (auto c = certfacts::ParseCertificate(
+                   certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
+      e.cert = std::move(*c);
+      e.facts = FactsOf(*e.cert, e.der);
+      any = true;
+    } else {
+      e.err = LibraryWords(c.error().Text());
+    }
+    in.entries.push_back(std::move(e));
+  }
+  if (!any) return Fail(noneReadable(in));
+  return in;
+}
+
+}  // namespace lv::cert

@@ -1,0 +1,16 @@
+// The JWT decoder: what a JSON Web Token says, its header, claims and times, judged offline and
+// never verified.
+#pragma once
+
+#include <string_view>
+
+#include "base/error.h"
+#include "tool/prose/prose.h"
+#include "tool/spec/outcome.h"
+
+namespace lv::jwt {
+
+// A refusal (spec::RefusalOf) when the token cannot be split, decoded, or has no JSON object header.
+Result<spec::Outcome> Decode(std::string_view raw, prose::Time now);
+
+}  // namespace lv::jwt

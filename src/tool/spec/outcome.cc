@@ -1,0 +1,35 @@
+#include "tool/spec/outcome.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace lv::spec {
+namespace {
+
+std::size_t statusRank(const status::Status& s) {
+  static const status::Status kOrder[] = {status::FAIL, status::WARN, status::UNKNOWN, status::PASS};
+  return static_cast<std::size_t>(std::find(std::begin(kOrder), std::end(kOrder), s) - std::begin(kOrder));
+}
+
+}  // namespace
+
+Error Refuse(std::string reason) {
+  auto detail = std::make_shared<Refusal>(reason);
+  return Error::With(std::move(detail), std::move(reason));
+}
+
+const Refusal* RefusalOf(const Error& err) { return err.As<Refusal>(); }
+
+std::vector<Check>& SortChecks(std::vector<Check>& checks, std::span<const std::string_view> order) {
+  auto idRank = [&](const std::string& id) {
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), id) - order.begin());
+  };
+  std::stable_sort(checks.begin(), checks.end(), [&](const Check& a, const Check& b) {
+    auto ka = std::pair(statusRank(a.Status), idRank(a.ID));
+    auto kb = std::pair(statusRank(b.Status), idRank(b.ID));
+    return ka < kb;
+  });
+  return checks;
+}
+
+}  // namespace lv::spec
