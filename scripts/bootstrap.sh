@@ -8,6 +8,7 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev libre2-dev libutf8proc-dev rapidjson-dev libfmt-dev duktape-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 iproute2 dnsmasq-base tcpdump util-linux procps ca-certificates base-files
+  curl git python3-pip nodejs default-jdk-headless
 )
 
 missing=()
