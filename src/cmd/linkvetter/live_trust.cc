@@ -7,6 +7,7 @@
 
 #include "adapter/curlprobe/curl.h"
 #include "adapter/file/live.h"
+#include "adapter/gitprobe/git.h"
 #include "adapter/systemstore/linux.h"
 
 namespace lv::cmd {
@@ -28,6 +29,11 @@ std::vector<std::string> PathDirectories() {
     start = end + 1;
   }
   return dirs;
+}
+
+std::optional<std::string> Lookup(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 std::string AccountHome() {
@@ -52,6 +58,8 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool /*addressed: for the ru
   probes["system-store"] = systemstore::LinuxProbe({source, lister, clock});
   probes["curl"] = curlprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(curlprobe::kWithheld), lister, clock},
                                     curlprobe::EnvironmentFrom(Getenv, "linux", AccountHome()));
+  probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
+                                  gitprobe::EnvironmentFrom(Lookup, "linux"));
   return probes;
 }
 
