@@ -8,6 +8,7 @@
 #include "adapter/curlprobe/curl.h"
 #include "adapter/file/live.h"
 #include "adapter/gitprobe/git.h"
+#include "adapter/pythonprobe/python.h"
 #include "adapter/systemstore/linux.h"
 
 namespace lv::cmd {
@@ -46,7 +47,7 @@ std::string AccountHome() {
 
 }  // namespace
 
-std::map<std::string, trust::Probe> LiveTrustProbes(bool /*addressed: for the runtime probes to come*/) {
+std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
   std::map<std::string, trust::Probe> probes;
   auto source = file::Open(kProbeFileLimit);
   probe::Lister lister = [](const std::string& dir, std::size_t maxEntries) {
@@ -60,6 +61,8 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool /*addressed: for the ru
                                     curlprobe::EnvironmentFrom(Getenv, "linux", AccountHome()));
   probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
                                   gitprobe::EnvironmentFrom(Lookup, "linux"));
+  probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, lister, probe::Without(pythonprobe::kWithheld),
+                                         "linux", addressed, path_dirs, clock});
   return probes;
 }
 
