@@ -7,7 +7,9 @@
 
 #include "adapter/curlprobe/curl.h"
 #include "adapter/file/live.h"
+#include "adapter/file/guard.h"
 #include "adapter/gitprobe/git.h"
+#include "adapter/javaprobe/java.h"
 #include "adapter/pythonprobe/python.h"
 #include "adapter/systemstore/linux.h"
 
@@ -63,6 +65,8 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
                                   gitprobe::EnvironmentFrom(Lookup, "linux"));
   probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, lister, probe::Without(pythonprobe::kWithheld),
                                          "linux", addressed, path_dirs, clock});
+  auto java_candidates = javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
+  probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});
   return probes;
 }
 
