@@ -1,6 +1,8 @@
 #include "adapter/pythonprobe/answer.h"
 
 #include <rapidjson/document.h>
+
+#include "adapter/probe/jsonfield.h"
 #include <rapidjson/error/en.h>
 
 #include <cctype>
@@ -8,17 +10,9 @@
 namespace lv::pythonprobe {
 namespace {
 
-using Value = rapidjson::Value;
+using probe::Field;
 
-const Value* Field(const Value& obj, std::string_view name) {
-  for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it) {
-    std::string_view key(it->name.GetString(), it->name.GetStringLength());
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == b; }))
-      return &it->value;
-  }
-  return nullptr;
-}
+using Value = rapidjson::Value;
 
 std::optional<std::string> Text(const Value& obj, std::string_view name) {
   auto* v = Field(obj, name);
@@ -69,9 +63,7 @@ PipAnswer PipFrom(const Value& p) {
 
 Result<Answer> Decode(std::string_view json) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError()) return Fail(rapidjson::GetParseError_En(doc.GetParseError()));
-  if (!doc.IsObject()) return Fail("it is not an object");
+  if (auto parsed = probe::ParseObject(doc, json); !parsed) return Fail(parsed.error());
   Answer a;
   a.Version = Text(doc, "version").value_or("");
   a.Executable = Text(doc, "executable").value_or("");

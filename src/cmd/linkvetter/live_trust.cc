@@ -10,6 +10,7 @@
 #include "adapter/file/guard.h"
 #include "adapter/gitprobe/git.h"
 #include "adapter/javaprobe/java.h"
+#include "adapter/nodeprobe/node.h"
 #include "adapter/pythonprobe/python.h"
 #include "adapter/systemstore/linux.h"
 
@@ -67,6 +68,8 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
                                          "linux", addressed, path_dirs, clock});
   auto java_candidates = javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
   probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});
+  probes["node"] = nodeprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(nodeprobe::kWithheld), clock},
+                                    nodeprobe::EnvironmentFrom(Lookup, "linux"));
   return probes;
 }
 
