@@ -12,7 +12,7 @@ packages=(
 )
 # Only the test build needs these: the checkers the Markdown and HTML pages are held to, and the
 # programs whose readings the differential tests compare ours with.
-test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs
+test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs git python3-pip
                tinyproxy python3-jwt python3-cryptography)
 [[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
 

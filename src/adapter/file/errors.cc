@@ -84,6 +84,7 @@ Error SysError(std::string_view op, std::string_view path, int errnum) {
   std::string text =
       path.empty() ? fmt::format("{}: {}", op, said) : fmt::format("{} {}: {}", op, path, said);
   if (errnum == ENOENT) return Error::Of(ErrNotExist, std::move(text));
+  if (errnum == EACCES || errnum == EPERM) return Error::Of(ErrPermission, std::move(text));
   return Error(std::move(text));
 }
 

@@ -10,6 +10,7 @@
 namespace lv::file {
 
 inline constexpr ErrorId ErrNotExist{"file does not exist"};
+inline constexpr ErrorId ErrPermission{"permission denied"};
 inline constexpr ErrorId ErrNotAnAppAlias{
     "not an app execution alias in the shape this program was measured on"};
 

@@ -1,0 +1,35 @@
+// The git configuration reader takes any file text without a fault; every key it keeps has a
+// section, a lower-case name, and nothing after the point where it reported a syntax error.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/gitconfig/gitconfig.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = lv::gitconfig::Parse(text);
+  int last = 0;
+  for (const auto& e : parsed.Entries) {
+    auto key = lv::gitconfig::Split(e.Key);
+    if (key.Name.empty() || e.Line < last) std::abort();
+    for (char c : key.Name)
+      if (c >= 'A' && c <= 'Z') std::abort();
+    last = e.Line;
+  }
+  if (parsed.Error && parsed.Error->Line < last) std::abort();
+  lv::gitconfig::CanonicalKey(text);
+  lv::gitconfig::Boolean(text);
+  return 0;
+}
+
+std::vector<std::string> LvFuzzSeeds() {
+  return {
+      "[http]\n\tsslBackend = openssl\n\tsslCAInfo = ~/ca.pem\n",
+      "\xEF\xBB\xBF[include]\r\n path = other\r\n[includeIf \"gitdir:~/w/\"]\n path = w.inc\n",
+      "[http \"https://a.test/\"]\n sslVerify = \"fal\\\nse\" ; c\n",
+  };
+}

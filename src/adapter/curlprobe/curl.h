@@ -1,0 +1,54 @@
+// The curl builds on PATH: each build's TLS backend, the configuration file that would stop a
+// guess, and the CA file a file-reading build would judge the chain by.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "adapter/file/ports.h"
+#include "adapter/probe/files.h"
+#include "adapter/probe/run.h"
+#include "core/trust/trust.h"
+
+namespace lv::curlprobe {
+
+struct Environment {
+  std::string Platform;
+  std::string CABundle;  // CURL_CA_BUNDLE
+  std::string CertFile;  // SSL_CERT_FILE
+  std::string CertDir;   // SSL_CERT_DIR
+  std::vector<std::pair<std::string, std::string>> Homes;  // variable, value (set ones only)
+  std::string Account;  // the account's home directory from the account database
+};
+
+// getenv: the variable's value, empty when unset.
+Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv, std::string platform,
+                            std::string account);
+
+struct Ports {
+  file::Source Source;
+  file::Resolve Resolve;
+  std::vector<std::string> PathDirs;
+  probe::Runner Run;  // already without the variables curl must not see
+  probe::Lister Files;
+  std::function<report::Instant()> Clock;
+};
+
+// Variables curl runs without.
+inline const std::vector<std::string> kWithheld{"SSLKEYLOGFILE", "OPENSSL_CONF"};
+
+trust::Probe Probe(Ports ports, Environment env);
+
+// The backend named by the first line of "curl --version", in lower case, or empty.
+std::string BackendOf(std::string_view version_line);
+
+// What a directory beside the file named by the variable does to a libcurl-based tool's answer.
+probe::DirectorySentences LibcurlDirectorySentences(const std::string& named, const std::string& tool);
+
+// Where curl looks for its configuration file, in its order.
+std::vector<std::string> ConfigCandidates(const Environment& env, const std::string& executable);
+
+}  // namespace lv::curlprobe

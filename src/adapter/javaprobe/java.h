@@ -1,0 +1,32 @@
+// The Java installations of this machine, each proved by a trust store and a keytool beside it, and
+// the store read through that keytool.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adapter/file/ports.h"
+#include "adapter/probe/files.h"
+#include "adapter/probe/run.h"
+#include "core/trust/trust.h"
+
+namespace lv::javaprobe {
+
+struct Ports {
+  file::Source Source;
+  file::Resolve Resolve;
+  std::vector<std::string> Candidates;  // installation roots to try, in order
+  std::vector<std::string> PathDirs;
+  probe::Runner Run;
+  std::string JavaHome;
+  std::function<report::Instant()> Clock;
+};
+
+// The roots under the usual parent directories, each also with Contents/Home.
+std::vector<std::string> Candidates(const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
+                                    const std::function<bool(const std::string&)>& remote);
+
+trust::Probe Probe(Ports ports);
+
+}  // namespace lv::javaprobe

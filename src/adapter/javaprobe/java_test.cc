@@ -1,0 +1,57 @@
+#include "adapter/javaprobe/java.h"
+
+#include <gtest/gtest.h>
+
+#include "adapter/probe/fakefs_test.h"
+#include "adapter/probe/mint_test.h"
+
+namespace lv::javaprobe {
+namespace {
+
+using namespace probe::mint;
+
+TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
+  Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
+  probe::fake::Files fs;
+  fs.content = {{"/jvm/jdk-21/lib/security/cacerts", "store"}, {"/jvm/jdk-21/bin/keytool", "ELF"},
+                {"/jvm/jdk-21/bin/javac", "ELF"},            {"/jvm/jdk-21/bin/java", "ELF"},
+                {"/jvm/latest/bin/keytool", "ELF"},          {"/jvm/jre-8/lib/security/cacerts", "jks"},
+                {"/jvm/jre-8/bin/keytool", "ELF"},           {"/usr/bin/java", "ELF"}};
+  int exit_code = 0;
+  std::vector<std::vector<std::string>> calls;
+  Ports ports{fs.Source(),
+              [](const std::string& p) -> Result<std::string> {
+                return p == "/usr/bin/java" ? std::string("/jvm/jdk-21/bin/java") : p;  // a link
+              },
+              {"/jvm/latest", "/jvm/jdk-21", "/jvm/jre-8"},
+              {"/usr/bin", "/jvm/jdk-21/bin"},
+              [&](const Context&, const std::string& exe, const std::vector<std::string>& args) -> Result<probe::Output> {
+                calls.push_back(args);
+                calls.back().insert(calls.back().begin(), exe);
+                return probe::Output{"Alias name: lab\n" + Pem(root), "", exit_code, false};
+              },
+              "/jvm/jdk-21/",
+              [] { return std::chrono::system_clock::now(); }};
+  auto rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);  // latest has no store; java on PATH is jdk-21 again
+  const auto& jdk = (*rows)[0];
+  EXPECT_EQ(jdk.Instance, "/jvm/jdk-21");
+  EXPECT_EQ(jdk.Variant, "jdk");
+  EXPECT_EQ(jdk.StorePath, "/jvm/jdk-21/lib/security/cacerts");
+  EXPECT_EQ(*jdk.SelectedBy, (std::vector<std::string>{"JAVA_HOME", "PATH"}));
+  EXPECT_EQ(jdk.TrustsPresentedChain, true);
+  EXPECT_EQ((*rows)[1].Variant, "jre");
+  EXPECT_EQ(*(*rows)[1].SelectedBy, std::vector<std::string>{});
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"/jvm/jdk-21/bin/keytool", "-list", "-rfc", "-keystore",
+                                                "/jvm/jdk-21/lib/security/cacerts", "-storepass", "changeit"}));
+
+  exit_code = 1;
+  rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  EXPECT_EQ((*rows)[0].NotAssessed, "the trust store could not be read: keytool exited with 1");
+  EXPECT_FALSE((*rows)[0].TrustsPresentedChain);
+}
+
+}  // namespace
+}  // namespace lv::javaprobe

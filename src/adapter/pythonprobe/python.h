@@ -1,0 +1,36 @@
+// The Python interpreters reachable through PATH, each asked once what its ssl module trusts and
+// what its pip trusts, and the chain judged the way that interpreter's OpenSSL would.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter/file/ports.h"
+#include "adapter/probe/files.h"
+#include "adapter/probe/run.h"
+#include "core/trust/trust.h"
+
+namespace lv::pythonprobe {
+
+struct Ports {
+  file::Source Source;
+  file::Resolve Resolve;
+  probe::Lister Files;
+  probe::Runner Run;  // already without the variables the interpreter must not see
+  std::string Platform;
+  bool Addressed = false;  // the target's host is an IP literal
+  std::vector<std::string> PathDirs;
+  std::function<report::Instant()> Clock;
+};
+
+inline const std::vector<std::string> kWithheld{"SSLKEYLOGFILE", "OPENSSL_CONF"};
+
+// A "python" row per interpreter, each followed by a "pip" row when it has pip.
+trust::Probe Probe(Ports ports);
+
+// What a pip launcher script runs: the interpreter its first line names, or empty.
+std::string ScriptTarget(std::string_view head, const std::function<std::string(const std::string&)>& on_path);
+
+}  // namespace lv::pythonprobe

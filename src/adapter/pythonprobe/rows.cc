@@ -1,0 +1,251 @@
+#include "adapter/pythonprobe/rows.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "adapter/probe/paths.h"
+#include "adapter/probe/verify.h"
+
+namespace lv::pythonprobe {
+namespace {
+
+std::string PEMOf(const trust::Bytes& der) {
+  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), static_cast<int>(der.size()));
+  b64.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::string out = "-----BEGIN CERTIFICATE-----\n";
+  for (std::size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
+  return out + "-----END CERTIFICATE-----\n";
+}
+
+// Every certificate once, by its DER.
+std::string Bundle(const std::vector<std::string>& pems) {
+  std::set<trust::Bytes> seen;
+  std::string out;
+  for (const auto& pem : pems)
+    for (const auto& der : probe::PEMCertificates(pem))
+      if (der.empty() || seen.insert(der).second) out += der.empty() ? pem : PEMOf(der);
+  return out;
+}
+
+std::string ReportedPEM(const Answer& a) {
+  std::string out;
+  for (const auto& b64 : a.DER) {
+    out += "-----BEGIN CERTIFICATE-----\n";
+    for (std::size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
+    out += "-----END CERTIFICATE-----\n";
+  }
+  return out;
+}
+
+void Open(report::TrustStore& s) {
+  s.TrustsPresentedChain.reset();
+  s.TrustFailure = {};
+  s.RefusalDetail.clear();
+  s.TrustAnchorCount = 0;
+  s.UnreadableCount = 0;
+}
+
+void Judge(report::TrustStore& s, const std::string& anchors, const std::vector<trust::Bytes>& chain,
+           report::Instant at, std::int64_t flags, const std::vector<std::int64_t>& openssl) {
+  auto f = static_cast<probe::OpenSSLFlags>(flags);
+  bool v3 = !openssl.empty() && openssl[0] == 3;
+  if ((f & probe::flagX509Strict) && v3) probe::VerifyStrictly(s, anchors, chain, at, f);
+  else if (f & probe::flagPartialChain) probe::Verify(s, anchors, chain, at);
+  else probe::VerifySelfSignedAnchors(s, anchors, chain, at);
+  if ((f & probe::flagX509Strict) && !v3 && s.TrustsPresentedChain == true) {
+    std::vector<std::string> parts;
+    for (auto n : openssl) parts.push_back(std::to_string(n));
+    auto which = openssl.empty() ? std::string("an OpenSSL whose version it did not report")
+                                 : "an OpenSSL reporting version " + fmt::format("{}", fmt::join(parts, "."));
+    Open(s);
+    s.NotAssessed = fmt::format("this {} checks a chain against the strict rules (VERIFY_X509_STRICT) of {}, and this program applies those of OpenSSL 3 alone", s.Runtime, which);
+  }
+}
+
+// The platform bundle's own spelling of a file with the same identity.
+std::string Spelled(const Ports& ports, const std::string& path) {
+  if (ports.Platform != "linux") return path;
+  auto key = probe::IdentityKey(ports.Resolve, path);
+  for (auto bundle : probe::LinuxBundles) {
+    std::string b(bundle);
+    if (ports.Source(b)) return probe::IdentityKey(ports.Resolve, b) == key ? b : path;
+  }
+  return path;
+}
+
+Result<std::string> ReadAll(const Ports& ports, const std::string& path) {
+  auto reader = ports.Source(path);
+  if (!reader) return Fail(reader.error());
+  return file::ReadAll(*reader);
+}
+
+std::vector<int> Numbers(const std::string& version, std::size_t count) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  while (out.size() < count && at <= version.size()) {
+    auto end = version.find('.', at);
+    if (end == std::string::npos) end = version.size();
+    int n = 0;
+    auto part = std::string_view(version).substr(at, end - at);
+    auto [p, err] = std::from_chars(part.data(), part.data() + part.size(), n);
+    if (err != std::errc() || p == part.data()) return {};
+    out.push_back(n);
+    at = end + 1;
+  }
+  return out.size() == count ? out : std::vector<int>{};
+}
+
+}  // namespace
+
+report::TrustStore PythonRow(const Ports& ports, const std::string& path, const std::vector<std::string>& selected_by,
+                             const Answer* reply, const std::string& why, const std::vector<trust::Bytes>& chain,
+                             report::Instant at) {
+  report::TrustStore s;
+  s.Runtime = "python";
+  s.Instance = path;
+  s.SelectedBy = selected_by;
+  s.StoreForm = report::FormSystem;
+  if (!reply) {
+    s.NotAssessed = why;
+    return s;
+  }
+  const Answer& a = *reply;
+  if (a.CAFile && !a.CAFile->empty()) {
+    s.StorePath = *a.CAFile;
+    if (ports.Platform != "windows") {
+      s.StoreForm = report::FormFile;
+      s.StorePath = Spelled(ports, s.StorePath);
+      s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
+    }
+  }
+  probe::CADirectories dirs = probe::LinuxCADirectories();
+  dirs.Paths.clear();
+  std::string relative;
+  std::vector<std::string> named;
+  if (a.DirEnv) {
+    char sep = ports.Platform == "windows" ? ';' : ':';
+    std::size_t at_ = 0;
+    while (at_ <= a.DirEnv->size()) {
+      auto end = a.DirEnv->find(sep, at_);
+      if (end == std::string::npos) end = a.DirEnv->size();
+      named.push_back(a.DirEnv->substr(at_, end - at_));
+      at_ = end + 1;
+    }
+  } else {
+    named.push_back(a.DirDefault);
+  }
+  for (const auto& d : named) {
+    if (d.empty()) continue;
+    if (d[0] == '/') dirs.Paths.push_back(d);
+    else if (relative.empty()) relative = d;
+  }
+  std::string failed_dir;
+  auto hashed = probe::HashedAnchors(ports.Source, ports.Files, dirs, &failed_dir);
+  Judge(s, Bundle({ReportedPEM(a), hashed.value_or("")}), chain, at, *a.Flags, a.OpenSSL);
+  if (s.TrustsPresentedChain != true) {
+    if (!relative.empty()) {
+      Open(s);
+      s.NotAssessed = fmt::format("SSL_CERT_DIR names {}, a relative directory each program looks up from wherever it starts, so what this {} makes of the chain is undetermined", relative, s.Runtime);
+    } else if (!hashed) {
+      Open(s);
+      s.NotAssessed = fmt::format("this {} also reads the directory {}, which could not be read in full ({}), so what it makes of the chain is undetermined", s.Runtime, failed_dir, hashed.error().Text());
+    }
+  }
+  return s;
+}
+
+report::TrustStore PipRow(const Ports& ports, const std::string& path, const std::vector<std::string>& selected_by,
+                          const Answer& reply, const std::vector<trust::Bytes>& chain, report::Instant at) {
+  const PipAnswer& p = *reply.Pip;
+  report::TrustStore s;
+  s.Runtime = "pip";
+  s.Instance = path;
+  std::vector<std::string> selected = selected_by;
+  s.StoreForm = report::FormSystem;
+  auto done = [&](std::string why) {
+    s.NotAssessed = std::move(why);
+    s.SelectedBy = selected;
+    return s;
+  };
+  if (!p.Failed.empty()) return done(fmt::format("this interpreter has pip, and pip's own code could not say what it reads - the step {}", p.Failed));
+  auto v = Numbers(p.Version, 2);
+  if (v.empty()) return done(fmt::format("this pip reports the version \"{}\", which this program cannot place before or after 24.2, where pip began to read this machine's store", p.Version));
+  bool modern = v[0] > 24 || (v[0] == 24 && v[1] >= 2);
+  auto has = [](const std::vector<std::string>& list, std::string_view word) { return std::ranges::find(list, word) != list.end(); };
+  if (!modern && has(p.Features, "truststore")) return done("this pip reads this machine's store only because --use-feature=truststore asks it to, which this program has not measured");
+  s.Variant = modern && !has(p.Deprecated, "legacy-certs") && p.Truststore ? "truststore" : "certifi";
+
+  std::string verify;
+  bool trust_env = !modern || (!p.Proxy && !p.NoProxyEnv);
+  auto set = [](const std::optional<std::string>& o) { return o && !o->empty(); };
+  std::string selector;
+  if (trust_env && set(p.RequestsCABundle)) selector = "REQUESTS_CA_BUNDLE", verify = *p.RequestsCABundle;
+  else if (trust_env && set(p.CurlCABundle)) selector = "CURL_CA_BUNDLE", verify = *p.CurlCABundle;
+  if (set(p.Cert)) selector = set(p.PipCert) ? "PIP_CERT" : "cert", verify = *p.Cert;
+  if (!selector.empty()) {
+    selected.push_back(selector);
+    if (verify[0] != '/')
+      return done(fmt::format("{} names {}, a relative path pip looks up from wherever it starts, so what this pip makes of the chain is undetermined", selector, verify));
+  }
+  if (s.Variant == "truststore" && ports.Addressed) {
+    auto u = p.Urllib3 ? Numbers(*p.Urllib3, 1) : std::vector<int>{};
+    if (!p.Urllib3) return done("this pip runs on truststore and did not say which urllib3 it connects through, and before urllib3 2 an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined");
+    if (u.empty()) return done(fmt::format("this pip connects through urllib3 \"{}\", which this program cannot place before or after 2, and before 2 an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined", *p.Urllib3));
+    if (u[0] < 2) return done(fmt::format("this pip runs on truststore with urllib3 {}, which opens https to an IP address without the server's name, and truststore refuses that before any certificate is read - so this pip cannot reach this target whatever it trusts. pip 26.1 or later, a host name in place of the address, or --use-deprecated=legacy-certs reaches it", *p.Urllib3));
+  }
+  s.SelectedBy = selected;
+  if (s.Variant == "certifi") {
+    if (!p.LegacyFlags) return done("this pip did not report the flags its connections verify with, so what it makes of the chain is undetermined");
+    auto file = verify.empty() ? p.Certifi : verify;
+    auto text = file.starts_with("/") ? ReadAll(ports, file) : Result<std::string>(Fail(fmt::format("\"{}\" is not an absolute path", file)));
+    if (!text) return done(fmt::format("this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined", file, text.error().Text()));
+    s.StoreForm = report::FormFile;
+    s.StorePath = Spelled(ports, file);
+    s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
+    Judge(s, *text, chain, at, *p.LegacyFlags, reply.OpenSSL);
+    return s;
+  }
+  if (ports.Platform == "darwin") return done("this pip asks macOS through truststore, which this program does not read, so what it makes of the chain is undetermined");
+  if (ports.Platform == "windows") return done("this pip asks Windows through truststore, and reading its own list beside that store is not done by this build, so what it makes of the chain is undetermined");
+  if (!p.TruststoreLoads) return done("this pip's truststore did not say which files it loads, so what it makes of the chain is undetermined");
+  std::string loaded;
+  probe::CADirectories dirs = probe::LinuxCADirectories();
+  dirs.Paths.clear();
+  for (const auto& load : *p.TruststoreLoads) {
+    if (load) {
+      loaded = *load;
+      continue;
+    }
+    loaded = reply.CAFile.value_or("");
+    if (reply.DirEnv) dirs.Paths.push_back(*reply.DirEnv);
+    else if (!reply.DirDefault.empty()) dirs.Paths.push_back(reply.DirDefault);
+  }
+  std::vector<std::string> pems;
+  for (const auto& f : {loaded, p.Certifi, verify}) {
+    if (f.empty()) continue;
+    auto text = ReadAll(ports, f);
+    if (!text) return done(fmt::format("this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined", f, text.error().Text()));
+    pems.push_back(*text);
+  }
+  std::string failed_dir;
+  auto hashed = probe::HashedAnchors(ports.Source, ports.Files, dirs, &failed_dir);
+  pems.push_back(hashed.value_or(""));
+  probe::VerifySelfSignedAnchors(s, Bundle(pems), chain, at);
+  if (s.TrustsPresentedChain != true && !hashed) {
+    Open(s);
+    s.NotAssessed = fmt::format("this pip also reads the directory {}, which could not be read in full ({}), so what it makes of the chain is undetermined", failed_dir, hashed.error().Text());
+  }
+  if (!verify.empty() || !loaded.empty()) {
+    s.StoreForm = report::FormFile;
+    s.StorePath = Spelled(ports, verify.empty() ? loaded : verify);
+    s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
+  }
+  return s;
+}
+
+}  // namespace lv::pythonprobe
