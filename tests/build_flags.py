@@ -9,9 +9,12 @@ import sys
 import tempfile
 
 
-def flags(build: pathlib.Path):
+def flags(build: pathlib.Path, root: pathlib.Path):
+    """Compile commands of our own sources (code of others compiled in, such as the script interpreter
+    copied into the build tree, keeps its own warnings)."""
+    ours = str(root.resolve() / "src") + "/"
     commands = json.loads((build / "compile_commands.json").read_text())
-    return [c["command"] for c in commands if "/src/" in c["file"]]
+    return [c["command"] for c in commands if str(pathlib.Path(c["file"]).resolve()).startswith(ours)]
 
 
 def release_configure(root: pathlib.Path, build: str):
@@ -27,12 +30,12 @@ def release_configure(root: pathlib.Path, build: str):
 
 def main(root: pathlib.Path, test_build: pathlib.Path) -> int:
     problems = []
-    test_flags = flags(test_build)
+    test_flags = flags(test_build, root)
     if not test_flags or not all("-Werror" in c for c in test_flags):
         problems.append("the test build compiles some sources without -Werror")
     with tempfile.TemporaryDirectory(prefix="lv-release-flags-") as scratch:
         subprocess.run(release_configure(root, scratch), cwd=root, check=True, capture_output=True)
-        release_flags = flags(pathlib.Path(scratch))
+        release_flags = flags(pathlib.Path(scratch), root)
         if not release_flags:
             problems.append("the release build compiles nothing")
         if any("-Werror" in c for c in release_flags):
