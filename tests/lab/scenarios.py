@@ -38,7 +38,9 @@ SITE = World(
 
 # Layers this build still answers "not implemented" for; each must say so rather than pass.
 NOT_BUILT = ()
-UNASSESSED = f"Everything assessed passed. {len(NOT_BUILT)} of 6 diagnostic layers could not be assessed."
+ALL_PASSED = "Everything that mattered was assessed and passed."
+UNREACHABLE_PROXY = ("the proxy this URL goes through could not be connected to, so a program set to use that proxy "
+                     "does not reach this URL through it - the row below says what happened")
 
 ONE_PLACE = ("this machine keeps proxy settings in 1 readable place, so there was nothing to compare it against and "
              "it is the whole of what this machine says")
@@ -48,7 +50,7 @@ NOTHING_NAMED = ("no place this machine keeps proxy settings in names a proxy, a
 # What a run against SITE shows: both views agree on both addresses, both accept a connection and
 # present the same whole chain.
 SITE_REACHED_ANY_PROXY = (
-    Exit(5),
+    Exit(0),
     Layer("L0", "PASS", None, "read 25 environment variables that decide trust and proxying", 25),
     Layer("L1", "PASS", None, "asked 2 resolver(s) for 2 record type(s) and got 4 answer(s), and the system view "
           "answered, and both views resolved this name to the same addresses", 5),
@@ -58,7 +60,7 @@ SITE_REACHED_ANY_PROXY = (
     # the store's row and who signed the leaf
     Layer("L5", "PASS", None, "all 1 store(s) found trust the presented chain", 2),
     *NotBuilt(*NOT_BUILT),
-    Verdict("UNKNOWN", None, UNASSESSED),
+    Verdict("PASS", None, ALL_PASSED),
 )
 # ... with no proxy variable set.
 SITE_REACHED = (*SITE_REACHED_ANY_PROXY, Layer("L2", "PASS", None, NOTHING_NAMED, 1))
@@ -99,7 +101,7 @@ def _smoke():
 
 
 def _terminal(env, args=(), colour=True, unicode=True):
-    return Run((URL, *args), (Exit(5), Page(colour, unicode, ("exit 5 INCONCLUSIVE",))), env=env, tty=True)
+    return Run((URL, *args), (Exit(0), Page(colour, unicode, ("exit 0 OK",))), env=env, tty=True)
 
 
 _ALL = [
@@ -127,9 +129,12 @@ _ALL = [
         "context_variables",
         SITE,
         runs=(
+            # The proxy named is not there: L2 says so and decides the verdict.
             Run((URL, "--json"), (
-                *SITE_REACHED_ANY_PROXY,
-                Layer("L2", "PASS", None, ONE_PLACE, 2),
+                *(c for c in SITE_REACHED_ANY_PROXY if not isinstance(c, (Exit, Verdict))),
+                Exit(4),
+                Layer("L2", "FAIL", None, UNREACHABLE_PROXY),
+                Verdict("FAIL", "L2"),
                 Finding("L0", "environment_variable", {"environment_variable.name": "HTTPS_PROXY"},
                         {"summary": "HTTPS_PROXY is set", "source": "detected", "environment_variable.set": True,
                          "environment_variable.carried_credentials": True,
@@ -141,7 +146,7 @@ _ALL = [
                         {"environment_variable.set": False, "environment_variable.carried_credentials": False}),
                 Hidden(("s3cret-pw",)),
             ), env=(("HTTPS_PROXY", "http://labuser:s3cret-pw@127.31.0.1:3128"), ("NO_PROXY", ""))),
-            Run((URL,), (Exit(5), Hidden(("s3cret-pw",)), Page(False, False, ("HTTPS_PROXY is set",))),
+            Run((URL,), (Exit(4), Hidden(("s3cret-pw",)), Page(False, False, ("HTTPS_PROXY is set",))),
                 env=(("HTTPS_PROXY", "http://labuser:s3cret-pw@127.31.0.1:3128"),)),
         ),
     ),
@@ -151,8 +156,8 @@ _ALL = [
         runs=(
             # A file gets a plain page even when standard output is a colour terminal.
             Run((URL, "--out", "{out}/report.txt"), (
-                Exit(5), Streams(stdout_empty=True), ReportFile("report.txt"),
-                Page(False, False, ("exit 5 INCONCLUSIVE", "L0  Context"), file="report.txt"),
+                Exit(0), Streams(stdout_empty=True), ReportFile("report.txt"),
+                Page(False, False, ("exit 0 OK", "L0  Context"), file="report.txt"),
             ), env=COLOUR_ENV, tty=True),
             Run((URL, "--json", "--out", "{out}/report.json"), (
                 *SITE_REACHED, Streams(stdout_empty=True), ReportFile("report.json"),
@@ -166,7 +171,7 @@ _ALL = [
             Run((SECRET_URL, "--redact", "--json"), (
                 *SITE_REACHED, SECRETS, Field("run.redacted", True), Note("reduced", "run.target"),
             )),
-            Run((SECRET_URL, "--redact"), (Exit(5), SECRETS, Page(False, False, ("[redacted]", "run.target [reduced]")))),
+            Run((SECRET_URL, "--redact"), (Exit(0), SECRETS, Page(False, False, ("[redacted]", "run.target [reduced]")))),
         ),
     ),
     Scenario(
@@ -191,7 +196,7 @@ _ALL = [
             _terminal((*COLOUR_ENV, ("NO_COLOR", ""))),  # set but empty leaves colour on
             _terminal((("TERM", "dumb"), ("LANG", "C.UTF-8")), colour=False),
             _terminal((("TERM", "xterm"), ("LANG", "C")), unicode=False),
-            Run((URL,), (Exit(5), Page(False, False, ("exit 5 INCONCLUSIVE",))), env=COLOUR_ENV),  # a pipe
+            Run((URL,), (Exit(0), Page(False, False, ("exit 0 OK",))), env=COLOUR_ENV),  # a pipe
         ),
     ),
 ]
@@ -241,7 +246,7 @@ _RESOLUTION = [
         World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,),
               hosts=((HOSTS_FILE_V4, HOST),), addresses=(HOSTS_FILE_V4,), trust=("root",)),
         runs=(Run((URL, "--json"), (
-            Exit(5),
+            Exit(0),
             Layer("L1", "WARN", None, f"both views found addresses and share none of them, {COMPARED_WITH_ONE}", 3),
             _system_view(divergence="disjoint", addresses=[HOSTS_FILE_V4]),
             Layer("L3", "PASS", None, "1 of 2 address(es) accepted a connection", 2),
@@ -270,7 +275,7 @@ _RESOLUTION = [
         World(servers=(*(DNS(r, {HOST: (HOST_V4,)}) for r in FOUR_RESOLVERS), TLS("valid", HOST, HOST_V4)),
               resolvers=FOUR_RESOLVERS, capture=True, trust=("root",)),
         runs=(Run((URL, "--json"), (
-            Exit(5),
+            Exit(0),
             Layer("L1", "PASS", None, "asked 3 resolver(s) for 2 record type(s) and got 6 answer(s), and the system "
                   "view answered, and both views resolved this name to the same addresses", 7),
             Note("skipped", "findings[].name_resolution.resolver", detail=TRIM_NOTE),
