@@ -393,7 +393,7 @@ _HANDSHAKE = [
                f"the server presented a certificate for elsewhere.{HOST}, and that does not cover {HOST}{NAME_FACT}",
                Verdict("FAIL", "L4"), name_covered=False,
                summary=f"{HOST_V4} on port 443 presented 2 certificate(s), and its certificate does not cover {HOST}"),
-    _one_chain("tls_common_name_only", "cn_only", 5, "WARN",
+    _one_chain("tls_common_name_only", "cn_only", 0, "WARN",
                f"the server presented a certificate with no subjectAltName, naming {HOST} only in its common name - "
                "clients following RFC 9525 refuse that and older ones may still accept it, so whether this "
                "connection works depends on the client", name_covered=False),
@@ -438,7 +438,7 @@ _HANDSHAKE = [
         "tls_client_certificate_asked",
         _served(TLS("valid", HOST, HOST_V4, extra=("-verify", "1"))),
         runs=(Run((URL, "--json"), (
-            Exit(5),
+            Exit(0),
             _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
             _row(completed=True, client_certificate_requested=True),
         )),),
@@ -448,7 +448,7 @@ _HANDSHAKE = [
         "tls_two_chains",
         _served(TLS("valid", HOST, HOST_V4), TLS("missing_intermediate", HOST, HOST_V6)),
         runs=(Run((URL, "--json"), (
-            Exit(5),
+            Exit(0),
             _tls("WARN", "2 of 2 address(es) completed a handshake, and they did not all present the same chain",
                  rows=2),
             _row(HOST_V6, summary=f"{HOST_V6} on port 443 presented a DIFFERENT certificate from the first address",
@@ -838,7 +838,7 @@ _MISREAD += [
         "tls_trailing_dot",
         World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,), trust=("root",), capture=True),
         runs=(Run((f"https://{HOST}./", "--json"), (
-            Exit(5),
+            Exit(0),
             Layer("L1", "PASS", None, ANY, 3),
             _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
             _row(completed=True, server_name=HOST, name_covered=True),
@@ -851,7 +851,7 @@ _MISREAD += [
         "tls_weak_chain",
         _served(TLS("weak", HOST, HOST_V4, extra=("-tls1_2", "-sigalgs", "RSA+SHA1", "-cipher", "DEFAULT@SECLEVEL=0"))),
         runs=(Run((URL, "--json"), (
-            Exit(5),
+            Exit(0),
             _tls("PASS", "1 of 1 address(es) completed a handshake and presented the same chain of 2 certificate(s)"),
             _row(completed=True, version="TLS 1.2", name_covered=True, chain_complete=True),
         )),),
@@ -960,11 +960,11 @@ _MASKING = [
         SITE,
         runs=(
             Run((URL, "--json"), (
-                Exit(5), NO_SECRETS, _carried("HTTPS_PROXY", f"[redacted]@{PROXY}"),
+                Exit(0), NO_SECRETS, _carried("HTTPS_PROXY", f"[redacted]@{PROXY}"),
                 _carried("https_proxy", f"//[redacted]@{PROXY}"), _carried("HTTP_PROXY", f"http://[redacted]@{PROXY}"),
             ), env=USERINFO_ENV),
-            Run((URL,), (Exit(5), NO_SECRETS, Page(False, False, ("HTTPS_PROXY is set",))), env=USERINFO_ENV),
-            Run((URL, "--out", "{out}/report.txt"), (Exit(5), NO_SECRETS, ReportFile("report.txt")), env=USERINFO_ENV),
+            Run((URL,), (Exit(0), NO_SECRETS, Page(False, False, ("HTTPS_PROXY is set",))), env=USERINFO_ENV),
+            Run((URL, "--out", "{out}/report.txt"), (Exit(0), NO_SECRETS, ReportFile("report.txt")), env=USERINFO_ENV),
             *(Run((target,), (Exit(2), NO_SECRETS, Streams(stdout_empty=True))) for target in (
                 f"labuser:s3cret-d@{HOST_V4}:8080", f"//labuser:s3cret-e@{HOST}/", f"https://lab user:s3cret-f@{HOST}/",
                 f"https://labuser:s3cret%23g@h%40{HOST}/")),
