@@ -26,11 +26,20 @@ struct Child {
 
 using Start = std::function<lv::Result<Child>()>;
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds kStartAllowance{5000};
+#else
+inline constexpr std::chrono::milliseconds kStartAllowance{500};
+#endif
+
 struct Isolated {
   pac::Start Start;
   pac::Sandbox Sandbox;  // the limits and ports; its Entries re-reads the child's answer
   std::string Program;
-  std::chrono::nanoseconds Allowance{std::chrono::milliseconds(500)};
+  // How long past the budget the child may take before it is ended. A child built with the address
+  // sanitizer spends far longer starting (shadow memory, its large evaluation stack), which the budget,
+  // counted inside the child from the request on, does not see.
+  std::chrono::nanoseconds Allowance{kStartAllowance};
 
   wire::Record Evaluate(const Context& ctx, std::string_view source, const std::string& url,
                         const std::string& host) const;
