@@ -34,9 +34,6 @@ inline constexpr ErrorId ErrNothingPiped{"nothing is piped into standard input"}
 // Where bytes go: standard output, standard error. A failed write is an error value.
 using Sink = std::function<Result<void>(std::string_view)>;
 
-// What stdin_ fails with when standard input is a console rather than a pipe or a file.
-inline constexpr ErrorId ErrNothingPiped{"nothing is piped into standard input"};
-
 // The resolvers found, and why the list may be incomplete.
 using Enumeration = std::pair<resolve::Nameservers, std::optional<Error>>;
 
