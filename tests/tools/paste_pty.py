@@ -13,15 +13,17 @@ TOKEN = ("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJwYXN0ZWQiLCJleHAiOjQxM
          "c2lnbmF0dXJlLXNpZ25hdHVyZS1zaWduYXR1cmUtc2lnbmE")
 
 
-def session(args, keys, wait_for=b"Enter"):
-    """Runs the binary on a fresh terminal, types keys once the prompt shows; returns the exit code,
-    everything the terminal showed, and whether the terminal was left echoing and canonical."""
+def session(args, keys, wait_for=b"Enter", then=()):
+    """Runs the binary on a fresh terminal, types keys once the prompt shows, then each further
+    (prompt, keys) of then in turn; returns the exit code, everything the terminal showed, and
+    whether the terminal was left echoing and canonical."""
     master, slave = os.openpty()
     before = termios.tcgetattr(slave)
     child = subprocess.Popen([BINARY] + args, stdin=slave, stdout=slave, stderr=slave, close_fds=True)
     shown = b""
     deadline = time.monotonic() + 20
-    sent = False
+    steps = [(wait_for, keys)] + list(then)
+    sent, mark = 0, 0
     while time.monotonic() < deadline:
         ready, _, _ = select.select([master], [], [], 0.1)
         if ready:
@@ -30,9 +32,9 @@ def session(args, keys, wait_for=b"Enter"):
             except OSError:
                 break
             shown += chunk
-        if not sent and wait_for in shown:
-            os.write(master, keys)
-            sent = True
+        if sent < len(steps) and steps[sent][0] in shown[mark:]:
+            os.write(master, steps[sent][1])
+            sent, mark = sent + 1, len(shown)
         if child.poll() is not None and not ready:
             break
     else:
@@ -59,6 +61,13 @@ def main():
         failures.append(f"Ctrl+C: exit {code}, restored {restored}, shown {shown!r}")
     if b"eyJhbGc" in shown:
         failures.append(f"Ctrl+C: the hidden paste was shown: {shown!r}")
+
+    code, shown, restored = session(["tool", "noproxy"], b"localhost, .example.org\r",
+                                    then=[(b"the address", b"[::1]:8080\r")])
+    if code != 0 or b"localhost, .example.org" not in shown or b"[::1]:8080" not in shown or not restored:
+        failures.append(f"a pasted NO_PROXY list and address: exit {code}, restored {restored}, shown {shown!r}")
+    if b"The programs disagree about [::1]: 1 of the 7 goes to it directly and 6 through the proxy." not in shown:
+        failures.append(f"a pasted NO_PROXY list and address were not both read: {shown!r}")
 
     code, shown, restored = session(["tool", "cert"], b"", wait_for=b"linkvetter")
     want = (b"linkvetter tool cert reads its certificates from standard input, and nothing is piped in. "

@@ -12,6 +12,7 @@
 #include "tool/cert/cert.h"
 #include "tool/csr/csr.h"
 #include "tool/jwt/jwt.h"
+#include "tool/noproxy/noproxy.h"
 #include "tool/spec/document.h"
 
 namespace lv::cmd {
@@ -29,6 +30,9 @@ Run runOf(std::string_view id) {
   }
   if (id == "jwt") {
     return [](const ToolInputs& in, prose::Time now) { return jwt::Decode(in.at("token"), now); };
+  }
+  if (id == "noproxy") {
+    return [](const ToolInputs& in, prose::Time) { return noproxy::Ask(in.at("list"), in.at("address")); };
   }
   return {};
 }

@@ -81,7 +81,6 @@ TEST(ToolCommand, ListHelpAndUnknownWords) {
       {{"cert", "--request", "r.json", "--file", "x"}, 3, "linkvetter: --request gives every input itself"},
       {{"cert", "--request="}, 3, "linkvetter: --request was given no file."},
       {{"cert", "--file="}, 3, "linkvetter: the switch for the certificates was given no file\n"},
-      {{"noproxy"}, 1, "linkvetter: the NO_PROXY tester (noproxy) is not part of this build of linkvetter yet"},
       {{"cert"}, 3, "linkvetter: linkvetter tool cert reads its certificates from standard input, and nothing is piped "
                     "in. Pipe the certificates in or name a file with --file\n"},
   };
@@ -117,6 +116,41 @@ TEST(ToolCommand, ReadsACertificateFromEachSource) {
   auto r = tool({"cert", "--request", dir.Write("req.json", missing)});
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.err, "linkvetter: the request's certificates names " + dir.Path("none.pem") + ", and nothing is there\n");
+}
+
+TEST(ToolCommand, NoProxyTakesAListAndAnAddress) {
+  auto doc = tool({"noproxy", "--json"}, "NO_PROXY=localhost, .example.org\nhttp://a.example.org:8080/x\n");
+  ASSERT_EQ(doc.code, 0) << doc.err;
+  for (std::string_view want : {
+           "\"tool\": \"noproxy\"",
+           "\"schema_version\": \"1.0\"",
+           "\"Took off \\\"NO_PROXY=\\\" in front of the list.\"",
+           "\"status\": \"PASS\"",
+           "\"address\": {\n      \"scheme\": \"http\",\n      \"host\": \"a.example.org\",\n      \"port\": 8080\n    }",
+           "\"program\": \"curl\",\n        \"name\": \"curl and git\",\n        \"versions\": \"8.23.0\",\n"
+           "        \"condition\": null,\n        \"direct\": true,\n        \"entry\": \".example.org\",\n        \"basis\": \"entry\"",
+       }) {
+    EXPECT_NE(doc.out.find(want), std::string::npos) << want << "\n" << doc.out;
+  }
+
+  auto page = tool({"noproxy"}, "\n[::1]:8080\n");
+  ASSERT_EQ(page.code, 0) << page.err;
+  for (std::string_view want : {
+           "linkvetter 0.3.0   tool noproxy - NO_PROXY tester\n",
+           "  ! WARN  The programs disagree about [::1]: 1 of the 7 goes to it directly and 6 through the proxy.\n",
+           "\nADDRESS\n  Scheme  https\n  Host    ::1\n  Port    8080\n",
+           "\nDIRECTLY, WITHOUT THE PROXY\n  Go  a loopback address is never proxied  1.27\n",
+           "\nTHROUGH THE PROXY\n  curl and git ",
+           "\nJAVA\n  Java does not read NO_PROXY.",
+       }) {
+    EXPECT_NE(page.out.find(want), std::string::npos) << want << "\n" << page.out;
+  }
+
+  auto bad = tool({"noproxy"}, "localhost\nexample.org:080\n");
+  EXPECT_EQ(bad.code, 3);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "linkvetter: the address writes its port with a leading zero, which some programs drop and others "
+                     "keep - write it without\n");
 }
 
 TEST(ToolCommand, RefusesBadInputWithoutPrintingAnything) {
