@@ -474,16 +474,16 @@ _PAGES = [
         SITE,
         runs=(
             Run((URL, "--format", "md", "--out", "{out}/report.md"), (
-                Exit(5), Streams(stdout_empty=True), ReportFile("report.md"),
+                Exit(0), Streams(stdout_empty=True), ReportFile("report.md"),
                 FileHas("report.md", f"# linkvetter 0.3.0 - {URL}\n", (
-                    "## Verdict\n\n**UNKNOWN** - ", "| L4 | TLS | PASS |  | 2 of 2 address(es) completed a handshake",
+                    "## Verdict\n\n**PASS** - ", "| L4 | TLS | PASS |  | 2 of 2 address(es) completed a handshake",
                     "### L4 TLS\n", f"- {HOST_V4} on port 443 presented 2 certificate(s)  `TLS 1.3, {SUITE}, http/1.1`",
                     f"    - names: `{HOST}`", "\n---\n\nThis report contains internal names and paths.")),
             ), env=COLOUR_ENV, tty=True),
             Run((URL, "--format", "html", "--out", "{out}/report.html"), (
-                Exit(5), Streams(stdout_empty=True), ReportFile("report.html"),
+                Exit(0), Streams(stdout_empty=True), ReportFile("report.html"),
                 FileHas("report.html", "<!DOCTYPE html>\n<html lang=\"en\">\n", (
-                    f"<title>linkvetter 0.3.0 - {URL}</title>", "<section class=\"verdict st-blue\">",
+                    f"<title>linkvetter 0.3.0 - {URL}</title>", "<section class=\"verdict st-green\">",
                     "<td class=\"lid\"><a href=\"#layer-L4\">L4</a></td><td>TLS</td><td class=\"status\">✔ PASS</td>",
                     "<section class=\"findings\" id=\"layer-L4\">", "<details class=\"chain\">",
                     "</footer>\n</body>\n</html>\n")),
@@ -524,7 +524,7 @@ _TRUST = [
     Scenario(
         "trust_root_installed",
         _served(TLS("valid", HOST, HOST_V4)),
-        runs=_trust_run(5, "PASS", "all 1 store(s) found trust the presented chain",
+        runs=_trust_run(0, "PASS", "all 1 store(s) found trust the presented chain",
                         _store(store_path=BUNDLE, trusts_presented_chain=True, fix=None, trust_anchor_count=1),
                         Finding("L5", "signing_authority", {}, {"signing_authority.held_by": "all_stores"})),
     ),
@@ -540,7 +540,7 @@ _TRUST = [
         "trust_inspection_issuer",
         World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("inspection", HOST, HOST_V4)), resolvers=(RESOLVER,),
               trust=("root", "mitmproxy")),
-        runs=_trust_run(5, "PASS", "all 1 store(s) found trust the presented chain",
+        runs=_trust_run(0, "PASS", "all 1 store(s) found trust the presented chain",
                         Finding("L5", "signing_authority", {}, {
                             "signing_authority.inspection": {"product": "mitmproxy", "matched_attribute": "CN"},
                             "signing_authority.held_by": "all_stores"}),
