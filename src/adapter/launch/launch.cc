@@ -25,6 +25,19 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return out;
 }
 
+// The C library keeps the first real-time signals for itself and refuses to change them through
+// sigaction, yet an ignored disposition of theirs passes through exec like any other; the kernel's own
+// call resets them too.
+void resetReservedSignals() {
+  struct KernelAction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+  } dfl{SIG_DFL, 0, nullptr, 0};
+  for (int sig = 32; sig < SIGRTMIN; ++sig) syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof(dfl.mask));
+}
+
 // Between fork and exec only async-signal-safe calls are made; a failure is reported through the
 // error pipe as the errno value.
 [[noreturn]] void becomeChild(const Spec& spec, char** argv, char** envp, int report, pid_t parent,
@@ -34,6 +47,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
   }
+  resetReservedSignals();
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
