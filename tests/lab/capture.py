@@ -25,16 +25,17 @@ class Packet:
     dst: str
     dport: int
     syn_only: bool = False  # a TCP SYN without ACK: a connection attempt
+    payload: bytes = b""  # what the segment or datagram carried
 
 
 def _transport(proto, src, dst, data):
     if proto == 6 and len(data) >= 14:
         sport, dport = struct.unpack("!HH", data[:4])
         flags = data[13]
-        return Packet("tcp", src, sport, dst, dport, flags & 0x12 == 0x02)
+        return Packet("tcp", src, sport, dst, dport, flags & 0x12 == 0x02, data[(data[12] >> 4) * 4:])
     if proto == 17 and len(data) >= 4:
         sport, dport = struct.unpack("!HH", data[:4])
-        return Packet("udp", src, sport, dst, dport)
+        return Packet("udp", src, sport, dst, dport, payload=data[8:])
     return None
 
 
@@ -42,13 +43,15 @@ def _ip(frame):
     version = frame[0] >> 4
     if version == 4:
         ihl = (frame[0] & 0xF) * 4
+        total = struct.unpack("!H", frame[2:4])[0]
         src = socket.inet_ntop(socket.AF_INET, frame[12:16])
         dst = socket.inet_ntop(socket.AF_INET, frame[16:20])
-        return _transport(frame[9], src, dst, frame[ihl:])
+        return _transport(frame[9], src, dst, frame[ihl:total])
     if version == 6:
+        length = struct.unpack("!H", frame[4:6])[0]
         src = socket.inet_ntop(socket.AF_INET6, frame[8:24])
         dst = socket.inet_ntop(socket.AF_INET6, frame[24:40])
-        return _transport(frame[6], src, dst, frame[40:])  # the lab sends no extension headers
+        return _transport(frame[6], src, dst, frame[40:40 + length])  # the lab sends no extension headers
     return None
 
 
@@ -83,7 +86,8 @@ class Capture:
         self.process = None
 
     def start(self):
-        self.process = self.world.ns.start("tcpdump", ["tcpdump", "-i", "lo", "-n", "-U", "--immediate-mode", "-Z", "root", "-s", "128",
+        # Whole packets, so that what was sent can be searched as well as where it went.
+        self.process = self.world.ns.start("tcpdump", ["tcpdump", "-i", "lo", "-n", "-U", "--immediate-mode", "-Z", "root", "-s", "0",
                                                        "-w", self.path, FILTER])
         self.process.wait_for("listening on")
         self._canary()
@@ -115,3 +119,14 @@ def contacts(packets, servers):
         elif p.syn_only:
             seen.add((p.proto, p.dst, p.dport))
     return sorted(seen), canaries >= 2
+
+
+def streams(packets):
+    """What each flow carried, its segments joined in capture order (loopback loses nothing), keyed by
+    (proto, source, source port, destination, destination port)."""
+    flows = {}
+    for p in packets:
+        if p.payload:
+            key = (p.proto, p.src, p.sport, p.dst, p.dport)
+            flows[key] = flows.get(key, b"") + p.payload
+    return flows

@@ -1,6 +1,7 @@
 """Assertions on one run of the binary. Each check is a small declaration called with the run's
 outcome; it returns the problems it found (an empty list when the run satisfies it)."""
 
+import base64
 import re
 from dataclasses import dataclass, field
 
@@ -20,6 +21,7 @@ class Outcome:
     report_text: str = ""
     files: dict = field(default_factory=dict)  # name -> content of the lab's output folder after the run
     contacts: list | None = None  # (proto, address, port) the run sent to, when captured
+    streams: dict | None = None  # flow -> the bytes it carried, when captured (capture.streams)
     capture_whole: bool = False
     out_dir: str = ""
     elapsed: float = 0.0  # seconds from launch to exit, as the harness saw it
@@ -255,6 +257,47 @@ class Contacted:
             return ["the capture missed a canary, so it did not see the whole run"]
         stray = [c for c in o.contacts if c not in set(self.allowed)]
         return [f"the run contacted {c}, which is none of {list(self.allowed)}" for c in stray]
+
+
+def _base64_forms(secret):
+    """The runs of base64 text that encode the secret whatever its offset in the encoded whole: for
+    each of the three alignments, the groups of four characters made of its bytes alone."""
+    forms = []
+    for pad in range(3):
+        encoded = base64.b64encode(b"\0" * pad + secret)
+        first, last = (4 if pad else 0), 4 * ((pad + len(secret)) // 3)
+        forms.append(encoded[first:last])
+    return [f for f in forms if len(f) >= 4]
+
+
+@dataclass
+class Unsent:
+    """Nothing the capture saw carried a credential: no Authorization header, and the password in no
+    form (as written, percent-encoded, base64 at any offset, or in a Basic credential with the user).
+    `seen` must appear, so the capture is known to have held the request itself."""
+
+    user: str
+    password: str
+    seen: bytes
+
+    def forms(self):
+        secret = self.password.encode()
+        plain = [b"authorization:", secret.lower(), "".join(f"%{c:02x}" for c in secret).encode()]
+        exact = _base64_forms(secret) + [base64.b64encode(f"{self.user}:{self.password}".encode())]
+        return plain, exact
+
+    def __call__(self, o):
+        if o.streams is None:
+            return ["this check needs world.capture"]
+        if not o.capture_whole:
+            return ["the capture missed a canary, so it did not see the whole run"]
+        sent = list(o.streams.values())
+        problems = [] if any(self.seen in b for b in sent) else [f"no flow carried {self.seen!r}"]
+        plain, exact = self.forms()
+        for flow, data in o.streams.items():
+            problems += [f"{flow} carried {f!r}" for f in plain if f in data.lower()]
+            problems += [f"{flow} carried {f!r}" for f in exact if f in data]
+        return problems
 
 
 def _worst(layers):

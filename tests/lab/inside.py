@@ -8,6 +8,7 @@ import http.server
 import json
 import os
 import socket
+import ssl
 import struct
 import sys
 import time
@@ -124,13 +125,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_HEAD = do_CONNECT = _answer
 
 
-def serve_http(address, port, mode, body):
+def serve_http(address, port, mode, body, chain="", key=""):
+    """Plain HTTP, or HTTPS presenting the certificates in chain (leaf first) when it is given."""
     class Server(http.server.ThreadingHTTPServer):
         address_family = _family(address)
 
     _Handler.mode = mode
     _Handler.body = body.encode()
     server = Server((address, int(port)), _Handler)
+    if chain:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(chain, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("ready", flush=True)
     server.serve_forever()
 

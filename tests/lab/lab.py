@@ -161,6 +161,7 @@ def _do_run(live, run, index, binary):
     o = checks.Outcome(rc, stdout, stderr, files=files, out_dir=out, elapsed=elapsed)
     if packets is not None:
         o.contacts, o.capture_whole = capture.contacts(packets, live.world.servers)
+        o.streams = capture.streams(packets)
     return o, _read_report(o, run.report_path(out))
 
 

@@ -5,7 +5,7 @@ inside the namespaces the lab creates.
 """
 
 from checks import (ANY, Contacted, Ends, Exit, Field, FileHas, Finding, Hidden, Layer, NotBuilt, Note, Page,
-                    ReportFile, Streams, Took, Verdict)
+                    ReportFile, Streams, Took, Unsent, Verdict)
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
 from servers import (DNS, FailingDNS, HTTP, OldTLS, Silent, TLS, Tinyproxy)
@@ -688,6 +688,8 @@ def _not_fetched(detail):
     return (Layer("L2", "UNKNOWN", "undetermined"), _script({"pac_script.fetched": False, "pac_script.detail": detail}))
 
 
+DROPPED = ("this address named a user and a password; linkvetter dropped them and did not send them, so a script "
+           "behind a login will not have been fetched")
 WITH_PAC = Contacted(SITE_ONLY.allowed + (("tcp", PAC_SERVER, 80),))
 WITH_PAC_AND_PROXY = Contacted(WITH_PAC.allowed + (("tcp", PROXY, 3128),))
 
@@ -714,8 +716,9 @@ _PAC = [
         "pac_password_dropped",
         _pac_world(),
         runs=(Run((URL, "--pac-url", f"http://alice:s3cret-pac@{PAC_SERVER}/proxy.pac", "--json"), (
-            _script({"pac_script.fetched": True, "pac_script.outcome": "answered"}),
+            _script({"pac_script.fetched": True, "pac_script.outcome": "answered", "pac_script.caveats": [DROPPED]}),
             Hidden(("s3cret-pac",)),
+            Unsent("alice", "s3cret-pac", b"GET /proxy.pac "),
             WITH_PAC_AND_PROXY,
         ), timeout="10", probe_timeout="4"),),
     ),
@@ -983,4 +986,49 @@ _MASKING = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC}
+# A script fetched over https: the lab chain is checked against the system store, and a script from a
+# server the store does not vouch for is not fetched, so never run (the proxy it names is never asked).
+PAC_HOST, PAC_TLS = "pac.vetlab.test", "127.32.0.2"
+CHOSEN = "127.31.0.1"  # the proxy PAC_SCRIPT names, which demands credentials
+PAC_HTTPS_URL = f"https://{PAC_HOST}/proxy.pac"
+PAC_HTTPS = SITE_ONLY.allowed + (("tcp", PAC_TLS, 443),)
+
+
+def _https_pac(name, profile, *expect):
+    world = World(servers=(*SITE.servers, HTTP(PAC_TLS, 443, "pac", PAC_SCRIPT, tls=profile, name=PAC_HOST),
+                           HTTP(CHOSEN, 3128, "proxy407")),
+                  resolvers=SITE.resolvers, hosts=((PAC_TLS, PAC_HOST),), trust=SITE.trust, capture=True)
+    return Scenario(name, world, runs=(Run((URL, "--pac-url", PAC_HTTPS_URL, "--json"), expect, timeout="10",
+                                           probe_timeout="4"),))
+
+
+def _https_script(has):
+    return Finding("L2", "pac_script", {"pac_script.url": PAC_HTTPS_URL}, has)
+
+
+_PAC_HTTPS = [
+    _https_pac("pac_https_trusted", "valid",
+               Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
+               _https_script({"pac_script.fetched": True, "pac_script.outcome": "answered",
+                              "pac_script.answer": f"PROXY {CHOSEN}:3128"}),
+               Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{CHOSEN}:3128"},
+                       {"proxy_challenge.named_by": ["pac"], "proxy_challenge.status": 407}),
+               Contacted(PAC_HTTPS + (("tcp", CHOSEN, 3128),))),
+    _https_pac("pac_https_untrusted", "self_signed",
+               Layer("L2", "UNKNOWN", "undetermined"),
+               _https_script({"pac_script.fetched": False, "pac_script.outcome": "",
+                              "pac_script.detail": "the automatic configuration script could not be fetched: the "
+                              "server's certificate is not one this machine's certificate store trusts, and a script "
+                              "is foreign code that linkvetter runs only from a server it can authenticate"}),
+               Contacted(PAC_HTTPS)),
+    # Signed under the trusted root for another name: the reason is the name, not the store.
+    _https_pac("pac_https_wrong_name", "wrong_name",
+               Layer("L2", "UNKNOWN", "undetermined"),
+               _https_script({"pac_script.fetched": False,
+                              "pac_script.detail": "the automatic configuration script could not be fetched: the "
+                              "server's certificate does not cover the name in the script's address, and a script is "
+                              "foreign code that linkvetter runs only from a server it can authenticate"}),
+               Contacted(PAC_HTTPS)),
+]
+
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + _PAC_HTTPS}

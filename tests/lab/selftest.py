@@ -2,6 +2,7 @@
 """Checks of the lab's own judges, which need neither root nor the binary: a schema check that
 accepted anything, or a capture reader that saw nothing, would let every scenario pass."""
 
+import base64
 import os
 import shutil
 import socket
@@ -144,6 +145,34 @@ class CaptureTest(unittest.TestCase):
 
     def test_a_capture_without_both_canaries_is_not_whole(self):
         self.assertEqual(self.read([self.CANARY]), ([], False))
+
+
+class UnsentTest(unittest.TestCase):
+    """The credential search finds each form a client could send a password in, split across segments
+    or not, and passes a clean request."""
+
+    CHECK = checks.Unsent("alice", "s3cret-pac", b"GET /proxy.pac")
+    REQUEST = b"GET /proxy.pac HTTP/1.1\r\nHost: pac.test\r\n"
+
+    def judge(self, *segments):
+        packets = [capture.Packet("tcp", "127.0.0.1", 40000, "127.32.0.1", 80, payload=s) for s in segments]
+        return self.CHECK(checks.Outcome(0, "", "", streams=capture.streams(packets), capture_whole=True))
+
+    def test_every_form_is_found(self):
+        cases = {
+            "a Basic header": b"Authorization: Basic YWxpY2U6czNjcmV0LXBhYw==\r\n",
+            "a header in other letters": b"AUTHORIZATION: Bearer x\r\n",
+            "the password as written": b"X-Pass: S3CRET-PAC\r\n",
+            "percent-encoded": b"X-Pass: %73%33%63%72%65%74%2D%70%61%63\r\n",
+            "base64 at an offset": b"X-Pass: " + base64.b64encode(b"xy:s3cret-pac;") + b"\r\n",
+        }
+        for label, line in cases.items():
+            with self.subTest(label):
+                self.assertTrue(self.judge(self.REQUEST + line[:9], line[9:] + b"\r\n"))
+
+    def test_a_clean_request_passes_and_an_empty_capture_does_not(self):
+        self.assertEqual(self.judge(self.REQUEST + b"\r\n"), [])
+        self.assertTrue(self.judge())
 
 
 class RequiredTest(unittest.TestCase):

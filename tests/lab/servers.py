@@ -89,16 +89,27 @@ class _StandIn:
 class HTTP(_StandIn):
     """A plain HTTP server: plain (200 with body), pac (body served as a PAC script; 400 to a request
     carrying Authorization), proxy407, proxy407-windows (NTLM and Negotiate), notfound (404), redirect
-    (302 to body), big (body repeated past 2 MiB) or silent (never answers)."""
+    (302 to body), big (body repeated past 2 MiB) or silent (never answers). With `tls` (a profile of
+    pki.PROFILES) it speaks HTTPS, presenting that chain for `name`."""
 
     address: str
     port: int = 80
     mode: str = "plain"
     body: str = "linkvetter lab\n"
     proto: str = "tcp"
+    tls: str = ""
+    name: str = ""
 
     def start(self, world):
-        return self.launch(world, "serve-http", self.mode, self.body)
+        if not self.tls:
+            return self.launch(world, "serve-http", self.mode, self.body)
+        chain = world.pki.chain(self.tls, self.name)
+        presented = os.path.join(world.ns.workdir, f"https-{self.address}-{self.port}.pem")
+        with open(presented, "w") as out:
+            for part in (chain.leaf, chain.served):
+                with open(part) as f:
+                    out.write(f.read())
+        return self.launch(world, "serve-http", self.mode, self.body, presented, chain.key)
 
 
 @dataclass(frozen=True)

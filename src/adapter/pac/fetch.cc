@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -25,6 +26,7 @@ struct Transfer {
   std::string body;
   bool capped = false;
   std::optional<Error> refused;
+  long verified = X509_V_OK;  // the chain check's own result, when the server was not authenticated
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
@@ -72,6 +74,18 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* a) {
   return ::socket(a->family, a->socktype, a->protocol);
 }
 
+// clang-format off
+// Why the server could not be authenticated: the chain checked out and the name did not, the dates
+// did not, or this machine's store does not lead to it. A chain that fails ends the handshake with
+// its own code; libcurl checks the name after a chain that passed, and then leaves the result at the
+// "unspecified" it starts from.
+std::string Unauthenticated(long verified) {
+  if (verified == X509_V_OK || verified == X509_V_ERR_UNSPECIFIED || verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH) return "the automatic configuration script could not be fetched: the server's certificate does not cover the name in the script's address, and a script is foreign code that linkvetter runs only from a server it can authenticate";
+  if (verified == X509_V_ERR_CERT_HAS_EXPIRED || verified == X509_V_ERR_CERT_NOT_YET_VALID) return "the automatic configuration script could not be fetched: the server's certificate is outside the dates it is valid for, and a script is foreign code that linkvetter runs only from a server it can authenticate";
+  return "the automatic configuration script could not be fetched: the server's certificate is not one this machine's certificate store trusts, and a script is foreign code that linkvetter runs only from a server it can authenticate";
+}
+// clang-format on
+
 std::string Failure(CURLcode code, const Transfer& t) {
   if (code == CURLE_OPERATION_TIMEDOUT || (code == CURLE_ABORTED_BY_CALLBACK && t.ctx->Err() &&
                                            Is(*t.ctx->Err(), ErrDeadlineExceeded))) {
@@ -88,9 +102,7 @@ std::string Failure(CURLcode code, const Transfer& t) {
     case CURLE_SEND_ERROR:
       return "the automatic configuration script could not be fetched: the write failed";
     case CURLE_PEER_FAILED_VERIFICATION:
-      return "the automatic configuration script could not be fetched: the server's certificate is not one this "
-             "machine's certificate store trusts, and a script is foreign code that linkvetter runs only from a "
-             "server it can authenticate";
+      return Unauthenticated(t.verified);
     case CURLE_SSL_CONNECT_ERROR:
       return "the automatic configuration script could not be fetched: the TLS handshake failed";
     default:
@@ -154,6 +166,7 @@ lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address,
   }
   const CURLcode code = curl_easy_perform(c);
   if (t.refused) return Fail(*t.refused);
+  curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &t.verified);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.capped)) return Fail(Failure(code, t));
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
