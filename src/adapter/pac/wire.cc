@@ -35,22 +35,47 @@ void Texts(jsonwrite::Writer& w, std::string_view key, const std::vector<std::st
   w.EndArray();
 }
 
+// One member: the key, then the value as its type writes it.
+void Member(jsonwrite::Writer& w, std::string_view key, std::string_view text) {
+  w.Key(key);
+  w.String(text);
+}
+void Member(jsonwrite::Writer& w, std::string_view key, bool b) {
+  w.Key(key);
+  w.Bool(b);
+}
+void Member(jsonwrite::Writer& w, std::string_view key, std::int64_t n) {
+  w.Key(key);
+  w.Int(n);
+}
+void Member(jsonwrite::Writer& w, std::string_view key, std::uint64_t n) {
+  w.Key(key);
+  w.Uint(n);
+}
+
+// One object on a line of its own, its members written by `members`.
+template <class Members>
+std::string Line(Members&& members) {
+  std::string out;
+  jsonwrite::Writer w(out, {});
+  w.BeginObject();
+  members(w);
+  w.EndObject();
+  out += '\n';
+  return out;
+}
+
 void WriteOutcome(jsonwrite::Writer& w, const Record& o) {
   w.BeginObject();
-  w.Key("outcome");
-  w.String(o.Outcome);
+  Member(w, "outcome", o.Outcome);
   Bytes(w, "raw", o.Raw);
   Bytes(w, "detail", o.Detail);
-  w.Key("used_randomness");
-  w.Bool(o.UsedRandomness);
-  w.Key("used_clock");
-  w.Bool(o.UsedClock);
+  Member(w, "used_randomness", o.UsedRandomness);
+  Member(w, "used_clock", o.UsedClock);
   Texts(w, "unanswered", o.Unanswered);
   Texts(w, "asked", o.Asked);
-  w.Key("lookups_exhausted");
-  w.Bool(o.LookupsExhausted);
-  w.Key("lookups_failed");
-  w.Bool(o.LookupsFailed);
+  Member(w, "lookups_exhausted", o.LookupsExhausted);
+  Member(w, "lookups_failed", o.LookupsFailed);
   w.EndObject();
 }
 
@@ -145,78 +170,47 @@ std::optional<Record> ReadOutcome(const Value& v) {
 }  // namespace
 
 std::string Encode(const Request& q) {
-  std::string out;
-  jsonwrite::Writer w(out, {});
-  w.BeginObject();
-  w.Key("protocol");
-  w.Int(q.Protocol);
-  w.Key("program");
-  w.String(q.Program);
-  Bytes(w, "source", q.Source);
-  Bytes(w, "url", q.URL);
-  Bytes(w, "host", q.Host);
-  w.Key("budget_ns");
-  w.Int(q.BudgetNs);
-  w.Key("ceiling");
-  w.Uint(q.Ceiling);
-  w.Key("max_source");
-  w.Int(q.MaxSource);
-  w.Key("max_stack");
-  w.Int(q.MaxStack);
-  w.Key("max_lookups");
-  w.Int(q.MaxLookups);
-  w.Key("max_answer");
-  w.Int(q.MaxAnswer);
-  w.Key("max_directives");
-  w.Int(q.MaxDirectives);
-  w.Key("resolver");
-  w.Bool(q.Resolver);
-  w.Key("clock");
-  w.Bool(q.Clock);
-  if (q.Clock) {
-    w.Key("now_unix_ns");
-    w.Int(q.NowUnixNs);
-  }
-  w.EndObject();
-  out += '\n';
-  return out;
+  return Line([&](jsonwrite::Writer& w) {
+    Member(w, "protocol", std::int64_t{q.Protocol});
+    Member(w, "program", q.Program);
+    Bytes(w, "source", q.Source);
+    Bytes(w, "url", q.URL);
+    Bytes(w, "host", q.Host);
+    Member(w, "budget_ns", q.BudgetNs);
+    Member(w, "ceiling", q.Ceiling);
+    Member(w, "max_source", q.MaxSource);
+    Member(w, "max_stack", q.MaxStack);
+    Member(w, "max_lookups", q.MaxLookups);
+    Member(w, "max_answer", q.MaxAnswer);
+    Member(w, "max_directives", q.MaxDirectives);
+    Member(w, "resolver", q.Resolver);
+    Member(w, "clock", q.Clock);
+    if (q.Clock) Member(w, "now_unix_ns", q.NowUnixNs);
+  });
 }
 
 std::string Encode(const ChildLine& l) {
-  std::string out;
-  jsonwrite::Writer w(out, {});
-  w.BeginObject();
-  switch (l.Kind) {
-    case LineKind::Lookup:
-      w.Key("lookup");
-      w.String(l.Lookup);
-      break;
-    case LineKind::Result:
-      w.Key("result");
-      WriteOutcome(w, l.Result);
-      break;
-    case LineKind::Refused:
-      w.Key("refused");
-      w.String(l.Refused);
-      break;
-  }
-  w.EndObject();
-  out += '\n';
-  return out;
+  return Line([&](jsonwrite::Writer& w) {
+    switch (l.Kind) {
+      case LineKind::Lookup:
+        Member(w, "lookup", l.Lookup);
+        break;
+      case LineKind::Result:
+        w.Key("result");
+        WriteOutcome(w, l.Result);
+        break;
+      case LineKind::Refused:
+        Member(w, "refused", l.Refused);
+        break;
+    }
+  });
 }
 
 std::string Encode(const LookupAnswer& a) {
-  std::string out;
-  jsonwrite::Writer w(out, {});
-  w.BeginObject();
-  Texts(w, "addresses", a.Addresses);
-  if (!a.Failure.empty()) {
-    w.Key("failure");
-    w.String(a.Failure);
-  }
-  w.EndObject();
-  out += '\n';
-  return out;
+  return Line([&](jsonwrite::Writer& w) {
+    Texts(w, "addresses", a.Addresses);
+    if (!a.Failure.empty()) Member(w, "failure", a.Failure);
+  });
 }
 
 lv::Result<Request> DecodeRequest(std::string_view line) {

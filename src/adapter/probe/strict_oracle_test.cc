@@ -60,6 +60,21 @@ std::size_t chainsOpenSSLBuilds(const Case& c) {
   return seen.size();
 }
 
+// One rule broken in a certificate's specification.
+using Break = std::function<Spec(Spec)>;
+
+Break Altered(std::function<void(Spec&)> change) {
+  return [change](Spec s) {
+    change(s);
+    return s;
+  };
+}
+
+// One extension changed; nullopt drops it.
+Break Extension(int nid, std::optional<std::string> value) {
+  return Altered([nid, value](Spec& s) { s.extensions = Changed(s.extensions, nid, value); });
+}
+
 // The corpus: well-formed chains, and chains in which one certificate breaks one rule, placed as
 // the leaf, the intermediate, the anchor, or one side of a cross-signed pair.
 std::vector<Case> corpus() {
@@ -67,144 +82,45 @@ std::vector<Case> corpus() {
   auto root = Make({"/CN=Oracle Root/O=Lab", {}, 2, 1, CAExtensions()});
   auto root2 = Make({"/CN=Oracle Root Two/O=Lab", {}, 2, 2, CAExtensions()});
 
-  std::vector<std::pair<std::string, std::function<Spec(Spec)>>> caBreaks{
-      {"well formed", [](Spec s) { return s; }},
-      {"basic constraints not critical",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_basic_constraints, "CA:TRUE");
-         return s;
-       }},
-      {"no key usage",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_key_usage, std::nullopt);
-         return s;
-       }},
-      {"key usage without keyCertSign",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_key_usage, "critical,cRLSign");
-         return s;
-       }},
-      {"no basic constraints, keyCertSign",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_basic_constraints, std::nullopt);
-         return s;
-       }},
-      {"basic constraints CA false",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_basic_constraints, "critical,CA:FALSE");
-         return s;
-       }},
-      {"path length without CA",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_basic_constraints, "critical,CA:FALSE,pathlen:1");
-         return s;
-       }},
-      {"no subject key identifier",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_subject_key_identifier, std::nullopt);
-         return s;
-       }},
-      {"no authority key identifier",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_authority_key_identifier, std::nullopt);
-         return s;
-       }},
-      {"negative serial",
-       [](Spec s) {
-         s.serial = -77;
-         return s;
-       }},
-      {"version 1 with extensions",
-       [](Spec s) {
-         s.version = 0;
-         return s;
-       }},
-      {"version 1 without extensions",
-       [](Spec s) {
-         s.version = 0;
-         s.extensions.clear();
-         return s;
-       }},
-      {"Netscape CA only",
-       [](Spec s) {
-         s.extensions =
-             Changed(Changed(s.extensions, NID_basic_constraints, std::nullopt), NID_key_usage, std::nullopt);
+  // clang-format off
+  const std::vector<std::pair<std::string, Break>> caBreaks{
+      {"well formed", Altered([](Spec&) {})},
+      {"basic constraints not critical", Extension(NID_basic_constraints, "CA:TRUE")},
+      {"no key usage", Extension(NID_key_usage, std::nullopt)},
+      {"key usage without keyCertSign", Extension(NID_key_usage, "critical,cRLSign")},
+      {"no basic constraints, keyCertSign", Extension(NID_basic_constraints, std::nullopt)},
+      {"basic constraints CA false", Extension(NID_basic_constraints, "critical,CA:FALSE")},
+      {"path length without CA", Extension(NID_basic_constraints, "critical,CA:FALSE,pathlen:1")},
+      {"no subject key identifier", Extension(NID_subject_key_identifier, std::nullopt)},
+      {"no authority key identifier", Extension(NID_authority_key_identifier, std::nullopt)},
+      {"negative serial", Altered([](Spec& s) { s.serial = -77; })},
+      {"version 1 with extensions", Altered([](Spec& s) { s.version = 0; })},
+      {"version 1 without extensions", Altered([](Spec& s) { s.version = 0; s.extensions.clear(); })},
+      {"Netscape CA only", Altered([](Spec& s) {
+         s.extensions = Changed(Changed(s.extensions, NID_basic_constraints, std::nullopt), NID_key_usage, std::nullopt);
          s.extensions.emplace_back(NID_netscape_cert_type, "sslCA");
-         return s;
-       }},
-      {"issuer name of another",
-       [](Spec s) {
-         s.issuer = "/CN=Nobody";
-         return s;
-       }},
-      {"expired",
-       [](Spec s) {
-         s.fromDays = -30;
-         s.toDays = -1;
-         return s;
-       }},
+       })},
+      {"issuer name of another", Altered([](Spec& s) { s.issuer = "/CN=Nobody"; })},
+      {"expired", Altered([](Spec& s) { s.fromDays = -30; s.toDays = -1; })},
   };
-  std::vector<std::pair<std::string, std::function<Spec(Spec)>>> leafBreaks{
-      {"well formed", [](Spec s) { return s; }},
-      {"negative serial",
-       [](Spec s) {
-         s.serial = -5;
-         return s;
-       }},
-      {"version 1 with extensions",
-       [](Spec s) {
-         s.version = 0;
-         return s;
-       }},
-      {"no authority key identifier",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_authority_key_identifier, std::nullopt);
-         return s;
-       }},
-      {"keyCertSign without CA",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_key_usage, "critical,digitalSignature,keyCertSign");
-         return s;
-       }},
-      {"no basic constraints",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_basic_constraints, std::nullopt);
-         return s;
-       }},
-      {"path length without CA",
-       [](Spec s) {
-         s.extensions = Changed(s.extensions, NID_basic_constraints, "critical,CA:FALSE,pathlen:0");
-         return s;
-       }},
-      {"empty subject, SAN not critical",
-       [](Spec s) {
-         s.subject = "";
-         return s;
-       }},
-      {"empty subject, SAN critical",
-       [](Spec s) {
+  const std::vector<std::pair<std::string, Break>> leafBreaks{
+      {"well formed", Altered([](Spec&) {})},
+      {"negative serial", Altered([](Spec& s) { s.serial = -5; })},
+      {"version 1 with extensions", Altered([](Spec& s) { s.version = 0; })},
+      {"no authority key identifier", Extension(NID_authority_key_identifier, std::nullopt)},
+      {"keyCertSign without CA", Extension(NID_key_usage, "critical,digitalSignature,keyCertSign")},
+      {"no basic constraints", Extension(NID_basic_constraints, std::nullopt)},
+      {"path length without CA", Extension(NID_basic_constraints, "critical,CA:FALSE,pathlen:0")},
+      {"empty subject, SAN not critical", Altered([](Spec& s) { s.subject = ""; })},
+      {"empty subject, SAN critical", Altered([](Spec& s) {
          s.subject = "";
          s.extensions = Changed(s.extensions, NID_subject_alt_name, "critical,DNS:leaf.test");
-         return s;
-       }},
-      {"issuer name of another",
-       [](Spec s) {
-         s.issuer = "/CN=Nobody";
-         return s;
-       }},
-      {"expired",
-       [](Spec s) {
-         s.fromDays = -30;
-         s.toDays = -1;
-         return s;
-       }},
-      {"not yet valid",
-       [](Spec s) {
-         s.fromDays = 2;
-         s.toDays = 30;
-         return s;
-       }},
+       })},
+      {"issuer name of another", Altered([](Spec& s) { s.issuer = "/CN=Nobody"; })},
+      {"expired", Altered([](Spec& s) { s.fromDays = -30; s.toDays = -1; })},
+      {"not yet valid", Altered([](Spec& s) { s.fromDays = 2; s.toDays = 30; })},
   };
+  // clang-format on
 
   Spec interSpec{"/CN=Oracle Intermediate/O=Lab", {}, 2, 10, CAExtensions()};
   Spec leafSpec{"/CN=leaf.test", {}, 2, 100, LeafExtensions()};

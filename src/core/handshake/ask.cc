@@ -1,27 +1,22 @@
 #include "core/fanout/fanout.h"
 #include "core/handshake/grade.h"
 #include "core/handshake/internal.h"
+#include "core/status/unknown.h"
 
 namespace lv::handshake {
 namespace {
 
-Result unknown(const status::Reason& reason, std::string detail) {
-  Result r;
-  r.Status = status::UNKNOWN;
-  r.Reason = reason;
-  r.Detail = std::move(detail);
-  return r;
-}
+constexpr auto unknown = status::Unknown<Result>;
 
-// The first missing port, in words; empty when all are wired.
-std::string missingPort(const Input& in) {
-  if (!in.Shake) return "no way to complete a handshake was supplied, so nothing about TLS was established";
-  if (!in.Now) return "no clock was supplied, so the time each handshake took could not be established";
-  if (!in.Addresses) {
-    return "no way to learn the addresses was supplied, so this layer could not know what to connect to";
-  }
-  return "";
+// clang-format off
+std::optional<Result> unwired(const Input& in) {
+  return status::Unwired<Result>({
+      {bool(in.Shake), "no way to complete a handshake was supplied, so nothing about TLS was established"},
+      {bool(in.Now), "no clock was supplied, so the time each handshake took could not be established"},
+      {bool(in.Addresses), "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
+  });
 }
+// clang-format on
 
 }  // namespace
 
@@ -40,8 +35,7 @@ Outcome tryOne(const Context& ctx, const Input& in, const std::string& address) 
 }
 
 Result Ask(const Context& ctx, const Input& in) {
-  if (auto missing = missingPort(in); !missing.empty())
-    return unknown(status::ProbeError, std::move(missing));
+  if (auto r = unwired(in)) return std::move(*r);
   if (in.Plaintext) {
     return unknown(status::NothingToCheck,
                    "the target was given as an http:// address, which does not use TLS, so no handshake was "
@@ -62,7 +56,7 @@ Result Ask(const Context& ctx, const Input& in) {
     auto slot = static_cast<std::size_t>(i);
     outcomes[slot] = tryOne(ctx, in, (*addresses)[slot]);
   });
-  if (!over) return unknown(status::ProbeError, "this layer could not finish: " + over.error().Text());
+  if (!over) return status::Unfinished<Result>(over.error());
   return Grade(outcomes, in);
 }
 

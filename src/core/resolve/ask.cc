@@ -2,30 +2,22 @@
 
 #include "core/netaddr/netaddr.h"
 #include "core/resolve/walk.h"
+#include "core/status/unknown.h"
 
 namespace lv::resolve {
 namespace {
 
-Result unknown(const status::Reason& reason, std::string detail) {
-  return Result{.Status = status::UNKNOWN, .Reason = reason, .Detail = std::move(detail)};
-}
+constexpr auto unknown = status::Unknown<Result>;
 
+// clang-format off
 std::optional<Result> unusable(const Input& in) {
-  if (!in.Exchange) {
-    return unknown(status::ProbeError,
-                   "no way to send a query was supplied, so nothing about name resolution was established");
-  }
-  if (!in.QueryID) {
-    return unknown(status::ProbeError,
-                   "no source of query identifiers was supplied, and a predictable identifier would make an "
-                   "off-path answer undetectable");
-  }
-  if (!in.Now) {
-    return unknown(status::ProbeError,
-                   "no clock was supplied, so the time each answer took could not be established");
-  }
-  return std::nullopt;
+  return status::Unwired<Result>({
+      {bool(in.Exchange), "no way to send a query was supplied, so nothing about name resolution was established"},
+      {bool(in.QueryID), "no source of query identifiers was supplied, and a predictable identifier would make an off-path answer undetectable"},
+      {bool(in.Now), "no clock was supplied, so the time each answer took could not be established"},
+  });
 }
+// clang-format on
 
 Result nobodyToAsk(const Input& in) {
   if (in.ResolversError) {

@@ -1,26 +1,24 @@
 #include <fmt/format.h>
 
 #include "core/fanout/fanout.h"
+#include "core/status/unknown.h"
 #include "core/tcp/internal.h"
 #include "core/tcp/tcp.h"
 
 namespace lv::tcp {
 namespace {
 
-Result unknown(const status::Reason& reason, std::string detail) {
-  return Result{status::UNKNOWN, reason, std::move(detail), {}, {}};
-}
+constexpr auto unknown = status::Unknown<Result>;
 
-// The first missing port, in words; empty when all are wired.
-std::string missingPort(const Input& in) {
-  if (!in.Connect)
-    return "no way to open a connection was supplied, so nothing about reachability was established";
-  if (!in.Now) return "no clock was supplied, so the time each attempt took could not be established";
-  if (!in.Addresses) {
-    return "no way to learn the addresses was supplied, so this layer could not know what to connect to";
-  }
-  return "";
+// clang-format off
+std::optional<Result> unwired(const Input& in) {
+  return status::Unwired<Result>({
+      {bool(in.Connect), "no way to open a connection was supplied, so nothing about reachability was established"},
+      {bool(in.Now), "no clock was supplied, so the time each attempt took could not be established"},
+      {bool(in.Addresses), "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
+  });
 }
+// clang-format on
 
 // What the findings add up to, once every attempt is in.
 Result judge(const std::vector<std::string>& addresses, std::vector<report::Finding> findings) {
@@ -50,8 +48,7 @@ Result judge(const std::vector<std::string>& addresses, std::vector<report::Find
 }  // namespace
 
 Result Ask(const Context& ctx, const Input& in) {
-  if (auto missing = missingPort(in); !missing.empty())
-    return unknown(status::ProbeError, std::move(missing));
+  if (auto r = unwired(in)) return std::move(*r);
   auto addresses = in.Addresses();
   if (!addresses) {
     return unknown(status::NothingToCheck,
@@ -66,7 +63,7 @@ Result Ask(const Context& ctx, const Input& in) {
     auto slot = static_cast<std::size_t>(i);
     findings[slot] = tryOne(ctx, in, (*addresses)[slot]);
   });
-  if (!over) return unknown(status::ProbeError, "this layer could not finish: " + over.error().Text());
+  if (!over) return status::Unfinished<Result>(over.error());
   return judge(*addresses, std::move(findings));
 }
 

@@ -3,30 +3,25 @@
 #include <fmt/format.h>
 
 #include "core/fanout/fanout.h"
+#include "core/status/unknown.h"
 #include "core/trust/internal.h"
 
 namespace lv::trust {
 namespace {
 
-Result unknown(const status::Reason& reason, std::string detail) {
-  Result r;
-  r.Status = status::UNKNOWN;
-  r.Reason = reason;
-  r.Detail = std::move(detail);
-  return r;
-}
+constexpr auto unknown = status::Unknown<Result>;
 
 // clang-format off
-// The first missing port, in words; empty when all are wired.
-std::string missingPort(const Input& in) {
-  if (!in.PresentedChain) return "no way to learn what the server presented was supplied, so no store could be asked about anything";
-  if (!in.ChainComplete) return "no way to learn whether the presented chain was complete was supplied, so a store failing could not be told from a server failing";
-  if (!in.PresentedLeaf) return "no way to learn what the server's leaf was supplied, so who signed it could not be named";
-  if (!in.OtherChains) return "no way to learn whether other addresses presented other chains was supplied, so one address's chain could not be told from the server's";
-  if (in.Machine.OS.empty()) return "no platform was supplied, so a command this machine could run could not be written";
-  if (in.Probes.empty()) return "no probes were supplied, so nothing on this machine was asked";
-  if (!in.Now) return "no clock was supplied, so how long a probe may run inside the time this layer has left could not be worked out";
-  return "";
+std::optional<Result> unwired(const Input& in) {
+  return status::Unwired<Result>({
+      {bool(in.PresentedChain), "no way to learn what the server presented was supplied, so no store could be asked about anything"},
+      {bool(in.ChainComplete), "no way to learn whether the presented chain was complete was supplied, so a store failing could not be told from a server failing"},
+      {bool(in.PresentedLeaf), "no way to learn what the server's leaf was supplied, so who signed it could not be named"},
+      {bool(in.OtherChains), "no way to learn whether other addresses presented other chains was supplied, so one address's chain could not be told from the server's"},
+      {!in.Machine.OS.empty(), "no platform was supplied, so a command this machine could run could not be written"},
+      {!in.Probes.empty(), "no probes were supplied, so nothing on this machine was asked"},
+      {bool(in.Now), "no clock was supplied, so how long a probe may run inside the time this layer has left could not be worked out"},
+  });
 }
 // clang-format on
 
@@ -143,8 +138,7 @@ Row unaskable(const Descriptor& d, const Error& err) {
 }
 
 Result Ask(const Context& ctx, const Input& in) {
-  if (auto missing = missingPort(in); !missing.empty())
-    return unknown(status::ProbeError, std::move(missing));
+  if (auto r = unwired(in)) return std::move(*r);
   if (in.Plaintext) {
     return unknown(status::NothingToCheck,
                    "the target does not use TLS, so there is no certificate for any store to judge");
@@ -164,7 +158,7 @@ Result Ask(const Context& ctx, const Input& in) {
     auto slot = static_cast<std::size_t>(i);
     answers[slot] = askFamily(ctx, in, *families[slot].first, *families[slot].second);
   });
-  if (!over) return unknown(status::ProbeError, "this layer could not finish: " + over.error().Text());
+  if (!over) return status::Unfinished<Result>(over.error());
 
   std::vector<Row> rows;
   int timedOut = 0;
