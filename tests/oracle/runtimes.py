@@ -156,26 +156,30 @@ def node_binary(version):
     return path if os.access(path, os.X_OK) else None
 
 
-def node(binary, how):
-    """One Node.js process per list (it reads NO_PROXY once), each in a network namespace of its own
-    that has only loopback, four at a time."""
+def node(binary, how, workers=4):
+    """A few Node.js processes, each in a network namespace of its own that has only loopback, each
+    answering a share of the lists (whole lists, in corpus order); each starts with its first list in
+    NO_PROXY and reads the later ones as nodeproxy.js says."""
     inside = 'ip link set lo up && exec "$@"'
 
-    def one_list(lst, urls):
+    def share(lists, by_list, cases):
         env = clean_env(NODE_USE_ENV_PROXY="1", HTTP_PROXY="http://127.0.0.1:3128",
-                        HTTPS_PROXY="http://127.0.0.1:3128", NO_PROXY=lst)
+                        HTTPS_PROXY="http://127.0.0.1:3128", NO_PROXY=lists[0])
         args = ["unshare", "--net", "sh", "-c", inside, "sh", binary, os.path.join(HERE, "nodeproxy.js"), how]
-        return lines_of(args, "".join(u + "\n" for u in urls), env, 120)
+        text = "".join(json.dumps({"list": lst, "url": url_of(cases[i])}) + "\n" for lst in lists for i in by_list[lst])
+        return lines_of(args, text, env, 300)
 
     def ask(cases):
         by_list = {}
         for i, c in enumerate(cases):
             by_list.setdefault(c["list"], []).append(i)
+        lists = list(by_list)
+        shares = [lists[k::workers] for k in range(workers) if lists[k::workers]]
         answers = {}
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            futures = {pool.submit(one_list, lst, [url_of(cases[i]) for i in idx]): idx for lst, idx in by_list.items()}
-            for future, idx in futures.items():
-                for i, line in zip(idx, future.result(timeout=300)):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(shares)) as pool:
+            futures = {pool.submit(share, s, by_list, cases): s for s in shares}
+            for future, s in futures.items():
+                for i, line in zip((i for lst in s for i in by_list[lst]), future.result(timeout=600)):
                     answers[i] = line
         return [answers.get(i, "declined no answer from node") for i in range(len(cases))]
     return ask

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The certificate decoder against openssl x509: every certificate of the system bundle and of a
 generated PKI, field by field."""
+import base64
+import concurrent.futures
 import datetime
 import ipaddress
 import json
@@ -53,11 +55,24 @@ def key_and_signature(text):
     return view
 
 
-def openssl_view(pem):
-    """What openssl says about one certificate, in the decoder's terms."""
+def sha1_fingerprints(pems, tmp):
+    """openssl's SHA-1 digest of each certificate's DER, all in one openssl run (x509 -fingerprint
+    hashes the same bytes, and would take a process per certificate)."""
+    paths = []
+    for k, pem in enumerate(pems):
+        body = "".join(pem.strip().splitlines()[1:-1])
+        paths.append(os.path.join(tmp, f"cert-{k}.der"))
+        with open(paths[-1], "wb") as f:
+            f.write(base64.b64decode(body))
+    out = run(["openssl", "dgst", "-sha1", "-r", *paths]).stdout.decode().splitlines()
+    digests = {line.split(" *", 1)[1]: line.split(" ", 1)[0] for line in out}
+    return [digests[p] for p in paths]
+
+
+def openssl_view(pem, sha1):
+    """What openssl says about one certificate, in the decoder's terms; sha1 is its SHA-1 fingerprint."""
     out = run(["openssl", "x509", "-noout", "-text", "-fingerprint", "-sha256", "-serial", "-dates", "-subject",
                "-issuer", "-nameopt", "RFC2253,-esc_msb", "-ext", "subjectAltName"], pem.encode()).stdout.decode()
-    sha1 = run(["openssl", "x509", "-noout", "-fingerprint", "-sha1"], pem.encode()).stdout.decode()
     view = {}
     view["subject"] = re.search(r"^subject=(.*)$", out, re.M).group(1)
     view["issuer"] = re.search(r"^issuer=(.*)$", out, re.M).group(1)
@@ -68,7 +83,7 @@ def openssl_view(pem):
         t = datetime.datetime.strptime(re.sub(" +", " ", text), "%b %d %H:%M:%S %Y GMT")
         view[key] = t.strftime("%Y-%m-%dT%H:%M:%SZ")
     view["fingerprint_sha256"] = re.search(r"sha256 Fingerprint=(.*)", out).group(1).replace(":", "").lower()
-    view["fingerprint_sha1"] = re.search(r"sha1 Fingerprint=(.*)", sha1).group(1).replace(":", "").lower()
+    view["fingerprint_sha1"] = sha1
     view.update(key_and_signature(out))
     sans = {"dns_names": [], "ip_addresses": [], "email_addresses": [], "uris": []}
     block = re.search(r"X509v3 Subject Alternative Name:.*?\n\s+(.*)\n", out)
@@ -96,12 +111,18 @@ def ours(binary, path):
 
 def compare(binary, path, counts):
     blocks = pem_blocks(path)
-    certs = ours(binary, path)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=1) as ourselves:
+        mine = ourselves.submit(ours, binary, path)
+        with tempfile.TemporaryDirectory() as tmp:
+            sha1s = sha1_fingerprints(blocks, tmp)
+        # One openssl process per certificate, a few at a time: x509 reads the first certificate only.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            views = list(pool.map(openssl_view, blocks, sha1s))
+        certs = mine.result()
     failures = []
     if len(certs) != len(blocks):
         return [f"{path}: {len(certs)} certificates read, openssl sees {len(blocks)}"]
-    for pem, cert in zip(blocks, certs):
-        want = openssl_view(pem)
+    for want, cert in zip(views, certs):
         cert = dict(cert)
         cert["ip_addresses"] = [str(ipaddress.ip_address(a)) for a in cert["ip_addresses"]]
         for key, value in want.items():

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The JWT decoder against PyJWT's unverified decode: header, claims and times of tokens PyJWT made."""
+import concurrent.futures
 import datetime
+import functools
 import json
 import os
 import subprocess
@@ -55,15 +57,24 @@ def tokens():
     return out
 
 
+def decoded(binary, tmp, numbered):
+    """The decoder's run on one token, from a file of its own."""
+    n, token = numbered
+    path = os.path.join(tmp, f"token-{n}.txt")
+    with open(path, "w") as f:
+        f.write(token + "\n")
+    return subprocess.run([binary, "tool", "jwt", "--file", path, "--json"], capture_output=True, check=False)
+
+
 def main():
     binary = sys.argv[1]
     failures, compared = [], 0
+    made = tokens()
     with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "token.txt")
-        for kind, token in tokens():
-            with open(path, "w") as f:
-                f.write(token + "\n")
-            got = subprocess.run([binary, "tool", "jwt", "--file", path, "--json"], capture_output=True, check=False)
+        # Each token is a run of its own; a few run at a time.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            runs = list(pool.map(functools.partial(decoded, binary, tmp), enumerate(t for _, t in made)))
+        for (kind, token), got in zip(made, runs):
             if got.returncode != 0:
                 failures.append(f"{token[:40]}: exit {got.returncode}: {got.stderr.decode()}")
                 continue
