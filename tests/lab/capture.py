@@ -9,6 +9,7 @@ import os
 import signal
 import socket
 import struct
+import time
 from dataclasses import dataclass
 
 from servers import inside, listen_address
@@ -90,13 +91,24 @@ class Capture:
         self.process = self.world.ns.start("tcpdump", ["tcpdump", "-i", "lo", "-n", "-U", "--immediate-mode", "-Z", "root", "-s", "0",
                                                        "-w", self.path, FILTER])
         self.process.wait_for("listening on")
-        self._canary()
+        self._canary(1)
 
-    def _canary(self):
+    def _canary(self, count, seconds=3):
+        """Sends a canary and waits until the file holds `count` of them: tcpdump may still be reading
+        behind the kernel on a busy machine, and what it has not read when it stops is lost."""
         inside(self.world.ns, "udp-send", *CANARY)
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                seen = sum(1 for p in read_pcap(self.path) if p.proto == "udp" and (p.dst, p.dport) == CANARY)
+            except (OSError, ValueError, IndexError, struct.error):
+                seen = 0  # not written yet, or a record still being written
+            if seen >= count:
+                return
+            time.sleep(0.05)
 
     def stop(self):
-        self._canary()
+        self._canary(2)
         self.process.stop(signal.SIGINT)  # tcpdump writes out what it holds on SIGINT
         return read_pcap(self.path)
 

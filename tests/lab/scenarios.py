@@ -986,49 +986,65 @@ _MASKING = [
     ),
 ]
 
-# A script fetched over https: the lab chain is checked against the system store, and a script from a
-# server the store does not vouch for is not fetched, so never run (the proxy it names is never asked).
-PAC_HOST, PAC_TLS = "pac.vetlab.test", "127.32.0.2"
+# Scripts fetched over https, each from a server of its own presenting one lab chain, checked against
+# the system store: a script from a server that cannot be authenticated is not fetched, so never run
+# (the proxy it names is never asked), and the reason says what failed.
 CHOSEN = "127.31.0.1"  # the proxy PAC_SCRIPT names, which demands credentials
-PAC_HTTPS_URL = f"https://{PAC_HOST}/proxy.pac"
-PAC_HTTPS = SITE_ONLY.allowed + (("tcp", PAC_TLS, 443),)
+PAC_HTTPS = {  # chain profile -> (server name, address)
+    "valid": ("pac.vetlab.test", "127.32.0.2"),
+    "self_signed": ("self.pac.vetlab.test", "127.32.0.3"),
+    "wrong_name": ("named.pac.vetlab.test", "127.32.0.4"),
+    "expired": ("old.pac.vetlab.test", "127.32.0.5"),
+}
+UNAUTHENTICATED = ("the automatic configuration script could not be fetched: the server's certificate {}, and a "
+                   "script is foreign code that linkvetter runs only from a server it can authenticate")
 
 
-def _https_pac(name, profile, *expect):
-    world = World(servers=(*SITE.servers, HTTP(PAC_TLS, 443, "pac", PAC_SCRIPT, tls=profile, name=PAC_HOST),
-                           HTTP(CHOSEN, 3128, "proxy407")),
-                  resolvers=SITE.resolvers, hosts=((PAC_TLS, PAC_HOST),), trust=SITE.trust, capture=True)
-    return Scenario(name, world, runs=(Run((URL, "--pac-url", PAC_HTTPS_URL, "--json"), expect, timeout="10",
-                                           probe_timeout="4"),))
+def _https_run(profile, fetched, *expect, contacted=()):
+    host, address = PAC_HTTPS[profile]
+    url = f"https://{host}/proxy.pac"
+    return Run((URL, "--pac-url", url, "--json"), (
+        Finding("L2", "pac_script", {"pac_script.url": url}, {"pac_script.fetched": fetched, **expect[0]}),
+        *expect[1:],
+        Contacted(SITE_ONLY.allowed + (("tcp", address, 443),) + contacted),
+    ), timeout="10", probe_timeout="4")
 
 
-def _https_script(has):
-    return Finding("L2", "pac_script", {"pac_script.url": PAC_HTTPS_URL}, has)
+def _unauthenticated(profile, why):
+    return _https_run(profile, False, {"pac_script.outcome": "", "pac_script.detail": UNAUTHENTICATED.format(why)},
+                      Layer("L2", "UNKNOWN", "undetermined"))
+
+
+def _https_world(*profiles):
+    served = {p: PAC_HTTPS[p] for p in profiles}
+    return World(servers=(*SITE.servers, HTTP(CHOSEN, 3128, "proxy407"),
+                          *(HTTP(a, 443, "pac", PAC_SCRIPT, tls=p, name=h) for p, (h, a) in served.items())),
+                 resolvers=SITE.resolvers, hosts=tuple((a, h) for h, a in served.values()), trust=SITE.trust,
+                 capture=True)
 
 
 _PAC_HTTPS = [
-    _https_pac("pac_https_trusted", "valid",
-               Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
-               _https_script({"pac_script.fetched": True, "pac_script.outcome": "answered",
-                              "pac_script.answer": f"PROXY {CHOSEN}:3128"}),
-               Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{CHOSEN}:3128"},
-                       {"proxy_challenge.named_by": ["pac"], "proxy_challenge.status": 407}),
-               Contacted(PAC_HTTPS + (("tcp", CHOSEN, 3128),))),
-    _https_pac("pac_https_untrusted", "self_signed",
-               Layer("L2", "UNKNOWN", "undetermined"),
-               _https_script({"pac_script.fetched": False, "pac_script.outcome": "",
-                              "pac_script.detail": "the automatic configuration script could not be fetched: the "
-                              "server's certificate is not one this machine's certificate store trusts, and a script "
-                              "is foreign code that linkvetter runs only from a server it can authenticate"}),
-               Contacted(PAC_HTTPS)),
-    # Signed under the trusted root for another name: the reason is the name, not the store.
-    _https_pac("pac_https_wrong_name", "wrong_name",
-               Layer("L2", "UNKNOWN", "undetermined"),
-               _https_script({"pac_script.fetched": False,
-                              "pac_script.detail": "the automatic configuration script could not be fetched: the "
-                              "server's certificate does not cover the name in the script's address, and a script is "
-                              "foreign code that linkvetter runs only from a server it can authenticate"}),
-               Contacted(PAC_HTTPS)),
+    Scenario(
+        "pac_https_trusted",
+        _https_world("valid"),
+        runs=(
+            _https_run("valid", True, {"pac_script.outcome": "answered", "pac_script.answer": f"PROXY {CHOSEN}:3128"},
+                       Layer("L2", "UNKNOWN", "credentials_required", CHALLENGED),
+                       Finding("L2", "proxy_challenge", {"proxy_challenge.endpoint": f"{CHOSEN}:3128"},
+                               {"proxy_challenge.named_by": ["pac"], "proxy_challenge.status": 407}),
+                       contacted=(("tcp", CHOSEN, 3128),)),
+        ),
+    ),
+    Scenario(
+        "pac_https_unauthenticated",
+        _https_world("self_signed", "wrong_name", "expired"),
+        runs=(
+            _unauthenticated("self_signed", "is not one this machine's certificate store trusts"),
+            # Under the trusted root, for another name or out of its dates: the reason is that, not the store.
+            _unauthenticated("wrong_name", "does not cover the name in the script's address"),
+            _unauthenticated("expired", "is outside the dates it is valid for"),
+        ),
+    ),
 ]
 
 SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + _PAC_HTTPS}
