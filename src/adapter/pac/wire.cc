@@ -40,6 +40,7 @@ void Member(jsonwrite::Writer& w, std::string_view key, std::string_view text) {
   w.Key(key);
   w.String(text);
 }
+void Member(jsonwrite::Writer&, std::string_view, const char*) = delete;  // would be taken as a bool
 void Member(jsonwrite::Writer& w, std::string_view key, bool b) {
   w.Key(key);
   w.Bool(b);
