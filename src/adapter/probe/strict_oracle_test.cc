@@ -60,7 +60,7 @@ std::size_t chainsOpenSSLBuilds(const Case& c) {
   return seen.size();
 }
 
-// One rule broken in a certificate's specification.
+// One rule broken in what a certificate is minted from.
 using Break = std::function<Spec(Spec)>;
 
 Break Altered(std::function<void(Spec&)> change) {
