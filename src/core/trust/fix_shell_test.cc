@@ -21,9 +21,9 @@ using fake::Store;
 
 // Folder names a user's files could carry; each is made under a fresh folder of its own.
 const std::vector<std::string> kNames{
-    "plain",     "with space",  "it's",        "say \"hi\"", "$HOME",     "`id`",     "$(touch pwned)",
-    "a;touch b", "a&&b|c",      "back\\slash", "*?[x]",      "-rf",       "~tilde",   "!bang#hash",
-    "'''",       "\\'",         "caf\xc3\xa9", "a'b\"c$d`e", "trailing ", " leading", "%PATH%"};
+    "plain",     "with space", "it's",        "say \"hi\"", "$HOME",     "`id`",     "$(touch pwned)",
+    "a;touch b", "a&&b|c",     "back\\slash", "*?[x]",      "-rf",       "~tilde",   "!bang#hash",
+    "'''",       "\\'",        "caf\xc3\xa9", "a'b\"c$d`e", "trailing ", " leading", "%PATH%"};
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -32,7 +32,9 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void Write(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
 
 // Runs the line with /bin/sh -c, as a user pasting it would; returns the exit status.
 int Sh(const std::string& line, const fs::path& cwd) {
@@ -102,9 +104,11 @@ TEST(FixInAShell, KeytoolGetsEachArgumentWhole) {
     Write(root / "lib" / "security" / "cacerts", "store");
     // A keytool that writes down the arguments it was given, one per line.
     fs::path keytool = root / "bin" / "keytool";
-    Write(keytool, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n");
+    Write(keytool,
+          "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n");
     chmod(keytool.c_str(), 0755);
-    auto store = InFile(Store("java", root.string() + "/", false), (root / "lib" / "security" / "cacerts").string());
+    auto store =
+        InFile(Store("java", root.string() + "/", false), (root / "lib" / "security" / "cacerts").string());
     auto [fix, why] = fixFor(true, false, linux, store);
     ASSERT_TRUE(fix) << name << ": " << why;
     auto line = Replace(Replace(fix->Command, "<alias>", "lab root"), "<certificate.pem>", "/tmp/ca.pem");
@@ -118,7 +122,8 @@ TEST(FixInAShell, KeytoolGetsEachArgumentWhole) {
 
 TEST(FixInAShell, ControlCharactersGetNoCommandAtAll) {
   const Machine linux{"linux", "/nonexistent-home", ""};
-  for (std::string bad : {"/srv/a\nb/ca.pem", "/srv/a\tb/ca.pem", "/srv/\x1b[31m/ca.pem", "/srv/a\x7f/ca.pem"}) {
+  for (std::string bad :
+       {"/srv/a\nb/ca.pem", "/srv/a\tb/ca.pem", "/srv/\x1b[31m/ca.pem", "/srv/a\x7f/ca.pem"}) {
     auto [fix, why] = fixFor(true, false, linux, InFile(Store("curl", "x", false), bad));
     EXPECT_FALSE(fix);
     EXPECT_TRUE(why.starts_with("no command is offered for it: the path holds a character")) << why;
