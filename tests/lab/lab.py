@@ -242,8 +242,11 @@ def _read_report(o, where):
     return []
 
 
-def _check_run(live, run, index, binary):
+def _check_run(live, run, index, binary, outcomes):
+    before = [p for step in run.before for p in step(live, outcomes)]
     o, problems = _do_run(live, run, index, binary)
+    outcomes.append(o)
+    problems = before + problems
     problems += checks.always(o)
     if o.report is not None:
         env = {"PATH": "/usr/bin:/bin", **{k: os.environ[k] for k in PASSED_ENV if k in os.environ}}
@@ -277,8 +280,9 @@ def execute(scenario, binary, keep=False):
         live.build()
         for probe in scenario.probes:
             problems += _probe(live, probe)
+        outcomes = []
         for i, run in enumerate(scenario.runs, 1):
-            problems += _check_run(live, run, i, binary)
+            problems += _check_run(live, run, i, binary, outcomes)
     except Unavailable as e:
         skipped = str(e)
     finally:

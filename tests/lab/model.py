@@ -72,6 +72,7 @@ class Run:
     timeout: str = "5"
     probe_timeout: str = "1"
     interrupt: Interrupt | None = None
+    before: tuple = ()  # steps taken inside the world before this run (steps.py)
 
     def argv(self, out):
         args = [a.format(out=out) for a in self.args]
