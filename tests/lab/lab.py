@@ -34,6 +34,16 @@ SKIP = 77
 REQUIRED = "LV_LAB_REQUIRED"
 DEADLINE = 45  # seconds for one scenario; CTest's own limit is a little longer
 PASSED_ENV = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+# Where a world's runtimes are looked up by name: the machine's own folders, not the harness's PATH.
+SYSTEM_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
+# What the binary finds of a runtime whatever PATH says, hidden unless a world asks for that runtime: the
+# folders it lists for Java installations (an empty folder is laid over each), and the system configuration
+# files by which it finds git installations (the null device is laid over each: not a regular file, so not
+# read, and so no installation).
+JAVA_PARENTS = ("/usr/lib/jvm",)
+GIT_SYSTEM_FILES = ("/etc/gitconfig", "/usr/local/etc/gitconfig", "/opt/homebrew/etc/gitconfig")
+RUNTIME_PACKAGES = {"curl": "curl", "git": "git", "python3": "python3", "node": "nodejs",
+                    "java": "default-jdk-headless", "keytool": "default-jdk-headless"}
 
 
 class Unavailable(Exception):
@@ -59,7 +69,21 @@ def _tools(scenario):
         need["tcpdump"] = "tcpdump"
     if any(r.tty for r in scenario.runs):
         need["script"] = "util-linux"
-    return [f"{tool} (Debian package {pkg})" for tool, pkg in need.items() if not shutil.which(tool)]
+    missing = [f"{tool} (Debian package {pkg})" for tool, pkg in need.items() if not shutil.which(tool)]
+    for name, path in runtimes(w):
+        if not (path and os.access(path, os.X_OK)):
+            missing.append(f"the runtime {name} at {path or 'no place on ' + SYSTEM_PATH} "
+                           f"(Debian package {RUNTIME_PACKAGES.get(name, name)})")
+    return missing
+
+
+def runtimes(world):
+    """(name, path) of each runtime a world puts on the binary's PATH; path is None when not found."""
+    found = []
+    for entry in world.runtimes:
+        name, _, path = entry.partition("=")
+        found.append((name, path or shutil.which(name, path=SYSTEM_PATH)))
+    return found
 
 
 def skipped(name, reason):
@@ -91,6 +115,10 @@ class Live:
         self.pki = pki.PKI(os.path.join(workdir, "pki"))
         self.home = os.path.join(workdir, "home")
         os.makedirs(self.home)
+        self.bin = os.path.join(workdir, "bin")  # the PATH of every run: the world's runtimes and nothing else
+        os.makedirs(self.bin)
+        for name, path in runtimes(self.world):
+            os.symlink(path, os.path.join(self.bin, name))
 
     def build(self):
         etc = self.world.etc()
@@ -127,7 +155,7 @@ def _probe(live, probe):
 
 
 def _environment(live, run, out):
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": live.home}
+    env = {"PATH": live.bin, "HOME": live.home}
     env.update({k: os.environ[k] for k in PASSED_ENV if k in os.environ})
     env.update({k: v.format(out=out) for k, v in run.env})
     return env
@@ -142,9 +170,8 @@ def _do_run(live, run, index, binary):
     if run.tty:
         # Only standard output is the terminal; standard error goes to a file so checks can tell them apart.
         line = f"{shlex.join(inner)} 2>{shlex.quote(err_path)}"
-        cmd = live.ns.exec_args(["script", "-qec", line, "/dev/null"])
-    else:
-        cmd = live.ns.exec_args(inner)
+        inner = ["script", "-qec", line, "/dev/null"]
+    cmd = live.ns.exec_args(_hiding_machine_runtimes(live.world, inner))
     cap = capture.Capture(live, f"run-{index}") if live.world.capture else None
     if cap:
         cap.start()
@@ -163,6 +190,22 @@ def _do_run(live, run, index, binary):
         o.contacts, o.capture_whole = capture.contacts(packets, live.world.servers)
         o.streams = capture.streams(packets)
     return o, _read_report(o, run.report_path(out))
+
+
+def _hiding_machine_runtimes(world, argv):
+    """argv, run after the runtimes this machine has beyond PATH are hidden, except those the world asks
+    for. ip netns exec gives each command a mount namespace of its own, so the mounts end with it; the shell
+    replaces itself, so the binary keeps the pid signals are sent to."""
+    asked = dict(runtimes(world))
+    mounts = []
+    if "java" not in asked:
+        mounts += [f"mount -t tmpfs -o ro,size=4k,mode=0755 lvlab-nojava {shlex.quote(p)}"
+                   for p in JAVA_PARENTS if os.path.isdir(p)]
+    if "git" not in asked:
+        mounts += [f"mount --bind /dev/null {shlex.quote(p)}" for p in GIT_SYSTEM_FILES if os.path.isfile(p)]
+    if not mounts:
+        return argv
+    return ["sh", "-c", f'{" && ".join(mounts)} || exit 125; exec "$@"', "sh", *argv]
 
 
 def _launch(live, run, cmd, binary):
@@ -200,8 +243,11 @@ def _read_report(o, where):
     return []
 
 
-def _check_run(live, run, index, binary):
+def _check_run(live, run, index, binary, outcomes):
+    before = [p for step in run.before for p in step(live, outcomes)]
     o, problems = _do_run(live, run, index, binary)
+    outcomes.append(o)
+    problems = before + problems
     problems += checks.always(o)
     if o.report is not None:
         env = {"PATH": "/usr/bin:/bin", **{k: os.environ[k] for k in PASSED_ENV if k in os.environ}}
@@ -235,8 +281,9 @@ def execute(scenario, binary, keep=False):
         live.build()
         for probe in scenario.probes:
             problems += _probe(live, probe)
+        outcomes = []
         for i, run in enumerate(scenario.runs, 1):
-            problems += _check_run(live, run, i, binary)
+            problems += _check_run(live, run, i, binary, outcomes)
     except Unavailable as e:
         skipped = str(e)
     finally:

@@ -39,6 +39,11 @@ class World:
     blackholes: tuple = ()  # IPv6 addresses whose packets vanish without an answer (see world.py)
     routes: tuple = ()  # (type, IPv6 address): a route of that type (prohibit, blackhole, unreachable) to it
     capture: bool = False  # capture the loopback during each run, for Contacted
+    # Runtimes the binary may find: each name is linked into the world's bin folder (the PATH of every run)
+    # from the machine's own folders, or "name=/absolute/path" from that path; "java" also leaves the machine's
+    # Java installations, and "git" the system configuration files, in view. Without them the trust matrix
+    # sees the platform's store alone.
+    runtimes: tuple = ()
 
     def all_addresses(self):
         wanted = [listen_address(s) for s in self.servers] + list(self.addresses)
@@ -67,6 +72,7 @@ class Run:
     timeout: str = "5"
     probe_timeout: str = "1"
     interrupt: Interrupt | None = None
+    before: tuple = ()  # steps taken inside the world before this run (steps.py)
 
     def argv(self, out):
         args = [a.format(out=out) for a in self.args]

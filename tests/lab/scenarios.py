@@ -9,6 +9,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, FileHas, Finding, Hidden,
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
 from servers import (DNS, FailingDNS, HTTP, OldTLS, Silent, TLS, Tinyproxy)
+from steps import ApplyFix, Place, Runtime
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -986,6 +987,52 @@ _MASKING = [
     ),
 ]
 
+OWN_BUNDLE = "/etc/ssl/it's curl's bundle.pem"  # a name a shell would misread unquoted
+CURL_OWN = (("CURL_CA_BUNDLE", OWN_BUNDLE),)
+# The lab root nowhere: the world's bundle holds another authority only, and curl is on PATH.
+FIX_WORLD = World(servers=(DNS(RESOLVER, {HOST: (HOST_V4,)}), TLS("valid", HOST, HOST_V4)), resolvers=(RESOLVER,),
+                  trust=("mitmproxy",), runtimes=("curl",))
+
+
+def _curl_exits(rc, env=()):
+    return Runtime(("curl", "--silent", "--show-error", "--max-time", "10", "--output", "/dev/null", URL), rc, env)
+
+
+def _fix_run(code, detail, curl, before, env=(), *more):
+    """A run whose curl row holds `curl`; budgets leave room for asking curl."""
+    return Run((URL, "--json"), (
+        Exit(code), Layer("L5", "FAIL" if code else "PASS", None, detail, 3),
+        Finding("L5", "trust_store", {"trust_store.runtime": "curl"},
+                {f"trust_store.{k}": v for k, v in curl.items()}), *more,
+    ), env=env, before=before, timeout="20", probe_timeout="10")
+
+
+_FIXES = [
+    # curl, this distribution's own build, judges by the world's bundle: both rows refuse and curl itself
+    # refuses. The command the platform store's row offers, run in the world with the lab root, makes both
+    # rows and curl itself accept.
+    Scenario("fix_applied_bundle", FIX_WORLD, runs=(
+        _fix_run(4, "2 of 2 store(s) do not trust the presented chain",
+                 {"trusts_presented_chain": False, "defers_to.runtime": "system-store", "fix": None},
+                 (_curl_exits(60),), (),
+                 _store(trusts_presented_chain=False, trust_failure="unknown_authority",
+                        **{"fix.command": f"cat '<certificate.pem>' >> '{BUNDLE}'"})),
+        _fix_run(0, "all 2 store(s) found trust the presented chain", {"trusts_presented_chain": True},
+                 (ApplyFix(1, "system-store", "root"), _curl_exits(0))),
+    )),
+    # curl told to read a bundle of its own whose name holds quotes and spaces: its row offers the command
+    # for that file, quoted, and that command run in the world makes curl accept; the platform store still
+    # refuses.
+    Scenario("fix_applied_curl_bundle", FIX_WORLD, runs=(
+        _fix_run(4, "2 of 2 store(s) do not trust the presented chain",
+                 {"trusts_presented_chain": False, "store_path": OWN_BUNDLE,
+                  "fix.command": "cat '<certificate.pem>' >> '/etc/ssl/it'\\''s curl'\\''s bundle.pem'"},
+                 (Place("mitmproxy", OWN_BUNDLE), _curl_exits(60, CURL_OWN)), CURL_OWN),
+        _fix_run(4, "1 of 2 store(s) do not trust the presented chain", {"trusts_presented_chain": True},
+                 (ApplyFix(1, "curl", "root"), _curl_exits(0, CURL_OWN)), CURL_OWN),
+    )),
+]
+
 # Scripts fetched over https, each from a server of its own presenting one lab chain, checked against
 # the system store: a script from a server that cannot be authenticated is not fetched, so never run
 # (the proxy it names is never asked), and the reason says what failed.
@@ -1047,4 +1094,4 @@ _PAC_HTTPS = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + _PAC_HTTPS}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + _PAC_HTTPS + _FIXES}

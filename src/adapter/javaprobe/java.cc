@@ -8,6 +8,7 @@
 
 #include "adapter/probe/paths.h"
 #include "adapter/probe/verify.h"
+#include "core/fanout/fanout.h"
 
 namespace lv::javaprobe {
 namespace {
@@ -110,8 +111,15 @@ std::vector<std::string> Candidates(const std::function<Result<std::vector<std::
 trust::Probe Probe(Ports ports) {
   return [ports = std::move(ports)](const Context& ctx,
                                     const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
-    std::vector<report::TrustStore> rows;
-    for (const auto& in : Find(ports)) rows.push_back(StoreFor(ctx, ports, in, chain));
+    // Each installation is its own keytool process, and a JVM starting is most of the probe's time, so
+    // they are asked side by side rather than one after another.
+    auto found = Find(ports);
+    std::vector<report::TrustStore> rows(found.size());
+    auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
+      auto at = static_cast<std::size_t>(i);
+      rows[at] = StoreFor(ctx, ports, found[at], chain);
+    });
+    if (!asked) return Fail(asked.error());
     return rows;
   };
 }

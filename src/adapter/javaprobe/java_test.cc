@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "adapter/probe/fakefs_test.h"
 #include "adapter/probe/mint_test.h"
 
@@ -19,6 +23,7 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
                 {"/jvm/latest/bin/keytool", "ELF"},          {"/jvm/jre-8/lib/security/cacerts", "jks"},
                 {"/jvm/jre-8/bin/keytool", "ELF"},           {"/usr/bin/java", "ELF"}};
   int exit_code = 0;
+  std::mutex guard;  // the installations are asked side by side
   std::vector<std::vector<std::string>> calls;
   Ports ports{fs.Source(),
               [](const std::string& p) -> Result<std::string> {
@@ -27,6 +32,7 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
               {"/jvm/latest", "/jvm/jdk-21", "/jvm/jre-8"},
               {"/usr/bin", "/jvm/jdk-21/bin"},
               [&](const Context&, const std::string& exe, const std::vector<std::string>& args) -> Result<probe::Output> {
+                std::lock_guard lock(guard);
                 calls.push_back(args);
                 calls.back().insert(calls.back().begin(), exe);
                 return probe::Output{"Alias name: lab\n" + Pem(root), "", exit_code, false};
@@ -44,6 +50,7 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
   EXPECT_EQ(jdk.TrustsPresentedChain, true);
   EXPECT_EQ((*rows)[1].Variant, "jre");
   EXPECT_EQ(*(*rows)[1].SelectedBy, std::vector<std::string>{});
+  std::ranges::sort(calls);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"/jvm/jdk-21/bin/keytool", "-list", "-rfc", "-keystore",
                                                 "/jvm/jdk-21/lib/security/cacerts", "-storepass", "changeit"}));
 
@@ -51,6 +58,41 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
   rows = Probe(ports)(Context::Background(), {Der(leaf)});
   EXPECT_EQ((*rows)[0].NotAssessed, "the trust store could not be read: keytool exited with 1");
   EXPECT_FALSE((*rows)[0].TrustsPresentedChain);
+}
+
+TEST(JavaProbe, AsksItsInstallationsSideBySide) {
+  Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
+  probe::fake::Files fs;
+  std::vector<std::string> roots;
+  for (auto name : {"/jvm/a", "/jvm/b", "/jvm/c"}) {
+    roots.push_back(name);
+    fs.content[std::string(name) + "/lib/security/cacerts"] = "store";
+    fs.content[std::string(name) + "/bin/keytool"] = "ELF";
+  }
+  // Each keytool answers only once all three have started, or gives up after a while: one after
+  // another, the first would wait alone and give up.
+  std::mutex guard;
+  std::condition_variable arrived;
+  int started = 0;
+  Ports ports{fs.Source(), [](const std::string& p) -> Result<std::string> { return p; }, roots, {},
+              [&](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
+                std::unique_lock lock(guard);
+                ++started;
+                arrived.notify_all();
+                if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return started == 3; }))
+                  return Fail("asked alone");
+                return probe::Output{Pem(root), "", 0, false};
+              },
+              "", [] { return std::chrono::system_clock::now(); }};
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
+  auto rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*rows)[i].Instance, roots[i]);  // in candidate order whatever order they finished in
+    EXPECT_EQ((*rows)[i].NotAssessed, "") << (*rows)[i].NotAssessed;
+    EXPECT_EQ((*rows)[i].TrustsPresentedChain, true);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,23 @@ TEST(Run, KeepsTheFirstMebibyteOfEachStream) {
   EXPECT_FALSE(small->Truncated);
 }
 
+TEST(Run, DrainsBothStreamsWhileTheChildWritesToBoth) {
+  // Each stream gets several pipe buffers' worth at the same time, as keytool's listing and its warnings
+  // do: a runner that read one stream to its end before the other would leave the child blocked on a
+  // full pipe until the deadline.
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(60));
+  auto out = sh(ctx,
+                "dd if=/dev/zero bs=1000 count=300 status=none & "
+                "dd if=/dev/zero bs=1000 count=300 status=none >&2; wait; printf end");
+  cancel();
+  ASSERT_TRUE(out) << out.error().Text();
+  EXPECT_EQ(out->Stdout.size(), 300003u);
+  EXPECT_TRUE(out->Stdout.ends_with("end"));
+  EXPECT_EQ(out->Stderr.size(), 300000u);
+  EXPECT_FALSE(out->Truncated);
+  EXPECT_EQ(out->ExitCode, 0);
+}
+
 TEST(Run, RefusesARelativePathWithoutStartingAnything) {
   auto marker = testing::TempDir() + "/lv-run-marker";
   unlink(marker.c_str());

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "adapter/render/json.h"
+#include "adapter/render/json_fixture_test.h"
 #include "adapter/render/pages.h"
 #include "adapter/terminal/fixture_test.h"
+#include "adapter/terminal/terminal.h"
+#include "core/report/verdict.h"
 
 namespace lv::render {
 namespace {
@@ -144,6 +149,65 @@ TEST(HTML, LeavesOutWhatIsEmpty) {
                   "<section class=\"notes\">\n<h2>Notes</h2>\n<p>nothing was skipped and nothing was left "
                   "undetermined</p>"));
   EXPECT_FALSE(has(page, "<script"));
+}
+
+// What a <pre> holds, read back the way a browser shows it.
+std::string preText(const std::string& page, std::string_view open) {
+  auto from = page.find(open);
+  if (from == std::string::npos) return {};
+  from += open.size();
+  std::string raw = page.substr(from, page.find("</pre>", from) - from), out;
+  const std::pair<std::string_view, char> entities[] = {{"&lt;", '<'},  {"&gt;", '>'},   {"&amp;", '&'},
+                                                        {"&#34;", '"'}, {"&#39;", '\''}, {"&quot;", '"'}};
+  for (std::size_t i = 0; i < raw.size();) {
+    auto named = std::ranges::find_if(
+        entities, [&](const auto& e) { return raw.compare(i, e.first.size(), e.first) == 0; });
+    if (named != std::end(entities)) {
+      out += named->second;
+      i += named->first.size();
+    } else {
+      out += raw[i++];
+    }
+  }
+  return out;
+}
+
+// A fix for a path holding everything a shell or a page could misread must reach the reader whole: the
+// same characters to copy on every page, and the same text back from the JSON document.
+TEST(FixCommand, EveryPageShowsItWhole) {
+  const std::string command =
+      "cat '<certificate.pem>' >> '/srv/it'\\''s ```dir```/a \"b\" & <c> $(x) ~ %PATH%/ca bundle.crt'";
+  // The fix of the report's first row that carries one.
+  auto fixOf = [](Report& r) -> Fix* {
+    for (auto& layer : r.Layers) {
+      if (!layer.Findings) continue;
+      for (auto& f : *layer.Findings)
+        if (f.TrustStore && f.TrustStore->Fix) return &*f.TrustStore->Fix;
+    }
+    return nullptr;
+  };
+  Report page = terminal::fixture::Full();
+  ASSERT_NE(fixOf(page), nullptr);
+  fixOf(page)->Command = command;
+  EXPECT_TRUE(has(terminal::Terminal{}.Page(page), "run: " + command + "\n"));
+  auto md = Markdown().Page(page);
+  EXPECT_TRUE(has(md, "    ````\n    " + command + "\n    ````\n"))
+      << md;  // a fence longer than any run inside
+  EXPECT_EQ(preText(HTML().Page(page), "<pre class=\"cmd\">"), command);
+
+  Report r = fixture::full();  // made to keep every report rule, as the decoder holds it to them
+  (*r.Layers[5].Findings)[0].TrustStore->DefersTo.reset();
+  r.Verdict = Assess(r.Layers);
+  ASSERT_NE(fixOf(r), nullptr);
+  fixOf(r)->Command = command;
+  fixOf(r)->Placeholders = std::vector<std::string>{"<certificate.pem>"};
+  auto doc = Encode(r);
+  ASSERT_TRUE(doc) << doc.error().Text();
+  ASSERT_TRUE(ValidateDocument(*doc));
+  auto back = Decode(*doc);
+  ASSERT_TRUE(back) << back.error().Text();
+  ASSERT_NE(fixOf(*back), nullptr);
+  EXPECT_EQ(fixOf(*back)->Command, command);
 }
 
 }  // namespace

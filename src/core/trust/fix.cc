@@ -145,9 +145,11 @@ Outcome pipFix(const Machine& m, const report::TrustStore& s) {
 }
 
 Outcome javaFix(const Machine& m, const report::TrustStore& s) {
+  // A backslash separates names only on Windows; elsewhere it is a character a folder's name may hold.
+  bool backslashes = isWindows(m);
   std::string root = s.Instance;
-  while (!root.empty() && (root.back() == '/' || root.back() == '\\')) root.pop_back();
-  std::string sep = s.StorePath.find('\\') != std::string::npos ? "\\" : "/";
+  while (!root.empty() && (root.back() == '/' || (backslashes && root.back() == '\\'))) root.pop_back();
+  std::string sep = backslashes && s.StorePath.find('\\') != std::string::npos ? "\\" : "/";
   std::string keytool = root + sep + "bin" + sep + "keytool";
   auto tool = quoteFor(m.OS, keytool), store = quoteFor(m.OS, s.StorePath), alias = quoteFor(m.OS, kAlias),
        cert = quoteFor(m.OS, kCertificate);
