@@ -91,6 +91,7 @@ class Live:
         self.pki = pki.PKI(os.path.join(workdir, "pki"))
         self.home = os.path.join(workdir, "home")
         os.makedirs(self.home)
+        self.fields = {}  # what the scenario's setup made, for {name} in the runs' environment
 
     def build(self):
         etc = self.world.etc()
@@ -129,7 +130,7 @@ def _probe(live, probe):
 def _environment(live, run, out):
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": live.home}
     env.update({k: os.environ[k] for k in PASSED_ENV if k in os.environ})
-    env.update({k: v.format(out=out) for k, v in run.env})
+    env.update({k: v.format(out=out, **live.fields) for k, v in run.env})
     return env
 
 
@@ -158,7 +159,7 @@ def _do_run(live, run, index, binary):
         stdout = stdout.replace("\r\n", "\n")
         stderr = open(err_path, errors="replace").read() if os.path.exists(err_path) else stderr
     files = {name: open(os.path.join(out, name), errors="replace").read() for name in sorted(os.listdir(out))}
-    o = checks.Outcome(rc, stdout, stderr, files=files, out_dir=out, elapsed=elapsed)
+    o = checks.Outcome(rc, stdout, stderr, files=files, out_dir=out, elapsed=elapsed, env=env, live=live)
     if packets is not None:
         o.contacts, o.capture_whole = capture.contacts(packets, live.world.servers)
     return o, _read_report(o, run.report_path(out))
@@ -232,6 +233,8 @@ def execute(scenario, binary, keep=False):
     problems, skipped = [], None
     try:
         live.build()
+        if scenario.setup:
+            live.fields = scenario.setup(live) or {}
         for probe in scenario.probes:
             problems += _probe(live, probe)
         for i, run in enumerate(scenario.runs, 1):

@@ -104,3 +104,5 @@ class Scenario:
     runs: tuple = ()
     probes: tuple = ()
     doc: str = ""
+    # Called with the built world before the runs; returns names for {name} fields in the runs' environment.
+    setup: object = None

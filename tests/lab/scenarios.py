@@ -9,6 +9,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, FileHas, Finding, Hidden,
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
 from servers import (DNS, FailingDNS, HTTP, OldTLS, Silent, TLS, Tinyproxy)
+from agreement import AGREEMENT
 
 HOST = "shop.vetlab.test"
 HOST_V4, HOST_V6 = "127.10.0.1", "2001:db8::10"
@@ -983,4 +984,4 @@ _MASKING = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + AGREEMENT}
