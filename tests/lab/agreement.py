@@ -36,6 +36,7 @@ PATH = "{bin}:/usr/sbin:/usr/bin:/sbin:/bin"
 RUNTIME_SECONDS = 20  # one runtime's attempt; each asks the server once
 MOST_ROWS = 16  # rows tried in one run, however many installations the machine has
 AT_ONCE = 4  # runtimes asked side by side
+DEADLINE = 120  # seconds for one scenario (its CTest limit is 150): the binary, then every runtime once
 
 # Node's error codes for a chain it refused (anything else is a fault of the scenario, not a verdict).
 NODE_REFUSALS = ("UNABLE_TO_GET_ISSUER_CERT", "UNABLE_TO_GET_ISSUER_CERT_LOCALLY", "UNABLE_TO_VERIFY_LEAF_SIGNATURE",
@@ -70,6 +71,21 @@ def oracle_node():
     return node
 
 
+def strict_python():
+    """A Python whose default context checks OpenSSL's strict rules (3.13 and later), from pyenv's versions."""
+    root = os.environ.get("PYENV_ROOT") or os.path.join(os.path.expanduser("~"), ".pyenv")
+    versions = os.path.join(root, "versions")
+    found = []
+    for name in os.listdir(versions) if os.path.isdir(versions) else ():
+        parts = name.split(".")
+        if len(parts) == 3 and all(p.isdigit() for p in parts) and (int(parts[0]), int(parts[1])) >= (3, 13):
+            found.append(((int(parts[0]), int(parts[1]), int(parts[2])), os.path.join(versions, name, "bin", "python3")))
+    usable = [path for _, path in sorted(found) if os.access(path, os.X_OK)]
+    if not usable:
+        raise RuntimeError(f"no Python 3.13 or later under {versions}: the strict scenario needs one (pyenv install 3.13)")
+    return usable[0]
+
+
 def _jdk(tool):
     found = shutil.which(tool)
     if not found:
@@ -88,6 +104,7 @@ class Setup:
 
     java_store: str = "mitmproxy"
     gitconfig: str = ""
+    strict_python: bool = False  # a Python checking OpenSSL's strict rules first on PATH, as python3
 
     def __call__(self, live):
         started = time.monotonic()
@@ -103,6 +120,8 @@ class Setup:
         root = os.path.join(made, "root.pem")
         shutil.copy(live.pki.authority("root"), root)
         os.symlink(oracle_node(), os.path.join(bin_dir, "node"))
+        if self.strict_python:
+            os.symlink(strict_python(), os.path.join(bin_dir, "python3"))
         store = os.path.join(worlds.NETNS_ETC, live.ns.name, "ssl", "certs", "java", "cacerts")
         os.makedirs(os.path.dirname(store), exist_ok=True)
         classes = os.path.join(made, "classes")
@@ -196,10 +215,12 @@ def _rows(report):
 
 
 def _family(row, fields):
-    """The column a row falls in: the lab's node is "node"; a node the machine itself has is "node (machine)"."""
-    if row["runtime"] == "node" and not row["instance"].startswith(fields.get("bin", "") + "/"):
-        return "node (machine)"
-    return row["runtime"]
+    """The column a row falls in: the lab's node is "node", a node the machine itself has "node (machine)";
+    a Python the lab put on PATH is "python (lab)" with its "pip (lab)"."""
+    lab = row["instance"].startswith(fields.get("bin", "") + "/")
+    if row["runtime"] == "node":
+        return "node" if lab else "node (machine)"
+    return f"{row['runtime']} (lab)" if lab else row["runtime"]
 
 
 @dataclass
@@ -260,7 +281,7 @@ def _agreement(name, expect, env=(), profile="valid", bundle=("mitmproxy",), set
     not the lab root keeps the bundle a real one that does not close the chain)."""
     run = Run((URL, "--json"), (Layer("L5", ANY), Agrees(expect)), env=(("PATH", PATH), *env),
               timeout="30", probe_timeout="20")
-    return Scenario(name, _world(profile, bundle), runs=(run,), setup=setup)
+    return Scenario(name, _world(profile, bundle), runs=(run,), setup=setup, deadline=DEADLINE)
 
 
 ROOT = "{root}"
@@ -291,6 +312,11 @@ AGREEMENT = [
                bundle=("root",)),
     _agreement("agree_node_use_system_ca", _but(curl="accepts", git="accepts", python="accepts", pip="accepts",
                                                 node="accepts"), bundle=("root",), env=(("NODE_USE_SYSTEM_CA", "1"),)),
+    # A leaf that does not name its issuer's key: only OpenSSL's strict checking (Python 3.13's default) refuses it.
+    _agreement("agree_strict_chain", {**{k: "accepts" for k in ALL_REFUSE}, "python (lab)": "refuses",
+                                      "pip (lab)": "accepts"},
+               profile="no_key_id", bundle=("root",), setup=Setup(java_store="root", strict_python=True),
+               env=(("NODE_EXTRA_CA_CERTS", ROOT),)),
     # git configured by the account's ~/.gitconfig.
     _agreement("agree_gitconfig_cainfo", _but(git="accepts"), setup=Setup(gitconfig="[http]\n\tsslCAInfo = {root}\n")),
     _agreement("agree_gitconfig_no_verify", _but(git="open accepts"), setup=Setup(gitconfig="[http]\n\tsslVerify = false\n")),

@@ -275,7 +275,7 @@ def main():
         return skipped(a.scenario, reason)
     for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
         signal.signal(s, _stop)
-    signal.alarm(DEADLINE)
+    signal.alarm(scenario.deadline or DEADLINE)
     started = time.monotonic()
     try:
         problems, unbuilt = execute(scenario, os.path.abspath(a.binary) if a.binary else "", a.keep)
