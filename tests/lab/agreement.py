@@ -14,6 +14,7 @@ A node of a line whose lists the probe reads (from the bootstrap's oracle cache)
 
 import concurrent.futures
 import os
+import shlex
 import shutil
 import subprocess
 import time
@@ -265,6 +266,58 @@ class Agrees:
         return problems + [f"no {column} row in L5" for column in self.expect if column not in seen]
 
 
+@dataclass
+class FixesWork:
+    """Made after Agrees: every refusing row's fix command runs in the world, the lab root's file for
+    <certificate.pem> (and "yes" for keytool's question), a command that writes a file only when that file
+    is the world's own; then every runtime whose row refused for an unknown authority is asked again and must
+    accept. A command that sets a variable (export) is given to that row's runtime alone."""
+
+    def __call__(self, o):
+        refusing = [r for r in _rows(o.report) if r.get("trust_failure") == "unknown_authority"]
+        problems, extra = [], {}
+        for i, row in enumerate(refusing):
+            if not row.get("fix"):
+                continue
+            command = row["fix"]["command"].replace("<certificate.pem>", o.live.fields["root"])
+            command = command.replace("<alias>", f"lab-fixed-{i}")
+            label, words = f"{row['runtime']} {row['instance']}", shlex.split(command)
+            print(f"agreement: fix for {label}: {command}")
+            if words[0] == "export" and len(words) == 2:
+                name, _, value = words[1].partition("=")
+                extra[i] = {name: value}
+                continue
+            written = words[-1] if words[:1] == ["cat"] else (
+                words[words.index("-keystore") + 1] if "-keystore" in words[:-1] else None)
+            elsewhere = _not_the_worlds(o.live, written)
+            if elsewhere:
+                problems.append(f"{label}: the fix {command!r} was not run: {elsewhere}")
+                continue
+            rc, out, err = _inside(o.live, o.env, ["sh", "-c", f"printf 'yes\\n' | {command}"])
+            if rc != 0:
+                problems.append(f"{label}: the fix {command!r} exited {rc}: {(out + err).strip()[-400:]}")
+        again = [(i, r) for i, r in enumerate(refusing) if r["runtime"] in CLIENTS]
+        with concurrent.futures.ThreadPoolExecutor(AT_ONCE) as pool:
+            tried = list(pool.map(lambda ir: _try(o.live, {**o.env, **extra.get(ir[0], {})}, ir[1]), again))
+        for (_, row), (did, said, took) in zip(again, tried):
+            print(f"agreement: after the fixes {row['runtime']:<7} {row['instance']:<60} runtime {did} ({took:.1f}s)")
+            if did != "accepted":
+                problems.append(f"{row['runtime']} {row['instance']}: still {did} after the fixes: {said[-400:]}")
+        return problems + ([] if again else ["no row refused for an unknown authority, so no fix was tried"])
+
+
+def _not_the_worlds(live, path):
+    """Why a fix may not write this file (None when it is the world's own: under its /etc/ssl, or its folder)."""
+    if not path or not path.startswith("/"):
+        return f"this check runs only commands that append to or import into one named file, and {path!r} is none"
+    if not os.path.isdir(os.path.join(worlds.NETNS_ETC, live.ns.name, "ssl")):
+        return "the world has no /etc/ssl of its own"
+    real = live.ns.sh(["readlink", "-f", path], check=False).stdout.strip()
+    if real.startswith("/etc/ssl/") or real.startswith(live.workdir + "/"):
+        return None
+    return f"{path} is {real}, which is not the world's own file"
+
+
 def _try(live, env, row):
     started = time.monotonic()
     did, said = CLIENTS[row["runtime"]](live, env, row)
@@ -276,10 +329,10 @@ def _world(profile, bundle):
                  trust=bundle)
 
 
-def _agreement(name, expect, env=(), profile="valid", bundle=("mitmproxy",), setup=Setup()):
+def _agreement(name, expect, env=(), profile="valid", bundle=("mitmproxy",), setup=Setup(), more=()):
     """One chain and trust setup; `bundle` holds the authorities of the namespace's CA bundle (one that is
     not the lab root keeps the bundle a real one that does not close the chain)."""
-    run = Run((URL, "--json"), (Layer("L5", ANY), Agrees(expect)), env=(("PATH", PATH), *env),
+    run = Run((URL, "--json"), (Layer("L5", ANY), Agrees(expect), *more), env=(("PATH", PATH), *env),
               timeout="30", probe_timeout="20")
     return Scenario(name, _world(profile, bundle), runs=(run,), setup=setup, deadline=DEADLINE)
 
@@ -304,6 +357,8 @@ AGREEMENT = [
     _agreement("agree_pip_cert", _but(pip="accepts"), env=(("PIP_CERT", ROOT),)),
     _agreement("agree_node_extra_ca_certs", _but(node="accepts"), env=(("NODE_EXTRA_CA_CERTS", ROOT),)),
     _agreement("agree_java_store", _but(java="accepts"), setup=Setup(java_store="root")),
+    # The lab root nowhere: every runtime refuses, and every fix the report offers makes them accept.
+    _agreement("agree_fixes", ALL_REFUSE, more=(FixesWork(),)),
     # A chain every runtime would close, served broken.
     _agreement("agree_expired_leaf", ALL_REFUSE, profile="expired", **EVERYWHERE),
     _agreement("agree_missing_intermediate", ALL_REFUSE, profile="missing_intermediate", **EVERYWHERE),
