@@ -118,8 +118,12 @@ class Setup:
         made = os.path.join(live.workdir, "agreement")
         bin_dir = os.path.join(made, "bin")
         os.makedirs(bin_dir)
-        root = os.path.join(made, "root.pem")
+        root, issuing, hashed = (os.path.join(made, n) for n in ("root.pem", "issuing.pem", "hashed"))
         shutil.copy(live.pki.authority("root"), root)
+        shutil.copy(live.pki.authority("issuing"), issuing)
+        os.makedirs(hashed)  # the root under the hashed name OpenSSL looks a directory up by
+        shutil.copy(root, os.path.join(hashed, "root.pem"))
+        _harness(["openssl", "rehash", hashed])
         os.symlink(oracle_node(), os.path.join(bin_dir, "node"))
         if self.strict_python:
             os.symlink(strict_python(), os.path.join(bin_dir, "python3"))
@@ -138,7 +142,7 @@ class Setup:
         if self.gitconfig:
             with open(os.path.join(live.home, ".gitconfig"), "w") as f:
                 f.write(self.gitconfig.format(root=root))
-        return {"root": root, "bin": bin_dir, "classes": classes}
+        return {"root": root, "issuing": issuing, "hashed": hashed, "bin": bin_dir, "classes": classes}
 
 
 def _inside(live, env, argv):
@@ -357,6 +361,16 @@ AGREEMENT = [
     _agreement("agree_pip_cert", _but(pip="accepts"), env=(("PIP_CERT", ROOT),)),
     _agreement("agree_node_extra_ca_certs", _but(node="accepts"), env=(("NODE_EXTRA_CA_CERTS", ROOT),)),
     _agreement("agree_java_store", _but(java="accepts"), setup=Setup(java_store="root")),
+    # The lab root in a hashed directory named by SSL_CERT_DIR.
+    _agreement("agree_ssl_cert_dir", _but(curl="open accepts", python="accepts"), env=(("SSL_CERT_DIR", "{hashed}"),)),
+    # The issuing CA alone trusted, through every runtime's own place: who ends a chain at an authority that
+    # is not self-signed (OpenSSL's partial chains) and who does not.
+    _agreement("agree_intermediate_anchor",
+               _but(curl="accepts", git="accepts", java="accepts", python="open refuses", pip="open refuses",
+                    **{"python (lab)": "accepts", "pip (lab)": "refuses"}),
+               setup=Setup(java_store="issuing", strict_python=True),
+               env=tuple((v, "{issuing}") for v in ("CURL_CA_BUNDLE", "GIT_SSL_CAINFO", "SSL_CERT_FILE",
+                                                   "REQUESTS_CA_BUNDLE", "NODE_EXTRA_CA_CERTS"))),
     # The lab root nowhere: every runtime refuses, and every fix the report offers makes them accept.
     _agreement("agree_fixes", ALL_REFUSE, more=(FixesWork(),)),
     # A chain every runtime would close, served broken.
