@@ -25,6 +25,8 @@ class Outcome:
     capture_whole: bool = False
     out_dir: str = ""
     elapsed: float = 0.0  # seconds from launch to exit, as the harness saw it
+    env: dict = field(default_factory=dict)  # the environment the binary ran with
+    live: object = None  # the built world the run happened in
 
     def everything(self):
         return "\n".join([self.stdout, self.stderr, self.report_text, *self.files.values()])

@@ -119,6 +119,7 @@ class Live:
         os.makedirs(self.bin)
         for name, path in runtimes(self.world):
             os.symlink(path, os.path.join(self.bin, name))
+        self.fields = {}  # what the scenario's setup made, for {name} in the runs' environment
 
     def build(self):
         etc = self.world.etc()
@@ -157,7 +158,7 @@ def _probe(live, probe):
 def _environment(live, run, out):
     env = {"PATH": live.bin, "HOME": live.home}
     env.update({k: os.environ[k] for k in PASSED_ENV if k in os.environ})
-    env.update({k: v.format(out=out) for k, v in run.env})
+    env.update({k: v.format(out=out, **live.fields) for k, v in run.env})
     return env
 
 
@@ -185,7 +186,7 @@ def _do_run(live, run, index, binary):
         stdout = stdout.replace("\r\n", "\n")
         stderr = open(err_path, errors="replace").read() if os.path.exists(err_path) else stderr
     files = {name: open(os.path.join(out, name), errors="replace").read() for name in sorted(os.listdir(out))}
-    o = checks.Outcome(rc, stdout, stderr, files=files, out_dir=out, elapsed=elapsed)
+    o = checks.Outcome(rc, stdout, stderr, files=files, out_dir=out, elapsed=elapsed, env=env, live=live)
     if packets is not None:
         o.contacts, o.capture_whole = capture.contacts(packets, live.world.servers)
         o.streams = capture.streams(packets)
@@ -279,6 +280,8 @@ def execute(scenario, binary, keep=False):
     problems, skipped = [], None
     try:
         live.build()
+        if scenario.setup:
+            live.fields = scenario.setup(live) or {}
         for probe in scenario.probes:
             problems += _probe(live, probe)
         outcomes = []
@@ -320,7 +323,7 @@ def main():
         return skipped(a.scenario, reason)
     for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
         signal.signal(s, _stop)
-    signal.alarm(DEADLINE)
+    signal.alarm(scenario.deadline or DEADLINE)
     started = time.monotonic()
     try:
         problems, unbuilt = execute(scenario, os.path.abspath(a.binary) if a.binary else "", a.keep)

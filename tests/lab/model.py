@@ -110,3 +110,6 @@ class Scenario:
     runs: tuple = ()
     probes: tuple = ()
     doc: str = ""
+    # Called with the built world before the runs; returns names for {name} fields in the runs' environment.
+    setup: object = None
+    deadline: int = 0  # seconds for the whole scenario, when it needs more than the lab's usual

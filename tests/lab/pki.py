@@ -35,6 +35,7 @@ class Profile:
     send_issuer: bool = True  # serve the issuing CA beside the leaf
     key: str = "ec"  # ec (P-256) or rsa1024, a key too small for the library's default security level
     md: str = "sha256"  # the digest the issuer signs the leaf with (sha1 for an old chain)
+    key_id: bool = True  # the leaf names its issuer's key (authority key identifier)
 
 
 PROFILES = {
@@ -51,6 +52,11 @@ PROFILES = {
 # Chains only an old server still presents; a server presenting one needs "-cipher DEFAULT@SECLEVEL=0".
 OLD_PROFILES = {
     "weak": Profile(key="rsa1024", md="sha1"),
+}
+
+# Chains only OpenSSL's strict checking (VERIFY_X509_STRICT) refuses.
+STRICT_PROFILES = {
+    "no_key_id": Profile(key_id=False),
 }
 
 _KEYS = {
@@ -168,7 +174,7 @@ class PKI:
         key = (profile_name, host)
         if key in self._made:
             return self._made[key]
-        p = PROFILES.get(profile_name) or OLD_PROFILES[profile_name]
+        p = PROFILES.get(profile_name) or OLD_PROFILES.get(profile_name) or STRICT_PROFILES[profile_name]
         name = f"{profile_name}-{host}"
         names = {"host": [host], "other": [f"elsewhere.{host}"], "none": []}[p.names]
         extfile = self._path(name, "ext")
@@ -177,7 +183,8 @@ class PKI:
             if names:
                 f.write("subjectAltName = " + ", ".join(f"DNS:{n}" for n in names) + "\n")
             if p.issuer is not None:
-                f.write("authorityKeyIdentifier = keyid:always\n")
+                # openssl 3 adds one unless told "none"
+                f.write(f"authorityKeyIdentifier = {'keyid:always' if p.key_id else 'none'}\n")
         if p.issuer:
             self.authority(p.issuer)
         leaf, leaf_key = self._issue(name, f"/O={ORG}/CN={host}", p.issuer, "leaf", _window(p.valid), extfile,

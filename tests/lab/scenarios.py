@@ -9,6 +9,7 @@ from checks import (ANY, Contacted, Ends, Exit, Field, FileHas, Finding, Hidden,
 from model import Interrupt, Probe, Run, Scenario, World
 from pki import PROFILES
 from servers import (DNS, FailingDNS, HTTP, OldTLS, Silent, TLS, Tinyproxy)
+from agreement import AGREEMENT
 from steps import ApplyFix, Place, Runtime
 
 HOST = "shop.vetlab.test"
@@ -1094,4 +1095,4 @@ _PAC_HTTPS = [
     ),
 ]
 
-SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + _PAC_HTTPS + _FIXES}
+SCENARIOS = {s.name: s for s in _ALL + _RESOLUTION + _REACH + _HANDSHAKE + _MASKING + _MISREAD + _PROXY + _TRUST + _PAGES + _PAC + _PAC_HTTPS + _FIXES + AGREEMENT}

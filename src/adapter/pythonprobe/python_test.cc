@@ -113,6 +113,11 @@ TEST(PythonProbe, PipRows) {
        false, "certifi", "", {"PATH", "python", "cert"}, true},
       {R"({"version":"23.0.1","certifi":"/c.pem","requests_ca_bundle":"/ca.pem","legacy_flags":32768})",
        false, "certifi", "", {"PATH", "python", "REQUESTS_CA_BUNDLE"}, true},
+      // A variable requests reads beats the cert of pip's configuration (pip hands that to the session).
+      {R"({"version":"23.0.1","certifi":"/c.pem","cert":"/other.pem","curl_ca_bundle":"/ca.pem","legacy_flags":32768})",
+       false, "certifi", "", {"PATH", "python", "CURL_CA_BUNDLE"}, true},
+      {R"({"version":"24.2","certifi":"/c.pem","cert":"/other.pem","pip_cert":"/other.pem","requests_ca_bundle":"/ca.pem","legacy_flags":32768,"truststore":false})",
+       false, "certifi", "", {"PATH", "python", "REQUESTS_CA_BUNDLE"}, true},
       {R"({"version":"23.0.1","certifi":"/c.pem","legacy_flags":32768})", false, "certifi", "", {"PATH", "python"}, false},
       {R"({"version":"24.1","features":["truststore"]})", false, "",
        "this pip reads this machine's store only because --use-feature=truststore asks it to, which this program has not measured", {"PATH", "python"}, std::nullopt},

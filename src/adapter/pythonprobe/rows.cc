@@ -186,7 +186,8 @@ report::TrustStore PipRow(const Ports& ports, const std::string& path, const std
   std::string selector;
   if (trust_env && set(p.RequestsCABundle)) selector = "REQUESTS_CA_BUNDLE", verify = *p.RequestsCABundle;
   else if (trust_env && set(p.CurlCABundle)) selector = "CURL_CA_BUNDLE", verify = *p.CurlCABundle;
-  if (set(p.Cert)) selector = set(p.PipCert) ? "PIP_CERT" : "cert", verify = *p.Cert;
+  // requests lets these variables override the session's own file, which is where pip puts cert.
+  else if (set(p.Cert)) selector = set(p.PipCert) ? "PIP_CERT" : "cert", verify = *p.Cert;
   if (!selector.empty()) {
     selected.push_back(selector);
     if (verify[0] != '/')
