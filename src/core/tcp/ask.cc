@@ -15,7 +15,6 @@ Result unknown(const status::Reason& reason, std::string detail) {
 std::string missingPort(const Input& in) {
   if (!in.Connect)
     return "no way to open a connection was supplied, so nothing about reachability was established";
-  if (!in.Now) return "no clock was supplied, so the time each attempt took could not be established";
   if (!in.Addresses) {
     return "no way to learn the addresses was supplied, so this layer could not know what to connect to";
   }
