@@ -1,5 +1,10 @@
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "core/jsontext/parse.h"
@@ -86,6 +91,42 @@ Error noneReadable(const Input& in) {
       fmt::format("The input holds a certificate this program's X.509 library cannot read: {}.", first.err));
 }
 
+// Parses one entry's DER and reads its facts, or says why it cannot be read.
+void readOne(Entry& e) {
+  if (e.der.empty()) {
+    e.err = "it is not base64";
+  } else if (auto c = certfacts::ParseCertificate(
+                 certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
+    e.cert = std::move(*c);
+    e.facts = FactsOf(*e.cert, e.der);
+  } else {
+    e.err = LibraryWords(c.error().Text());
+  }
+}
+
+// Parsing and reading the facts (a signature check among them) is nearly all the work on a bundle,
+// and every certificate stands alone, so a large input is shared out over the processor's cores.
+// The entries come out the same in any order of work.
+void readAll(std::vector<Entry>& entries) {
+  constexpr std::size_t kPerWorker = 16;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min({cores, std::size_t{8}, entries.size() / kPerWorker});
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) readOne(entries[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers: this thread does the rest
+    }
+  }
+  work();
+  for (auto& t : helpers) t.join();
+}
+
 }  // namespace
 
 std::string LibraryWords(std::string_view reason) {
@@ -98,22 +139,13 @@ Result<Input> ReadInput(std::string_view raw) {
   auto got = kind.Read(raw);
   if (!got) return Fail(got.error());
   Input in{.form = got->Form, .skipped = std::move(got->Skipped), .notes = std::move(got->Notes)};
-  bool any = false;
   for (auto& der : got->Objects) {
-    Entry e{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)};
-    if (e.der.empty()) {
-      e.err = "it is not base64";
-    } else if (auto c = certfacts::ParseCertificate(
-                   certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
-      e.cert = std::move(*c);
-      e.facts = FactsOf(*e.cert, e.der);
-      any = true;
-    } else {
-      e.err = LibraryWords(c.error().Text());
-    }
-    in.entries.push_back(std::move(e));
+    in.entries.push_back(Entry{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)});
   }
-  if (!any) return Fail(noneReadable(in));
+  readAll(in.entries);
+  if (std::none_of(in.entries.begin(), in.entries.end(), [](const Entry& e) { return e.cert != nullptr; })) {
+    return Fail(noneReadable(in));
+  }
   return in;
 }
 
