@@ -1,9 +1,6 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -104,29 +101,6 @@ void readOne(Entry& e) {
   }
 }
 
-// Parsing and reading the facts (a signature check among them) is nearly all the work on a bundle,
-// and every certificate stands alone, so a large input is shared out over the processor's cores.
-// The entries come out the same in any order of work.
-void readAll(std::vector<Entry>& entries) {
-  constexpr std::size_t kPerWorker = 16;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::min({cores, std::size_t{8}, entries.size() / kPerWorker});
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) readOne(entries[i]);
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t w = 1; w < workers; ++w) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers: this thread does the rest
-    }
-  }
-  work();
-  for (auto& t : helpers) t.join();
-}
-
 }  // namespace
 
 std::string LibraryWords(std::string_view reason) {
@@ -142,7 +116,7 @@ Result<Input> ReadInput(std::string_view raw) {
   for (auto& der : got->Objects) {
     in.entries.push_back(Entry{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)});
   }
-  readAll(in.entries);
+  for (auto& e : in.entries) readOne(e);
   if (std::none_of(in.entries.begin(), in.entries.end(), [](const Entry& e) { return e.cert != nullptr; })) {
     return Fail(noneReadable(in));
   }
