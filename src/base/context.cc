@@ -132,19 +132,30 @@ std::optional<Context::Clock::duration> Context::Remaining() const {
 }
 
 bool Context::WaitUntil(Clock::time_point until) const {
+  // A substituted clock moves when its owner moves it, which nothing tells this wait: it is read
+  // again after at most this much real time. The steady clock is waited on to the point.
+  constexpr auto kSubstitutedSlice = std::chrono::milliseconds(2);
   std::unique_lock lock(state_->mu);
   for (;;) {
-    auto now = Clock::now();
+    const auto now = state_->Now();
     if (state_->ErrLocked(now)) return true;
     if (now >= until) return false;
-    auto wake = until;
-    if (state_->deadline) wake = std::min(wake, *state_->deadline);
-    state_->cv.wait_until(lock, wake);
+    auto wake = state_->deadline ? std::min(until, *state_->deadline) : until;
+    if (state_->now) {
+      state_->cv.wait_for(lock, std::min<Clock::duration>(wake - now, kSubstitutedSlice));
+    } else {
+      state_->cv.wait_until(lock, wake);
+    }
   }
 }
 
+bool Context::WaitFor(Clock::duration d) const {
+  const auto now = Now();
+  return WaitUntil(d >= Clock::time_point::max() - now ? Clock::time_point::max() : now + d);
+}
+
 void Context::Wait() const {
-  while (!WaitUntil(Clock::now() + std::chrono::hours(24))) {
+  while (!WaitFor(std::chrono::hours(24))) {
   }
 }
 

@@ -50,9 +50,10 @@ class Context {
   // Time left before the deadline (zero when passed); empty without a deadline.
   std::optional<Clock::duration> Remaining() const;
 
-  // Blocks until the context is done or the given time passes; true when the context is done.
+  // Blocks until the context is done or the given time on its clock passes; true when the context is
+  // done. Cancellation wakes it at once; a substituted clock is read again every few milliseconds.
   bool WaitUntil(Clock::time_point until) const;
-  bool WaitFor(Clock::duration d) const { return WaitUntil(Clock::now() + d); }
+  bool WaitFor(Clock::duration d) const;
   // Blocks until the context is done. Never returns for a context that can never end.
   void Wait() const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace lv {
@@ -63,6 +65,34 @@ TEST(Context, ChildOfCancelledParentStartsCancelled) {
 
 TEST(Context, WaitWithoutEndTimesOut) {
   EXPECT_FALSE(Context::Background().WaitFor(5ms));
+}
+
+// A wait reads the context's own clock: a substituted clock that stands still holds it for any real
+// time, and moving that clock past the deadline (or the time waited for) ends it.
+TEST(Context, SubstitutedClockDrivesWaits) {
+  auto now = std::make_shared<std::atomic<Context::Clock::rep>>(0);
+  auto [clocked, stop] = Context::WithClock(Context::Background(), [now] {
+    return Context::Clock::time_point(Context::Clock::duration(now->load()));
+  });
+  auto advance = [now](Context::Clock::duration d) { *now += d.count(); };
+  auto [ctx, cancel] = Context::WithTimeout(clocked, 1h);
+  std::thread mover([&] {
+    std::this_thread::sleep_for(20ms);
+    advance(40min);
+  });
+  EXPECT_FALSE(ctx.WaitFor(30min));  // ends once the clock is moved, before the deadline
+  EXPECT_EQ(ctx.Now().time_since_epoch(), 40min);
+  mover.join();
+  EXPECT_FALSE(ctx.Done());
+  std::thread past([&] {
+    std::this_thread::sleep_for(20ms);
+    advance(21min);
+  });
+  EXPECT_TRUE(ctx.WaitUntil(ctx.Now() + 2h));  // the deadline, an hour after the start, comes first
+  past.join();
+  EXPECT_TRUE(Is(*ctx.Err(), ErrDeadlineExceeded));
+  cancel();
+  stop();
 }
 
 }  // namespace

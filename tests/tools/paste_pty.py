@@ -69,6 +69,14 @@ def main():
     if b"The programs disagree about [::1]: 1 of the 7 goes to it directly and 6 through the proxy." not in shown:
         failures.append(f"a pasted NO_PROXY list and address were not both read: {shown!r}")
 
+    # Both answers in one burst, as a paste of two lines arrives: the address read past the end of
+    # the list is kept for the second prompt, not flushed away.
+    code, shown, restored = session(["tool", "noproxy"], b"localhost, .example.org\r\n[::1]:8080\r\n")
+    if code != 0 or b"the address and press Enter:\r\n[::1]:8080" not in shown or not restored:
+        failures.append(f"a NO_PROXY list and address pasted at once: exit {code}, restored {restored}, shown {shown!r}")
+    if b"The programs disagree about [::1]: 1 of the 7 goes to it directly and 6 through the proxy." not in shown:
+        failures.append(f"a NO_PROXY list and address pasted at once were not both read: {shown!r}")
+
     code, shown, restored = session(["tool", "cert"], b"", wait_for=b"linkvetter")
     want = (b"linkvetter tool cert reads its certificates from standard input, and nothing is piped in. "
             b"Pipe the certificates in or name a file with --file")

@@ -143,7 +143,6 @@ TEST(Connect, UnderTheLayer) {
         {"127.0.0.1", "127.0.0.2", "::ffff:127.0.0.1", "127.0.0.3"});
   };
   in.Port = server.Port();
-  in.Now = [] { return std::chrono::system_clock::now(); };
   in.Connect = Connect([&](const std::string& address) -> lv::Result<void> {
     if (address.starts_with("127.0.0.3")) return Fail(dial::Refused(address));
     return allow(address);

@@ -52,7 +52,11 @@ report::Note Skipped(const layer::ID& id, std::string detail) {
 Result<report::Report> Execute(const Context& ctx, Options o) {
   if (!o.Now) return Fail("no clock was supplied to the run");
   redact::Redaction redaction = o.Redaction ? std::move(*o.Redaction) : redact::Redaction();
+  // The wall clock only stamps when the run started; the budget and the duration are measured on
+  // the context's monotonic clock, which a step of the wall clock cannot move backwards.
   const report::Instant started = o.Now();
+  const Context::Clock::time_point began = ctx.Now();
+  auto elapsed = [&] { return std::chrono::duration_cast<nanoseconds>(ctx.Now() - began); };
   std::vector<report::Note> notes = o.Notes;
   std::vector<report::LayerResult> results;
   bool exceeded = false;
@@ -65,7 +69,7 @@ Result<report::Report> Execute(const Context& ctx, Options o) {
     if (auto err = ctx.Err()) return std::unexpected(*err);
     nanoseconds remaining{-1};
     if (o.Budget > nanoseconds::zero()) {
-      remaining = o.Budget - std::chrono::duration_cast<nanoseconds>(o.Now() - started);
+      remaining = o.Budget - elapsed();
     }
     if (o.Budget <= nanoseconds::zero() || remaining > nanoseconds::zero()) {
       Walked w = WalkOne(ctx, id, row->second, o.LayerBudget, remaining);
@@ -89,7 +93,7 @@ Result<report::Report> Execute(const Context& ctx, Options o) {
   report::Report r;
   r.Tool = o.Tool;
   r.Run.StartedAt = started;
-  r.Run.Duration = std::chrono::duration_cast<nanoseconds>(o.Now() - started);
+  r.Run.Duration = elapsed();
   r.Run.Target = o.Target;
   r.Run.PrivilegeLevel = o.Privilege;
   r.Run.Platform = o.Platform;

@@ -24,6 +24,7 @@ struct Options {
   std::optional<redact::Redaction> Redaction;  // credential masking only when absent
   std::chrono::nanoseconds Budget{0};          // zero or less: no overall limit
   std::chrono::nanoseconds LayerBudget{0};     // zero or less: no per-layer limit
+  // The wall clock, read once to stamp the start; budgets and the duration use the context's clock.
   std::function<report::Instant()> Now;
   run::Layers Layers;
   std::vector<report::Note> Notes;  // known before the run, placed first

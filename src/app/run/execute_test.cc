@@ -9,32 +9,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A clock the layers move forward, and a record of the limit each layer was given.
+// A monotonic clock the layers move forward (read through Ctx), a wall clock they step by wallStep,
+// and a record of the limit each layer was given.
 struct Bench {
-  report::Instant now = report::Instant{} + 1000h;
+  Context::Clock::time_point mono = Context::Clock::time_point{} + 5h;
+  report::Instant wall = report::Instant{} + 1000h;
+  std::chrono::seconds wallStep{0};
   std::map<layer::ID, std::optional<Context::Clock::duration>> given;
   std::map<layer::ID, std::chrono::seconds> takes;  // how long each layer pretends to take
   std::map<layer::ID, Answer> answers;
+
+  Context Ctx() {
+    return Context::WithClock(Context::Background(), [this] { return mono; }).first;
+  }
 
   Options Make() {
     Options o;
     o.Tool = {"linkvetter", "0.3.0"};
     o.Target = "https://example.org/";
-    o.Now = [this] { return now; };
+    o.Now = [this] { return wall; };
     for (const auto& id : layer::All()) {
       o.Layers[id] = [this, id](const Context& ctx) {
         given[id] = ctx.Remaining();
-        now += takes.contains(id) ? takes[id] : 0s;
+        mono += takes.contains(id) ? takes[id] : 0s;
+        wall += wallStep;
         return answers.contains(id) ? answers[id] : Answer{status::PASS, {}, "", std::nullopt};
       };
     }
     return o;
   }
 };
-
-bool Near(std::optional<Context::Clock::duration> got, std::chrono::seconds want) {
-  return got && *got <= want && *got > want - 2s;
-}
 
 TEST(Execute, BudgetsShrinkTheLayerLimitThenSkip) {
   Bench b;
@@ -44,11 +48,11 @@ TEST(Execute, BudgetsShrinkTheLayerLimitThenSkip) {
   Options o = b.Make();
   o.Budget = 60s;
   o.LayerBudget = 10s;
-  auto r = Execute(Context::Background(), o);
+  auto r = Execute(b.Ctx(), o);
   ASSERT_TRUE(r) << r.error().Text();
-  EXPECT_TRUE(Near(b.given[layer::L0], 10s));
-  EXPECT_TRUE(Near(b.given[layer::L1], 10s));
-  EXPECT_TRUE(Near(b.given[layer::L2], 4s));
+  EXPECT_EQ(b.given[layer::L0], 10s);
+  EXPECT_EQ(b.given[layer::L1], 10s);
+  EXPECT_EQ(b.given[layer::L2], 4s);
   EXPECT_FALSE(b.given.contains(layer::L3));
   ASSERT_EQ(r->Layers.size(), 6u);
   for (std::size_t i = 3; i < 6; ++i) {
@@ -68,15 +72,35 @@ TEST(Execute, ZeroBudgetNeverSkips) {
   b.takes[layer::L0] = 100000s;
   Options o = b.Make();
   o.LayerBudget = 10s;
-  auto r = Execute(Context::Background(), o);
+  auto r = Execute(b.Ctx(), o);
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->Run.BudgetExceeded);
-  EXPECT_TRUE(Near(b.given[layer::L5], 10s));
+  EXPECT_EQ(b.given[layer::L5], 10s);
 
   Bench unlimited;
   auto r2 = Execute(Context::Background(), unlimited.Make());
   ASSERT_TRUE(r2);
   EXPECT_FALSE(unlimited.given[layer::L3].has_value());  // no deadline at all
+}
+
+// The wall clock only stamps the start: stepped back an hour after every layer (or forward a day),
+// it neither stretches the budget nor makes the duration negative; the monotonic clock decides both.
+TEST(Execute, WallClockStepsNeverReachTheBudgetOrTheDuration) {
+  for (auto step : {-1h, 24h}) {
+    Bench b;
+    b.wallStep = std::chrono::duration_cast<std::chrono::seconds>(step);
+    for (const auto& id : layer::All()) b.takes[id] = 2s;
+    const report::Instant start = b.wall;
+    Options o = b.Make();
+    o.Budget = 5s;
+    auto r = Execute(b.Ctx(), o);
+    ASSERT_TRUE(r) << r.error().Text();
+    EXPECT_EQ(r->Run.StartedAt, start);
+    EXPECT_EQ(r->Run.Duration, 6s);  // three layers of 2 s ran, and the budget ended the walk
+    EXPECT_TRUE(r->Run.BudgetExceeded);
+    EXPECT_EQ(b.given[layer::L2], 1s);
+    EXPECT_FALSE(b.given.contains(layer::L3));
+  }
 }
 
 TEST(Execute, ContractBreachesAreRecordedNotFatal) {

@@ -180,7 +180,6 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   const int port = PortOf(wire);
   w.Reach.Port = port;
   if (env.connect) w.Reach.Connect = env.connect(targets);
-  w.Reach.Now = env.now;
   w.Reach.PerAddress = BudgetOf(o.probeTimeout);
   w.Handshake.Port = port;
   w.Handshake.ServerName = wire.Hostname();

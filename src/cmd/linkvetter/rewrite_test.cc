@@ -34,7 +34,11 @@ struct Bench : Captured {
   int Run(std::vector<std::string> args) {
     out.clear();
     err.clear();
-    return Guarded(Context::Background(), args, env);
+    // The monotonic clock stands still too, so every run takes the same (no) time.
+    auto [still, stop] = Context::WithClock(Context::Background(), [] { return Context::Clock::time_point{}; });
+    int code = Guarded(still, args, env);
+    stop();
+    return code;
   }
 };
 

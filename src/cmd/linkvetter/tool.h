@@ -36,9 +36,32 @@ Faulted<ToolOptions> ParseTool(const std::vector<std::string>& args, const spec:
 // Validates the combination of switches; "--json" then sets the format.
 std::optional<Fault> CheckTool(ToolOptions& o);
 Faulted<ToolInputs> ReadToolInputs(const ToolOptions& o, const Environment& env);
-// The whole line editor over a raw key terminal: what was pasted, or why nothing was read.
+// The line editor over a raw key terminal, for one answer: what was pasted, or why nothing was read.
+// It leaves the terminal raw; afterReturn carries whether the last answer ended with a carriage return.
 Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const spec::Tool& tool, const spec::Input& input,
-                              const Environment& env);
+                              const Environment& env, bool& afterReturn);
+
+// The raw key terminal of one run, opened at the first paste and set back once: when the last input
+// has been read or a paste fails. Bytes pasted past one answer stay in its reader for the next prompt.
+class KeySession {
+ public:
+  explicit KeySession(const Environment& env) : env_(env) {}
+  ~KeySession() { Close(); }
+  KeySession(const KeySession&) = delete;
+  KeySession& operator=(const KeySession&) = delete;
+
+  // The terminal, opened on first use; null when standard input is not a console.
+  keys::KeyTerminal* Terminal();
+  // One answer; a failure sets the terminal back first, and an interruption is then passed on.
+  Faulted<std::string> Read(const spec::Tool& tool, const spec::Input& input);
+  // Sets the terminal back, once; a failure is told on standard error.
+  void Close();
+
+ private:
+  const Environment& env_;
+  bool opened_ = false, raw_ = false, afterReturn_ = false;
+  std::optional<keys::KeyTerminal> terminal_;
+};
 // "the %s is UTF-16 text ...", "... has a NUL byte ...", "... is not UTF-8 text ..."; nothing for good text.
 std::optional<Fault> CheckText(const spec::Input& input, std::string_view value);
 

@@ -65,18 +65,16 @@ Fault nothingPiped(const spec::Tool& t, const spec::Input& in, std::size_t i) {
                             kProgram, t.ID, in.Name, in.Name, t.FileSwitch(i)));
 }
 
-Faulted<std::string> readPasted(const spec::Tool& t, std::size_t i, const Environment& env) {
+Faulted<std::string> readPasted(const spec::Tool& t, std::size_t i, KeySession& keys) {
   const auto& in = t.Inputs[i];
-  if (in.Shape == spec::Shape::kBytes || !env.keys) return std::unexpected(nothingPiped(t, in, i));
-  auto keys = env.keys();
-  if (!keys) return std::unexpected(nothingPiped(t, in, i));
-  return ReadKeys(*keys, t, in, env);
+  if (in.Shape == spec::Shape::kBytes || keys.Terminal() == nullptr) return std::unexpected(nothingPiped(t, in, i));
+  return keys.Read(t, in);
 }
 
-Faulted<std::string> readStdinWhole(const spec::Tool& t, std::size_t i, const Environment& env) {
+Faulted<std::string> readStdinWhole(const spec::Tool& t, std::size_t i, const Environment& env, KeySession& keys) {
   if (!env.stdin_) return std::unexpected(Fault{exitcode::RUNTIME, "this build has no standard input to read"});
   auto r = env.stdin_();
-  if (!r && r.error().Is(ErrNothingPiped)) return readPasted(t, i, env);
+  if (!r && r.error().Is(ErrNothingPiped)) return readPasted(t, i, keys);
   if (!r) return std::unexpected(config(fmt::format("standard input could not be read: {}", r.error().Text())));
   return readWhole(*r, t, t.Inputs[i], "standard input");
 }
@@ -84,14 +82,14 @@ Faulted<std::string> readStdinWhole(const spec::Tool& t, std::size_t i, const En
 // One line per input from a pipe, or one paste per input from a console.
 class StdinLines {
  public:
-  StdinLines(const Environment& env, const spec::Tool& t) : env_(env), t_(t) {}
+  StdinLines(const Environment& env, const spec::Tool& t, KeySession& keys) : env_(env), t_(t), keys_(keys) {}
 
   Faulted<std::string> Next(std::size_t i) {
     if (!opened_) {
       if (auto f = open()) return std::unexpected(*f);
     }
     const auto& in = t_.Inputs[i];
-    if (!pipe_) return readPasted(t_, i, env_);
+    if (!pipe_) return readPasted(t_, i, keys_);
     auto line = lineOf(static_cast<std::size_t>(in.MaxBytes));
     if (!line) return std::unexpected(line.error());
     if (!*line) {
@@ -167,6 +165,7 @@ class StdinLines {
 
   const Environment& env_;
   const spec::Tool& t_;
+  KeySession& keys_;
   bool opened_ = false;
   std::optional<file::Reader> pipe_;
   char buf_[4096];
@@ -242,7 +241,8 @@ Faulted<ToolInputs> ReadToolInputs(const ToolOptions& o, const Environment& env)
   if (o.request) return readRequest(o, env);
   const spec::Tool& t = *o.tool;
   bool lineTool = t.Inputs.size() >= 2 && t.Inputs.front().Shape == spec::Shape::kLine;
-  StdinLines lines(env, t);
+  KeySession keys(env);
+  StdinLines lines(env, t, keys);
   bool usedLines = false;
   ToolInputs out;
   for (std::size_t i = 0; i < t.Inputs.size(); ++i) {
@@ -251,7 +251,7 @@ Faulted<ToolInputs> ReadToolInputs(const ToolOptions& o, const Environment& env)
     if (auto f = o.files.find(in.Name); f != o.files.end()) {
       value = readFile(env, f->second, in.MaxBytes, "--" + t.FileSwitch(i), in.Name, sizePhrase(t, in));
     } else if (i == 0 && !lineTool) {
-      value = readStdinWhole(t, i, env);
+      value = readStdinWhole(t, i, env, keys);
     } else if (lineTool && in.Shape == spec::Shape::kLine) {
       value = lines.Next(i);
       usedLines = true;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "base/text.h"
@@ -59,14 +61,18 @@ struct Line {
 
 class Editor {
  public:
-  Editor(keys::KeyTerminal& keys, Echo& echo, std::size_t max) : keys_(keys), echo_(echo), max_(max) {}
+  Editor(keys::KeyTerminal& keys, Echo& echo, std::size_t max, bool& afterReturn)
+      : keys_(keys), echo_(echo), max_(max), afterReturn_(afterReturn) {}
 
   Result<End> Run() {
-    for (;;) {
+    for (bool first = true;; first = false) {
       auto b = next();
       if (!b) return Fail(b.error());
       if (!*b) return finished();
       std::uint8_t c = **b;
+      // A pasted Windows line ends in CR LF: the LF after the CR that ended the last answer is
+      // part of that ending, not an empty answer to this prompt.
+      if (std::exchange(afterReturn_, false) && first && c == '\n') continue;
       if (c == 0x1b) {
         auto after = skipSequence();
         if (!after) return Fail(after.error());
@@ -78,7 +84,10 @@ class Editor {
         }
       }
       if (c == 0x03) return End::kInterrupted;
-      if (c == 0x04 || c == '\n' || c == '\r') return finished();
+      if (c == 0x04 || c == '\n' || c == '\r') {
+        afterReturn_ = c == '\r';
+        return finished();
+      }
       if (c == 0x08 || c == 0x7f) {
         erase();
       } else if (c == 0x15) {
@@ -167,32 +176,26 @@ class Editor {
   Echo& echo_;
   std::size_t max_;
   Line line_;
+  bool& afterReturn_;
   std::optional<std::uint8_t> pushBack_;
 };
 
 }  // namespace
 
 Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const spec::Tool& tool, const spec::Input& input,
-                              const Environment& env) {
+                              const Environment& env, bool& afterReturn) {
   Echo echo(env, input.Visible);
   echo.Write(input.Visible ? fmt::format("Paste the {} and press Enter:\n", input.Name)
                            : fmt::format("Paste the {} and press Enter - it is not shown:\n", input.Name));
   echo.Flush();
-  Editor editor(keys, echo, static_cast<std::size_t>(input.MaxBytes));
+  Editor editor(keys, echo, static_cast<std::size_t>(input.MaxBytes), afterReturn);
   auto end = editor.Run();
   echo.Write("\n");
   echo.Flush();
-  if (auto r = keys.restore(); !r && env.stderr_) {
-    (void)env.stderr_(fmt::format("{}: the terminal could not be set back as it was ({}) - stty sane sets it back\n",
-                                  kProgram, r.error().Text()));
-  }
   if (!end) {
     return std::unexpected(Fault{exitcode::CONFIG, fmt::format("the terminal could not be read: {}", end.error().Text())});
   }
-  if (*end == End::kInterrupted) {
-    if (keys.interrupt) keys.interrupt();
-    return std::unexpected(Fault{exitcode::INTERRUPTED, "interrupted - nothing was read"});
-  }
+  if (*end == End::kInterrupted) return std::unexpected(Fault{exitcode::INTERRUPTED, "interrupted - nothing was read"});
   if (*end == End::kOverflow) {
     return std::unexpected(Fault{exitcode::CONFIG,
                                  fmt::format("what was pasted is larger than {} KiB - the most {} tool {} reads for its "
@@ -204,6 +207,35 @@ Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const spec::Tool& tool, c
     (void)env.stderr_(fmt::format("{} character(s) read.\n", text::CodePoints(text)));
   }
   return text;
+}
+
+keys::KeyTerminal* KeySession::Terminal() {
+  if (!opened_) {
+    opened_ = true;
+    if (env_.keys) terminal_ = env_.keys();
+    raw_ = terminal_.has_value();
+  }
+  return terminal_ ? &*terminal_ : nullptr;
+}
+
+Faulted<std::string> KeySession::Read(const spec::Tool& tool, const spec::Input& input) {
+  keys::KeyTerminal* keys = Terminal();
+  if (keys == nullptr) return std::unexpected(Fault{exitcode::RUNTIME, "standard input is not a terminal"});
+  auto got = ReadKeys(*keys, tool, input, env_, afterReturn_);
+  if (!got) {
+    Close();
+    if (got.error().code == exitcode::INTERRUPTED && keys->interrupt) keys->interrupt();
+  }
+  return got;
+}
+
+void KeySession::Close() {
+  if (!raw_) return;
+  raw_ = false;
+  if (auto r = terminal_->restore(); !r && env_.stderr_) {
+    (void)env_.stderr_(fmt::format("{}: the terminal could not be set back as it was ({}) - stty sane sets it back\n",
+                                   kProgram, r.error().Text()));
+  }
 }
 
 }  // namespace lv::cmd

@@ -212,7 +212,8 @@ TEST(ToolCommand, TruncatedDERAtEveryLength) {
 struct Keys {
   std::string script;
   std::size_t at = 0;
-  bool restored = false, interrupted = false;
+  int restored = 0;
+  bool interrupted = false;
   keys::KeyTerminal Terminal() {
     keys::KeyTerminal t;
     t.read = [this]() -> Result<std::optional<std::uint8_t>> {
@@ -222,7 +223,7 @@ struct Keys {
     t.buffered = [this] { return at < script.size(); };
     t.interrupt = [this] { interrupted = true; };
     t.restore = [this]() -> Result<void> {
-      restored = true;
+      ++restored;
       return {};
     };
     return t;
@@ -248,10 +249,11 @@ TEST(ToolCommand, LineEditor) {
     Keys k{.script = c.script};
     auto t = k.Terminal();
     Captured cap;
-    auto got = ReadKeys(t, *c.tool, c.tool->Inputs[c.input], cap.env);
+    bool afterReturn = false;
+    auto got = ReadKeys(t, *c.tool, c.tool->Inputs[c.input], cap.env, afterReturn);
     ASSERT_TRUE(got.has_value()) << got.error().message;
     EXPECT_EQ(*got, c.text);
-    EXPECT_TRUE(k.restored);
+    EXPECT_EQ(k.restored, 0);  // the session sets the terminal back, once, after its last prompt
     auto prompt = cap.err.find(":\n");
     EXPECT_EQ(cap.err.substr(prompt + 2), c.err);
   }
@@ -262,20 +264,45 @@ TEST(ToolCommand, PasteInterruptedAndOverflowing) {
   auto r = tool({"jwt"}, std::nullopt, k.Terminal());
   EXPECT_EQ(r.code, 130);
   EXPECT_EQ(r.err, "Paste the token and press Enter - it is not shown:\n\nlinkvetter: interrupted - nothing was read\n");
-  EXPECT_TRUE(k.restored);
+  EXPECT_EQ(k.restored, 1);
   EXPECT_TRUE(k.interrupted);
 
   Keys big{.script = std::string(262145, 'a') + "\x15" + "e30\n"};
   spec::Input small = spec::Find("jwt")->Inputs[0];
   auto t = big.Terminal();
   Captured cap;
-  EXPECT_EQ(ReadKeys(t, *spec::Find("jwt"), small, cap.env).value(), "e30");  // Ctrl+U clears the overflow
+  bool afterReturn = false;
+  EXPECT_EQ(ReadKeys(t, *spec::Find("jwt"), small, cap.env, afterReturn).value(), "e30");  // Ctrl+U clears the overflow
   Keys over{.script = std::string(262145, 'a') + "\n"};
   auto o = tool({"jwt"}, std::nullopt, over.Terminal());
   EXPECT_EQ(o.code, 3);
   EXPECT_NE(o.err.find("what was pasted is larger than 256 KiB - the most linkvetter tool jwt reads for its token, so "
                        "it was not read"),
             std::string::npos);
+}
+
+// Both answers pasted in one burst: the terminal is opened once, the bytes past the first answer
+// wait for the second prompt, and the terminal is set back once at the end.
+TEST(ToolCommand, OnePasteAnswersTwoPrompts) {
+  for (std::string ending : {"\r", "\r\n", "\n"}) {
+    Keys k{.script = "localhost, .example.org" + ending + "[::1]:8080" + ending};
+    int opened = 0;
+    Captured c;
+    c.env.now = [] { return std::chrono::system_clock::now(); };
+    c.env.capability = [](bool) { return terminal::Capability{}; };
+    c.env.stdin_ = []() -> Result<file::Reader> { return Fail(Error::Of(ErrNothingPiped)); };
+    c.env.keys = [&]() -> std::optional<keys::KeyTerminal> {
+      ++opened;
+      return k.Terminal();
+    };
+    int code = RunTool(Context::Background(), {"noproxy", "--json"}, c.env);
+    EXPECT_EQ(code, 0) << c.err;
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(k.restored, 1);
+    EXPECT_NE(c.err.find("Paste the list and press Enter:\nlocalhost, .example.org\n"), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find("Paste the address and press Enter:\n[::1]:8080\n"), std::string::npos) << c.err;
+    EXPECT_NE(c.out.find("[::1]"), std::string::npos);
+  }
 }
 
 }  // namespace

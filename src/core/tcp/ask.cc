@@ -14,7 +14,6 @@ constexpr auto unknown = status::Unknown<Result>;
 std::optional<Result> unwired(const Input& in) {
   return status::Unwired<Result>({
       {bool(in.Connect), "no way to open a connection was supplied, so nothing about reachability was established"},
-      {bool(in.Now), "no clock was supplied, so the time each attempt took could not be established"},
       {bool(in.Addresses), "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
   });
 }

@@ -32,8 +32,8 @@ TEST(Ask, MissingPortsAndNoAddresses) {
   const std::vector<Case> cases{
       {"no connect", [](Input& in) { in.Connect = nullptr; }, status::ProbeError,
        "no way to open a connection was supplied, so nothing about reachability was established"},
-      {"no clock first, then no addresses", [](Input& in) { in.Now = nullptr, in.Addresses = nullptr; },
-       status::ProbeError, "no clock was supplied, so the time each attempt took could not be established"},
+      {"no connect first, then no addresses", [](Input& in) { in.Connect = nullptr, in.Addresses = nullptr; },
+       status::ProbeError, "no way to open a connection was supplied, so nothing about reachability was established"},
       {"no address source", [](Input& in) { in.Addresses = nullptr; }, status::ProbeError,
        "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
       {"nothing established",
@@ -130,7 +130,7 @@ TEST(Ask, OutcomesAndVerdicts) {
     SCOPED_TRACE(c.name);
     fake::World w;
     w.replies = c.replies;
-    Result r = Ask(Context::Background(), w.InputFor(c.addresses, 8443));
+    Result r = Ask(fake::World::Ctx(), w.InputFor(c.addresses, 8443));
     EXPECT_EQ(r.Status, c.status);
     EXPECT_EQ(r.Reason, c.reason);
     EXPECT_EQ(r.Detail, c.detail);

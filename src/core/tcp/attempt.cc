@@ -45,16 +45,15 @@ report::ConnectOutcome outcomeOf(const Error* err) {
 }
 
 report::Finding tryOne(const Context& ctx, const Input& in, const std::string& address) {
-  // The deadline lives on the monotonic clock, so the time left comes from the context itself;
-  // the wall clock of the input only measures how long the attempt took.
+  // The deadline and the time each attempt took are both read on the context's monotonic clock.
   auto allowance = fanout::LimitFor(ctx.Remaining(), in.PerAddress);
   if (allowance && *allowance <= nanoseconds::zero()) {
     return findingFor(address, in.Port, report::OutcomeNotAttempted, 0);
   }
   auto [attemptCtx, release] = allowance ? Context::WithTimeout(ctx, *allowance) : Context::WithCancel(ctx);
-  auto started = in.Now();
+  const auto started = ctx.Now();
   auto conn = in.Connect(attemptCtx, address, in.Port);
-  auto elapsed = in.Now() - started;
+  const auto elapsed = ctx.Now() - started;
   if (conn && *conn) (*conn)->Close();  // nothing is ever sent on it
   release();
 

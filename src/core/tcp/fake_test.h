@@ -39,13 +39,17 @@ struct World {
   std::atomic<int> calls{0};
   std::atomic<int> closed{0};
 
-  report::Instant Now() { return report::Instant{} + std::chrono::nanoseconds(threadClockNS()); }
+  // A context whose clock is the calling thread's substitute clock.
+  static Context Ctx(const Context& parent = Context::Background()) {
+    return Context::WithClock(parent, [] {
+             return Context::Clock::time_point(std::chrono::nanoseconds(threadClockNS()));
+           }).first;
+  }
 
   Input InputFor(std::vector<std::string> addresses, int port = 443) {
     Input in;
     in.Addresses = [addresses] { return std::optional(addresses); };
     in.Port = port;
-    in.Now = [this] { return Now(); };
     in.Connect = [this](const Context& ctx, const std::string& address,
                         int) -> lv::Result<std::unique_ptr<tcp::Conn>> {
       ++calls;

@@ -41,7 +41,6 @@ struct Input {
   std::function<std::optional<std::vector<std::string>>()> Addresses;
   int Port = 0;
   tcp::Connect Connect;
-  std::function<report::Instant()> Now;
   std::chrono::nanoseconds PerAddress{0};  // zero or less: no limit of its own per attempt
 };
 

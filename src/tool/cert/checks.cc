@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 
 #include "tool/cert/internal.h"
-#include "tool/certfacts/issued.h"
 #include "tool/certfacts/signature.h"
 #include "tool/prose/prose.h"
 
@@ -44,7 +43,7 @@ Verdict validity(const Judged& j, const Entry& e) {
 
 Verdict signature(const Entry& e) {
   auto weak = certfacts::WeakSignature(e.facts->signature);
-  if (!weak || certfacts::IssuedBy(*e.cert, *e.cert)) return {status::PASS, ""};
+  if (!weak || e.facts->issuedBySelf) return {status::PASS, ""};
   return {*weak, fmt::format("{} is signed with {}", Label(e), e.facts->signature)};
 }
 

@@ -133,7 +133,9 @@ Facts FactsOf(const X509& cert, const std::string& der) {
     if (f.isCA && bc->pathlen != nullptr) f.maxPathLen = static_cast<int>(ASN1_INTEGER_get(bc->pathlen));
     BASIC_CONSTRAINTS_free(bc);
   }
-  f.selfSigned = certfacts::SelfSigned(cert);
+  const auto self = certfacts::SelfIssuance(cert);
+  f.selfSigned = self.selfSigned;
+  f.issuedBySelf = self.issuedBySelf;
   const EVP_PKEY* key = certfacts::KeyOf(cert);
   f.key = certfacts::Key(key);
   f.grade = certfacts::RSAKeyStatus(key);

@@ -32,6 +32,7 @@ struct Facts {
   bool isCA = false;
   std::optional<int> maxPathLen;
   bool selfSigned = false;
+  bool issuedBySelf = false;  // its own key does not refute its signature (IssuedBy itself)
   certfacts::PublicKey key;
   certfacts::RSAKeyGrade grade;
   std::string signature;

@@ -1,5 +1,7 @@
 #include <openssl/x509.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/jsontext/parse.h"
@@ -86,6 +88,19 @@ Error noneReadable(const Input& in) {
       fmt::format("The input holds a certificate this program's X.509 library cannot read: {}.", first.err));
 }
 
+// Parses one entry's DER and reads its facts, or says why it cannot be read.
+void readOne(Entry& e) {
+  if (e.der.empty()) {
+    e.err = "it is not base64";
+  } else if (auto c = certfacts::ParseCertificate(
+                 certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
+    e.cert = std::move(*c);
+    e.facts = FactsOf(*e.cert, e.der);
+  } else {
+    e.err = LibraryWords(c.error().Text());
+  }
+}
+
 }  // namespace
 
 std::string LibraryWords(std::string_view reason) {
@@ -98,22 +113,13 @@ Result<Input> ReadInput(std::string_view raw) {
   auto got = kind.Read(raw);
   if (!got) return Fail(got.error());
   Input in{.form = got->Form, .skipped = std::move(got->Skipped), .notes = std::move(got->Notes)};
-  bool any = false;
   for (auto& der : got->Objects) {
-    Entry e{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)};
-    if (e.der.empty()) {
-      e.err = "it is not base64";
-    } else if (auto c = certfacts::ParseCertificate(
-                   certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
-      e.cert = std::move(*c);
-      e.facts = FactsOf(*e.cert, e.der);
-      any = true;
-    } else {
-      e.err = LibraryWords(c.error().Text());
-    }
-    in.entries.push_back(std::move(e));
+    in.entries.push_back(Entry{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)});
   }
-  if (!any) return Fail(noneReadable(in));
+  for (auto& e : in.entries) readOne(e);
+  if (std::none_of(in.entries.begin(), in.entries.end(), [](const Entry& e) { return e.cert != nullptr; })) {
+    return Fail(noneReadable(in));
+  }
   return in;
 }
 

@@ -66,9 +66,15 @@ bool sameName(const X509_NAME* a, const X509_NAME* b) {
 }  // namespace
 
 bool SelfSigned(const X509& cert) {
+  return SelfIssuance(cert).selfSigned;
+}
+
+SelfIssue SelfIssuance(const X509& cert) {
+  if (!sameName(X509_get_subject_name(&cert), X509_get_issuer_name(&cert))) return {};
   EVP_PKEY* key = KeyOf(cert);
-  return sameName(X509_get_subject_name(&cert), X509_get_issuer_name(&cert)) && key != nullptr &&
-         Checkable(key) && verify(cert, key) == Check::Verified;
+  if (key == nullptr || !Checkable(key)) return {.selfSigned = false, .issuedBySelf = true};
+  const Check c = verify(cert, key);
+  return {.selfSigned = c == Check::Verified, .issuedBySelf = c != Check::Failed};
 }
 
 bool IssuedBy(const X509& child, const X509& parent) {

@@ -9,6 +9,13 @@ namespace lv::certfacts {
 // key verifies its signature. SHA-1 signatures are checked; MD2 and MD5 ones never verify.
 bool SelfSigned(const X509& cert);
 
+// SelfSigned(cert) and IssuedBy(cert, cert) together, with one check of the signature.
+struct SelfIssue {
+  bool selfSigned = false;
+  bool issuedBySelf = false;
+};
+SelfIssue SelfIssuance(const X509& cert);
+
 // The parent's subject is the child's issuer (as text) and the parent's key verifies the child's
 // signature. A signature the library refuses to check (an algorithm it does not support or will not
 // use, or MD2 and MD5, which are judged insecure) still counts, and so does a parent key it cannot check with
