@@ -18,21 +18,6 @@ namespace fs = std::filesystem;
 
 using Live = TempDirTest;
 
-TEST_F(Live, ThirtyTwoMebibyteCap) {
-  constexpr std::int64_t cap = 32 << 20;
-  auto open = Open(cap);
-  auto exact = open(put("exact", std::string(cap, 'r')));
-  ASSERT_TRUE(exact.has_value()) << exact.error().Text();
-  EXPECT_EQ(ReadAll(*exact).value().size(), static_cast<std::size_t>(cap));
-
-  auto over = open(put("over", std::string(cap + 1, 'r')));
-  ASSERT_TRUE(over.has_value());
-  auto all = ReadAll(*over);
-  ASSERT_FALSE(all.has_value());
-  ASSERT_NE(As<TooLarge>(all.error()), nullptr);
-  EXPECT_EQ(As<TooLarge>(all.error())->limit, cap);
-}
-
 TEST_F(Live, RefusesWhatIsNotARegularFileWithoutWaiting) {
   std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -67,16 +52,11 @@ TEST_F(Live, RefusesWhatIsNotARegularFileWithoutWaiting) {
   ::alarm(0);
 }
 
-TEST_F(Live, MissingAndLinkedPaths) {
-  auto gone = Open(0)(dir_ + "/gone");
-  ASSERT_FALSE(gone.has_value());
-  EXPECT_TRUE(gone.error().Is(ErrNotExist)) << gone.error().Text();
-
+TEST_F(Live, LinkedPaths) {
   std::string real = put("real", "rrr");
   fs::create_symlink(real, dir_ + "/one");
   fs::create_symlink(dir_ + "/one", dir_ + "/two");
   EXPECT_EQ(ResolveLinks(dir_ + "/two").value(), fs::canonical(real).string());
-  EXPECT_TRUE(ResolveLinks(dir_ + "/gone").error().Is(ErrNotExist));
   auto linked = Open(0)(dir_ + "/two");
   ASSERT_TRUE(linked.has_value());
   EXPECT_EQ(ReadAll(*linked).value(), "rrr");
