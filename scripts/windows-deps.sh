@@ -154,6 +154,11 @@ key=$(compute_key)
 if [[ "${1:-}" == "--key" ]]; then echo "$key"; exit 0; fi
 prefix="$cache/$key"
 if [[ -f "$prefix/.complete" ]]; then echo "$prefix"; exit 0; fi
+# One build per key at a time: a second run waits for the first and then finds the prefix complete.
+mkdir -p "$cache"
+exec 4>"$cache/$key.lock"
+flock 4
+if [[ -f "$prefix/.complete" ]]; then echo "$prefix"; exit 0; fi
 
 for tool in x86_64-w64-mingw32-g++-posix dpkg-source cmake ninja perl python3; do
   command -v "$tool" >/dev/null || { log "$tool is missing: run scripts/bootstrap.sh windows"; exit 1; }
