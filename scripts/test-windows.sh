@@ -25,7 +25,7 @@ cmake --build "$build" -j "$jobs"
 export WINEPREFIX="${LV_WINEPREFIX:-${LV_WIN_CACHE:-$HOME/.cache/linkvetter-win}/wineprefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-wineserver -p30
+wineserver -p30 || true  # already running for this prefix: that one serves
 [[ -f "$WINEPREFIX/system.reg" ]] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"
