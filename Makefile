@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?= --help
 
-.PHONY: run test build-release build-test bench bootstrap clean
+.PHONY: run test test-windows build-release build-test bench bootstrap clean
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -24,6 +24,10 @@ build-test:
 test: build-test
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The unit tests built for Windows (MinGW-w64) and run under Wine; see scripts/test-windows.sh.
+test-windows:
+	@JOBS=$(JOBS) bash scripts/test-windows.sh
 
 bench: bootstrap
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DLV_BENCH=ON >/dev/null

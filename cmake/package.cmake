@@ -17,6 +17,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND LV_WARNINGS -Wno-restrict)
 endif()
 
+# A platform's code sits in files named for it behind one shared header: foo_linux.cc, foo_windows.cc,
+# and foo_posix.cc for what Linux shares with other POSIX systems (tests likewise: foo_linux_test.cc).
+# Each build compiles its own platform's files and drops the others'.
+if(WIN32)
+  set(LV_OTHER_PLATFORM_FILES "_(linux|posix)(_test)?\\.cc$")
+else()
+  set(LV_OTHER_PLATFORM_FILES "_windows(_test)?\\.cc$")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/platform.cmake)
+
 set(LV_ALLOWED_base base)
 set(LV_ALLOWED_core base core)
 set(LV_ALLOWED_adapter base core adapter)
@@ -54,7 +64,8 @@ function(lv_package)
   set(lib_sources "")
   set(test_sources "")
   foreach(src IN LISTS all_sources)
-    if(src MATCHES "_test\\.cc$")
+    if(src MATCHES "${LV_OTHER_PLATFORM_FILES}")
+    elseif(src MATCHES "_test\\.cc$")
       list(APPEND test_sources "${src}")
     elseif(src MATCHES "_fuzz\\.cc$" OR src MATCHES "_bench\\.cc$" OR src MATCHES "/main\\.cc$")
     else()
@@ -88,10 +99,15 @@ function(lv_package)
   set(LV_PACKAGE_TARGET ${target} PARENT_SCOPE)
 endfunction()
 
-# Adds every package folder below the current one that has a CMakeLists.txt.
+# Adds every package folder below the current one that has a CMakeLists.txt, except those this
+# platform's build leaves out.
 function(lv_add_packages)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(child IN LISTS children)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${child}")
+    if(rel IN_LIST LV_LEFT_OUT)
+      continue()
+    endif()
     if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
       add_subdirectory("${child}")
     endif()

@@ -15,6 +15,11 @@ packages=(
 test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs git python3-pip
                tinyproxy python3-jwt python3-cryptography)
 [[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
+# Only the Windows build needs these: the MinGW-w64 cross compilers, Wine to run the tests, and what
+# scripts/windows-deps.sh needs to build the dependencies from Debian's source packages.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
+                  dpkg-dev unicode-data perl googletest)
+[[ "${1:-}" == "windows" ]] && packages+=("${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,10 +22,6 @@ std::uint32_t le(std::string_view d, std::size_t at, int bytes) {
   return v;
 }
 
-Error notAlias(const std::string& why) {
-  return Error::Of(ErrNotAnAppAlias, fmt::format("{}: {}", ErrNotAnAppAlias.text, why));
-}
-
 // Decodes UTF-16LE units, pairing surrogates; a lone surrogate becomes U+FFFD.
 std::string utf8(const std::vector<std::uint16_t>& units) {
   std::string out;
@@ -60,26 +56,25 @@ std::vector<std::string> strings(std::string_view body) {
 
 }  // namespace
 
+Error NotAnAppAlias(const std::string& why) {
+  return Error::Of(ErrNotAnAppAlias, fmt::format("{}: {}", ErrNotAnAppAlias.text, why));
+}
+
 Result<std::string> AppAliasPackage(std::string_view data) {
   if (data.size() < kHeader || le(data, 0, 4) != kAppExecLinkTag) return Fail(Error::Of(ErrNotAnAppAlias));
   std::size_t length = le(data, 4, 2);
   if (length > data.size() - kHeader) {
-    return Fail(notAlias(
+    return Fail(NotAnAppAlias(
         fmt::format("the data says it is {} bytes long and {} arrived", length, data.size() - kHeader)));
   }
   if (length <= 3 || le(data, kHeader, 4) != kVersion) {
-    return Fail(notAlias(fmt::format("its version is not {}", kVersion)));
+    return Fail(NotAnAppAlias(fmt::format("its version is not {}", kVersion)));
   }
   auto found = strings(data.substr(kHeader + 4, length - 4));
   if (found.size() <= 2 || found.front().empty()) {
-    return Fail(notAlias(fmt::format("it holds {} of the strings an alias holds", found.size())));
+    return Fail(NotAnAppAlias(fmt::format("it holds {} of the strings an alias holds", found.size())));
   }
   return found.front();
-}
-
-Result<std::string> ReadAppAlias(const std::string& path) {
-  return Fail(
-      notAlias(fmt::format("{} cannot be one, because this system has no app execution aliases", path)));
 }
 
 }  // namespace lv::file

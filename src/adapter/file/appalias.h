@@ -12,7 +12,11 @@ namespace lv::file {
 // zero-ended UTF-16LE strings of which the first names the package. ErrNotAnAppAlias otherwise.
 Result<std::string> AppAliasPackage(std::string_view data);
 
-// The live port. This platform has no app execution aliases, so every path is refused as one.
+// ErrNotAnAppAlias, saying why.
+Error NotAnAppAlias(const std::string& why);
+
+// The live port: on Windows the reparse data of the path itself (never followed); a platform without
+// app execution aliases refuses every path as one.
 Result<std::string> ReadAppAlias(const std::string& path);
 
 }  // namespace lv::file

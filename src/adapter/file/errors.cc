@@ -1,7 +1,5 @@
 #include "adapter/file/errors.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <memory>
@@ -24,7 +22,7 @@ Error RemotePath::Of(std::string path, std::string via) {
 }
 
 bool NotRegular::IsFolder() const {
-  return S_ISDIR(mode);
+  return (mode & kTypeMask) == kTypeFolder;
 }
 
 namespace {
@@ -68,12 +66,12 @@ std::string ModeText(std::uint32_t mode) {
     char letter;
   };
   static constexpr Letter kLetters[] = {
-      {S_IFREG, '-'},  {S_IFDIR, 'd'}, {S_IFLNK, 'l'}, {S_IFIFO, 'p'},
-      {S_IFSOCK, 's'}, {S_IFCHR, 'c'}, {S_IFBLK, 'b'},
+      {kTypeRegular, '-'}, {kTypeFolder, 'd'},     {kTypeLink, 'l'},        {kTypePipe, 'p'},
+      {kTypeSocket, 's'},  {kTypeCharDevice, 'c'}, {kTypeBlockDevice, 'b'},
   };
   char letter = '?';
   for (const auto& l : kLetters) {
-    if ((mode & S_IFMT) == l.type) letter = l.letter;
+    if ((mode & kTypeMask) == l.type) letter = l.letter;
   }
   return std::string(1, letter) + "---------";
 }

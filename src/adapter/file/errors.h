@@ -22,10 +22,21 @@ struct RemotePath : ErrorDetail {
   static Error Of(std::string path, std::string via = {});
 };
 
+// The file type bits of a mode, with the values POSIX gives them; the Windows side reports the types
+// it finds in the same bits.
+inline constexpr std::uint32_t kTypeMask = 0170000;
+inline constexpr std::uint32_t kTypeRegular = 0100000;
+inline constexpr std::uint32_t kTypeFolder = 0040000;
+inline constexpr std::uint32_t kTypeLink = 0120000;
+inline constexpr std::uint32_t kTypePipe = 0010000;
+inline constexpr std::uint32_t kTypeSocket = 0140000;
+inline constexpr std::uint32_t kTypeCharDevice = 0020000;
+inline constexpr std::uint32_t kTypeBlockDevice = 0060000;
+
 // Something other than a regular file: reading it may never end.
 struct NotRegular : ErrorDetail {
   std::string path;
-  std::uint32_t mode = 0;  // st_mode as the platform gave it
+  std::uint32_t mode = 0;  // st_mode as the platform gave it, or the type bits above
   bool IsFolder() const;
   static Error Of(std::string path, std::uint32_t mode);
   // The same kind for a listing, whose wording must not call a regular file irregular.

@@ -109,15 +109,4 @@ Result<std::vector<std::string>> ListEntries(const std::string& path, bool folde
   return names;
 }
 
-Result<std::vector<std::string>> ListFolders(const std::string& path) {
-  return ListEntries(path, true, kMaxEntries);
-}
-Result<std::vector<std::string>> ListFiles(const std::string& path) {
-  return ListEntries(path, false, kMaxEntries);
-}
-
-Source Open(std::int64_t limit) {
-  return Guarded(nullptr, ResolveLinks, OpenRegular, limit);
-}
-
 }  // namespace lv::file

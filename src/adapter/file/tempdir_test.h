@@ -1,12 +1,12 @@
-// A test fixture that gives each test a fresh folder under /tmp and removes it afterwards.
+// A test fixture that gives each test a fresh folder under the temporary folder (/tmp unless TMPDIR
+// says otherwise; the user's Temp folder on Windows) and removes it afterwards.
 #pragma once
-
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace lv::file {
@@ -14,9 +14,11 @@ namespace lv::file {
 class TempDirTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lv-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    // create_directory is false for a name already taken: a fresh folder or a failed test.
+    std::random_device random;
+    auto dir = std::filesystem::temp_directory_path() / ("lv-files-" + std::to_string(random()));
+    ASSERT_TRUE(std::filesystem::create_directory(dir)) << dir;
+    dir_ = dir.string();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -1,7 +1,5 @@
 #include "adapter/file/unreadable.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "adapter/file/errors.h"
@@ -23,9 +21,9 @@ TEST(UnreadableNamed, FirstMatchingSentence) {
       {"remote through a link", RemotePath::Of("r.json", "\\\\nas\\r.json"),
        "--from names r.json, which leads to \\\\nas\\r.json on another machine, " + copy},
       {"remote", RemotePath::Of("r.json"), "--from names r.json, which is on another machine, " + copy},
-      {"folder", NotRegular::Of("r.json", S_IFDIR | 0755),
+      {"folder", NotRegular::Of("r.json", kTypeFolder | 0755),
        "--from names r.json, which is a folder. Name the report file in it"},
-      {"pipe", NotRegular::Of("r.json", S_IFIFO),
+      {"pipe", NotRegular::Of("r.json", kTypePipe),
        "--from names r.json, which is not a file, and reading it could wait for ever"},
       {"missing", Error::Of(ErrNotExist, "stat r.json: no such file or directory"),
        "--from names r.json, and nothing is there"},

@@ -8,15 +8,13 @@
 #include <memory>
 
 #include "adapter/file/errors.h"
-#include "adapter/output/write.h"
+#include "adapter/output/disk.h"
 
-namespace lv::output {
-
-namespace {
+namespace lv::output::disk {
 
 using file::SysError;
 
-Kind look(const std::string& path) {
+Kind Look(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Kind::Unknown;
   if (S_ISDIR(st.st_mode)) return Kind::Folder;
@@ -25,7 +23,7 @@ Kind look(const std::string& path) {
   return Kind::Device;
 }
 
-Result<std::uint64_t> randomNumber() {
+Result<std::uint64_t> RandomNumber() {
   std::uint64_t n = 0;
   for (;;) {
     ssize_t got = ::getrandom(&n, sizeof n, 0);
@@ -33,6 +31,8 @@ Result<std::uint64_t> randomNumber() {
     if (got < 0 && errno != EINTR) return Fail(SysError("getrandom", "", errno));
   }
 }
+
+namespace {
 
 // The descriptor is shared by the members of one TempFile and closed once, at close or when the
 // last member goes away.
@@ -70,36 +70,31 @@ TempFile tempFile(int fd, std::string path) {
   };
 }
 
-// Exclusive creation makes a name taken meanwhile (or planted in advance) a retry, never a reuse.
-Result<TempFile> createTemp(const std::string& folder, std::string_view prefix) {
-  constexpr int kTries = 100;
-  std::string path;
-  for (int i = 0; i < kTries; ++i) {
-    auto n = randomNumber();
-    if (!n) return Fail(n.error());
-    path = folder + (folder.ends_with('/') ? "" : "/") + std::string(prefix) + std::to_string(*n);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) return tempFile(fd, path);
-    if (errno != EEXIST) return Fail(SysError("open", path, errno));
-  }
-  return Fail(SysError("open", path, EEXIST));
-}
-
 }  // namespace
 
-Disk LiveDisk() {
-  return Disk{
-      look,
-      createTemp,
-      [](const std::string& from, const std::string& to) -> Result<> {
-        if (::rename(from.c_str(), to.c_str()) != 0) return Fail(SysError("rename", from + " " + to, errno));
-        return {};
-      },
-      [](const std::string& path) -> Result<> {
-        if (::unlink(path.c_str()) != 0) return Fail(SysError("remove", path, errno));
-        return {};
-      },
-  };
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder + (folder.ends_with('/') ? "" : "/") + name;
 }
 
-}  // namespace lv::output
+Result<std::optional<TempFile>> CreateNew(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) return tempFile(fd, path);
+  if (errno != EEXIST) return Fail(SysError("open", path, errno));
+  return std::nullopt;
+}
+
+Error Taken(const std::string& path) {
+  return SysError("open", path, EEXIST);
+}
+
+Result<> RenameOver(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Fail(SysError("rename", from + " " + to, errno));
+  return {};
+}
+
+Result<> Remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Fail(SysError("remove", path, errno));
+  return {};
+}
+
+}  // namespace lv::output::disk

@@ -9,12 +9,14 @@
 
 namespace lv::privilege {
 
-// Who the process acts as.
+// Who the process acts as: on Linux its effective user; on Windows its access token's elevation flag.
 struct Identity {
   std::function<Result<std::uint32_t>()> effectiveUser;
+  std::function<Result<bool>()> tokenElevated;
 };
 
-// "elevated" for the superuser, "user" otherwise, "unknown" when the question gets no answer.
+// "elevated" for the superuser or an elevated token, "user" otherwise, "unknown" when the question
+// gets no answer. The token's answer, when there is a way to ask it, is the one taken.
 std::string Level(const Identity& id);
 
 Identity LiveIdentity();

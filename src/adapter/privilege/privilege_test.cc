@@ -5,7 +5,7 @@
 namespace lv::privilege {
 namespace {
 
-TEST(Level, FromTheEffectiveUser) {
+TEST(Level, FromTheEffectiveUserOrTheToken) {
   struct Case {
     std::string name;
     Identity id;
@@ -16,8 +16,20 @@ TEST(Level, FromTheEffectiveUser) {
       {"ordinary user", {[] { return Result<std::uint32_t>(1000); }}, "user"},
       {"no answer", {[] { return Result<std::uint32_t>(Fail("no answer")); }}, "unknown"},
       {"no way to ask", {}, "unknown"},
+      {"elevated token", {.tokenElevated = [] { return Result<bool>(true); }}, "elevated"},
+      {"token not elevated", {.tokenElevated = [] { return Result<bool>(false); }}, "user"},
+      {"token unreadable", {.tokenElevated = [] { return Result<bool>(Fail("access denied")); }}, "unknown"},
+      {"the token wins over the user",
+       {.effectiveUser = [] { return Result<std::uint32_t>(0); }, .tokenElevated = [] { return Result<bool>(false); }},
+       "user"},
   };
   for (const auto& c : cases) EXPECT_EQ(Level(c.id), c.level) << c.name;
+}
+
+// The live answer is one of the three words whatever the account the tests run as.
+TEST(Level, Live) {
+  auto level = Level();
+  EXPECT_TRUE(level == "user" || level == "elevated") << level;
 }
 
 }  // namespace

@@ -36,11 +36,22 @@ bool utf8Locale(const LookupEnv& env) {
   return false;
 }
 
+// A Windows console: the mode and the code page it already has; nothing is switched on.
+Capability consoleCapability(const Destination& d, bool wanted) {
+  Capability c;
+  auto mode = d.consoleMode();
+  if (wanted && mode && (*mode & kVirtualTerminalProcessing) != 0) c.Color = ColorMode::kANSI;
+  auto codePage = d.outputCodePage ? d.outputCodePage() : std::nullopt;
+  if (codePage == kUTF8CodePage) c.Glyph = GlyphMode::kUnicode;
+  return c;
+}
+
 }  // namespace
 
 Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookupEnv,
                             bool noColorRequested) {
   if (!destination || !ask(destination->isCharDevice)) return {};
+  if (destination->consoleMode) return consoleCapability(*destination, colorWanted(lookupEnv, noColorRequested));
   Capability c;
   if (colorWanted(lookupEnv, noColorRequested) && colorShown(*destination, lookupEnv))
     c.Color = ColorMode::kANSI;

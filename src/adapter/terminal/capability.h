@@ -24,13 +24,23 @@ struct Capability {
 struct Destination {
   std::function<bool()> isCharDevice;  // its file information says character device
   std::function<bool()> isTerminal;    // a character device that is a terminal
+  // A Windows console's own answers; nullopt when the query fails. When consoleMode is given, it and
+  // outputCodePage decide colour and marks instead of the terminal, TERM and the locale.
+  std::function<std::optional<std::uint32_t>()> consoleMode;     // GetConsoleMode of its handle
+  std::function<std::optional<std::uint32_t>()> outputCodePage;  // GetConsoleOutputCP
 };
+
+// The console mode flag saying the console already processes escape sequences.
+inline constexpr std::uint32_t kVirtualTerminalProcessing = 0x0004;
+inline constexpr std::uint32_t kUTF8CodePage = 65001;
 
 // The value of an environment variable; nullopt when it is not set.
 using LookupEnv = std::function<std::optional<std::string>(std::string_view)>;
 
 // Colour needs a terminal, a TERM other than "dumb", and neither noColorRequested nor a non-empty
-// NO_COLOR; Unicode marks need a UTF-8 locale. Never fails: every failed question counts as no.
+// NO_COLOR; Unicode marks need a UTF-8 locale. On a Windows console colour needs escape processing
+// already on in its mode instead of the terminal and TERM, and marks need the UTF-8 output code page.
+// Never fails: every failed question counts as no.
 Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookupEnv,
                             bool noColorRequested);
 

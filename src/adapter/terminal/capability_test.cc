@@ -1,8 +1,6 @@
 #include "adapter/terminal/capability.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 
@@ -63,18 +61,46 @@ TEST(Capability, Decision) {
       << "without a lookup nothing is known";
 }
 
-TEST(Capability, LiveDescriptors) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  int null = open("/dev/null", O_WRONLY);
-  ASSERT_GE(null, 0);
-  auto env = lookupIn({{"TERM", "xterm"}, {"LANG", "C.UTF-8"}});
-  EXPECT_EQ(DetectCapability(DescriptorDestination(pipeEnds[1]), env, false), kNone);
-  EXPECT_EQ(DetectCapability(DescriptorDestination(null), env, false), kGlyphOnly);
-  EXPECT_EQ(DetectCapability(DescriptorDestination(-1), env, false), kNone);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
-  close(null);
+// A Windows console: its mode and output code page decide; TERM and the locale do not count.
+TEST(Capability, WindowsConsole) {
+  using Answer = std::optional<std::uint32_t>;
+  auto windowsConsole = [](Answer mode, Answer codePage) {
+    return Destination{.isCharDevice = [] { return true; },
+                       .consoleMode = [=] { return mode; },
+                       .outputCodePage = [=] { return codePage; }};
+  };
+  constexpr std::uint32_t kProcessed = 0x0001 | kVirtualTerminalProcessing;  // with ENABLE_PROCESSED_OUTPUT
+  const Env none;
+  const struct {
+    const char* name;
+    Destination destination;
+    Env env;
+    bool noColor;
+    Capability want;
+  } cases[] = {
+      {"escape processing on, UTF-8", windowsConsole(kProcessed, kUTF8CodePage), none, false, kBoth},
+      {"escape processing off, UTF-8", windowsConsole(0x0003, kUTF8CodePage), none, false, kGlyphOnly},
+      {"escape processing on, code page 437", windowsConsole(kProcessed, 437), none, false, kColorOnly},
+      {"mode query fails", windowsConsole(std::nullopt, kUTF8CodePage), none, false, kGlyphOnly},
+      {"code page query fails", windowsConsole(kProcessed, std::nullopt), none, false, kColorOnly},
+      {"TERM=dumb and a C locale do not count", windowsConsole(kProcessed, kUTF8CodePage),
+       Env{{"TERM", "dumb"}, {"LC_ALL", "C"}}, false, kBoth},
+      {"empty NO_COLOR keeps colour", windowsConsole(kProcessed, kUTF8CodePage), Env{{"NO_COLOR", ""}}, false,
+       kBoth},
+      {"NO_COLOR=1", windowsConsole(kProcessed, kUTF8CodePage), Env{{"NO_COLOR", "1"}}, false, kGlyphOnly},
+      {"no-colour switch", windowsConsole(kProcessed, 437), none, true, kNone},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DetectCapability(c.destination, lookupIn(c.env), c.noColor), c.want) << c.name;
+
+  EXPECT_EQ(DetectCapability(windowsConsole(kProcessed, kUTF8CodePage), nullptr, false), kBoth)
+      << "without a lookup colour is still wanted";
+  Destination notCharacter = windowsConsole(kProcessed, kUTF8CodePage);
+  notCharacter.isCharDevice = [] { return false; };
+  EXPECT_EQ(DetectCapability(notCharacter, lookupIn(none), false), kNone) << "a file or a pipe";
+  Destination noCodePage = windowsConsole(kProcessed, kUTF8CodePage);
+  noCodePage.outputCodePage = nullptr;
+  EXPECT_EQ(DetectCapability(noCodePage, lookupIn(none), false), kColorOnly) << "code page function missing";
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #include "cmd/linkvetter/interrupt.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <mutex>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -16,6 +12,7 @@ namespace {
 
 std::mutex mu;
 std::function<void()> firstCancel;
+int seen = 0;
 
 }  // namespace
 
@@ -24,28 +21,20 @@ void BindFirstInterrupt(std::function<void()> cancel) {
   firstCancel = std::move(cancel);
 }
 
-void StartInterruptWatcher(std::function<void(std::string_view)> writeStderr) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set, write = std::move(writeStderr)] {
-    for (int seen = 0;;) {
-      int sig = 0;
-      if (sigwait(&set, &sig) != 0 || sig != SIGINT) continue;
-      if (++seen == 1) {
-        std::function<void()> cancel;
-        {
-          std::lock_guard lock(mu);
-          cancel = firstCancel;
-        }
-        if (cancel) cancel();
-        continue;
-      }
-      write(fmt::format("{}: interrupted again, leaving at once - no report was produced\n", kProgram));
-      _exit(130);
-    }
-  }).detach();
+void Interrupted(const std::function<void(std::string_view)>& writeStderr) {
+  std::function<void()> cancel;
+  bool first = false;
+  {
+    std::lock_guard lock(mu);
+    first = ++seen == 1;
+    if (first) cancel = firstCancel;
+  }
+  if (first) {
+    if (cancel) cancel();
+    return;
+  }
+  writeStderr(fmt::format("{}: interrupted again, leaving at once - no report was produced\n", kProgram));
+  std::_Exit(130);
 }
 
 }  // namespace lv::cmd

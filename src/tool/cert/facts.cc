@@ -1,12 +1,12 @@
 #include "tool/cert/facts.h"
 
-#include <arpa/inet.h>
 #include <openssl/bn.h>
 #include <openssl/x509v3.h>
 
 #include <chrono>
 #include <memory>
 
+#include "tool/certfacts/address.h"
 #include "tool/certfacts/digest.h"
 #include "tool/certfacts/issued.h"
 #include "tool/certfacts/signature.h"
@@ -23,9 +23,7 @@ std::string text(const ASN1_STRING* s) {
 
 std::string address(const ASN1_OCTET_STRING* ip) {
   std::string raw = text(ip);
-  char buf[INET6_ADDRSTRLEN] = {};
-  if (raw.size() == 4 && inet_ntop(AF_INET, raw.data(), buf, sizeof buf)) return buf;
-  if (raw.size() == 16 && inet_ntop(AF_INET6, raw.data(), buf, sizeof buf)) return buf;
+  if (auto written = certfacts::AddressText(raw)) return *written;
   return "?" + Hex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 

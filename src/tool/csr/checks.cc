@@ -1,9 +1,9 @@
-#include <arpa/inet.h>
 #include <openssl/err.h>
 
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "tool/certfacts/address.h"
 #include "tool/certfacts/signature.h"
 #include "tool/csr/checks.h"
 #include "tool/prose/prose.h"
@@ -17,11 +17,6 @@ using status::Status;
 constexpr std::string_view kBR6 = " (CA/Browser Forum Baseline Requirements 6.1.5).";
 constexpr std::string_view kBR7 = "(CA/Browser Forum Baseline Requirements 7.1.2.7.12).";
 constexpr std::string_view kBR743 = " (CA/Browser Forum Baseline Requirements 7.1.4.3).";
-
-bool isAddress(const std::string& s) {
-  unsigned char buf[16];
-  return inet_pton(AF_INET, s.c_str(), buf) == 1 || inet_pton(AF_INET6, s.c_str(), buf) == 1;
-}
 
 Check signature(const Request& r, std::optional<bool>& valid) {
   auto weak = certfacts::WeakSignature(r.signature);
@@ -222,7 +217,7 @@ Check version(const Request& r) {
 }  // namespace
 
 std::optional<std::string> NameProblem(std::string_view name) {
-  if (isAddress(std::string(name))) return "an address written as a host name - a client matches an address only against an address entry";
+  if (certfacts::IsAddressText(std::string(name))) return "an address written as a host name - a client matches an address only against an address entry";
   if (name.ends_with('.')) return "a dot at the end";
   std::string_view rest = name.starts_with("*.") ? name.substr(2) : name;
   if (rest.find('*') != std::string_view::npos) return "a wildcard that is not the whole first label";

@@ -11,30 +11,13 @@
 #include <sstream>
 #include <thread>
 
-#include "adapter/file/tempdir_test.h"
+#include "adapter/output/livewrite_test.h"
 #include "adapter/output/write.h"
 
 namespace lv::output {
 namespace {
 
 namespace fs = std::filesystem;
-
-class LiveWrite : public file::TempDirTest {
- protected:
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::vector<std::string> hidden() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_)) {
-      if (e.path().filename().string().starts_with(kTempPrefix)) out.push_back(e.path().string());
-    }
-    return out;
-  }
-};
 
 TEST_F(LiveWrite, ReplacesWithAnOwnerOnlyFile) {
   std::string target = dir_ + "/r.json";

@@ -1,0 +1,13 @@
+# Package folders a platform's build leaves out (paths below src/), with the reason.
+set(LV_LEFT_OUT "")
+if(WIN32)
+  # No Windows side yet: these adapters call POSIX interfaces (sockets, poll, fork/exec, termios,
+  # signals, file descriptors) and have no *_windows.cc counterpart so far. Each leaves this list
+  # when its Windows side lands; the packages after them link them and leave with them.
+  list(APPEND LV_LEFT_OUT
+    adapter/curlprobe adapter/dial adapter/dns adapter/gitprobe adapter/handshake
+    adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
+    adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
+    adapter/tcp
+    cmd/linkvetter)
+endif()

@@ -1,0 +1,21 @@
+// What the Windows sides of the adapters share: the UTF-16 the system's calls take, and the
+// system's error numbers as errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace lv::file {
+
+// UTF-8 to UTF-16 and back; an invalid sequence becomes U+FFFD.
+std::wstring Wide(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// "op path: what the system said" for a GetLastError number, recognisable as ErrNotExist when nothing
+// is there and as ErrPermission when access was denied.
+Error WinError(std::string_view op, std::string_view path, std::uint32_t code);
+
+}  // namespace lv::file

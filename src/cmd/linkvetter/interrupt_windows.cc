@@ -1,0 +1,24 @@
+#include <windows.h>
+
+#include "cmd/linkvetter/interrupt.h"
+
+namespace lv::cmd {
+namespace {
+
+std::function<void(std::string_view)> writer;
+
+// The system calls this on a thread of its own for each console event.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  Interrupted(writer);
+  return TRUE;
+}
+
+}  // namespace
+
+void StartInterruptWatcher(std::function<void(std::string_view)> writeStderr) {
+  writer = std::move(writeStderr);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+}  // namespace lv::cmd
