@@ -1,5 +1,7 @@
-# Package folders a platform's build leaves out (paths below src/), with the reason.
+# Package folders a platform's build leaves out (paths below src/), with the reason, and packages
+# whose library is built but whose tests are not.
 set(LV_LEFT_OUT "")
+set(LV_TESTS_LEFT_OUT "")
 if(WIN32)
   # No Windows side yet: these adapters call POSIX interfaces (sockets, poll, fork/exec, termios,
   # signals, file descriptors) and have no *_windows.cc counterpart so far. Each leaves this list
@@ -10,4 +12,8 @@ if(WIN32)
     adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
     adapter/tcp
     cmd/linkvetter)
+  # These tests make their certificates and requests by running the openssl program through
+  # POSIX process calls (the shared helper of the certificate facts); the libraries themselves
+  # build, and the same code is tested on Linux.
+  list(APPEND LV_TESTS_LEFT_OUT tool/cert tool/certfacts tool/csr)
 endif()
