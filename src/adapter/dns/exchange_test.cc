@@ -144,7 +144,6 @@ TEST(Exchange, TheLayerReadsATruncatedLiveAnswer) {
   resolve::Input in{.Name = std::string(kName), .Resolvers = {"127.0.0.1"}};
   in.Exchange = Exchange(towards(server.Address()));
   in.QueryID = [&] { return next++; };
-  in.Now = [] { return Context::Clock::now(); };
   auto [ctx, cancel] = Context::WithTimeout(Context::Background(), milliseconds(1000));
   resolve::Result r = resolve::Ask(ctx, in);
   cancel();

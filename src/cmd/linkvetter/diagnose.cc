@@ -150,7 +150,6 @@ resolve::Input ResolutionInput(const Options& o, const url::URL& wire, const Env
   if (env.exchange) in.Exchange = env.exchange(targets);
   in.QueryID = env.queryID;
   // Deadlines are measured on the steady clock the contexts use.
-  in.Now = [] { return Context::Clock::now(); };
   // The system lookup may outlive its layer on another thread: it gets a copy that cannot change.
   if (env.system) in.System = env.system(std::make_shared<const allowed::Targets>(targets->Frozen()));
   if (env.sources) {
@@ -185,7 +184,6 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   w.Handshake.ServerName = wire.Hostname();
   w.Handshake.Plaintext = wire.scheme == "http";
   if (env.shake) w.Handshake.Shake = env.shake(targets);
-  w.Handshake.Now = env.now;
   w.Handshake.PerAddress = BudgetOf(o.probeTimeout);
   if (env.trustProbes) {
     w.Trust.Plaintext = wire.scheme == "http";
@@ -193,7 +191,6 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
     w.Trust.Machine.OS = env.platform.OS;
     w.Trust.Machine.Home = env.home;
     if (env.lookupEnv) w.Trust.Machine.NodeExtraCACerts = env.lookupEnv("NODE_EXTRA_CA_CERTS").value_or("");
-    w.Trust.Now = env.now;
     w.Trust.PerProbe = BudgetOf(o.probeTimeout);
   }
   w.Authorise = [targets, port](const std::vector<std::string>& addresses) {

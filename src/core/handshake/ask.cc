@@ -12,7 +12,6 @@ constexpr auto unknown = status::Unknown<Result>;
 std::optional<Result> unwired(const Input& in) {
   return status::Unwired<Result>({
       {bool(in.Shake), "no way to complete a handshake was supplied, so nothing about TLS was established"},
-      {bool(in.Now), "no clock was supplied, so the time each handshake took could not be established"},
       {bool(in.Addresses), "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
   });
 }

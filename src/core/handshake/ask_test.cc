@@ -46,10 +46,8 @@ TEST(Ask, MissingPortsPlaintextAndNoAddresses) {
   };
   using Addrs = std::optional<std::vector<std::string>>;
   const std::vector<Case> cases{
-      {"no shake first", [](Input& in) { in.Shake = nullptr, in.Now = nullptr; }, status::ProbeError,
+      {"no shake first", [](Input& in) { in.Shake = nullptr, in.Addresses = nullptr; }, status::ProbeError,
        "no way to complete a handshake was supplied, so nothing about TLS was established"},
-      {"no clock", [](Input& in) { in.Now = nullptr; }, status::ProbeError,
-       "no clock was supplied, so the time each handshake took could not be established"},
       {"no address source", [](Input& in) { in.Addresses = nullptr; }, status::ProbeError,
        "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
       {"http target", [](Input& in) { in.Plaintext = true; }, status::NothingToCheck,

@@ -52,7 +52,6 @@ struct World {
     in.Addresses = [addresses] { return std::optional(addresses); };
     in.Port = 443;
     in.ServerName = "example.test";
-    in.Now = [] { return report::Instant{}; };
     in.Shake = [this](const Context& ctx, const std::string& address, int,
                       const std::string&) -> lv::Result<Presented> {
       ++calls;

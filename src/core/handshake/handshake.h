@@ -82,7 +82,6 @@ struct Input {
   std::string ServerName;
   bool Plaintext = false;  // an http:// target: nothing to shake
   handshake::Shake Shake;
-  std::function<report::Instant()> Now;
   std::chrono::nanoseconds PerAddress{0};  // zero or less: no limit of its own per handshake
 };
 

@@ -14,7 +14,6 @@ std::optional<Result> unusable(const Input& in) {
   return status::Unwired<Result>({
       {bool(in.Exchange), "no way to send a query was supplied, so nothing about name resolution was established"},
       {bool(in.QueryID), "no source of query identifiers was supplied, and a predictable identifier would make an off-path answer undetectable"},
-      {bool(in.Now), "no clock was supplied, so the time each answer took could not be established"},
   });
 }
 // clang-format on

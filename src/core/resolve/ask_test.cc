@@ -55,7 +55,6 @@ struct World {
       return it->second(*dnsmsg::ID(q), "www.example.org", t);
     };
     in.QueryID = [this] { return static_cast<std::uint16_t>(0x1000 + idsDrawn++); };
-    in.Now = [this] { return now += milliseconds(3); };
     if (system) {
       in.System = [this](const Context&, const std::string&) {
         sent.push_back("system");
@@ -66,10 +65,13 @@ struct World {
   }
 };
 
-Result askWithin(const Input& in, milliseconds budget = milliseconds(10000)) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), budget);
+// Asks on the world's clock, which moves 3 ms at every reading and jumps where the world says.
+Result askWithin(World& w, const Input& in, milliseconds budget = milliseconds(10000)) {
+  auto [clocked, stop] = Context::WithClock(Context::Background(), [&w] { return w.now += milliseconds(3); });
+  auto [ctx, cancel] = Context::WithTimeout(clocked, budget);
   Result r = Ask(ctx, in);
   cancel();
+  stop();
   return r;
 }
 
@@ -84,7 +86,7 @@ TEST(Ask, AddressLiteralIsPassedOnUnasked) {
     World w;
     Input in = w.input({"192.0.2.53"});
     in.Name = name;
-    Result r = askWithin(in);
+    Result r = askWithin(w, in);
     EXPECT_EQ(r.Status, status::UNKNOWN);
     EXPECT_EQ(r.Reason, status::NothingToCheck);
     EXPECT_TRUE(r.Findings.empty());
@@ -97,7 +99,6 @@ TEST(Ask, UnusableInputStopsBeforeAnyQuery) {
   const std::vector<std::pair<std::function<void(Input&)>, std::string>> cases{
       {[](Input& in) { in.Exchange = nullptr; }, "no way to send a query was supplied"},
       {[](Input& in) { in.QueryID = nullptr; }, "no source of query identifiers was supplied"},
-      {[](Input& in) { in.Now = nullptr; }, "no clock was supplied"},
       {[](Input& in) { in.Resolvers.clear(); },
        "this machine lists no DNS resolver we could find, so there was nobody to ask"},
       {[](Input& in) { in.Resolvers.clear(), in.ResolversError = Error("no file"); },
@@ -107,7 +108,7 @@ TEST(Ask, UnusableInputStopsBeforeAnyQuery) {
     World w;
     Input in = w.input({"192.0.2.53"});
     spoil(in);
-    Result r = askWithin(in);
+    Result r = askWithin(w, in);
     EXPECT_EQ(r.Status, status::UNKNOWN) << detail;
     EXPECT_TRUE(r.Detail.starts_with(detail)) << r.Detail;
     EXPECT_TRUE(r.Findings.empty());
@@ -120,7 +121,7 @@ TEST(Ask, FiveFindingsInOrderEachSound) {
   w.replies = {{"192.0.2.53 A", answers({kA1})}, {"192.0.2.54 A", answers({kA1})}};
   w.replies["192.0.2.53 AAAA"] = answers({});
   w.system = SystemAnswer{{"192.0.2.1"}, true, {}};
-  Result r = askWithin(w.input({"192.0.2.53", "192.0.2.54"}));
+  Result r = askWithin(w, w.input({"192.0.2.53", "192.0.2.54"}));
 
   const std::vector<std::string> want{"192.0.2.53 A", "192.0.2.53 AAAA", "192.0.2.54 A", "192.0.2.54 AAAA",
                                       "system"};
@@ -190,7 +191,7 @@ TEST(Ask, ViewsComparedAndJudged) {
     World w;
     w.replies = {{"192.0.2.53 A", c.direct}, {"192.0.2.53 AAAA", c.direct}};
     w.system = c.system;
-    Result r = askWithin(w.input({"192.0.2.53"}));
+    Result r = askWithin(w, w.input({"192.0.2.53"}));
     EXPECT_EQ(r.Findings.back().NameResolution->Divergence, c.divergence) << c.name;
     EXPECT_EQ(r.Status, c.status) << c.name;
     EXPECT_EQ(r.Addresses, c.addresses) << c.name;
@@ -240,7 +241,7 @@ TEST(Ask, UnspecifiedAnswerIsABlockNotAPlace) {
     World w;
     w.replies = {{"192.0.2.53 A", c.direct.first}, {"192.0.2.53 AAAA", c.direct.second}};
     w.system = SystemAnswer{c.system, true, {}};
-    Result r = askWithin(w.input({"192.0.2.53"}));
+    Result r = askWithin(w, w.input({"192.0.2.53"}));
     EXPECT_EQ(r.Status, c.status) << c.name;
     EXPECT_EQ(r.Addresses, c.handedOn) << c.name;
     if (!c.detail.empty()) {
@@ -276,7 +277,7 @@ TEST(Ask, TryAgainAfterAFailureReplyIsNoTimeout) {
     World w;
     w.replies = {{"192.0.2.53 A", c.direct}, {"192.0.2.53 AAAA", c.direct}};
     w.system = tryAgain;
-    Result r = askWithin(w.input({"192.0.2.53"}));
+    Result r = askWithin(w, w.input({"192.0.2.53"}));
     const auto& sys = r.Findings.back();
     EXPECT_EQ(sys.NameResolution->NoAnswer, c.system) << c.name;
     EXPECT_NE(sys.Summary.find(c.says), std::string::npos) << c.name << ": " << sys.Summary;
@@ -291,7 +292,7 @@ TEST(Ask, QueryNeverSentSaysSo) {
     return Fail(Error::Join({Error::Of(ErrNotSent), Error("no socket")}).Wrap("the query was never sent, because x"));
   };
   w.replies = {{"fe80::53%eth9 A", notSent}, {"fe80::53%eth9 AAAA", notSent}};
-  Result r = askWithin(w.input({"fe80::53%eth9"}));
+  Result r = askWithin(w, w.input({"fe80::53%eth9"}));
   ASSERT_EQ(r.Findings.size(), 2u);
   EXPECT_EQ(r.Findings[0].Summary,
             "fe80::53%eth9 gave no answer for www.example.org A: the query was never sent, because x");
@@ -323,7 +324,7 @@ TEST(Ask, UnfinishedAskingIsNotAVerdictOnTheName) {
     w.replies["192.0.2.54 A"] = w.replies["192.0.2.54 AAAA"] = fails(ErrRefused);
     w.system = SystemAnswer{{}, true, report::NoAnswerRefusedByRule};
     w.jumps = c.jumps;
-    Result r = askWithin(w.input({"192.0.2.53", "192.0.2.54"}));
+    Result r = askWithin(w, w.input({"192.0.2.53", "192.0.2.54"}));
     EXPECT_EQ(r.Status, status::UNKNOWN) << c.name;
     EXPECT_EQ(r.Reason, c.reason) << c.name;
     EXPECT_EQ(r.Detail, "no address came back for this name, and this layer did not finish looking: " +
@@ -340,7 +341,7 @@ TEST(Ask, TruncatedAnswerStopsTheComparison) {
   };
   w.replies["192.0.2.53 AAAA"] = answers({});
   w.system = SystemAnswer{{"192.0.2.3"}, true, {}};
-  Result r = askWithin(w.input({"192.0.2.53"}));
+  Result r = askWithin(w, w.input({"192.0.2.53"}));
   EXPECT_EQ(r.Status, status::PASS);
   EXPECT_TRUE(r.Findings.back().NameResolution->Divergence.empty());
   EXPECT_TRUE(r.Detail.ends_with(", and 1 answer(s) did not fit, so the two views were not compared"))
@@ -372,7 +373,7 @@ TEST(Ask, UnreadableRepliesSayWhy) {
   for (const auto& [reply, summary] : cases) {
     World w;
     w.replies["192.0.2.53 A"] = reply;
-    Result r = askWithin(w.input({"192.0.2.53"}));
+    Result r = askWithin(w, w.input({"192.0.2.53"}));
     EXPECT_EQ(r.Findings[0].NameResolution->NoAnswer, report::NoAnswerUnreadableAnswer);
     EXPECT_EQ(r.Findings[0].Summary, summary);
     // Nothing answered and the system was not there: the first silence seen names the reason.
@@ -384,7 +385,7 @@ TEST(Ask, UnreadableRepliesSayWhy) {
 TEST(Ask, DeadlinePassedLeavesEveryQueryUnasked) {
   World w;
   w.system = SystemAnswer{{"192.0.2.1"}, true, {}};
-  Result r = askWithin(w.input({"192.0.2.53", "192.0.2.54"}), milliseconds(-1));
+  Result r = askWithin(w, w.input({"192.0.2.53", "192.0.2.54"}), milliseconds(-1));
   EXPECT_TRUE(w.sent.empty());
   EXPECT_EQ(w.idsDrawn, 0);
   EXPECT_EQ(noAnswers(r), std::vector<std::string>(5, "not_asked"));
@@ -440,7 +441,7 @@ TEST(Ask, OneLensOrNone) {
   for (const auto& c : cases) {
     World w;
     w.system = c.system;
-    Result r = askWithin(w.input(c.resolvers));
+    Result r = askWithin(w, w.input(c.resolvers));
     EXPECT_EQ(r.Status, c.status) << c.name;
     EXPECT_EQ(r.Reason, c.reason) << c.name;
     EXPECT_EQ(r.Detail, c.detail) << c.name;
@@ -473,7 +474,7 @@ TEST(Ask, DerivedSystemViewSaysWhetherTheHostsFileTookPart) {
     Input in = w.input({});
     in.Sources = c.sources;
     in.SourcesError = c.error;
-    Result r = askWithin(in);
+    Result r = askWithin(w, in);
     EXPECT_EQ(r.Findings[0].Source, report::SourceDerived);
     EXPECT_EQ(
         r.Findings[0].Summary,

@@ -6,11 +6,12 @@ namespace lv::resolve {
 
 // The time left is spread evenly over the queries still to come, so a slow resolver cannot starve
 // the ones after it; PerQuery bounds each query on its own.
+// Queries are timed, and what is left measured, on the context's own monotonic clock.
 queryCap capFor(const Context& ctx, const Input& in, int queriesLeft) {
   const bool perQuery = in.PerQuery > std::chrono::nanoseconds::zero();
   auto deadline = ctx.Deadline();
   if (!deadline) return perQuery ? queryCap{true, in.PerQuery} : queryCap{true, std::nullopt};
-  auto share = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - in.Now());
+  auto share = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - ctx.Now());
   if (share <= std::chrono::nanoseconds::zero()) return queryCap{false, std::nullopt};
   if (queriesLeft > 1) share /= queriesLeft;
   return queryCap{true, perQuery ? std::min(share, in.PerQuery) : share};

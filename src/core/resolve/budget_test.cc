@@ -26,14 +26,15 @@ TEST(CapFor, SpreadsWhatIsLeftOverTheQueriesToCome) {
   };
   const auto now = Context::Clock::now();
   for (const auto& c : cases) {
-    Input in{.Now = [now] { return now; }, .PerQuery = c.perQuery};
-    auto ctx = Context::Background();
+    Input in{.PerQuery = c.perQuery};
+    auto [ctx, stop] = Context::WithClock(Context::Background(), [now] { return now; });
     Context::CancelFunc cancel = [] {};
     if (c.left) std::tie(ctx, cancel) = Context::WithDeadline(ctx, now + *c.left);
     queryCap got = capFor(ctx, in, c.queries);
     EXPECT_EQ(got.asked, c.want.asked) << c.name;
     EXPECT_EQ(got.limit, c.want.limit) << c.name;
     cancel();
+    stop();
   }
 }
 

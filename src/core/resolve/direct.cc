@@ -29,9 +29,9 @@ answer askDirect(const Context& ctx, const Input& in, const std::string& resolve
   if (!query) return answer{.noAnswer = report::NoAnswerUnreadableAnswer};
 
   auto [qctx, cancel] = contextFor(ctx, cap);
-  const auto start = in.Now();
+  const auto start = ctx.Now();
   auto reply = in.Exchange(qctx, resolver, *query);
-  const auto elapsed = in.Now() - start;
+  const auto elapsed = ctx.Now() - start;
   cancel();
 
   answer a = reply ? read(in, t, id, *reply) : answer{.noAnswer = noAnswerFor(reply.error())};

@@ -29,9 +29,6 @@ using Exchange = std::function<lv::Result<dnsmsg::Bytes>(const Context& ctx, con
                                                          std::span<const std::uint8_t> query)>;
 // A fresh identifier for every query; predictable ones would let an off-path answer pass as ours.
 using QueryID = std::function<std::uint16_t()>;
-// The clock that times each query and measures what is left of the layer's deadline.
-using Now = std::function<Context::Clock::time_point()>;
-
 struct SystemAnswer {
   std::vector<std::string> Addresses;  // in the order the platform gave them
   bool ViaPlatform = false;            // false when the program's own resolver had to do the work
@@ -66,7 +63,6 @@ struct Input {
   std::optional<Error> ResolversError;
   resolve::Exchange Exchange;
   resolve::QueryID QueryID;
-  resolve::Now Now;
   SystemLookup System;
   NameSources Sources;
   std::optional<Error> SourcesError;

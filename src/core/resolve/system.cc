@@ -56,9 +56,9 @@ systemOutcome askSystem(const Context& ctx, const Input& in, int queriesLeft) {
   queryCap cap = capFor(ctx, in, queriesLeft);
   if (!cap.asked) return systemOutcome{.got = SystemAnswer{.NoAnswer = report::NoAnswerNotAsked}};
   auto [sctx, cancel] = contextFor(ctx, cap);
-  const auto start = in.Now();
+  const auto start = ctx.Now();
   SystemAnswer got = in.System(sctx, in.Name);
-  const auto elapsed = in.Now() - start;
+  const auto elapsed = ctx.Now() - start;
   cancel();
   return systemOutcome{.got = std::move(got),
                        .elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)};

@@ -20,7 +20,6 @@ std::optional<Result> unwired(const Input& in) {
       {bool(in.OtherChains), "no way to learn whether other addresses presented other chains was supplied, so one address's chain could not be told from the server's"},
       {!in.Machine.OS.empty(), "no platform was supplied, so a command this machine could run could not be written"},
       {!in.Probes.empty(), "no probes were supplied, so nothing on this machine was asked"},
-      {bool(in.Now), "no clock was supplied, so how long a probe may run inside the time this layer has left could not be worked out"},
   });
 }
 // clang-format on

@@ -36,12 +36,10 @@ TEST(Ask, MissingPortsAreNamedInOrder) {
       {[](Input& in) { in.OtherChains = nullptr; }, "no way to learn whether other addresses"},
       {[](Input& in) { in.Machine.OS.clear(); }, "no platform was supplied"},
       {[](Input& in) { in.Probes.clear(); }, "no probes were supplied"},
-      {[](Input& in) { in.Now = nullptr; }, "no clock was supplied"},
   };
   for (const auto& c : cases) {
     Input in = InputWith({{"git", Returning({})}});
     c.remove(in);
-    in.Now = c.start == "no clock was supplied" ? nullptr : in.Now;
     Result r = Ask(Context::Background(), in);
     EXPECT_EQ(r.Status, status::UNKNOWN);
     EXPECT_EQ(r.Reason, status::ProbeError);

@@ -52,7 +52,6 @@ inline Input InputWith(std::map<std::string, Probe> probes, std::string issuer =
   in.OtherChains = [] { return 0; };
   in.Probes = std::move(probes);
   in.Machine = Machine{"linux", "/home/ada", ""};
-  in.Now = [] { return report::Instant{}; };
   return in;
 }
 

@@ -43,7 +43,6 @@ struct Input {
   bool Plaintext = false;
   std::map<std::string, Probe> Probes;  // by family ID
   trust::Machine Machine;
-  std::function<report::Instant()> Now;
   std::chrono::nanoseconds PerProbe{0};  // zero or less: no limit of its own per probe
 };
 
