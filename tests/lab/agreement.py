@@ -23,6 +23,7 @@ from dataclasses import dataclass
 import world as worlds
 from checks import ANY, Layer
 from model import Run, Scenario, World
+from steps import PLACEHOLDER, foreign_write
 from servers import DNS, TLS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -283,7 +284,7 @@ class FixesWork:
         for i, row in enumerate(refusing):
             if not row.get("fix"):
                 continue
-            command = row["fix"]["command"].replace("<certificate.pem>", o.live.fields["root"])
+            command = row["fix"]["command"].replace(PLACEHOLDER, o.live.fields["root"])
             command = command.replace("<alias>", f"lab-fixed-{i}")
             label, words = f"{row['runtime']} {row['instance']}", shlex.split(command)
             print(f"agreement: fix for {label}: {command}")
@@ -291,9 +292,7 @@ class FixesWork:
                 name, _, value = words[1].partition("=")
                 extra[i] = {name: value}
                 continue
-            written = words[-1] if words[:1] == ["cat"] else (
-                words[words.index("-keystore") + 1] if "-keystore" in words[:-1] else None)
-            elsewhere = _not_the_worlds(o.live, written)
+            elsewhere = foreign_write(o.live, command)
             if elsewhere:
                 problems.append(f"{label}: the fix {command!r} was not run: {elsewhere}")
                 continue
@@ -308,18 +307,6 @@ class FixesWork:
             if did != "accepted":
                 problems.append(f"{row['runtime']} {row['instance']}: still {did} after the fixes: {said[-400:]}")
         return problems + ([] if again else ["no row refused for an unknown authority, so no fix was tried"])
-
-
-def _not_the_worlds(live, path):
-    """Why a fix may not write this file (None when it is the world's own: under its /etc/ssl, or its folder)."""
-    if not path or not path.startswith("/"):
-        return f"this check runs only commands that append to or import into one named file, and {path!r} is none"
-    if not os.path.isdir(os.path.join(worlds.NETNS_ETC, live.ns.name, "ssl")):
-        return "the world has no /etc/ssl of its own"
-    real = live.ns.sh(["readlink", "-f", path], check=False).stdout.strip()
-    if real.startswith("/etc/ssl/") or real.startswith(live.workdir + "/"):
-        return None
-    return f"{path} is {real}, which is not the world's own file"
 
 
 def _try(live, env, row):

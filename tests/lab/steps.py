@@ -2,9 +2,29 @@
 would run it, or the fix command an earlier run's report suggested. Each is called with the built world
 and the outcomes of the runs before, and returns the problems it found."""
 
+import os
+import shlex
 from dataclasses import dataclass
 
+import world as worlds
+
 PLACEHOLDER = "<certificate.pem>"
+
+
+def foreign_write(live, command):
+    """Why a fix command may not run in this world (None when the one file it writes is the world's own:
+    under its /etc/ssl, or its folder), so a fix never reaches the machine's own bundle or Java store."""
+    words = shlex.split(command)
+    path = words[-1] if words[:1] == ["cat"] else (
+        words[words.index("-keystore") + 1] if "-keystore" in words[:-1] else None)
+    if not path or not path.startswith("/"):
+        return f"this lab runs only fixes that append to or import into one named file, and {path!r} is none"
+    if not os.path.isdir(os.path.join(worlds.NETNS_ETC, live.ns.name, "ssl")):
+        return "the world has no /etc/ssl of its own"
+    real = live.ns.sh(["readlink", "-f", path], check=False).stdout.strip()
+    if real.startswith("/etc/ssl/") or real.startswith(live.workdir + "/"):
+        return None
+    return f"{path} is {real}, which is not the world's own file"
 
 
 def _bare(live):
@@ -47,6 +67,9 @@ class ApplyFix:
         if not fixes:
             return [f"run {self.run} offers no fix for a {self.runtime} row"]
         line = fixes[0]["command"].replace(PLACEHOLDER, live.pki.authority(self.authority))
+        elsewhere = foreign_write(live, line)
+        if elsewhere:
+            return [f"the fix {line!r} was not run: {elsewhere}"]
         # The user's shell finds the system's tools, and the world's runtimes after them.
         shell = [f"PATH=/usr/sbin:/usr/bin:/sbin:/bin:{live.bin}", f"HOME={live.home}"]
         done = live.ns.sh(["env", "-i", *shell, "/bin/sh", "-c", line], check=False)
