@@ -12,6 +12,7 @@
 #include "adapter/pythonprobe/answer.h"
 #include "adapter/pythonprobe/rows.h"
 #include "adapter/pythonprobe/script.h"
+#include "core/fanout/fanout.h"
 
 namespace lv::pythonprobe {
 namespace {
@@ -140,9 +141,18 @@ std::string ScriptTarget(std::string_view head, const std::function<std::string(
 trust::Probe Probe(Ports ports) {
   return [ports = std::move(ports)](const Context& ctx,
                                     const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
-    std::vector<report::TrustStore> rows;
-    for (auto& in : Interpreters(ports)) {
+    // Each interpreter starts its own process and imports pip, which is most of the probe's time, so
+    // they are asked side by side; the rows still come in the order PATH found them. Asked one after
+    // another, a few interpreters on a busy machine outlast the layer's limit and the last ones lose
+    // their rows.
+    auto found = Interpreters(ports);
+    auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
+      auto& in = found[static_cast<std::size_t>(i)];
       in.why = Ask(ctx, ports, in.path, in.reply);
+    });
+    if (!asked) return Fail(asked.error());
+    std::vector<report::TrustStore> rows;
+    for (auto& in : found) {
       auto at = ports.Clock();
       rows.push_back(PythonRow(ports, in.path, in.selected_by, in.why.empty() ? &in.reply : nullptr, in.why, chain, at));
       if (in.why.empty() && in.reply.Pip)

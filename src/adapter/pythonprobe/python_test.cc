@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
 #include "adapter/probe/fakefs_test.h"
 #include "adapter/probe/mint_test.h"
 
@@ -41,6 +45,8 @@ struct World {
   std::string answer;  // what every interpreter prints
   bool addressed = false;
   std::vector<std::string> asked;
+  std::mutex mu;
+  int running = 0, most_at_once = 0;
 
   std::string Reply(const std::string& der, int flags, const std::string& pip = "null") {
     return fmt::format(R"({{"Version":"3.12.1","executable":"/usr/bin/python3","openssl":[3,0,0,11,0],"flags":{},)"
@@ -56,7 +62,17 @@ struct World {
     };
     ports.Files = fs.List();
     ports.Run = [this](const Context&, const std::string& exe, const std::vector<std::string>& args) -> Result<probe::Output> {
-      asked.push_back(exe);
+      {
+        std::lock_guard lock(mu);
+        asked.push_back(exe);
+        most_at_once = std::max(most_at_once, ++running);
+      }
+      // Long enough that interpreters asked side by side overlap.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      {
+        std::lock_guard lock(mu);
+        --running;
+      }
       EXPECT_EQ(args.at(0), "-I");
       return probe::Output{answer, "", 0, answer.size() > 100000};
     };
@@ -83,7 +99,9 @@ TEST(PythonProbe, OneRowPerInterpreterJudgedByItsFlags) {
   EXPECT_EQ(rows[0].TrustsPresentedChain, true);
   EXPECT_EQ(rows[1].Instance, "/b/python3");
   EXPECT_EQ(*rows[1].SelectedBy, std::vector<std::string>{"PATH"});
+  std::ranges::sort(w.asked);
   EXPECT_EQ(w.asked, (std::vector<std::string>{"/a/python", "/b/python3"}));  // never the shell a shim runs
+  EXPECT_EQ(w.most_at_once, 2);  // asked side by side, rows still in PATH order
 
   // Without the partial-chain bit only a self-signed certificate ends a chain.
   auto other = Make({"/CN=Other Root", {}, 2, 9, CAExtensions()});
