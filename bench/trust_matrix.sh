@@ -51,15 +51,34 @@ keytool_ms() {
   echo "$slowest"
 }
 
-whole=() plain=() alone=()
+# Every Python interpreter the probe asks (the rows of the last https run), each run alone with the
+# probe's own arguments and script: on a machine with several interpreters this can be the slowest probe.
+python_ms() {
+  python3 - "$work/https.json" "$(dirname "$0")/../src/adapter/pythonprobe/script.h" <<'PY'
+import json, re, subprocess, sys, time
+rows = json.load(open(sys.argv[1]))["layers"][5]["findings"]
+paths = sorted({f["trust_store"]["instance"] for f in rows if f["trust_store"] and f["trust_store"]["runtime"] == "python"})
+script = re.search(r'R"PY\((.*?)\)PY"', open(sys.argv[2]).read(), re.S).group(1)
+slowest = 0
+for path in paths:
+    start = time.monotonic()
+    subprocess.run([path, "-I", "-S", "-B", "-c", script], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    slowest = max(slowest, int((time.monotonic() - start) * 1000))
+print(slowest)
+PY
+}
+
+whole=() plain=() alone=() py=()
 for ((r = 0; r < rounds; r++)); do
   whole+=("$(run_ms "https://127.0.0.1:$port/" https)")
   plain+=("$(run_ms "http://127.0.0.1:$port/" http)")
   alone+=("$(keytool_ms)")
+  py+=("$(python_ms)")
 done
 w=$(printf '%s\n' "${whole[@]}" | median)
 p=$(printf '%s\n' "${plain[@]}" | median)
 k=$(printf '%s\n' "${alone[@]}" | median)
+q=$(printf '%s\n' "${py[@]}" | median)
 python3 - "$work/https.json" <<'PY' || true
 import json, sys
 rows = json.load(open(sys.argv[1]))["layers"][5]["findings"]
@@ -70,5 +89,7 @@ echo "whole run over https (median of $rounds): ${w} ms"
 echo "whole run over http, no matrix:      ${p} ms"
 echo "trust matrix (difference):           $((w - p)) ms"
 echo "slowest keytool listing alone:       ${k} ms"
+echo "slowest Python interpreter alone:    ${q} ms"
 [[ "$k" -gt 0 ]] || { echo "no Java installation under /usr/lib/jvm to compare with" >&2; exit 0; }
 awk -v a="$((w - p))" -v b="$k" 'BEGIN { printf "ratio (matrix / slowest keytool): %.2f\n", a / b }'
+awk -v a="$((w - p))" -v b="$((k > q ? k : q))" 'BEGIN { printf "ratio (matrix / slowest single probe command): %.2f\n", a / b }'
