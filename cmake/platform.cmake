@@ -10,7 +10,6 @@ if(WIN32)
     adapter/curlprobe adapter/dns adapter/gitprobe adapter/handshake
     adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
     adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
-    adapter/tcp
     cmd/linkvetter)
   # These tests make their certificates and requests by running the openssl program through
   # POSIX process calls (the shared helper of the certificate facts); the libraries themselves

@@ -43,8 +43,9 @@ void CloseSocket(SocketHandle s);
 
 // The error number of this thread's last failed socket call: errno, or WSAGetLastError() on Windows.
 int LastSocketError();
-// Whether that number only says a non-blocking call has not finished yet (would block, in progress,
-// interrupted).
+// Whether that number, from a non-blocking connect, says the connect goes on in the background.
+bool ConnectPending(int err);
+// Whether that number, from a read or write on a non-blocking socket, only says to wait and try again.
 bool WouldBlock(int err);
 // The system's words for a socket error number, lower-case first, without a final full stop.
 std::string SocketErrorText(int err);

@@ -23,8 +23,13 @@ int LastSocketError() {
   return errno;
 }
 
+// An interrupted connect goes on in the background, just like one in progress.
+bool ConnectPending(int err) {
+  return err == EINPROGRESS || err == EINTR;
+}
+
 bool WouldBlock(int err) {
-  return err == EINPROGRESS || err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+  return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
 }
 
 std::string SocketErrorText(int err) {

@@ -43,8 +43,12 @@ int LastSocketError() {
   return ::WSAGetLastError();
 }
 
-bool WouldBlock(int err) {
+bool ConnectPending(int err) {
   return err == WSAEWOULDBLOCK || err == WSAEINPROGRESS || err == WSAEINTR;
+}
+
+bool WouldBlock(int err) {
+  return err == WSAEWOULDBLOCK || err == WSAEINTR;
 }
 
 std::string SocketErrorText(int err) {
