@@ -43,6 +43,8 @@ void CloseSocket(SocketHandle s);
 
 // The error number of this thread's last failed socket call: errno, or WSAGetLastError() on Windows.
 int LastSocketError();
+// Clears it, for calls (a TLS library's reads and writes) that may fail without setting it.
+void ClearSocketError();
 // Whether that number, from a non-blocking connect, says the connect goes on in the background.
 bool ConnectPending(int err);
 // Whether that number, from a read or write on a non-blocking socket, only says to wait and try again.

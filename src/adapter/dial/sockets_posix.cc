@@ -24,6 +24,10 @@ int LastSocketError() {
 }
 
 // An interrupted connect goes on in the background, just like one in progress.
+void ClearSocketError() {
+  errno = 0;
+}
+
 bool ConnectPending(int err) {
   return err == EINPROGRESS || err == EINTR;
 }

@@ -43,6 +43,10 @@ int LastSocketError() {
   return ::WSAGetLastError();
 }
 
+void ClearSocketError() {
+  ::WSASetLastError(0);
+}
+
 bool ConnectPending(int err) {
   return err == WSAEWOULDBLOCK || err == WSAEINPROGRESS || err == WSAEINTR;
 }

@@ -58,7 +58,7 @@ const ErrorId& kindOf(const Error& err) {
   }
   if (err.As<dial::Refusal>()) return ErrRefusedByRule;
   if (const auto* sys = err.As<SystemError>()) {
-    const ErrorId* kind = kOwnKind(sys->Errno);
+    const ErrorId* kind = ErrorKind(sys->Errno);
     return kind != nullptr ? *kind : ErrReset;
   }
   if (err.Is(ErrDeadlineExceeded)) return ErrTimeout;
@@ -73,6 +73,10 @@ const ErrorId* LinuxErrorKind(int errnum) {
 
 const ErrorId* WindowsErrorKind(int code) {
   return lookUp(kWindows, code);
+}
+
+const ErrorId* ErrorKind(int number) {
+  return kOwnKind(number);
 }
 
 Error SystemFailure(int errnum, const std::string& doing) {

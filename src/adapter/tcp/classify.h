@@ -17,6 +17,8 @@ Error SystemFailure(int errnum, const std::string& doing);
 // no kind of its own (which reads as a reset). Classify reads this platform's numbers.
 const ErrorId* LinuxErrorKind(int errnum);
 const ErrorId* WindowsErrorKind(int code);
+// The same for this platform's numbers.
+const ErrorId* ErrorKind(int number);
 
 // One of ErrRefusedByRule, ErrRefused, ErrTimeout, ErrReset, ErrUnreachable: a kind already carried is
 // kept; then the error number decides; a deadline that passed is a time-out; anything else a reset.
