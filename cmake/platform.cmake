@@ -7,7 +7,7 @@ if(WIN32)
   # signals, file descriptors) and have no *_windows.cc counterpart so far. Each leaves this list
   # when its Windows side lands; the packages after them link them and leave with them.
   list(APPEND LV_LEFT_OUT
-    adapter/curlprobe adapter/dns adapter/gitprobe adapter/handshake
+    adapter/curlprobe adapter/gitprobe adapter/handshake
     adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
     adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
     adapter/tcp

@@ -1,7 +1,9 @@
-#include <iphlpapi.h>
+// Winsock's header first: iphlpapi.h needs its types, and windows.h would otherwise bring the old one.
 #include <winsock2.h>
 
 #include <windows.h>
+
+#include <iphlpapi.h>
 
 #include <cstddef>
 #include <memory>

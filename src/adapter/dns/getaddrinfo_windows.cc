@@ -1,9 +1,7 @@
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "adapter/dial/sockets.h"
 #include "adapter/dns/system.h"
 #include "adapter/file/wide.h"
 #include "core/netaddr/netaddr.h"
@@ -14,15 +12,6 @@ namespace {
 struct freeInfo {
   void operator()(ADDRINFOW* ai) const { ::FreeAddrInfoW(ai); }
 };
-
-// Winsock, started once for the process and left to the process's end.
-bool winsockStarted() {
-  static const bool started = [] {
-    WSADATA data{};
-    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
 
 // The address in the same canonical text the direct view writes.
 std::string textOf(const ADDRINFOW& ai) {
@@ -44,7 +33,7 @@ std::string textOf(const ADDRINFOW& ai) {
 const AnswerCodes kAnswerCodes{.noName = WSAHOST_NOT_FOUND, .noData = WSANO_DATA, .tryAgain = WSATRY_AGAIN};
 
 PlatformAnswer Getaddrinfo(const std::string& name) {
-  if (!winsockStarted()) return PlatformAnswer{.code = WSANOTINITIALISED};
+  if (!dial::StartSockets()) return PlatformAnswer{.code = WSANOTINITIALISED};
   ADDRINFOW hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
