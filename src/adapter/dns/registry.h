@@ -37,6 +37,9 @@ class RegistryKey {
 // Opens a key below HKEY_LOCAL_MACHINE for reading; null when it cannot be opened.
 using OpenKey = std::function<std::unique_ptr<RegistryKey>(const std::string& path)>;
 
+// The registry of this Windows machine (defined only in the Windows build).
+OpenKey LiveRegistry();
+
 // The servers the registry lists, and why the walk stopped early, when it did.
 struct RegistryServers {
   std::vector<std::string> servers;
