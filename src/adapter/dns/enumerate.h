@@ -1,4 +1,5 @@
-// Which resolvers this machine uses, read the way glibc's resolver reads them.
+// Which resolvers this machine uses: on Linux read the way glibc's resolver reads them, on Windows
+// from GetNetworkParams and the registry (discover.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 namespace lv::dns {
 
+// The resolver files of Linux.
 inline constexpr std::string_view kResolvConf = "/etc/resolv.conf";
 // What systemd-resolved publishes as the servers behind its local stub.
 inline constexpr std::string_view kStubUpstream = "/run/systemd/resolve/resolv.conf";
@@ -24,8 +26,9 @@ inline constexpr int kMaxAsked = 3;
 // included, each written canonically ("nameserver 127.054.1" is 127.44.0.1), an IPv6 zone kept.
 std::vector<std::string> NameserverLines(std::string_view text);
 
-// Reads kResolvConf through source (the guarded file source, capped at kMaxResolverFile), and
-// kStubUpstream as well when the machine asks a local stub.
+// On Linux reads kResolvConf through source (the guarded file source, capped at kMaxResolverFile),
+// and kStubUpstream as well when the machine asks a local stub. Windows reads no file, so source is
+// not used there, and its list is never trimmed.
 Result<resolve::Nameservers> Enumerate(const file::Source& source);
 
 }  // namespace lv::dns

@@ -4,6 +4,7 @@
 
 #include "adapter/dns/responder_test.h"
 #include "adapter/dns/socket.h"
+#include "adapter/dns/wine_test.h"
 #include "core/dnsmsg/fake_answer.h"
 #include "core/dnsmsg/wire.h"
 
@@ -119,6 +120,9 @@ TEST(Exchange, FailuresKeepTheirIdentity) {
 }
 
 TEST(Exchange, PortWithNobodyListeningIsATransportErrorNotATimeout) {
+  // Windows reports the port-unreachable answer as a reset on the next read; Wine never wakes a wait
+  // for it, so there the read runs into the deadline.
+  if (UnderWine()) GTEST_SKIP() << "Wine does not report an unreachable port on a connected UDP socket";
   std::string address;
   {
     Responder gone([](const auto&) { return std::vector<dnsmsg::Bytes>{}; }, 0);

@@ -1,18 +1,15 @@
 // A UDP server on 127.0.0.1 that answers each query it receives with scripted datagrams.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "adapter/dial/sockets.h"
+#include "adapter/dial/wait.h"
 #include "core/dnsmsg/dnsmsg.h"
 
 namespace lv::dns {
@@ -24,13 +21,13 @@ class Responder {
 
   // Serves at most queries queries, and gives up on waiting for one after two seconds.
   explicit Responder(Script script, int queries = 1) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    s_ = dial::OpenSocket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (s_ == dial::kNoSocket || ::bind(s_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        ::getsockname(s_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
       return;
     }
     port_ = ntohs(a.sin_port);
@@ -38,7 +35,7 @@ class Responder {
   }
   ~Responder() {
     if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
+    dial::CloseSocket(s_);
   }
 
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -47,23 +44,27 @@ class Responder {
  private:
   void serve(const Script& script, int queries) {
     while (received_ < queries) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) return;
+      auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(2));
+      const bool ready = dial::WaitFd(ctx, s_, POLLIN).has_value();
+      cancel();
+      if (!ready) return;
       dnsmsg::Bytes query(4096);
-      sockaddr_in from{};
+      sockaddr_storage from{};
       socklen_t len = sizeof from;
-      ssize_t n = ::recvfrom(fd_, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      const auto n = ::recvfrom(s_, reinterpret_cast<char*>(query.data()), static_cast<int>(query.size()), 0,
+                                reinterpret_cast<sockaddr*>(&from), &len);
       if (n < 0) return;
       query.resize(static_cast<std::size_t>(n));
       // Counted before answering: the caller may read the count as soon as the answer lands.
       ++received_;
       for (const auto& d : script(query)) {
-        ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        ::sendto(s_, reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&from), len);
       }
     }
   }
 
-  int fd_ = -1;
+  dial::SocketHandle s_ = dial::kNoSocket;
   unsigned short port_ = 0;
   std::atomic<int> received_ = 0;
   std::thread thread_;

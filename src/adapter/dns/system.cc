@@ -1,7 +1,5 @@
 #include "adapter/dns/system.h"
 
-#include <netdb.h>
-
 #include <array>
 #include <condition_variable>
 #include <mutex>
@@ -9,37 +7,32 @@
 
 #include <fmt/format.h>
 
-#include "adapter/dns/enumerate.h"
 #include "adapter/dns/targets.h"
-#include "adapter/file/errors.h"
 
 namespace lv::dns {
 namespace {
 
 using Clock = Context::Clock;
 
-// The loopback glibc asks when resolv.conf lists no nameserver.
-constexpr std::string_view kFallbackResolver = "127.0.0.1";
-
 // What the platform's answer codes mean; a definite "does not exist" is an answer.
 struct codeMeaning {
   int code;
   const report::NoAnswer* noAnswer;
 };
-const std::array<codeMeaning, 4> kCodes{{
-    {0, nullptr},
-    {EAI_NONAME, nullptr},
-    {EAI_NODATA, nullptr},
-    {EAI_AGAIN, &report::NoAnswerTimeout},
-}};
 
 resolve::SystemAnswer answerOf(const PlatformAnswer& got) {
+  const std::array<codeMeaning, 4> codes{{
+      {0, nullptr},
+      {kAnswerCodes.noName, nullptr},
+      {kAnswerCodes.noData, nullptr},
+      {kAnswerCodes.tryAgain, &report::NoAnswerTimeout},
+  }};
   resolve::SystemAnswer a{.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
-  for (const auto& c : kCodes) {
+  for (const auto& c : codes) {
     if (c.code == got.code) a.NoAnswer = c.noAnswer ? *c.noAnswer : report::NoAnswer();
   }
   if (got.code == 0) a.Addresses = got.addresses;
-  a.TryAgain = got.code == EAI_AGAIN;
+  a.TryAgain = got.code == kAnswerCodes.tryAgain;
   return a;
 }
 
@@ -107,15 +100,6 @@ bool permitted(const dial::Permission& mayReach, const PlatformResolvers& resolv
 }
 
 }  // namespace
-
-PlatformResolvers ResolvConfResolvers(file::Source source) {
-  return [source = std::move(source)]() -> Result<std::vector<std::string>> {
-    auto ns = Enumerate(source);
-    if (!ns && !ns.error().Is(file::ErrNotExist)) return Fail(ns.error());
-    if (!ns || ns->ToAsk.empty()) return std::vector<std::string>{std::string(kFallbackResolver)};
-    return ns->ToAsk;
-  };
-}
 
 resolve::SystemLookup System(dial::Permission mayReach, PlatformResolvers resolvers, PlatformLookup lookup) {
   return [mayReach = std::move(mayReach), resolvers = std::move(resolvers), lookup = std::move(lookup)](

@@ -1,0 +1,52 @@
+// A registry in memory: keys by path, each with its values and sub-keys, and a listing that can be
+// made to fail at an index.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter/dns/registry.h"
+
+namespace lv::dns {
+
+struct FakeKey {
+  std::map<std::string, Result<RegistryValue>> values;
+  std::vector<std::string> subKeys;
+  std::optional<std::uint32_t> listingFailsAt;
+};
+
+inline Result<RegistryValue> Sz(std::string text) {
+  return RegistryValue{kRegSz, std::move(text)};
+}
+
+// Opens the keys of keys; counts every open, so a test can see what the walk looked at.
+inline OpenKey FakeRegistry(std::map<std::string, FakeKey> keys, std::vector<std::string>* opened = nullptr) {
+  class key : public RegistryKey {
+   public:
+    explicit key(FakeKey k) : k_(std::move(k)) {}
+    Result<RegistryValue> Value(const std::string& name) override {
+      auto it = k_.values.find(name);
+      if (it == k_.values.end()) return Fail("the value is not there");
+      return it->second;
+    }
+    Result<std::optional<std::string>> SubKey(std::uint32_t index) override {
+      if (k_.listingFailsAt && index >= *k_.listingFailsAt) return Fail("access is denied");
+      if (index >= k_.subKeys.size()) return std::nullopt;
+      return k_.subKeys[index];
+    }
+
+   private:
+    FakeKey k_;
+  };
+  return [keys = std::move(keys), opened](const std::string& path) -> std::unique_ptr<RegistryKey> {
+    if (opened) opened->push_back(path);
+    auto it = keys.find(path);
+    if (it == keys.end()) return nullptr;
+    return std::make_unique<key>(it->second);
+  };
+}
+
+}  // namespace lv::dns

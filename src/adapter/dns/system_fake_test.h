@@ -1,0 +1,40 @@
+// Helpers of the system lookup's tests: a permission over a list, a fixed resolver list, and a lookup
+// under a budget.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapter/dns/system.h"
+
+namespace lv::dns {
+
+inline dial::Permission Allowing(std::vector<std::string> addresses) {
+  auto targets = std::make_shared<allowed::Targets>();
+  for (const auto& a : addresses) (void)targets->Allow(a, allowed::Resolver);
+  return dial::MakePermission(std::make_shared<const allowed::Targets>(targets->Frozen()));
+}
+
+inline PlatformResolvers Listing(std::vector<std::string> resolvers) {
+  return [resolvers]() -> Result<std::vector<std::string>> { return resolvers; };
+}
+
+inline resolve::SystemAnswer LookUp(const resolve::SystemLookup& system,
+                                    std::chrono::milliseconds budget = std::chrono::milliseconds(2000)) {
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), budget);
+  auto got = system(ctx, "www.example.org");
+  cancel();
+  return got;
+}
+
+// The system view of a platform lookup that answers code (with an address, which only a success
+// may keep).
+inline resolve::SystemAnswer LookUpAnswering(int code) {
+  return LookUp(System(Allowing({"192.0.2.53:53"}), Listing({"192.0.2.53"}), [code](const std::string&) {
+    return PlatformAnswer{{"192.0.2.9"}, code};
+  }));
+}
+
+}  // namespace lv::dns

@@ -1,0 +1,61 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "adapter/dns/enumerate.h"
+#include "adapter/dns/system.h"
+#include "adapter/dns/system_fake_test.h"
+
+namespace lv::dns {
+namespace {
+
+using L = std::vector<std::string>;
+
+TEST(System, WinsockAnswerCodes) {
+  const std::vector<std::pair<int, report::NoAnswer>> cases{
+      {WSAHOST_NOT_FOUND, {}},  // the name does not exist: an answer
+      {WSANO_DATA, {}},
+      {WSATRY_AGAIN, report::NoAnswerTimeout},
+      {WSANO_RECOVERY, report::NoAnswerTransportError},
+      {WSAEAFNOSUPPORT, report::NoAnswerTransportError},
+  };
+  for (const auto& [code, want] : cases) {
+    auto got = LookUpAnswering(code);
+    EXPECT_EQ(got.NoAnswer, want) << code;
+    EXPECT_EQ(got.TryAgain, code == WSATRY_AGAIN) << code;
+    EXPECT_TRUE(got.Addresses.empty()) << code;
+  }
+}
+
+// The hosts file answers this name, so no resolver is asked.
+TEST(Getaddrinfo, LocalhostThroughWinsock) {
+  PlatformAnswer got = Getaddrinfo("localhost");
+  ASSERT_EQ(got.code, 0);
+  ASSERT_FALSE(got.addresses.empty());
+  for (const auto& a : got.addresses) EXPECT_TRUE(a == "127.0.0.1" || a == "::1") << a;
+}
+
+// The list is the machine's own; what holds on every machine is how its parts relate.
+TEST(Enumerate, TheMachinesOwnList) {
+  auto ns = Enumerate(nullptr);
+  ASSERT_TRUE(ns) << ns.error().Text();
+  EXPECT_TRUE(ns->From == "GetNetworkParams and the registry" ||
+              ns->From.starts_with("GetNetworkParams only, because the registry could not be read: "))
+      << ns->From;
+  for (const auto& a : ns->ToAsk) {
+    EXPECT_FALSE(a.empty());
+    EXPECT_NE(std::find(ns->Known.begin(), ns->Known.end(), a), ns->Known.end()) << a;
+  }
+  EXPECT_EQ(ns->BeyondLimit, 0);
+  EXPECT_EQ(ns->Repeated, 0);
+
+  auto resolvers = ResolvConfResolvers(nullptr)();
+  ASSERT_TRUE(resolvers) << resolvers.error().Text();
+  EXPECT_EQ(*resolvers, ns->ToAsk);
+}
+
+}  // namespace
+}  // namespace lv::dns
