@@ -8,8 +8,8 @@ if(WIN32)
   # when its Windows side lands; the packages after them link them and leave with them.
   list(APPEND LV_LEFT_OUT
     adapter/curlprobe adapter/dial adapter/dns adapter/gitprobe adapter/handshake
-    adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
-    adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
+    adapter/javaprobe adapter/nodeprobe adapter/pac
+    adapter/proxyauth adapter/pythonprobe adapter/systemstore
     adapter/tcp
     cmd/linkvetter)
   # These tests make their certificates and requests by running the openssl program through
