@@ -7,9 +7,8 @@ if(WIN32)
   # signals, file descriptors) and have no *_windows.cc counterpart so far. Each leaves this list
   # when its Windows side lands; the packages after them link them and leave with them.
   list(APPEND LV_LEFT_OUT
-    adapter/curlprobe adapter/dial adapter/dns adapter/gitprobe adapter/handshake
-    adapter/javaprobe adapter/nodeprobe adapter/pac
-    adapter/proxyauth adapter/pythonprobe adapter/systemstore
+    adapter/dial adapter/dns adapter/handshake adapter/pac
+    adapter/proxyauth adapter/systemstore
     adapter/tcp
     cmd/linkvetter)
   # These tests make their certificates and requests by running the openssl program through
