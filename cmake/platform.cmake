@@ -9,11 +9,9 @@ if(WIN32)
   list(APPEND LV_LEFT_OUT
     adapter/curlprobe adapter/dial adapter/dns adapter/gitprobe adapter/handshake
     adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
-    adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
+    adapter/probe adapter/proxyauth adapter/pythonprobe
     adapter/tcp
     cmd/linkvetter)
-  # These tests make their certificates and requests by running the openssl program through
-  # POSIX process calls (the shared helper of the certificate facts); the libraries themselves
-  # build, and the same code is tested on Linux.
-  list(APPEND LV_TESTS_LEFT_OUT tool/cert tool/certfacts tool/csr)
+  # The system store's library builds; its tests link the probe framework, which has no Windows side yet.
+  list(APPEND LV_TESTS_LEFT_OUT adapter/systemstore)
 endif()
