@@ -7,11 +7,6 @@ if(WIN32)
   # signals, file descriptors) and have no *_windows.cc counterpart so far. Each leaves this list
   # when its Windows side lands; the packages after them link them and leave with them.
   list(APPEND LV_LEFT_OUT
-    adapter/curlprobe adapter/dial adapter/dns adapter/gitprobe adapter/handshake
-    adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
-    adapter/probe adapter/proxyauth adapter/pythonprobe
-    adapter/tcp
+    adapter/dns adapter/pac adapter/proxyauth
     cmd/linkvetter)
-  # The system store's library builds; its tests link the probe framework, which has no Windows side yet.
-  list(APPEND LV_TESTS_LEFT_OUT adapter/systemstore)
 endif()

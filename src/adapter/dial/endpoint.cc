@@ -1,15 +1,12 @@
 #include "adapter/dial/endpoint.h"
 
-#include <arpa/inet.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include <charconv>
 #include <cstring>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "adapter/dial/zone.h"
 #include "base/text.h"
 #include "core/netaddr/netaddr.h"
 #include "core/tcp/literal.h"
@@ -19,7 +16,7 @@ namespace {
 
 Result<unsigned> zoneIndex(const std::string& zone) {
   if (zone.empty()) return 0u;
-  if (unsigned i = ::if_nametoindex(zone.c_str()); i != 0) return i;
+  if (unsigned i = InterfaceIndex(zone); i != 0) return i;
   unsigned n = 0;
   auto [end, ec] = std::from_chars(zone.data(), zone.data() + zone.size(), n);
   if (ec == std::errc() && end == zone.data() + zone.size() && n != 0) return n;

@@ -2,11 +2,10 @@
 // an IP literal with an optional IPv6 zone ("fe80::53%eth0"), and a port.
 #pragma once
 
-#include <sys/socket.h>
-
 #include <string>
 #include <string_view>
 
+#include "adapter/dial/sockets.h"
 #include "base/error.h"
 
 namespace lv::dial {
@@ -23,7 +22,7 @@ Result<std::string> AddressPort(std::string_view address, int port);
 
 // The socket address of an IP literal and port. An IPv4-mapped address is the IPv4 address it stands
 // for (which also works where IPv6 sockets may not reach IPv4); a zone names an interface, or is its
-// index.
+// index (on Windows, where zones are written as indexes, only the index).
 Result<Endpoint> EndpointFor(std::string_view address, int port);
 // The same, from an AddressPort text ("[fe80::53%eth0]:53").
 Result<Endpoint> EndpointOf(std::string_view addressPort);

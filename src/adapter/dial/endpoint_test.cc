@@ -1,15 +1,12 @@
 #include "adapter/dial/endpoint.h"
 
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
 
 namespace lv::dial {
 namespace {
 
 // DNS and TCP both dial through these, so a zone or a mapped address works for both alike.
 TEST(Endpoint, LiteralsWithZonesAndMappedAddresses) {
-  const unsigned lo = ::if_nametoindex("lo");
   struct Case {
     std::string addressPort;
     int family;    // AF_UNSPEC: refused
@@ -19,7 +16,6 @@ TEST(Endpoint, LiteralsWithZonesAndMappedAddresses) {
       {"192.0.2.1:53", AF_INET, 0},
       {"[::ffff:192.0.2.1]:443", AF_INET, 0},  // dialled as the IPv4 address it stands for
       {"[2001:db8::1]:443", AF_INET6, 0},
-      {"[fe80::53%lo]:53", AF_INET6, lo},
       {"[fe80::53%7]:53", AF_INET6, 7},
       {"[fe80::53%nosuch0]:53", AF_UNSPEC, 0},
       {"[fe80::53%]:53", AF_UNSPEC, 0},

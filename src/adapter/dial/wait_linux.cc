@@ -53,7 +53,7 @@ int timeoutFor(const Context& ctx) {
 
 }  // namespace
 
-Result<short> WaitFd(const Context& ctx, int fd, short events) {
+Result<short> WaitFd(const Context& ctx, SocketHandle fd, short events) {
   Wakeup wake(ctx);
   if (wake.Fd() < 0) return Fail(fmt::format("no wakeup descriptor could be made: {}", std::strerror(errno)));
   for (;;) {

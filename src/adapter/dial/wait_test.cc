@@ -1,51 +1,73 @@
 #include "adapter/dial/wait.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
+
+#include "adapter/dial/loopback_test.h"
 
 namespace lv::dial {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Pair {
-  int fd[2] = {-1, -1};
-  Pair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd), 0); }
-  ~Pair() {
-    ::close(fd[0]);
-    ::close(fd[1]);
-  }
-};
-
 // A cancellation wakes the wait at once, without a deadline to run into; readiness and the deadline
 // end it as well.
 TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
-  Pair s;
+  LoopbackPair s;
   auto [ctx, cancel] = Context::WithCancel(Context::Background());
   const auto started = Context::Clock::now();
   std::jthread canceller([cancel = cancel] {
     std::this_thread::sleep_for(50ms);
     cancel();
   });
-  auto waited = WaitFd(ctx, s.fd[0], POLLIN);
+  auto waited = WaitFd(ctx, s.Near(), POLLIN);
   ASSERT_FALSE(waited);
   EXPECT_TRUE(waited.error().Is(ErrCanceled));
   EXPECT_LT(Context::Clock::now() - started, 2s);  // no deadline: only the cancellation could end it
 
   auto [short_, release] = Context::WithTimeout(Context::Background(), 30ms);
-  auto late = WaitFd(short_, s.fd[0], POLLIN);
+  auto late = WaitFd(short_, s.Near(), POLLIN);
   release();
   ASSERT_FALSE(late);
   EXPECT_TRUE(late.error().Is(ErrDeadlineExceeded));
 
-  ASSERT_EQ(::write(s.fd[1], "x", 1), 1);
-  auto ready = WaitFd(Context::Background(), s.fd[0], POLLIN);
-  ASSERT_TRUE(ready) << ready.error().Text();
-  EXPECT_TRUE(*ready & POLLIN);
+  // Room to write is there at once, and stays there across waits.
+  for (int i = 0; i < 2; ++i) {
+    auto writable = WaitFd(Context::Background(), s.Near(), POLLOUT);
+    ASSERT_TRUE(writable) << writable.error().Text();
+    EXPECT_TRUE(*writable & POLLOUT);
+  }
+
+  // Data sent before the wait began, and still unread on the next wait.
+  ASSERT_EQ(::send(s.Far(), "x", 1, 0), 1);
+  for (int i = 0; i < 2; ++i) {
+    auto ready = WaitFd(Context::Background(), s.Near(), POLLIN);
+    ASSERT_TRUE(ready) << ready.error().Text();
+    EXPECT_TRUE(*ready & POLLIN);
+  }
+  char got = 0;
+  ASSERT_EQ(::recv(s.Near(), &got, 1, 0), 1);
+
+  // Data, and then the end of the stream, arriving while the wait is under way.
+  std::jthread sender([&s] {
+    std::this_thread::sleep_for(50ms);
+    (void)::send(s.Far(), "y", 1, 0);
+  });
+  auto arrived = WaitFd(Context::Background(), s.Near(), POLLIN);
+  ASSERT_TRUE(arrived) << arrived.error().Text();
+  ASSERT_EQ(::recv(s.Near(), &got, 1, 0), 1);
+  EXPECT_EQ(got, 'y');
+  sender.join();
+  std::jthread closer([&s] {
+    std::this_thread::sleep_for(50ms);
+    s.CloseFar();
+  });
+  auto [bounded, stop] = Context::WithTimeout(Context::Background(), 5s);
+  auto closed = WaitFd(bounded, s.Near(), POLLIN);
+  stop();
+  ASSERT_TRUE(closed) << closed.error().Text();
+  EXPECT_EQ(::recv(s.Near(), &got, 1, 0), 0);
 }
 
 // Budgets read the context's own clock, which a test may substitute.

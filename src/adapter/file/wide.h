@@ -14,6 +14,10 @@ namespace lv::file {
 std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
+// What the system says for one of its error numbers (GetLastError, WSAGetLastError), lower-case first
+// and without the final full stop; "system error N" when it has no words for it.
+std::string SystemWords(std::uint32_t code);
+
 // "op path: what the system said" for a GetLastError number, recognisable as ErrNotExist when nothing
 // is there and as ErrPermission when access was denied.
 Error WinError(std::string_view op, std::string_view path, std::uint32_t code);

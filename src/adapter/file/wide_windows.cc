@@ -28,15 +28,21 @@ std::string Narrow(std::wstring_view utf16) {
   return out;
 }
 
-Error WinError(std::string_view op, std::string_view path, std::uint32_t code) {
+std::string SystemWords(std::uint32_t code) {
   wchar_t* message = nullptr;
   DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string said = n > 0 ? Narrow(std::wstring_view(message, n)) : fmt::format("system error {}", code);
+  std::string said = n > 0 ? Narrow(std::wstring_view(message, n)) : std::string();
   if (message != nullptr) ::LocalFree(message);
   said = std::string(text::TrimSpace(said));
   if (said.ends_with('.')) said.pop_back();
-  if (!said.empty()) said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
+  if (said.empty()) return fmt::format("system error {}", code);
+  said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
+  return said;
+}
+
+Error WinError(std::string_view op, std::string_view path, std::uint32_t code) {
+  const std::string said = SystemWords(code);
   std::string text = path.empty() ? fmt::format("{}: {}", op, said) : fmt::format("{} {}: {}", op, path, said);
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Error::Of(ErrNotExist, std::move(text));
   if (code == ERROR_ACCESS_DENIED) return Error::Of(ErrPermission, std::move(text));

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
+#include "adapter/tcp/classify.h"
 #include "core/handshake/handshake.h"
+#include "core/tcp/tcp.h"
 
 namespace lv::handshake::live {
 namespace {
@@ -52,7 +53,8 @@ bool endedHere(const Stop& stop) {
 }
 
 Error failure(const Context& ctx, const Stop& stop, bool certificatesRead) {
-  if (ctx.Done() || stop.sysErrno == ETIMEDOUT) return Error::Of(ErrTimeout);
+  const ErrorId* network = stop.sysErrno != 0 ? tcp::live::ErrorKind(stop.sysErrno) : nullptr;
+  if (ctx.Done() || network == &tcp::ErrTimeout) return Error::Of(ErrTimeout);
   if (certificatesRead || !endedHere(stop)) return Error::Of(ErrRejected);
   return Ended(bounded(wordsOf(stop)));
 }

@@ -13,7 +13,7 @@ namespace lv::handshake::live {
 // What the library said when the handshake stopped.
 struct Stop {
   int sslError = 0;                  // SSL_get_error
-  int sysErrno = 0;                  // errno of a failed read or write, else 0
+  int sysErrno = 0;                  // the socket error number of a failed read or write, else 0
   std::vector<unsigned long> codes;  // the library's error queue, oldest first
 };
 

@@ -11,6 +11,13 @@
 namespace lv::handshake::live {
 namespace {
 
+// This platform's socket error number for a connection that timed out.
+#if defined(_WIN32)
+constexpr int kTimedOut = 10060;  // WSAETIMEDOUT
+#else
+constexpr int kTimedOut = ETIMEDOUT;
+#endif
+
 unsigned long ssl(int reason) {
   return ERR_PACK(ERR_LIB_SSL, 0, reason);
 }
@@ -57,7 +64,7 @@ TEST(Failure, WhoEndedIt) {
        &ErrRejected},
       {"a failed read", {SSL_ERROR_SYSCALL, ECONNRESET, {}}, false, false, &ErrRejected},
       {"a clean close", {SSL_ERROR_ZERO_RETURN, 0, {}}, false, false, &ErrRejected},
-      {"the network timed out", {SSL_ERROR_SYSCALL, ETIMEDOUT, {}}, false, false, &ErrTimeout},
+      {"the network timed out", {SSL_ERROR_SYSCALL, kTimedOut, {}}, false, false, &ErrTimeout},
       {"the deadline passed", {SSL_ERROR_WANT_READ, 0, {}}, true, true, &ErrTimeout},
   };
   OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS, nullptr);  // the words come from the library's table

@@ -2,7 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 
 #include <array>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "adapter/dial/sockets.h"
 #include "adapter/dial/wait.h"
 #include "adapter/handshake/certificates.h"
 #include "adapter/handshake/failure.h"
@@ -84,7 +84,7 @@ std::string versionName(int version, const SSL* ssl) {
 
 // Waits for the socket to be ready for what the library wants (an error on it counts as ready: the
 // library reads it); false once the context is done or waiting itself fails.
-bool await(const Context& ctx, int fd, short events) {
+bool await(const Context& ctx, dial::SocketHandle fd, short events) {
   return dial::WaitFd(ctx, fd, events).has_value();
 }
 
@@ -112,16 +112,16 @@ Presented presented(SSL* ssl, const Flags& flags, const std::string& serverName)
 // At TLS 1.3 our handshake call returns before the server has read our empty certificate; a server
 // that requires one says so only afterwards, with an alert. Reads until that alert, a ticket or data
 // (the server went on), or the end of the attempt's time (nothing said against it).
-lv::Result<void> accepted(const Context& ctx, SSL* ssl, int fd, const Flags& flags) {
+lv::Result<void> accepted(const Context& ctx, SSL* ssl, dial::SocketHandle fd, const Flags& flags) {
   char byte = 0;
   for (;;) {
     std::size_t n = 0;
-    errno = 0;
+    dial::ClearSocketError();
     if (SSL_read_ex(ssl, &byte, 1, &n) == 1) return {};
     int sslError = SSL_get_error(ssl, 0);
     if (flags.ticket) return {};  // whatever follows the ticket, the server went on
     if (sslError != SSL_ERROR_WANT_READ) {
-      const int sysErrno = sslError == SSL_ERROR_SYSCALL ? errno : 0;
+      const int sysErrno = sslError == SSL_ERROR_SYSCALL ? dial::LastSocketError() : 0;
       return Fail(failure(ctx, TakeStop(sslError, sysErrno), true));
     }
     if (!await(ctx, fd, POLLIN)) return {};
@@ -130,7 +130,7 @@ lv::Result<void> accepted(const Context& ctx, SSL* ssl, int fd, const Flags& fla
 
 }  // namespace
 
-lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& target) {
+lv::Result<Presented> negotiate(const Context& ctx, dial::SocketHandle fd, const std::string& target) {
   // A name written with the root's trailing dot is the same name: sent and checked without it, as
   // other clients do (DNS keeps it).
   const std::string serverName = target.ends_with('.') ? target.substr(0, target.size() - 1) : target;
@@ -138,7 +138,8 @@ lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& t
   auto sslCtx = configured(flags);
   if (!sslCtx) return Fail(sslCtx.error());
   SSLPtr ssl(SSL_new(sslCtx->get()), SSL_free);
-  if (!ssl || SSL_set_fd(ssl.get(), fd) != 1) {
+  // OpenSSL takes a Winsock SOCKET as an int, which holds every handle Windows gives out.
+  if (!ssl || SSL_set_fd(ssl.get(), static_cast<int>(fd)) != 1) {
     ERR_clear_error();
     return Fail(Ended("it could not take the connection"));
   }
@@ -149,11 +150,11 @@ lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& t
 
   ERR_clear_error();
   for (;;) {
-    errno = 0;
+    dial::ClearSocketError();
     int rc = SSL_connect(ssl.get());
     if (rc == 1) break;
     int sslError = SSL_get_error(ssl.get(), rc);
-    int sysErrno = sslError == SSL_ERROR_SYSCALL ? errno : 0;
+    int sysErrno = sslError == SSL_ERROR_SYSCALL ? dial::LastSocketError() : 0;
     short events = sslError == SSL_ERROR_WANT_READ ? POLLIN : sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
     if (events == 0 || !await(ctx, fd, events)) {
       return Fail(failure(ctx, TakeStop(sslError, sysErrno), flags.read));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "adapter/dial/sockets.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "core/handshake/handshake.h"
@@ -12,6 +13,6 @@ namespace lv::handshake::live {
 // Verification off (and the library's security level with it), TLS 1.2 at least, SNI for a name that
 // is not an address (without a trailing dot), ALPN h2 then http/1.1, an empty certificate when the
 // server asks for one. The socket stays the caller's.
-lv::Result<Presented> negotiate(const Context& ctx, int fd, const std::string& serverName);
+lv::Result<Presented> negotiate(const Context& ctx, dial::SocketHandle fd, const std::string& serverName);
 
 }  // namespace lv::handshake::live

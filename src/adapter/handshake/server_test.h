@@ -2,36 +2,53 @@
 // Free of the test framework, so the benchmarks use them too.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "adapter/dial/sockets.h"
+#include "adapter/dial/wait.h"
+
 namespace lv::handshake::live::fixture {
 
 using CtxPtr = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+using dial::SocketHandle;
+
+// The next connection, blocking, not inherited by children, with 5-second read and write limits.
+inline SocketHandle acceptLimited(SocketHandle listener) {
+#if defined(_WIN32)
+  SocketHandle c = ::accept(listener, nullptr, nullptr);
+  u_long off = 0;  // Windows hands on the listener's non-blocking mode
+  if (c != dial::kNoSocket) ::ioctlsocket(c, FIONBIO, &off);
+  const DWORD limit = 5000;
+#else
+  SocketHandle c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  const timeval limit{5, 0};
+#endif
+  if (c == dial::kNoSocket) return c;
+  ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  return c;
+}
 
 class Server {
  public:
   // serve gets each accepted connection (blocking, with 5-second read and write limits) and returns
   // when done with it; the server closes it.
-  explicit Server(std::function<void(int fd)> serve) : serve_(std::move(serve)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit Server(std::function<void(SocketHandle fd)> serve) : serve_(std::move(serve)) {
+    fd_ = dial::OpenSocket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (fd_ == dial::kNoSocket || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        ::listen(fd_, 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
       return;  // Port() stays 0
     }
     port_ = ntohs(a.sin_port);
@@ -39,7 +56,7 @@ class Server {
   }
   ~Server() {
     thread_ = {};  // asks the loop to stop and joins it
-    ::close(fd_);
+    dial::CloseSocket(fd_);
   }
 
   // 0 when no listener could be opened.
@@ -49,25 +66,40 @@ class Server {
  private:
   void loop(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
+      auto [slice, release] = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(50));
+      const bool pending = dial::WaitFd(slice, fd_, POLLIN).has_value();
+      release();
+      if (!pending) continue;
+      SocketHandle c = acceptLimited(fd_);
+      if (c == dial::kNoSocket) continue;
       ++accepted_;
-      timeval limit{5, 0};
-      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-      ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
       serve_(c);
-      ::close(c);
+      dial::CloseSocket(c);
     }
   }
 
-  std::function<void(int)> serve_;
-  int fd_ = -1;
+  std::function<void(SocketHandle)> serve_;
+  SocketHandle fd_ = dial::kNoSocket;
   int port_ = 0;
   std::atomic<int> accepted_{0};
   std::jthread thread_;
 };
+
+// Answers anything with an HTTP error, as a plain web server on the TLS port would.
+inline void PlainHTTP(SocketHandle fd) {
+  char buf[512];
+  if (::recv(fd, buf, sizeof buf, 0) > 0) {
+    const std::string reply = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    (void)::send(fd, reply.data(), static_cast<int>(reply.size()), 0);
+  }
+}
+
+// Reads what comes and never answers, until the client goes.
+inline void Silent(SocketHandle fd) {
+  char buf[512];
+  while (::recv(fd, buf, sizeof buf, 0) > 0) {
+  }
+}
 
 // Chooses the first of the client's protocols that the server knows, h2 before http/1.1.
 inline int selectALPN(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in,
@@ -96,10 +128,10 @@ inline CtxPtr ServerContext(const SSL_METHOD* method, const std::string& chainPe
 }
 
 // Runs one TLS handshake as the server and closes it cleanly.
-inline std::function<void(int)> TLSServe(std::shared_ptr<SSL_CTX> ctx) {
-  return [ctx](int fd) {
+inline std::function<void(SocketHandle)> TLSServe(std::shared_ptr<SSL_CTX> ctx) {
+  return [ctx](SocketHandle fd) {
     SSL* ssl = SSL_new(ctx.get());
-    SSL_set_fd(ssl, fd);
+    SSL_set_fd(ssl, static_cast<int>(fd));
     if (SSL_accept(ssl) == 1) {
       char buf[64];
       SSL_read(ssl, buf, sizeof buf);  // until the client's close_notify or end of stream

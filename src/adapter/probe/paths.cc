@@ -24,7 +24,9 @@ constexpr std::size_t kHeaderWindow = 4096;
 
 std::string cleaned(const std::string& path) {
   auto s = std::filesystem::path(path).lexically_normal().string();
-  if (s.size() > 1 && s.back() == '/') s.pop_back();
+  // A trailing separator goes, except the one that makes "C:\" a drive's root rather than its current folder.
+  bool driveRoot = kFoldCase && s.size() == 3 && s[1] == ':';
+  if (s.size() > 1 && (s.back() == '/' || s.back() == kSeparator) && !driveRoot) s.pop_back();
   return s;
 }
 

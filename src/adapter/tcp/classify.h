@@ -7,11 +7,18 @@
 
 namespace lv::tcp::live {
 
-// A socket call that failed, with the error number the system gave.
+// A socket call that failed, with the error number the system gave (errno, or Winsock's number).
 struct SystemError : ErrorDetail {
   int Errno = 0;
 };
 Error SystemFailure(int errnum, const std::string& doing);
+
+// The kind a Linux error number or a Winsock error number means by itself; nullptr for one that has
+// no kind of its own (which reads as a reset). Classify reads this platform's numbers.
+const ErrorId* LinuxErrorKind(int errnum);
+const ErrorId* WindowsErrorKind(int code);
+// The same for this platform's numbers.
+const ErrorId* ErrorKind(int number);
 
 // One of ErrRefusedByRule, ErrRefused, ErrTimeout, ErrReset, ErrUnreachable: a kind already carried is
 // kept; then the error number decides; a deadline that passed is a time-out; anything else a reset.

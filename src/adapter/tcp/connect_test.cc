@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "adapter/dial/sockets.h"
+#include "adapter/dial/wait.h"
 #include "adapter/tcp/classify.h"
 #include "adapter/tcp/socket.h"
 #include "adapter/tcp/target.h"
@@ -20,42 +15,47 @@ namespace lv::tcp::live {
 namespace {
 
 using namespace std::chrono_literals;
+using dial::SocketHandle;
+
+// Whether the socket becomes ready to read within the given time.
+bool readable(SocketHandle s, std::chrono::milliseconds wait) {
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), wait);
+  const bool ready = dial::WaitFd(ctx, s, POLLIN).has_value();
+  cancel();
+  return ready;
+}
 
 // A TCP socket on 127.0.0.1 with a port of the system's choosing, listening or just bound.
 class Loopback {
  public:
-  explicit Loopback(bool listening, int backlog = 8) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit Loopback(bool listening, int backlog = 8) : fd_(dial::OpenSocket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+    if (fd_ == dial::kNoSocket || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
         (listening && ::listen(fd_, backlog) != 0)) {
-      ADD_FAILURE() << "no loopback socket: " << std::strerror(errno);
+      ADD_FAILURE() << "no loopback socket: " << dial::SocketErrorText(dial::LastSocketError());
     }
     port_ = ntohs(a.sin_port);
   }
-  ~Loopback() { ::close(fd_); }
+  ~Loopback() { dial::CloseSocket(fd_); }
   int Port() const { return port_; }
   // Whether a connection is waiting to be accepted within the given time.
-  bool Pending(std::chrono::milliseconds wait) const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, static_cast<int>(wait.count())) == 1;
-  }
-  int Accept() const { return ::accept(fd_, nullptr, nullptr); }
+  bool Pending(std::chrono::milliseconds wait) const { return readable(fd_, wait); }
+  SocketHandle Accept() const { return ::accept(fd_, nullptr, nullptr); }
 
  private:
-  int fd_;
+  SocketHandle fd_;
   int port_ = 0;
 };
 
 // Whether the peer of an accepted connection closed it without sending a byte; closes it too.
-bool endsWithoutData(int peer) {
-  pollfd p{peer, POLLIN, 0};
+bool endsWithoutData(SocketHandle peer) {
   char b;
-  bool ended = ::poll(&p, 1, 2000) == 1 && ::read(peer, &b, 1) == 0;
-  ::close(peer);
+  bool ended = readable(peer, 2000ms) && ::recv(peer, &b, 1, 0) == 0;
+  dial::CloseSocket(peer);
   return ended;
 }
 
@@ -122,12 +122,13 @@ TEST(Connect, HandsBackTheOpenSocketAndClosesIt) {
   ASSERT_TRUE(conn.has_value()) << conn.error().Text();
   auto* sock = dynamic_cast<Socket*>(conn->get());
   ASSERT_NE(sock, nullptr);
-  EXPECT_GE(sock->Fd(), 0);
+  EXPECT_NE(sock->Fd(), dial::kNoSocket);
 
-  int peer = server.Accept();
-  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(server.Pending(2s));
+  SocketHandle peer = server.Accept();
+  ASSERT_NE(peer, dial::kNoSocket);
   (*conn)->Close();
-  EXPECT_EQ(sock->Fd(), -1);
+  EXPECT_EQ(sock->Fd(), dial::kNoSocket);
   EXPECT_TRUE(endsWithoutData(peer));
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "adapter/dial/sockets.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "core/tcp/tcp.h"
@@ -14,18 +15,18 @@ namespace lv::tcp::live {
 // An open socket; closed when closed explicitly or dropped.
 class Socket : public tcp::Conn {
  public:
-  explicit Socket(int fd) : fd_(fd) {}
+  explicit Socket(dial::SocketHandle fd) : fd_(fd) {}
   ~Socket() override;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
   void Close() override;
-  int Fd() const { return fd_; }
-  // Hands the descriptor to the caller, who then closes it.
-  int Release();
+  dial::SocketHandle Fd() const { return fd_; }
+  // Hands the socket to the caller, who then closes it.
+  dial::SocketHandle Release();
 
  private:
-  int fd_;
+  dial::SocketHandle fd_;
 };
 
 // Connects to an IP literal and port. Fails once the context is done, with the context's error

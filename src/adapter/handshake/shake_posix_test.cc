@@ -13,7 +13,9 @@ namespace lv::handshake::live {
 namespace {
 
 using namespace std::chrono_literals;
+using fixture::PlainHTTP;
 using fixture::Server;
+using fixture::Silent;
 
 const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { return {}; };
 
@@ -28,22 +30,6 @@ std::function<void(int)> tlsServer(const fixture::Pki& pki, const SSL_METHOD* me
 
 void askForCertificate(SSL_CTX* ctx, int mode) {
   SSL_CTX_set_verify(ctx, mode, [](int, X509_STORE_CTX*) { return 1; });
-}
-
-// Answers anything with an HTTP error, as a plain web server on the TLS port would.
-void plainHTTP(int fd) {
-  char buf[512];
-  if (::read(fd, buf, sizeof buf) > 0) {
-    const std::string reply = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    (void)!::write(fd, reply.data(), reply.size());
-  }
-}
-
-// Reads what comes and never answers, until the client goes.
-void silent(int fd) {
-  char buf[512];
-  while (::read(fd, buf, sizeof buf) > 0) {
-  }
 }
 
 class ShakeTest : public testing::Test {
@@ -119,15 +105,16 @@ TEST_F(ShakeTest, FailureKinds) {
        kAnywhere, 10s, &ErrRejected, "", false},
       // At TLS 1.3 the refusal comes after our handshake call has returned.
       {"client certificate required, at TLS 1.3",
-       tlsServer(*pki, TLS_server_method(),
-                 [&](SSL_CTX* c) { askForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT); }),
+       tlsServer(
+           *pki, TLS_server_method(),
+           [&](SSL_CTX* c) { askForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT); }),
        kAnywhere, 10s, &ErrRejected, "", false},
-      {"plain HTTP on the port", plainHTTP, kAnywhere, 10s, &ErrRejected, "", false},
+      {"plain HTTP on the port", PlainHTTP, kAnywhere, 10s, &ErrRejected, "", false},
       {"server speaks TLS 1.0 only", tls10, kAnywhere, 10s, nullptr, "unsupported protocol", false},
-      {"server never answers", silent, kAnywhere, 300ms, &ErrTimeout, "", false},
-      {"refused by rule", silent, [](const std::string&) -> lv::Result<void> { return Fail("not here"); },
+      {"server never answers", Silent, kAnywhere, 300ms, &ErrTimeout, "", false},
+      {"refused by rule", Silent, [](const std::string&) -> lv::Result<void> { return Fail("not here"); },
        10s, &ErrRefusedByRule, "", false},
-      {"no permission test at all", silent, nullptr, 10s, &ErrRefusedByRule, "", false},
+      {"no permission test at all", Silent, nullptr, 10s, &ErrRefusedByRule, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,11 +194,12 @@ TEST_F(ShakeTest, TrailingDotLeavesSNIAndNameCheck) {
   auto sent = std::make_shared<std::string>();
   auto recordSNI = [sent](SSL_CTX* c) {
     SSL_CTX_set_tlsext_servername_arg(c, sent.get());
-    SSL_CTX_set_tlsext_servername_callback(c, +[](SSL* ssl, int*, void* arg) {
-      const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-      *static_cast<std::string*>(arg) = name ? name : "";
-      return SSL_TLSEXT_ERR_OK;
-    });
+    SSL_CTX_set_tlsext_servername_callback(
+        c, +[](SSL* ssl, int*, void* arg) {
+          const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+          *static_cast<std::string*>(arg) = name ? name : "";
+          return SSL_TLSEXT_ERR_OK;
+        });
   };
   Server server(tlsServer(*pki, TLS_server_method(), recordSNI));
   ASSERT_NE(server.Port(), 0);

@@ -74,15 +74,18 @@ void resetReservedSignals() {
 
 }  // namespace
 
+bool IsAbsolute(std::string_view path) { return path.starts_with('/'); }
+
+std::vector<std::string> Environment() {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e; ++e) entries.emplace_back(*e);
+  return entries;
+}
+
 Result<Child> Start(const Spec& spec) {
   std::vector<std::string> args{spec.Path};
   args.insert(args.end(), spec.Args.begin(), spec.Args.end());
-  std::vector<std::string> env;
-  if (spec.Environment) {
-    env = *spec.Environment;
-  } else {
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  }
+  std::vector<std::string> env = spec.Environment ? *spec.Environment : Environment();
   auto argv = pointersTo(args);
   auto envp = pointersTo(env);
   rlimit lim{};

@@ -1,0 +1,43 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "adapter/dial/sockets.h"
+
+namespace lv::dial {
+
+Result<void> StartSockets() {
+  return {};
+}
+
+SocketHandle OpenSocket(int family, int type, int protocol) {
+  return ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+}
+
+void CloseSocket(SocketHandle s) {
+  if (s != kNoSocket) ::close(s);
+}
+
+int LastSocketError() {
+  return errno;
+}
+
+// An interrupted connect goes on in the background, just like one in progress.
+void ClearSocketError() {
+  errno = 0;
+}
+
+bool ConnectPending(int err) {
+  return err == EINPROGRESS || err == EINTR;
+}
+
+bool WouldBlock(int err) {
+  return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+std::string SocketErrorText(int err) {
+  return std::system_category().message(err);
+}
+
+}  // namespace lv::dial
