@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <mutex>
 #include <thread>
-#include <openssl/evp.h>
 
 #include "adapter/probe/fakefs_test.h"
 #include "adapter/probe/mint_test.h"

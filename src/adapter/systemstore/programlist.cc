@@ -134,7 +134,11 @@ ProgramList ProgramListFrom(const Result<RegistryValue>& encodedCtl,
     list.synced = report::Instant(std::chrono::duration_cast<report::Instant::duration>(since1970));
   }
   if (!encodedCtl) {
-    list.unreadable = fmt::format("could not be read from the registry ({})", encodedCtl.error().Text());
+    const auto& err = encodedCtl.error();
+    const char* how = Is(err, ErrKeyAbsent)      ? "could not be located ({})"
+                      : Is(err, ErrKeyNotOpened) ? "could not be opened in the registry ({})"
+                                                 : "could not be read from the registry ({})";
+    list.unreadable = fmt::format(fmt::runtime(how), err.Text());
     return list;
   }
   auto problem = [&]() -> std::string {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -14,6 +15,7 @@
 #include "base/error.h"
 #include "core/report/bodies.h"
 #include "core/report/model.h"
+#include "core/trust/trust.h"
 
 namespace lv::systemstore {
 
@@ -65,5 +67,42 @@ struct RegistryValue {
 // LastSyncTime (absent when not there).
 ProgramList ProgramListFrom(const Result<RegistryValue>& encodedCtl,
                             const std::optional<RegistryValue>& lastSync);
+
+// How reading the AutoUpdate key failed, as the registry reader marks its errors: the key is not
+// there, or it is there and could not be opened. Any other error is one reading a value.
+inline constexpr ErrorId ErrKeyAbsent{"the registry key is not there"};
+inline constexpr ErrorId ErrKeyNotOpened{"the registry key could not be opened"};
+
+// One chain engine of the platform and the store location whose Root store it trusts.
+struct Engine {
+  const char* instance;
+  std::uint32_t location;  // the system store location of the Root store
+  std::uintptr_t engine;   // the default chain engine: 0 this account's, 1 the machine's
+};
+inline constexpr Engine kEngines[] = {{"CurrentUser", 65536, 0}, {"LocalMachine", 131072, 1}};
+
+// The platform's store and chain engine, and the registry's copy of the root program list.
+struct WindowsPorts {
+  // Every certificate the Root store at a location enumerates (its physical parts may repeat one).
+  std::function<Result<std::vector<Bytes>>(std::uint32_t location)> RootCertificates;
+  // The chain an engine builds for the presented chain (leaf first) at a time, retrieval switched off.
+  std::function<Result<Built>(std::uintptr_t engine, const std::vector<Bytes>& chain, report::Instant at)>
+      BuildChain;
+  std::function<ProgramList()> ReadProgramList;
+  std::function<report::Instant()> Clock;
+};
+
+// The "system-store" probe on Windows: one row per engine, in table order, never an error.
+trust::Probe WindowsProbe(WindowsPorts ports);
+
+// The number of distinct certificates by the SHA-256 digests of their encodings.
+std::int64_t CountDistinct(const std::vector<Bytes>& certificates);
+
+#ifdef _WIN32
+// The live ports: crypt32's Root stores and chain engines, the registry's AutoUpdate key.
+WindowsPorts LiveWindowsPorts(std::function<report::Instant()> clock);
+Result<std::vector<Bytes>> RootCertificates(std::uint32_t location);
+Result<Built> BuildChain(std::uintptr_t engine, const std::vector<Bytes>& chain, report::Instant at);
+#endif
 
 }  // namespace lv::systemstore

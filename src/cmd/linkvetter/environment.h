@@ -70,6 +70,8 @@ struct Environment {
       evaluateScript;
   std::function<proxy::ChallengePort(std::shared_ptr<const allowed::Targets>, std::chrono::nanoseconds perEndpoint)>
       challengeProxy;
+  // The places besides the environment where this platform keeps proxy settings, in their order.
+  proxy::LensesPort platformLenses;
 };
 
 // The ports of this process.

@@ -89,7 +89,11 @@ TEST(Version, FiveLines) {
   EXPECT_EQ(lines[0], "linkvetter: 0.3.0");
   EXPECT_EQ(lines[1], "report schema: 2.5");
   EXPECT_EQ(lines[2], "tool schema: 1.0");
+#ifdef _WIN32
+  EXPECT_EQ(lines[4], "platform: windows/amd64");
+#else
   EXPECT_EQ(lines[4], "platform: linux/amd64");
+#endif
 }
 
 TEST(License, GPLThenNotices) {

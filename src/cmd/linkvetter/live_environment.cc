@@ -19,6 +19,7 @@
 #include "adapter/output/write.h"
 #include "adapter/pac/live.h"
 #include "adapter/proxyauth/proxyauth.h"
+#include "adapter/proxyconf/proxyconf.h"
 #include "adapter/tcp/connect.h"
 #include "adapter/privilege/privilege.h"
 #include "adapter/terminal/capability.h"
@@ -108,6 +109,7 @@ Environment LiveEnvironment() {
     return pac::LiveEvaluate(dial::MakePermission(std::move(targets)), std::move(resolve), kVersion, std::move(url),
                              std::move(host));
   };
+  env.platformLenses = [](const Context& ctx) { return proxyconf::Read(ctx, nullptr); };
   env.challengeProxy = [](std::shared_ptr<const allowed::Targets> targets, std::chrono::nanoseconds perEndpoint) {
     return proxyauth::Ask(dial::MakePermission(std::move(targets)), perEndpoint);
   };

@@ -6,10 +6,14 @@ namespace lv::cmd {
 
 proxy::Input ProxyInput(const Options& o, const url::URL& wire, const Environment& env) {
   proxy::Input in;
-  in.Lenses = [lookup = env.lookupEnv](const Context&) {
+  in.Lenses = [lookup = env.lookupEnv, platform = env.platformLenses](const Context& ctx) {
     proxy::EnvironmentLookup read;
     if (lookup) read = lookup;
-    return std::vector<proxy::Lens>{proxy::EnvironmentLens(read, machine::ProxyVariables())};
+    std::vector<proxy::Lens> lenses{proxy::EnvironmentLens(read, machine::ProxyVariables())};
+    if (platform) {
+      for (auto& lens : platform(ctx)) lenses.push_back(std::move(lens));
+    }
+    return lenses;
   };
   in.Target = proxy::Target{wire.scheme, wire.Hostname(), wire.Port()};
   in.ScriptURL = o.pacURL;

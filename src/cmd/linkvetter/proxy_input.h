@@ -8,8 +8,8 @@
 
 namespace lv::cmd {
 
-// The environment lens comes first; this build reads no other place. The script evaluator and the
-// proxy challenger are absent, and the layer says so in its findings.
+// The environment lens comes first, then the platform's own places in their order. The script
+// evaluator and the proxy challenger are absent, and the layer says so in its findings.
 proxy::Input ProxyInput(const Options& o, const url::URL& wire, const Environment& env);
 
 }  // namespace lv::cmd

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "tool/certfacts/key.h"
-#include "tool/certfacts/pki_test.h"
 #include "tool/certfacts/signature.h"
 #include "tool/certfacts/usage.h"
 
@@ -50,29 +49,6 @@ TEST(KeyUsageNames, InBitOrder) {
       {128 | 256 | 512, {"encipherOnly", "decipherOnly"}},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyUsageNames(c.bits), c.want) << c.bits;
-}
-
-TEST(Usages, ReadFromCertificates) {
-  LV_NEED_PKI(pki);
-  struct Case {
-    std::string name;
-    Names keyUsage, extended;
-  };
-  const std::vector<Case> cases = {
-      {"root", {"keyCertSign", "cRLSign"}, {}},
-      // decipherOnly is bit 8, in the second byte of the bit string.
-      {"leaf",
-       {"digitalSignature", "decipherOnly"},
-       {"serverAuth", "clientAuth", "1.3.6.1.4.1.311.10.3.3", "1.2.3.4"}},
-      {"edroot", {}, {}},
-  };
-  for (const auto& c : cases) {
-    auto cert = fixture::Parsed(pki->Der(c.name));
-    ASSERT_TRUE(cert);
-    EXPECT_EQ(KeyUsageNames(KeyUsageOf(*cert)), c.keyUsage) << c.name;
-    auto split = ExtKeyUsagesOf(ExtKeyUsageOIDs(*cert));
-    EXPECT_EQ(ExtendedKeyUsages(split.Known, split.Unknown), c.extended) << c.name;
-  }
 }
 
 TEST(PublicKey, Words) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tool/certfacts/pki_test.h"
 #include "tool/csr/checks.h"
 
 namespace lv::csr {
@@ -31,62 +30,6 @@ TEST(NameProblem, EachRuleInItsOrder) {
     EXPECT_EQ(got ? std::optional<std::string_view>(*got) : std::nullopt, want) << name;
   }
   EXPECT_EQ(NameProblem(std::string(254, 'a')), "longer than 253 characters");
-}
-
-struct Made {
-  int status;
-  std::string pem;
-};
-Made request(const std::string& args) {
-  auto run = certfacts::fixture::Shell(
-      "command -v openssl >/dev/null || exit 77; d=$(mktemp -d); openssl req -new -nodes -keyout \"$d/k\" "
-      "-subj /CN=a.example.test " + args + " -out \"$d/r\" 2>/dev/null && cat \"$d/r\"; rm -rf \"$d\"", {});
-  return {run.status, run.out};
-}
-
-std::map<std::string, std::string> statuses(const spec::Outcome& o) {
-  std::map<std::string, std::string> out;
-  for (const auto& c : o.Checks) out[c.ID] = c.Status.String();
-  return out;
-}
-
-TEST(Decode, ServerClientAndAuthorityRequests) {
-  auto server = request("-newkey ec -pkeyopt ec_paramgen_curve:P-256 -addext subjectAltName=DNS:a.example.test,DNS:b.example.test "
-                        "-addext extendedKeyUsage=serverAuth");
-  if (server.status == 77) GTEST_SKIP() << "the openssl command is not there";
-  auto o = Decode(server.pem);
-  ASSERT_TRUE(o.has_value()) << o.error().Text();
-  for (const auto& [id, s] : statuses(*o)) EXPECT_EQ(s, "PASS") << id;
-
-  auto client = Decode(request("-newkey rsa:2048 -addext extendedKeyUsage=clientAuth").pem);
-  ASSERT_TRUE(client.has_value());
-  EXPECT_FALSE(statuses(*client).contains("key_type"));
-  EXPECT_EQ(client->Notes.back(), "The request asks for purposes that leave out serving TLS, so its names and its kind "
-                                  "of key are not judged by the rules for a TLS server's certificate.");
-
-  auto ca = Decode(request("-newkey rsa:2048 -addext basicConstraints=critical,CA:TRUE,pathlen:0").pem);
-  ASSERT_TRUE(ca.has_value());
-  bool seen = false;
-  for (const auto& f : ca->View[1].Fields) {
-    if (f.Label == "Authority") seen = f.Value == "asks to be one, with no authority below it";
-  }
-  EXPECT_TRUE(seen);
-  EXPECT_EQ(ca->Data.Find("request")->Find("max_path_length")->Text, "0");
-
-  auto sha1 = Decode(request("-newkey rsa:2048 -sha1 -addext subjectAltName=email:x@example.test").pem);
-  ASSERT_TRUE(sha1.has_value());
-  auto s = statuses(*sha1);
-  EXPECT_EQ(s["signature"], "WARN");
-  EXPECT_EQ(s["names"], "WARN");
-  EXPECT_EQ(sha1->Data.Find("request")->Find("signature_valid")->Text, "true");
-}
-
-TEST(Decode, ACertificateIsSentToTheOtherTool) {
-  LV_NEED_PKI(pki);
-  const auto& der = pki->Der("root");
-  auto o = Decode(std::string(der.begin(), der.end()));
-  ASSERT_FALSE(o.has_value());
-  EXPECT_EQ(o.error().Text(), "The input is a certificate, not a certificate request - linkvetter tool cert reads it.");
 }
 
 }  // namespace

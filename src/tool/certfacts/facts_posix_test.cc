@@ -12,6 +12,7 @@
 #include "tool/certfacts/issued.h"
 #include "tool/certfacts/key.h"
 #include "tool/certfacts/pki_test.h"
+#include "tool/certfacts/rsakey_test.h"
 #include "tool/certfacts/signature.h"
 
 namespace lv::certfacts {
@@ -149,61 +150,6 @@ TEST(IssuedBy, UnreadableParentKeyDecidesOnNames) {
   EXPECT_EQ(ERR_peek_error(), 0UL);
 }
 
-// A public RSA key with a modulus of exactly this many bits; no primes needed for checking sizes.
-KeyPtr rsaKeyOfBits(int bits) {
-  std::unique_ptr<BIGNUM, decltype(&BN_free)> n(BN_new(), BN_free), e(BN_new(), BN_free);
-  BN_set_bit(n.get(), bits - 1);
-  BN_set_bit(n.get(), 0);
-  BN_set_word(e.get(), 65537);
-  std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> bld(OSSL_PARAM_BLD_new(),
-                                                                      OSSL_PARAM_BLD_free);
-  OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get());
-  OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get());
-  std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(bld.get()),
-                                                                 OSSL_PARAM_free);
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
-      EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr), EVP_PKEY_CTX_free);
-  EVP_PKEY* key = nullptr;
-  if (EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
-      EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
-    ADD_FAILURE() << "no RSA key of " << bits << " bits";
-  }
-  return KeyPtr(key);
-}
-
-TEST(Key, RSASizeBoundaries) {
-  struct Case {
-    int bits;
-    status::Status status;
-    bool checkable;
-  };
-  const std::vector<Case> cases = {
-      {1023, status::FAIL, true}, {1024, status::WARN, true},  {2047, status::WARN, true},
-      {2048, status::PASS, true}, {16384, status::PASS, true}, {16385, status::PASS, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bits);
-    auto key = rsaKeyOfBits(c.bits);
-    ASSERT_TRUE(key);
-    auto grade = RSAKeyStatus(key.get());
-    EXPECT_EQ(grade.Status, c.status);
-    EXPECT_EQ(grade.Bits, c.bits);
-    EXPECT_EQ(Checkable(key.get()), c.checkable);
-    EXPECT_EQ(Key(key.get()), (PublicKey{.Algorithm = "RSA", .Bits = c.bits}));
-  }
-}
-
-TEST(Key, OtherKeysPassAndAreCheckable) {
-  for (const char* type : {"ED25519", "X25519"}) {
-    KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, type));
-    ASSERT_TRUE(key) << type;
-    EXPECT_EQ(RSAKeyStatus(key.get()).Status, status::PASS);
-    EXPECT_EQ(RSAKeyStatus(key.get()).Bits, 0);
-    EXPECT_TRUE(Checkable(key.get()));
-    EXPECT_EQ(Key(key.get()).Bits, std::nullopt);
-  }
-}
-
 // A certificate carrying key, named by subject and issuer, signed by some other key.
 X509Ptr certWithKey(EVP_PKEY* key, const X509_NAME* subject, const X509_NAME* issuer) {
   KeyPtr signer(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
@@ -227,7 +173,7 @@ X509Ptr certWithKey(EVP_PKEY* key, const X509_NAME* subject, const X509_NAME* is
 TEST(IssuedBy, ParentKeyTooLargeToCheckDecidesOnNames) {
   LV_NEED_PKI(pki);
   auto leaf = Parsed(pki->Der("leaf"));
-  auto huge = rsaKeyOfBits(16392);
+  auto huge = fixture::RSAKeyOfBits(16392);
   ASSERT_TRUE(leaf && huge);
   const X509_NAME* issuer = X509_get_issuer_name(leaf.get());
   const X509_NAME* stranger = X509_get_subject_name(leaf.get());

@@ -1,0 +1,60 @@
+// The live stores and chain engines. What they hold depends on the machine, so these tests ask only
+// what any machine answers: a private root is trusted nowhere, an expired leaf is out of time, a
+// leaf Windows cannot read is refused by name.
+#include <gtest/gtest.h>
+
+#include "adapter/probe/mint_test.h"
+#include "adapter/systemstore/windows.h"
+
+namespace lv::systemstore {
+namespace {
+
+using namespace probe::mint;
+
+TEST(Live, BothRootStoresEnumerate) {
+  for (const auto& engine : kEngines) {
+    auto found = RootCertificates(engine.location);
+    ASSERT_TRUE(found) << engine.instance << ": " << found.error().Text();
+  }
+}
+
+TEST(Live, APrivateRootIsTrustedByNeitherEngine) {
+  Minted root = Make({"/CN=Private Live Root", {}, 2, 1, CAExtensions()});
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 2, LeafExtensions()}, &root);
+  auto now = std::chrono::system_clock::now();
+  for (const auto& engine : kEngines) {
+    auto built = BuildChain(engine.engine, {Der(leaf), Der(root)}, now);
+    ASSERT_TRUE(built) << built.error().Text();
+    EXPECT_NE(built->status & kMissingAnchorMask, 0u) << engine.instance;
+    ASSERT_FALSE(built->elements.empty());
+    EXPECT_EQ(built->elements.front().der, Der(leaf));
+  }
+  auto rows = WindowsProbe(LiveWindowsPorts([] { return std::chrono::system_clock::now(); }))(
+      Context::Background(), {Der(leaf), Der(root)});
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  for (const auto& row : *rows) {
+    EXPECT_NE(row.TrustsPresentedChain, true) << row.Instance;
+    if (!row.TrustsPresentedChain.has_value()) EXPECT_FALSE(row.NotAssessed.empty()) << row.Instance;
+  }
+}
+
+TEST(Live, AnExpiredLeafIsOutOfTime) {
+  Minted root = Make({"/CN=Private Live Root", {}, 2, 1, CAExtensions()});
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 2, LeafExtensions(), -30, -10}, &root);
+  auto built = BuildChain(0, {Der(leaf), Der(root)}, std::chrono::system_clock::now());
+  ASSERT_TRUE(built) << built.error().Text();
+  EXPECT_NE(built->status & kNotTimeValid, 0u);
+  report::TrustStore s;
+  Judge(s, *built, ProgramList{}, std::chrono::system_clock::now());
+  EXPECT_EQ(s.TrustFailure, report::FailureExpired);
+}
+
+TEST(Live, ALeafWindowsCannotRead) {
+  auto built = BuildChain(0, {Bytes{0x30, 0x03, 0x02, 0x01, 0x00}}, std::chrono::system_clock::now());
+  ASSERT_FALSE(built);
+  EXPECT_TRUE(built.error().Text().starts_with("the presented leaf could not be read by Windows: ")) << built.error().Text();
+}
+
+}  // namespace
+}  // namespace lv::systemstore
