@@ -2,7 +2,6 @@
 // invocation of the command line.
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,13 @@
 #include "cmd/linkvetter/frame.h"
 #include "cmd/linkvetter/interrupt.h"
 #include "cmd/linkvetter/routes.h"
+#include "cmd/linkvetter/streams.h"
 
 namespace {
 
 int MainCode(const std::vector<std::string>& args) {
   using lv::cmd::Environment;
-  // A closed pipe on standard output is a write error to report, not a reason to die.
-  std::signal(SIGPIPE, SIG_IGN);
+  lv::cmd::PrepareStandardStreams();
   // The context and the watcher come first, so that an interrupt while the ports are built already
   // cancels the run, and no thread exists yet that could take the signal in the watcher's place.
   auto [ctx, cancel] = lv::Context::WithCancel(lv::Context::Background());

@@ -1,0 +1,44 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "adapter/systemstore/linux.h"
+#include "cmd/linkvetter/live_trust_platform.h"
+
+namespace lv::cmd {
+
+const char* const kProbePlatform = "linux";
+
+std::optional<std::string> LookupVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::vector<std::string> PathDirectories() {
+  std::vector<std::string> dirs;
+  std::string path = LookupVariable("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) dirs.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return dirs;
+}
+
+std::string AccountHome() {
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr || !pw.pw_dir) return {};
+  return pw.pw_dir;
+}
+
+trust::Probe SystemStoreProbe(file::Source source, probe::Lister lister) {
+  return systemstore::LinuxProbe({std::move(source), std::move(lister), [] { return std::chrono::system_clock::now(); }});
+}
+
+}  // namespace lv::cmd
