@@ -16,6 +16,18 @@ std::string Getenv(const std::string& name) { return LookupVariable(name).value_
 
 }  // namespace
 
+std::vector<std::string> SplitList(const std::string& list, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    auto end = list.find(sep, start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) out.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
   std::map<std::string, trust::Probe> probes;
   auto source = file::Open(kProbeFileLimit);

@@ -16,18 +16,7 @@ std::optional<std::string> LookupVariable(const std::string& name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::vector<std::string> PathDirectories() {
-  std::vector<std::string> dirs;
-  std::string path = LookupVariable("PATH").value_or("");
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) dirs.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return dirs;
-}
+std::vector<std::string> PathDirectories() { return SplitList(LookupVariable("PATH").value_or(""), ':'); }
 
 std::string AccountHome() {
   struct passwd pw {};

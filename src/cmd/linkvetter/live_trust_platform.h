@@ -18,6 +18,8 @@ extern const char* const kProbePlatform;
 std::optional<std::string> LookupVariable(const std::string& name);
 // The folders of PATH in order, empty entries dropped.
 std::vector<std::string> PathDirectories();
+// The non-empty entries of a list split on sep.
+std::vector<std::string> SplitList(const std::string& list, char sep);
 // The home folder of the account this program runs as; empty when unknown.
 std::string AccountHome();
 // The probe of the platform's own store.

@@ -28,15 +28,9 @@ std::optional<std::string> LookupVariable(const std::string& name) {
 // Entries are split on ';'; an entry may sit in double quotes, which are not part of the folder.
 std::vector<std::string> PathDirectories() {
   std::vector<std::string> dirs;
-  std::string path = LookupVariable("PATH").value_or("");
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string entry = path.substr(start, end - start);
+  for (auto& entry : SplitList(LookupVariable("PATH").value_or(""), ';')) {
     if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
     if (!entry.empty()) dirs.push_back(entry);
-    start = end + 1;
   }
   return dirs;
 }
