@@ -9,7 +9,7 @@ if(WIN32)
   list(APPEND LV_LEFT_OUT
     adapter/curlprobe adapter/dns adapter/gitprobe
     adapter/javaprobe adapter/launch adapter/nodeprobe adapter/pac
-    adapter/probe adapter/proxyauth adapter/pythonprobe adapter/systemstore
+    adapter/probe adapter/pythonprobe adapter/systemstore
     cmd/linkvetter)
   # These tests make their certificates and requests by running the openssl program through
   # POSIX process calls (the shared helper of the certificate facts); the libraries themselves
