@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #endif
 
+#include <cstddef>
 #include <string>
 
 #include "base/error.h"
@@ -40,6 +41,11 @@ Result<void> StartSockets();
 SocketHandle OpenSocket(int family, int type, int protocol);
 // Closes a socket; kNoSocket is left alone.
 void CloseSocket(SocketHandle s);
+
+// One send or receive on a socket: the count of bytes moved, or -1 with LastSocketError() saying why.
+// A send to a peer that has gone fails rather than raising a signal.
+long Send(SocketHandle s, const char* data, std::size_t size);
+long Receive(SocketHandle s, char* into, std::size_t size);
 
 // The error number of this thread's last failed socket call: errno, or WSAGetLastError() on Windows.
 int LastSocketError();

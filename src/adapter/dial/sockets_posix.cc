@@ -19,6 +19,14 @@ void CloseSocket(SocketHandle s) {
   if (s != kNoSocket) ::close(s);
 }
 
+long Send(SocketHandle s, const char* data, std::size_t size) {
+  return ::send(s, data, size, MSG_NOSIGNAL);
+}
+
+long Receive(SocketHandle s, char* into, std::size_t size) {
+  return ::recv(s, into, size, 0);
+}
+
 int LastSocketError() {
   return errno;
 }

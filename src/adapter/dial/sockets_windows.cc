@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <climits>
+
 #include <fmt/format.h>
 
 #include "adapter/dial/sockets.h"
@@ -37,6 +40,23 @@ SocketHandle OpenSocket(int family, int type, int protocol) {
 
 void CloseSocket(SocketHandle s) {
   if (s != kNoSocket) ::closesocket(s);
+}
+
+namespace {
+
+// Winsock counts in int; a larger buffer is moved in part, as any send or receive may be.
+int clamped(std::size_t size) {
+  return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+}
+
+}  // namespace
+
+long Send(SocketHandle s, const char* data, std::size_t size) {
+  return ::send(s, data, clamped(size), 0);
+}
+
+long Receive(SocketHandle s, char* into, std::size_t size) {
+  return ::recv(s, into, clamped(size), 0);
 }
 
 int LastSocketError() {

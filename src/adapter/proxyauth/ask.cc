@@ -1,23 +1,20 @@
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "adapter/dial/sockets.h"
+#include "adapter/dial/wait.h"
 #include "adapter/proxyauth/proxyauth.h"
 #include "base/text.h"
+
+#if !defined(_WIN32)
+#include <netdb.h>
+#endif
 
 namespace lv::proxyauth {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxResponse = 64 * 1024;
 constexpr std::size_t kBuffer = 4096;
@@ -31,58 +28,55 @@ proxy::ChallengeAnswer NotAsked(std::string detail, std::string unreached = "") 
 
 class Socket {
  public:
-  explicit Socket(int fd = -1) : fd_(fd) {}
-  Socket(Socket&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  explicit Socket(dial::SocketHandle fd = dial::kNoSocket) : fd_(fd) {}
+  Socket(Socket&& o) noexcept : fd_(std::exchange(o.fd_, dial::kNoSocket)) {}
   Socket& operator=(Socket&& o) noexcept {
     std::swap(fd_, o.fd_);
     return *this;
   }
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
+  ~Socket() { dial::CloseSocket(fd_); }
+  dial::SocketHandle fd() const { return fd_; }
 
  private:
-  int fd_;
+  dial::SocketHandle fd_;
 };
 
-// Waits for events until the deadline; false when it passed.
-bool Wait(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return true;
-  }
+// Waits for events until the exchange's context ends; false when it did (its deadline passed, or
+// the run was cancelled). A failure of the wait itself lets the next call report the socket's error.
+bool Wait(const Context& exchange, dial::SocketHandle fd, short events) {
+  auto ready = dial::WaitFd(exchange, fd, events);
+  return ready || !exchange.Done();
 }
 
 enum class Dialed { Ok, Refused, TimedOut };
 
-// Connects to the first address of host:port that accepts before the deadline.
-Dialed Dial(const std::string& endpoint, Clock::time_point deadline, Socket& out) {
+// Connects to the first address of host:port that accepts before the exchange's context ends.
+Dialed Dial(const Context& exchange, const std::string& endpoint, Socket& out) {
   const auto colon = endpoint.rfind(':');
   if (colon == std::string::npos) return Dialed::Refused;
   std::string host = endpoint.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string port = endpoint.substr(colon + 1);
+  if (!dial::StartSockets()) return Dialed::Refused;
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return Dialed::Refused;
   Dialed result = Dialed::Refused;
   for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-    if (s.fd() < 0) continue;
-    if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) continue;
-    if (!Wait(s.fd(), POLLOUT, deadline)) {
+    Socket s(dial::OpenSocket(a->ai_family, a->ai_socktype, a->ai_protocol));
+    if (s.fd() == dial::kNoSocket) continue;
+    if (::connect(s.fd(), a->ai_addr, static_cast<socklen_t>(a->ai_addrlen)) != 0 &&
+        !dial::ConnectPending(dial::LastSocketError())) {
+      continue;
+    }
+    if (!Wait(exchange, s.fd(), POLLOUT)) {
       result = Dialed::TimedOut;
       break;
     }
     int err = 0;
     socklen_t len = sizeof err;
-    ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len);
+    ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
     if (err == 0) {
       out = std::move(s);
       result = Dialed::Ok;
@@ -123,12 +117,10 @@ std::optional<Head> ParseHead(std::string_view head) {
   return h;
 }
 
-proxy::ChallengeAnswer Exchange(const Context& ctx, const proxy::ChallengeRequest& r,
-                                std::chrono::nanoseconds perEndpoint) {
-  auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(perEndpoint);
-  if (auto d = ctx.Deadline(); d && *d < deadline) deadline = *d;
+proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
+                                const proxy::ChallengeRequest& r) {
   Socket s;
-  switch (Dial(r.Endpoint, deadline, s)) {
+  switch (Dial(exchange, r.Endpoint, s)) {
     case Dialed::Ok:
       break;
     case Dialed::TimedOut:
@@ -137,17 +129,19 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const proxy::ChallengeReques
       return NotAsked("this proxy could not be reached: the dial failed", ctx.Done() ? "" : "refused");
   }
   const std::string question =
-      r.Query == "connect"
-          ? fmt::format("CONNECT {} HTTP/1.1\r\nHost: {}\r\n\r\n", r.Authority, r.Authority)
-          : fmt::format("HEAD http://{}/ HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n", r.Authority, r.Authority);
+      r.Query == "connect" ? fmt::format("CONNECT {} HTTP/1.1\r\nHost: {}\r\n\r\n", r.Authority, r.Authority)
+                           : fmt::format("HEAD http://{}/ HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n",
+                                         r.Authority, r.Authority);
   std::string_view rest = question;
+  // clang-format off
   const auto unsent = [] {
     return NotAsked("the question could not be put to this proxy: the connection opened and the request could not be sent");
   };
+  // clang-format on
   while (!rest.empty()) {
-    if (!Wait(s.fd(), POLLOUT, deadline)) return unsent();
-    const ssize_t n = ::send(s.fd(), rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n <= 0 && errno != EAGAIN && errno != EINTR) return unsent();
+    if (!Wait(exchange, s.fd(), POLLOUT)) return unsent();
+    const long n = dial::Send(s.fd(), rest.data(), rest.size());
+    if (n <= 0 && !dial::WouldBlock(dial::LastSocketError())) return unsent();
     if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
   }
   std::string got;
@@ -162,36 +156,47 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const proxy::ChallengeReques
       return a;
     }
     if (got.size() >= kMaxResponse) break;
-    if (!Wait(s.fd(), POLLIN, deadline)) {
+    // clang-format off
+    if (!Wait(exchange, s.fd(), POLLIN)) {
       return NotAsked("this proxy accepted the connection and did not answer within the time this run allows", "silent");
     }
+    // clang-format on
     char buf[kBuffer];
-    const ssize_t n = ::recv(s.fd(), buf, std::min(sizeof buf, kMaxResponse - got.size()), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    const long n = dial::Receive(s.fd(), buf, std::min(sizeof buf, kMaxResponse - got.size()));
+    if (n < 0 && dial::WouldBlock(dial::LastSocketError())) continue;
     if (n <= 0) break;
     got.append(buf, static_cast<std::size_t>(n));
   }
   return NotAsked("this proxy answered with something linkvetter could not read as an HTTP response");
 }
 
+proxy::ChallengeAnswer Bounded(const Context& ctx, const proxy::ChallengeRequest& r,
+                               std::chrono::nanoseconds perEndpoint) {
+  // The deadline is perEndpoint from now, or the run's own when that is earlier.
+  auto [exchange, release] =
+      Context::WithTimeout(ctx, std::chrono::duration_cast<Context::Clock::duration>(perEndpoint));
+  auto answer = Exchange(ctx, exchange, r);
+  release();
+  return answer;
+}
+
 }  // namespace
 
 proxy::ChallengePort Ask(dial::Permission mayReach, std::chrono::nanoseconds perEndpoint) {
+  // clang-format off
   return [mayReach = std::move(mayReach), perEndpoint](const Context& ctx, const proxy::ChallengeRequest& r) {
     if (!mayReach) {
-      return NotAsked("no permission rule was supplied, so no proxy was asked whether it wants credentials, which is a "
-                      "gap in linkvetter rather than anything about this machine");
+      return NotAsked("no permission rule was supplied, so no proxy was asked whether it wants credentials, which is a gap in linkvetter rather than anything about this machine");
     }
     if (r.Endpoint.empty() || r.Authority.empty()) {
-      return NotAsked("this run did not work out both which proxy to ask and which host and port to ask it about, which "
-                      "is a gap in linkvetter rather than anything about this machine");
+      return NotAsked("this run did not work out both which proxy to ask and which host and port to ask it about, which is a gap in linkvetter rather than anything about this machine");
     }
     if (!mayReach(r.Endpoint)) {
-      return NotAsked("linkvetter did not ask this proxy, because its address is not one of the places this run derived "
-                      "from the question it was asked");
+      return NotAsked("linkvetter did not ask this proxy, because its address is not one of the places this run derived from the question it was asked");
     }
-    return Exchange(ctx, r, perEndpoint);
+    return Bounded(ctx, r, perEndpoint);
   };
+  // clang-format on
 }
 
 }  // namespace lv::proxyauth

@@ -1,12 +1,11 @@
 #include "adapter/proxyauth/proxyauth.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "adapter/dial/sockets.h"
+#include "adapter/dial/wait.h"
 
 namespace lv::proxyauth {
 namespace {
@@ -42,7 +41,7 @@ TEST(ParseSchemes, SchemesAndRealms) {
 class Proxy {
  public:
   explicit Proxy(std::string reply, bool silent = false) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = dial::OpenSocket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -51,33 +50,41 @@ class Proxy {
     socklen_t len = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    thread_ = std::thread([this, reply, silent] {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
+    auto [stop, cancel] = Context::WithCancel(Context::Background());
+    stop_ = cancel;
+    thread_ = std::thread([this, stop, reply, silent] {
+      if (!dial::WaitFd(stop, fd_, POLLIN)) return;
+      const dial::SocketHandle c = ::accept(fd_, nullptr, nullptr);
+      if (c == dial::kNoSocket) return;
       char buf[4096];
+      // Each read waits first: the accepted socket may not block, and the test's end wakes the wait.
+      const auto read = [&] {
+        return dial::WaitFd(stop, c, POLLIN) ? dial::Receive(c, buf, sizeof buf) : -1;
+      };
       while (question.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::read(c, buf, sizeof buf);
+        const long n = read();
         if (n <= 0) break;
         question.append(buf, static_cast<std::size_t>(n));
       }
       if (silent) {
-        (void)!::read(c, buf, sizeof buf);  // until the asker gives up
+        (void)read();  // until the asker gives up
       } else {
-        (void)!::write(c, reply.data(), reply.size());
+        (void)dial::Send(c, reply.data(), reply.size());
       }
-      ::close(c);
+      dial::CloseSocket(c);
     });
   }
   ~Proxy() {
-    ::shutdown(fd_, SHUT_RDWR);
+    stop_();
     thread_.join();
-    ::close(fd_);
+    dial::CloseSocket(fd_);
   }
   std::string address;
   std::string question;
 
  private:
-  int fd_ = -1;
+  dial::SocketHandle fd_ = dial::kNoSocket;
+  Context::CancelFunc stop_;
   std::thread thread_;
 };
 
