@@ -7,7 +7,7 @@ if(WIN32)
   # signals, file descriptors) and have no *_windows.cc counterpart so far. Each leaves this list
   # when its Windows side lands; the packages after them link them and leave with them.
   list(APPEND LV_LEFT_OUT
-    adapter/pac cmd/linkvetter)
+    cmd/linkvetter)
   # These tests make their certificates and requests by running the openssl program through
   # POSIX process calls (the shared helper of the certificate facts); the libraries themselves
   # build, and the same code is tested on Linux.

@@ -1,9 +1,14 @@
 #include "adapter/pac/fetch.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#endif
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
-#include <sys/socket.h>
 
 #include <memory>
 #include <mutex>

@@ -1,14 +1,12 @@
 #include "adapter/pac/isolated.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "adapter/pac/lines.h"
+#include "adapter/pac/stream.h"
 #include "adapter/pac/wire.h"
 #include "base/text.h"
 
@@ -30,17 +28,16 @@ class ErrTail {
  public:
   explicit ErrTail(int fd) : fd_(fd) {}
   void Drain() {
-    for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      if (fd_ < 0 || ::poll(&p, 1, 0) <= 0) return;
+    while (fd_ >= 0) {
       char chunk[4096];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) {
+      auto n = ReadSome(fd_, chunk, sizeof chunk, Clock::now());
+      if (!n && Is(n.error(), ErrLineTimeout)) return;  // nothing waiting
+      if (!n || *n == 0) {
         fd_ = -1;
         return;
       }
       const std::size_t room = kMaxStderr - std::min(kMaxStderr, kept_.size());
-      kept_.append(chunk, std::min(room, static_cast<std::size_t>(n)));
+      kept_.append(chunk, std::min(room, *n));
     }
   }
   // The first non-blank line, trimmed and cut at a character boundary.
@@ -182,14 +179,13 @@ wire::Record Isolated::Evaluate(const Context& ctx, std::string_view source, con
   ErrTail err(child->Err);
   Conversation c;
   if (WriteAll(child->In, wire::Encode(q), end)) c = Converse(*child, bounded, running, end, Sandbox, err);
-  ::close(child->In);
-  child->In = -1;
+  CloseStream(child->In);
   const bool ended = !c.result.has_value();
   if (ended) child->End();
   const int code = child->Wait();
   err.Drain();
-  ::close(child->Out);
-  ::close(child->Err);
+  CloseStream(child->Out);
+  CloseStream(child->Err);
   const bool expired = running.Done();
   stop();
 

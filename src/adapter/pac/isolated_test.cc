@@ -6,12 +6,41 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
 
+#include "adapter/file/wide.h"
+#endif
 
 namespace lv::pac {
 namespace {
 
 using namespace std::chrono_literals;
+
+#if defined(_WIN32)
+// The build names the child by its host path, which Windows (and Wine's drive mapping) gives back as a drive path.
+std::string ChildPath() {
+  wchar_t full[MAX_PATH];
+  DWORD n = ::GetFullPathNameW(file::Wide(LV_PAC_CHILD).c_str(), MAX_PATH, full, nullptr);
+  return file::Narrow(std::wstring_view(full, n));
+}
+void SetAct(const char* act) { ::_putenv_s("LV_TEST_CHILD_ACT", act == nullptr ? "" : act); }
+// abort() ends a Windows process with exit code 3.
+constexpr const char* kAbortDetail = "the process running the PAC file ended before it answered, with exit code 3: something broke badly";
+constexpr const char* kMissingChild = "C:\\nonexistent\\linkvetter.exe";
+#else
+std::string ChildPath() { return LV_PAC_CHILD; }
+void SetAct(const char* act) {
+  if (act == nullptr) {
+    ::unsetenv("LV_TEST_CHILD_ACT");
+  } else {
+    ::setenv("LV_TEST_CHILD_ACT", act, 1);
+  }
+}
+// A process ended by a signal has no exit code.
+constexpr const char* kAbortDetail = "the process running the PAC file ended before it answered, with exit code -1: something broke badly";
+constexpr const char* kMissingChild = "/nonexistent/linkvetter";
+#endif
 
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(LV_SOURCE_DIR) + "/src/adapter/pac/testdata/" + name, std::ios::binary);
@@ -23,7 +52,7 @@ std::string Fixture(const std::string& name) {
 // busy machine; a resolver that answers every name, and a pinned clock.
 Isolated Live(std::vector<std::string>* asked = nullptr) {
   Isolated iso;
-  iso.Start = StartProgram(LV_PAC_CHILD);
+  iso.Start = StartProgram(ChildPath());
   iso.Program = "0.3.0";
   iso.Sandbox = LiveSandbox();
   iso.Sandbox.Budget = 5s;
@@ -126,15 +155,15 @@ TEST(Isolated, AChildThatMisbehavesIsItsOwnFailure) {
   const Case cases[] = {
     {"garbage", "evaluator_failed", "the process running the PAC file answered with something this program cannot read"},
     {"silent", "time_limit", "the PAC file was stopped for running past the time this run allows"},
-    {"crash", "evaluator_failed", "the process running the PAC file ended before it answered, with exit code -1: something broke badly"},
+    {"crash", "evaluator_failed", kAbortDetail},
   };
   // clang-format on
   Isolated quick = Live();
   quick.Sandbox.Budget = 1s;
   for (const auto& c : cases) {
-    ::setenv("LV_TEST_CHILD_ACT", c.act, 1);
+    SetAct(c.act);
     auto t = Evaluate(quick, Fixture("ordinary.js"));
-    ::unsetenv("LV_TEST_CHILD_ACT");
+    SetAct(nullptr);
     EXPECT_EQ(t.record.Outcome, c.outcome) << c.act;
     EXPECT_EQ(t.record.Detail, c.detail) << c.act;
   }
@@ -145,7 +174,7 @@ TEST(Isolated, AChildThatMisbehavesIsItsOwnFailure) {
   EXPECT_EQ(t.record.Detail, "the process running the PAC file refused it: the program file is linkvetter 0.3.0 and the "
                              "run that started it is linkvetter 0.2.9, so the file was replaced while the run was going");
   Isolated none = Live();
-  none.Start = StartProgram("/nonexistent/linkvetter");
+  none.Start = StartProgram(kMissingChild);
   EXPECT_EQ(Evaluate(none, "x").record.Detail,
             "the PAC file was not run: the process this program runs PAC files in could not be started");
 }

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "adapter/pac/fence.h"
+
 namespace lv::pac {
 
 namespace {
@@ -10,9 +12,7 @@ namespace {
 Moment SystemNow() {
   Moment m;
   m.Utc = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  const std::time_t t = static_cast<std::time_t>(m.Utc.time_since_epoch().count());
-  std::tm local{};
-  if (::localtime_r(&t, &local) != nullptr) m.LocalOffset = std::chrono::seconds(local.tm_gmtoff);
+  m.LocalOffset = LocalOffset(static_cast<std::time_t>(m.Utc.time_since_epoch().count()));
   return m;
 }
 

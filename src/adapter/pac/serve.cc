@@ -1,8 +1,6 @@
 #include "adapter/pac/serve.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <atomic>
 #include <ctime>
 #include <thread>
@@ -10,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "adapter/interp/interp.h"
+#include "adapter/pac/fence.h"
 #include "adapter/pac/lines.h"
 #include "adapter/pac/wire.h"
 
@@ -28,9 +27,7 @@ constexpr auto kStuckAfterMemory = std::chrono::milliseconds(250);
 Moment Pinned(std::int64_t unixNs) {
   Moment m;
   m.Utc = std::chrono::sys_seconds(std::chrono::seconds(unixNs / 1000000000));
-  const std::time_t t = static_cast<std::time_t>(m.Utc.time_since_epoch().count());
-  std::tm local{};
-  if (::localtime_r(&t, &local) != nullptr) m.LocalOffset = std::chrono::seconds(local.tm_gmtoff);
+  m.LocalOffset = LocalOffset(static_cast<std::time_t>(m.Utc.time_since_epoch().count()));
   return m;
 }
 
@@ -44,21 +41,6 @@ int Refuse(int out, const std::string& why) {
 
 std::uint64_t Saturating4x(std::uint64_t n) { return n > UINT64_MAX / 4 ? UINT64_MAX : n * 4; }
 
-// The operating system's own fence, above ours so that it never decides first.
-void SetFences(const wire::Request& q) {
-  rlimit cpu{};
-  const auto seconds = q.BudgetNs / 1000000000 + 3;
-  cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(seconds);
-  (void)setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(__SANITIZE_ADDRESS__)
-  // The address sanitizer reserves far more address space than any limit of ours allows.
-  rlimit as{};
-  // Four times the ceiling, over what the program itself needs before the script runs.
-  as.rlim_cur = as.rlim_max = static_cast<rlim_t>(Saturating4x(q.Ceiling) + (256u << 20));
-  (void)setrlimit(RLIMIT_AS, &as);
-#endif
-}
-
 // Ends the process when the evaluation holds far more than its ceiling, stays stuck after being stopped
 // for memory, or runs well past its budget.
 class Watchdog {
@@ -71,9 +53,9 @@ class Watchdog {
             if (interp::ProcessInUse() > limit ||
                 (stopped != 0 && now.time_since_epoch().count() - stopped >
                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(kStuckAfterMemory).count())) {
-              ::_exit(kWatchdogMemory);
+              std::_Exit(kWatchdogMemory);
             }
-            if (now > end) ::_exit(kWatchdogTime);
+            if (now > end) std::_Exit(kWatchdogTime);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }) {}
@@ -101,7 +83,7 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
                                    "the file was replaced while the run was going",
                                    program, q->Program));
   }
-  SetFences(*q);
+  SetFences(q->BudgetNs, q->Ceiling);
 
   Sandbox s = base;
   s.Budget = std::chrono::nanoseconds(q->BudgetNs);

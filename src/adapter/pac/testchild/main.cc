@@ -1,10 +1,11 @@
 // A stand-in for the program's own executable in tests: serves one sandbox request with the
 // live helpers, or misbehaves on purpose when told to by its environment.
-#include <unistd.h>
-
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "adapter/pac/serve.h"
 #include "adapter/pac/sandbox.h"
@@ -14,14 +15,16 @@ int main(int argc, char** argv) {
   if (const char* act = std::getenv("LV_TEST_CHILD_ACT")) {
     const std::string a = act;
     if (a == "garbage") {
-      (void)!::write(1, "{\"result\":42}\n", 14);
+      std::fputs("{\"result\":42}\n", stdout);
+      std::fflush(stdout);
       return 0;
     }
     if (a == "silent") {
-      ::pause();
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (a == "crash") {
-      (void)!::write(2, "\n  something broke badly\nmore\n", 30);
+      std::fputs("\n  something broke badly\nmore\n", stderr);
+      std::fflush(stderr);
       std::abort();
     }
   }
