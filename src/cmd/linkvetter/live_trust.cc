@@ -13,6 +13,7 @@
 #include "adapter/nodeprobe/node.h"
 #include "adapter/pythonprobe/python.h"
 #include "adapter/systemstore/linux.h"
+#include "adapter/systemstore/windows.h"
 
 namespace lv::cmd {
 namespace {
@@ -59,7 +60,11 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
   auto clock = [] { return std::chrono::system_clock::now(); };
   auto path_dirs = PathDirectories();
 
+#ifdef _WIN32
+  probes["system-store"] = systemstore::WindowsProbe(systemstore::LiveWindowsPorts(clock));
+#else
   probes["system-store"] = systemstore::LinuxProbe({source, lister, clock});
+#endif
   probes["curl"] = curlprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(curlprobe::kWithheld), lister, clock},
                                     curlprobe::EnvironmentFrom(Getenv, "linux", AccountHome()));
   probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
