@@ -3,6 +3,7 @@
 // leaf Windows cannot read is refused by name.
 #include <gtest/gtest.h>
 
+#include "adapter/file/errors.h"
 #include "adapter/probe/mint_test.h"
 #include "adapter/systemstore/windows.h"
 
@@ -11,10 +12,15 @@ namespace {
 
 using namespace probe::mint;
 
-TEST(Live, BothRootStoresEnumerate) {
-  for (const auto& engine : kEngines) {
-    auto found = RootCertificates(engine.location);
-    ASSERT_TRUE(found) << engine.instance << ": " << found.error().Text();
+// The machine's Root store always exists and holds roots. This account's may not exist at all in a
+// fresh profile (Wine's), and then it is reported as missing rather than as empty.
+TEST(Live, TheRootStoresEnumerate) {
+  auto machine = RootCertificates(kEngines[1].location);
+  ASSERT_TRUE(machine) << machine.error().Text();
+  EXPECT_GT(CountDistinct(*machine), 0);
+  auto account = RootCertificates(kEngines[0].location);
+  if (!account) {
+    EXPECT_TRUE(Is(account.error(), file::ErrNotExist)) << account.error().Text();
   }
 }
 
@@ -35,7 +41,9 @@ TEST(Live, APrivateRootIsTrustedByNeitherEngine) {
   ASSERT_EQ(rows->size(), 2u);
   for (const auto& row : *rows) {
     EXPECT_NE(row.TrustsPresentedChain, true) << row.Instance;
-    if (!row.TrustsPresentedChain.has_value()) EXPECT_FALSE(row.NotAssessed.empty()) << row.Instance;
+    if (!row.TrustsPresentedChain.has_value()) {
+      EXPECT_FALSE(row.NotAssessed.empty()) << row.Instance;
+    }
   }
 }
 

@@ -53,6 +53,9 @@ struct Environment {
   std::function<Result<file::Reader>()> stdin_;
   // The console switched to raw key input, when this build offers one and standard input is a console.
   std::function<std::optional<keys::KeyTerminal>()> keys;
+  // The console on standard input, read as its own line editing delivers lines, for the plain paste
+  // prompt where no raw key terminal is offered (on Windows, always).
+  std::function<Result<file::Reader>()> console;
   std::function<Enumeration()> nameservers;
   std::function<Result<resolve::NameSources>()> sources;
   // Network ports: each dials only what the given allowed set permits.

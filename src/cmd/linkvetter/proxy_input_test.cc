@@ -35,5 +35,18 @@ TEST(ProxyInput, EnvironmentLensAloneAndTheWireTarget) {
   EXPECT_FALSE(unread[0].Read);
 }
 
+TEST(ProxyInput, ThePlatformPlacesFollowTheEnvironment) {
+  Environment env;
+  env.platformLenses = [](const Context&) {
+    return std::vector<proxy::Lens>{proxy::UnreadableLens("wininet", "a", "why"),
+                                    proxy::UnreadableLens("winhttp", "b", "why")};
+  };
+  auto lenses = ProxyInput(Options{}, url::Parse("http://a.example/").value(), env).Lenses(Context::Background());
+  ASSERT_EQ(lenses.size(), 3u);
+  EXPECT_EQ(lenses[0].Stack, "environment");
+  EXPECT_EQ(lenses[1].Stack, "wininet");
+  EXPECT_EQ(lenses[2].Stack, "winhttp");
+}
+
 }  // namespace
 }  // namespace lv::cmd

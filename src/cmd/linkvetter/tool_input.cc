@@ -65,16 +65,41 @@ Fault nothingPiped(const spec::Tool& t, const spec::Input& in, std::size_t i) {
                             kProgram, t.ID, in.Name, in.Name, t.FileSwitch(i)));
 }
 
-Faulted<std::string> readPasted(const spec::Tool& t, std::size_t i, KeySession& keys) {
+// One line from the console as its own line editing delivers it, after a prompt. Read a byte at a
+// time so nothing of the next paste is taken with this one.
+Faulted<std::string> readPlain(const spec::Tool& t, const spec::Input& in, const Environment& env) {
+  if (env.stderr_) (void)env.stderr_(fmt::format("Paste the {} and press Enter:\n", in.Name));
+  auto unreadable = [](const Error& e) { return config(fmt::format("the terminal could not be read: {}", e.Text())); };
+  auto console = env.console();
+  if (!console) return std::unexpected(unreadable(console.error()));
+  std::string line;
+  char c = 0;
+  for (;;) {
+    auto n = console->Read(std::span<char>(&c, 1));
+    if (!n) return std::unexpected(unreadable(n.error()));
+    if (*n == 0 || c == '\n') break;
+    line += c;
+    if (line.size() > static_cast<std::size_t>(in.MaxBytes) + 1) break;
+  }
+  if (line.ends_with('\r')) line.pop_back();
+  if (line.size() > static_cast<std::size_t>(in.MaxBytes)) {
+    return std::unexpected(config(fmt::format("what was pasted is {}, so it was not read", sizePhrase(t, in))));
+  }
+  return line;
+}
+
+Faulted<std::string> readPasted(const spec::Tool& t, std::size_t i, KeySession& keys, const Environment& env) {
   const auto& in = t.Inputs[i];
-  if (in.Shape == spec::Shape::kBytes || keys.Terminal() == nullptr) return std::unexpected(nothingPiped(t, in, i));
-  return keys.Read(t, in);
+  if (in.Shape == spec::Shape::kBytes) return std::unexpected(nothingPiped(t, in, i));
+  if (keys.Terminal() != nullptr) return keys.Read(t, in);
+  if (!env.console) return std::unexpected(nothingPiped(t, in, i));
+  return readPlain(t, in, env);
 }
 
 Faulted<std::string> readStdinWhole(const spec::Tool& t, std::size_t i, const Environment& env, KeySession& keys) {
   if (!env.stdin_) return std::unexpected(Fault{exitcode::RUNTIME, "this build has no standard input to read"});
   auto r = env.stdin_();
-  if (!r && r.error().Is(ErrNothingPiped)) return readPasted(t, i, keys);
+  if (!r && r.error().Is(ErrNothingPiped)) return readPasted(t, i, keys, env);
   if (!r) return std::unexpected(config(fmt::format("standard input could not be read: {}", r.error().Text())));
   return readWhole(*r, t, t.Inputs[i], "standard input");
 }
@@ -89,7 +114,7 @@ class StdinLines {
       if (auto f = open()) return std::unexpected(*f);
     }
     const auto& in = t_.Inputs[i];
-    if (!pipe_) return readPasted(t_, i, keys_);
+    if (!pipe_) return readPasted(t_, i, keys_, env_);
     auto line = lineOf(static_cast<std::size_t>(in.MaxBytes));
     if (!line) return std::unexpected(line.error());
     if (!*line) {

@@ -305,5 +305,47 @@ TEST(ToolCommand, OnePasteAnswersTwoPrompts) {
   }
 }
 
+// Where no raw key terminal is offered (a Windows console), each input is prompted for plainly and
+// read as one line of the console; the console keeps what follows for the next prompt.
+TEST(ToolCommand, PlainPromptWithoutARawTerminal) {
+  struct Case {
+    std::vector<std::string> args;
+    Result<std::string> console;
+    int code;
+    std::string err;  // a part of standard error
+  };
+  std::string big(static_cast<std::size_t>(64 * 1024 + 1), 'a');
+  // clang-format off
+  std::vector<Case> cases{
+      {{"noproxy", "--json"}, std::string("localhost, .example.org\r\n[::1]:8080\r\n"), 0,
+       "Paste the list and press Enter:\nPaste the address and press Enter:\n"},
+      // The console ends before the second paste: an empty answer, which the tool judges.
+      {{"noproxy"}, std::string(".example.org\n"), 3,
+       "Paste the address and press Enter:\nlinkvetter: the address is empty"},
+      {{"noproxy"}, big + "\n", 3, "linkvetter: what was pasted is larger than 64 KiB - the most linkvetter tool noproxy reads for its list, so it was not read"},
+      {{"jwt"}, Fail("the handle is invalid"), 3, "linkvetter: the terminal could not be read: the handle is invalid"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    std::shared_ptr<file::Reader> console;
+    if (c.console) console = std::make_shared<file::Reader>(file::StringReader(*c.console));
+    Captured cap;
+    cap.env.now = [] { return std::chrono::system_clock::now(); };
+    cap.env.capability = [](bool) { return terminal::Capability{}; };
+    cap.env.stdin_ = []() -> Result<file::Reader> { return Fail(Error::Of(ErrNothingPiped)); };
+    cap.env.keys = [] { return std::nullopt; };
+    cap.env.console = [&]() -> Result<file::Reader> {
+      if (!console) return Fail(c.console.error());
+      return file::Reader([console](std::span<char> buf) { return console->Read(buf); });
+    };
+    int code = RunTool(Context::Background(), c.args, cap.env);
+    EXPECT_EQ(code, c.code) << c.args[0] << ": " << cap.err;
+    EXPECT_NE(cap.err.find(c.err), std::string::npos) << cap.err;
+    if (c.code == 0) {
+      EXPECT_NE(cap.out.find("[::1]"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lv::cmd
