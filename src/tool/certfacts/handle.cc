@@ -46,7 +46,8 @@ Result<T> readWhole(DER der, std::string_view what, Read read) {
 }  // namespace
 
 Result<X509Ptr> ParseCertificate(DER der) {
-  return readWhole<X509Ptr>(der, "certificate", [](const unsigned char** p, long n) { return d2i_X509(nullptr, p, n); });
+  return readWhole<X509Ptr>(der, "certificate",
+                            [](const unsigned char** p, long n) { return d2i_X509(nullptr, p, n); });
 }
 
 Result<X509Ptr> ParseCertificateIn(DER der, OSSL_LIB_CTX* ctx) {
@@ -56,7 +57,8 @@ Result<X509Ptr> ParseCertificateIn(DER der, OSSL_LIB_CTX* ctx) {
 }
 
 Result<KeyPtr> ParsePublicKey(DER spki) {
-  return readWhole<KeyPtr>(spki, "public key", [](const unsigned char** p, long n) { return d2i_PUBKEY(nullptr, p, n); });
+  return readWhole<KeyPtr>(spki, "public key",
+                           [](const unsigned char** p, long n) { return d2i_PUBKEY(nullptr, p, n); });
 }
 
 EVP_PKEY* KeyOf(const X509& cert) {

@@ -34,8 +34,8 @@ OSSL_LIB_CTX* keyless() {
 class Decoder {
  public:
   explicit Decoder(const std::string& type)
-      : ctx_(OSSL_DECODER_CTX_new_for_pkey(&out_, "DER", "SubjectPublicKeyInfo", type.c_str(), EVP_PKEY_PUBLIC_KEY,
-                                           nullptr, nullptr)) {}
+      : ctx_(OSSL_DECODER_CTX_new_for_pkey(&out_, "DER", "SubjectPublicKeyInfo", type.c_str(),
+                                           EVP_PKEY_PUBLIC_KEY, nullptr, nullptr)) {}
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
   ~Decoder() { OSSL_DECODER_CTX_free(ctx_); }
