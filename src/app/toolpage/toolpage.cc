@@ -135,16 +135,26 @@ Result<void> RenderTool(const terminal::Terminal& t, const terminal::Writer& wri
 }
 
 spec::Outcome Shown(const spec::Outcome& o) {
-  spec::Outcome out;
-  for (const auto& n : o.Notes) out.Notes.push_back(Visible(n));
-  for (const auto& c : o.Checks) out.Checks.push_back({Visible(c.ID), c.Status, Visible(c.Summary)});
-  out.Data = o.Data;
-  for (const auto& b : o.View) {
-    spec::Block v{.Kind = b.Kind, .Title = Visible(b.Title), .Language = Visible(b.Language), .Body = visibleLines(b.Body)};
-    for (const auto& f : b.Fields) v.Fields.push_back({Visible(f.Label), Visible(f.Value), Visible(f.Note), f.Status});
-    out.View.push_back(std::move(v));
+  return Shown(spec::Outcome(o));
+}
+
+spec::Outcome Shown(spec::Outcome&& o) {
+  for (auto& n : o.Notes) n = Visible(n);
+  for (auto& c : o.Checks) {
+    c.ID = Visible(c.ID);
+    c.Summary = Visible(c.Summary);
   }
-  return out;
+  for (auto& b : o.View) {
+    b.Title = Visible(b.Title);
+    b.Language = Visible(b.Language);
+    b.Body = visibleLines(b.Body);
+    for (auto& f : b.Fields) {
+      f.Label = Visible(f.Label);
+      f.Value = Visible(f.Value);
+      f.Note = Visible(f.Note);
+    }
+  }
+  return std::move(o);
 }
 
 }  // namespace lv::toolpage

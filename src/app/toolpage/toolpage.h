@@ -25,5 +25,7 @@ Result<void> RenderTool(const terminal::Terminal& t, const terminal::Writer& wri
 // A copy in which every shown text is made visible; code bodies keep their line breaks. The data
 // record is passed on unchanged.
 spec::Outcome Shown(const spec::Outcome& outcome);
+// The same, made from the outcome itself instead of a copy.
+spec::Outcome Shown(spec::Outcome&& outcome);
 
 }  // namespace lv::toolpage

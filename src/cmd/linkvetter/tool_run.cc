@@ -37,14 +37,15 @@ Run runOf(std::string_view id) {
   return {};
 }
 
-Faulted<std::string> renderTool(const ToolOptions& o, prose::Time now, const spec::Outcome& outcome,
-                                const Environment& env) {
+Faulted<std::string> renderTool(const ToolOptions& o, prose::Time now, spec::Outcome outcome, const Environment& env) {
   if (o.format == "json") {
-    return spec::Marshal(kVersion, prose::RFC3339(now), o.tool->ID, toolpage::Shown(outcome));
+    return spec::Marshal(kVersion, prose::RFC3339(now), o.tool->ID, toolpage::Shown(std::move(outcome)));
   }
   auto capability = env.capability ? env.capability(o.noColor) : terminal::Capability{};
-  return toolpage::Page(terminal::Terminal::For(capability),
-                        toolpage::ToolPage{.Tool = o.tool, .Version = kVersion, .EvaluatedAt = now, .Outcome = outcome});
+  return toolpage::Page(terminal::Terminal::For(capability), toolpage::ToolPage{.Tool = o.tool,
+                                                                                .Version = kVersion,
+                                                                                .EvaluatedAt = now,
+                                                                                .Outcome = std::move(outcome)});
 }
 
 int write(const std::string& text, const Environment& env) {
@@ -90,7 +91,7 @@ int RunTool(const Context&, const std::vector<std::string>& args, const Environm
     if (auto refusal = spec::RefusalOf(outcome.error())) return Complain({exitcode::CONFIG, refusal->Reason}, env);
     return Complain({exitcode::RUNTIME, fmt::format("the {} tool failed: {}", tool->ID, outcome.error().Text())}, env);
   }
-  auto text = renderTool(*options, prose::Time(now.time_since_epoch()), *outcome, env);
+  auto text = renderTool(*options, prose::Time(now.time_since_epoch()), std::move(*outcome), env);
   if (!text) return Complain(text.error(), env);
   return write(*text, env);
 }

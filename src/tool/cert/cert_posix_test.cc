@@ -120,6 +120,34 @@ TEST(Decode, ValidityKeysAndSignatures) {
   EXPECT_EQ(md5.checks[0], "signature FAIL");
 }
 
+// Many certificates are read at once, each on whichever thread is free: every one must come out as it
+// does when it is read alone, in its place, whatever the order of the input.
+TEST(Decode, ManyCertificatesReadAsEachAlone) {
+  LV_NEED_PKI(pki);
+  auto now = soon(pki);
+  const std::vector<std::string> names = {"root", "inter", "leaf", "edroot", "oldroot", "pss", "pssodd", "md5",
+                                          "md5root", "ec384", "impostor"};
+  std::vector<jsontext::Value> alone;
+  for (const auto& n : names) alone.push_back(Decode(pem(pki, n), now)->Data.Find("certificates")->Items.at(0));
+  for (bool reversed : {false, true}) {
+    std::string input;
+    std::vector<std::size_t> order;
+    for (int round = 0; round < 4; ++round) {  // enough entries that every thread gets several
+      for (std::size_t i = 0; i < names.size(); ++i) order.push_back(reversed ? names.size() - 1 - i : i);
+    }
+    for (auto i : order) input += pem(pki, names[i]);
+    auto o = Decode(input, now);
+    ASSERT_TRUE(o.has_value()) << o.error().Text();
+    const auto& certs = o->Data.Find("certificates")->Items;
+    ASSERT_EQ(certs.size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      jsontext::Value want = alone[order[k]];
+      want.Members.front().Value.Text = std::to_string(k + 1);  // "number" is its place in the input
+      EXPECT_EQ(certs[k], want) << "certificate " << k + 1 << " (" << names[order[k]] << ")";
+    }
+  }
+}
+
 TEST(Decode, InputsTheDecoderExplains) {
   LV_NEED_PKI(pki);
   auto now = soon(pki);

@@ -43,7 +43,7 @@ Chain ChainOf(const std::vector<const Entry*>& read) {
     const Entry* next = nullptr;
     for (const Entry* cand : distinct) {
       if (std::find(path.begin(), path.end(), cand) != path.end()) continue;
-      if (certfacts::IssuedBy(*current->cert, *cand->cert)) {
+      if (certfacts::IssuedBy(*current->cert, cand->key.get(), cand->facts->subject == current->facts->issuer)) {
         next = cand;
         break;
       }

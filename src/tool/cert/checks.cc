@@ -191,7 +191,7 @@ std::optional<spec::Check> duplicates(const Judged& j) {
 std::optional<spec::Check> unreadable(const Judged& j) {
   std::vector<std::string> items;
   for (const auto& e : j.in->entries) {
-    if (!e.cert) items.push_back(fmt::format("certificate {} ({})", e.number, e.err));
+    if (!e.facts) items.push_back(fmt::format("certificate {} ({})", e.number, e.err));
   }
   if (items.empty()) return std::nullopt;
   return spec::Check{"unreadable", status::UNKNOWN,

@@ -49,7 +49,7 @@ jsontext::Value dataOf(const Judged& j) {
   auto certs = d::Array();
   auto unreadable = d::Array();
   for (const auto& e : j.in->entries) {
-    if (e.cert) {
+    if (e.facts) {
       certs.Items.push_back(certificateData(e));
     } else {
       unreadable.Items.push_back(d::Object().Set("number", d::Int(e.number)).Set("reason", d::Str(e.err)).Take());
@@ -84,9 +84,15 @@ Result<spec::Outcome> Decode(std::string_view raw, prose::Time now) {
   if (!in) return Fail(in.error());
   Judged j{.in = &*in, .now = now};
   for (const auto& e : in->entries) {
-    if (e.cert) j.read.push_back(&e);
+    if (e.facts) j.read.push_back(&e);
   }
   j.chain = ChainOf(j.read);
+  // Everything past the chain works on the facts alone: the parsed certificates go, and the memory
+  // they held serves what is built next.
+  for (auto& e : in->entries) {
+    e.cert.reset();
+    e.key.reset();
+  }
   spec::Outcome out;
   out.Notes = in->notes;
   out.Checks = Checks(j);

@@ -115,7 +115,7 @@ std::optional<prose::Time> TimeOf(const ASN1_TIME* t) {
   return prose::Time{day} + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
 }
 
-Facts FactsOf(const X509& cert, const std::string& der) {
+Facts FactsOf(const X509& cert, EVP_PKEY* key, const std::string& der) {
   Facts f;
   f.subject = certfacts::NameText(*X509_get_subject_name(&cert));
   f.issuer = certfacts::NameText(*X509_get_issuer_name(&cert));
@@ -131,10 +131,9 @@ Facts FactsOf(const X509& cert, const std::string& der) {
     if (f.isCA && bc->pathlen != nullptr) f.maxPathLen = static_cast<int>(ASN1_INTEGER_get(bc->pathlen));
     BASIC_CONSTRAINTS_free(bc);
   }
-  const auto self = certfacts::SelfIssuance(cert);
+  const auto self = certfacts::SelfIssuance(cert, key, f.subject == f.issuer);
   f.selfSigned = self.selfSigned;
   f.issuedBySelf = self.issuedBySelf;
-  const EVP_PKEY* key = certfacts::KeyOf(cert);
   f.key = certfacts::Key(key);
   f.grade = certfacts::RSAKeyStatus(key);
   f.signature = certfacts::SignatureAlgorithm(cert);

@@ -43,6 +43,7 @@ struct Facts {
   std::vector<std::string> issuingURLs, ocsp, crl;
 };
 
-Facts FactsOf(const X509& cert, const std::string& der);
+// key is the certificate's public key, null when it cannot be read.
+Facts FactsOf(const X509& cert, EVP_PKEY* key, const std::string& der);
 
 }  // namespace lv::cert

@@ -16,9 +16,11 @@ namespace lv::cert {
 struct Entry {
   int number = 0;
   std::string der;
-  certfacts::X509Ptr cert;  // null when unreadable
-  std::string err;          // why it could not be read
-  std::optional<Facts> facts;
+  // The parsed certificate and its key, kept until the chain is built; null when unreadable.
+  certfacts::X509Ptr cert;
+  certfacts::KeyPtr key;
+  std::string err;             // why it could not be read
+  std::optional<Facts> facts;  // what it says; none when unreadable
 };
 
 struct Input {

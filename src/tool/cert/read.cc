@@ -1,11 +1,15 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "core/jsontext/parse.h"
 #include "tool/cert/internal.h"
+#include "tool/certfacts/keyed.h"
 
 namespace lv::cert {
 namespace {
@@ -92,12 +96,40 @@ Error noneReadable(const Input& in) {
 void readOne(Entry& e) {
   if (e.der.empty()) {
     e.err = "it is not base64";
-  } else if (auto c = certfacts::ParseCertificate(
+  } else if (auto c = certfacts::ParseKeyed(
                  certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
-    e.cert = std::move(*c);
-    e.facts = FactsOf(*e.cert, e.der);
+    e.cert = std::move(c->cert);
+    e.key = std::move(c->key);
+    e.facts = FactsOf(*e.cert, e.key.get(), e.der);
   } else {
     e.err = LibraryWords(c.error().Text());
+  }
+}
+
+// Most of the time goes into parsing and checking each certificate's signature on itself, and each
+// entry is read into its own slot alone, so the entries are shared among one thread per core: the
+// result is the same in any order. A fault on a helper thread is raised on the caller's.
+void readAll(std::vector<Entry>& entries) {
+  constexpr std::size_t kMaxThreads = 8;
+  std::size_t threads = std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), entries.size()),
+                                                1, kMaxThreads);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> faults(threads);
+  auto work = [&](std::size_t t) {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) readOne(entries[i]);
+    } catch (...) {
+      faults[t] = std::current_exception();
+      next = entries.size();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    work(0);
+  }
+  for (const auto& f : faults) {
+    if (f) std::rethrow_exception(f);
   }
 }
 
@@ -116,7 +148,7 @@ Result<Input> ReadInput(std::string_view raw) {
   for (auto& der : got->Objects) {
     in.entries.push_back(Entry{.number = static_cast<int>(in.entries.size()) + 1, .der = std::move(der)});
   }
-  for (auto& e : in.entries) readOne(e);
+  readAll(in.entries);
   if (std::none_of(in.entries.begin(), in.entries.end(), [](const Entry& e) { return e.cert != nullptr; })) {
     return Fail(noneReadable(in));
   }

@@ -72,7 +72,7 @@ spec::Block inputBlock(const Judged& j, const std::vector<spec::Check>& checks) 
 
 spec::Block certificateBlock(const Judged& j, const Entry& e) {
   spec::Block b{.Kind = std::string(spec::kFields), .Title = fmt::format("Certificate {}", e.number)};
-  if (!e.cert) {
+  if (!e.facts) {
     b.Fields.push_back({"Read", "no - " + e.err, "", status::UNKNOWN});
     return b;
   }

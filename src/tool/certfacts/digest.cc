@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 
 namespace lv::certfacts {
@@ -33,18 +34,33 @@ std::string hex(const Digest& d) {
   return out;
 }
 
+using Fetched = std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)>;
+
+// The digests, fetched from the library once: fetching them anew for every hash costs more than
+// hashing a certificate. Released before the library's own cleanup at exit, which comes later since
+// the library starts before they are made.
+const EVP_MD* sha256() {
+  static const Fetched md(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
+  return md ? md.get() : EVP_sha256();
+}
+
+const EVP_MD* sha1() {
+  static const Fetched md(EVP_MD_fetch(nullptr, "SHA1", nullptr), EVP_MD_free);
+  return md ? md.get() : EVP_sha1();
+}
+
 }  // namespace
 
 std::string FingerprintSHA256(DER der) {
-  return hex(digestOf(der, EVP_sha256()));
+  return hex(digestOf(der, sha256()));
 }
 
 std::string FingerprintSHA1(DER der) {
-  return hex(digestOf(der, EVP_sha1()));
+  return hex(digestOf(der, sha1()));
 }
 
 std::string SPKIPin(DER spki) {
-  Digest d = digestOf(spki, EVP_sha256());
+  Digest d = digestOf(spki, sha256());
   std::string out(4 * ((d.size + 2) / 3) + 1, '\0');  // the encoder also writes a NUL
   int n =
       EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), d.bytes.data(), static_cast<int>(d.size));

@@ -11,6 +11,7 @@
 #include "tool/certfacts/digest.h"
 #include "tool/certfacts/issued.h"
 #include "tool/certfacts/key.h"
+#include "tool/certfacts/keyed.h"
 #include "tool/certfacts/pki_test.h"
 #include "tool/certfacts/rsakey_test.h"
 #include "tool/certfacts/signature.h"
@@ -212,6 +213,44 @@ TEST(Parse, RefusesWhatIsNotOneCertificate) {
     EXPECT_EQ(ERR_peek_error(), 0UL) << c.label;
   }
   EXPECT_TRUE(ParseCertificate(good).has_value());
+}
+
+// The keyed reader against the plain parser with its own key: the same key, the same certificate,
+// the same refusals, on every kind of key, on a key nobody can read, and on what is not a certificate.
+TEST(Parse, KeyedReadsWhatTheParserReads) {
+  LV_NEED_PKI(pki);
+  const Bytes ecKey{0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01};
+  Bytes otherKey = ecKey;
+  otherKey.back() = 0x09;
+  std::vector<std::pair<std::string, Bytes>> inputs;
+  for (const auto& name : {"root", "inter", "leaf", "edroot", "oldroot", "pss", "pssodd", "md5", "md5root", "ec384",
+                           "impostor"}) {
+    inputs.emplace_back(name, pki->Der(name));
+  }
+  inputs.emplace_back("unreadable key", Patched(pki->Der("inter"), ecKey, otherKey));
+  const Bytes& leaf = pki->Der("leaf");
+  inputs.emplace_back("cut short", Bytes(leaf.begin(), leaf.end() - 10));
+  inputs.emplace_back("not DER", Bytes{'h', 'e', 'l', 'l', 'o'});
+  for (const auto& [label, der] : inputs) {
+    SCOPED_TRACE(label);
+    auto plain = ParseCertificate(der);
+    auto keyed = ParseKeyed(der);
+    ASSERT_EQ(keyed.has_value(), plain.has_value());
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+    if (!plain) {
+      EXPECT_EQ(keyed.error().Text(), plain.error().Text());
+      continue;
+    }
+    EXPECT_EQ(X509_cmp(keyed->cert.get(), plain->get()), 0);
+    const EVP_PKEY* want = KeyOf(**plain);
+    ASSERT_EQ(keyed->key == nullptr, want == nullptr);
+    if (want != nullptr) {
+      EXPECT_EQ(EVP_PKEY_eq(keyed->key.get(), want), 1);
+    }
+    EXPECT_EQ(Key(keyed->key.get()), Key(want));
+    const bool named = NameText(*X509_get_subject_name(plain->get())) == NameText(*X509_get_issuer_name(plain->get()));
+    EXPECT_EQ(SelfIssuance(*keyed->cert, keyed->key.get(), named).selfSigned, SelfSigned(**plain));
+  }
 }
 
 TEST(Parse, PublicKeyRoundTrip) {

@@ -31,12 +31,12 @@ Error parserError(std::string_view fallback) {
   return Error(lib != nullptr ? fmt::format("{}: {}", lib, words) : words);
 }
 
-template <class T, auto Read>
-Result<T> readWhole(DER der, std::string_view what) {
+template <class T, class Read>
+Result<T> readWhole(DER der, std::string_view what, Read read) {
   ERR_clear_error();
   if (der.size() > static_cast<std::size_t>(LONG_MAX)) return Fail(fmt::format("the {} is too large", what));
   const unsigned char* p = der.data();
-  T obj(Read(nullptr, &p, static_cast<long>(der.size())));
+  T obj(read(&p, static_cast<long>(der.size())));
   if (!obj) return Fail(parserError(fmt::format("the bytes are not a DER {}", what)));
   auto rest = der.size() - static_cast<std::size_t>(p - der.data());
   if (rest != 0) return Fail(fmt::format("{} byte(s) follow the {}", rest, what));
@@ -46,11 +46,19 @@ Result<T> readWhole(DER der, std::string_view what) {
 }  // namespace
 
 Result<X509Ptr> ParseCertificate(DER der) {
-  return readWhole<X509Ptr, d2i_X509>(der, "certificate");
+  return readWhole<X509Ptr>(der, "certificate",
+                            [](const unsigned char** p, long n) { return d2i_X509(nullptr, p, n); });
+}
+
+Result<X509Ptr> ParseCertificateIn(DER der, OSSL_LIB_CTX* ctx) {
+  return readWhole<X509Ptr>(der, "certificate", [ctx](const unsigned char** p, long n) {
+    return reinterpret_cast<X509*>(ASN1_item_d2i_ex(nullptr, p, n, ASN1_ITEM_rptr(X509), ctx, nullptr));
+  });
 }
 
 Result<KeyPtr> ParsePublicKey(DER spki) {
-  return readWhole<KeyPtr, d2i_PUBKEY>(spki, "public key");
+  return readWhole<KeyPtr>(spki, "public key",
+                           [](const unsigned char** p, long n) { return d2i_PUBKEY(nullptr, p, n); });
 }
 
 EVP_PKEY* KeyOf(const X509& cert) {

@@ -28,6 +28,8 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, FreeKey>;
 
 // Exactly one certificate: bytes left after it are refused. The error's text is the parser's words.
 Result<X509Ptr> ParseCertificate(DER der);
+// The same, with the parser working in the library context ctx.
+Result<X509Ptr> ParseCertificateIn(DER der, OSSL_LIB_CTX* ctx);
 // A DER SubjectPublicKeyInfo, all of it.
 Result<KeyPtr> ParsePublicKey(DER spki);
 

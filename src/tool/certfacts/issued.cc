@@ -66,12 +66,12 @@ bool sameName(const X509_NAME* a, const X509_NAME* b) {
 }  // namespace
 
 bool SelfSigned(const X509& cert) {
-  return SelfIssuance(cert).selfSigned;
+  if (!sameName(X509_get_subject_name(&cert), X509_get_issuer_name(&cert))) return false;
+  return SelfIssuance(cert, KeyOf(cert), true).selfSigned;
 }
 
-SelfIssue SelfIssuance(const X509& cert) {
-  if (!sameName(X509_get_subject_name(&cert), X509_get_issuer_name(&cert))) return {};
-  EVP_PKEY* key = KeyOf(cert);
+SelfIssue SelfIssuance(const X509& cert, EVP_PKEY* key, bool namesMatch) {
+  if (!namesMatch) return {};
   if (key == nullptr || !Checkable(key)) return {.selfSigned = false, .issuedBySelf = true};
   const Check c = verify(cert, key);
   return {.selfSigned = c == Check::Verified, .issuedBySelf = c != Check::Failed};
@@ -79,7 +79,11 @@ SelfIssue SelfIssuance(const X509& cert) {
 
 bool IssuedBy(const X509& child, const X509& parent) {
   if (!sameName(X509_get_subject_name(&parent), X509_get_issuer_name(&child))) return false;
-  EVP_PKEY* key = KeyOf(parent);
+  return IssuedBy(child, KeyOf(parent), true);
+}
+
+bool IssuedBy(const X509& child, EVP_PKEY* key, bool namesMatch) {
+  if (!namesMatch) return false;
   if (key == nullptr || !Checkable(key)) return true;
   return verify(child, key) != Check::Failed;
 }

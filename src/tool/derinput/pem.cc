@@ -11,9 +11,13 @@ namespace {
 constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kDashes = "-----";
 
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 bool blank(std::string_view s) {
   for (char c : s) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
+    if (!blank(c)) return false;
   }
   return true;
 }
@@ -57,9 +61,11 @@ std::optional<std::pair<Block, std::size_t>> blockAt(std::string_view raw, std::
   }
   std::size_t after = lineEnd(raw, e);
   if (!blank(raw.substr(e + end.size(), after - e - end.size()))) return std::nullopt;
+  std::string_view body = withoutHeaders(raw.substr(bodyStart, e - bodyStart));
   std::string clean;
-  for (char c : withoutHeaders(raw.substr(bodyStart, e - bodyStart))) {
-    if (!blank(std::string_view(&c, 1))) clean += c;
+  clean.reserve(body.size());
+  for (char c : body) {
+    if (!blank(c)) clean += c;
   }
   auto bytes = base64::Decode(clean, {base64::Alphabet::kStandard, true, false});
   if (!bytes) return std::nullopt;

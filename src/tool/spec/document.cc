@@ -45,11 +45,32 @@ void writeBlock(jsonwrite::Writer& w, const Block& b) {
   w.EndObject();
 }
 
+// About how long the text will be, rather more than less: the text is then written into one buffer
+// instead of being copied each time it outgrows one. Room reserved and never written costs nothing.
+std::size_t sizeHint(const jsontext::Value& v, std::size_t depth) {
+  std::size_t n = v.Text.size() + 8 + 2 * depth;
+  for (const auto& m : v.Members) n += m.Name.size() + 4 + sizeHint(m.Value, depth + 1);
+  for (const auto& i : v.Items) n += sizeHint(i, depth + 1);
+  return n;
+}
+
+std::size_t sizeHint(const Outcome& o) {
+  std::size_t n = 1024 + sizeHint(o.Data, 2);
+  for (const auto& note : o.Notes) n += note.size() + 8;
+  for (const auto& c : o.Checks) n += c.ID.size() + c.Summary.size() + 80;
+  for (const auto& b : o.View) {
+    n += b.Title.size() + b.Language.size() + b.Body.size() + 80;
+    for (const auto& f : b.Fields) n += f.Label.size() + f.Value.size() + f.Note.size() + 120;
+  }
+  return n + n / 4;  // escapes
+}
+
 }  // namespace
 
 std::string Marshal(std::string_view version, std::string_view evaluatedAt, std::string_view tool,
                     const Outcome& outcome) {
   std::string out;
+  out.reserve(sizeHint(outcome));
   jsonwrite::Writer w(out, {.indent = true});
   w.BeginObject();
   w.Key("schema_version");
