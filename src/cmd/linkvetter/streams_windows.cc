@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <initializer_list>
+
 #include "cmd/linkvetter/streams.h"
 
 namespace lv::cmd {
