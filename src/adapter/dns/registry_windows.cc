@@ -33,6 +33,8 @@ class liveKey : public RegistryKey {
     code =
         ::RegQueryValueExW(key_, wide.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(units.data()), &bytes);
     if (code != ERROR_SUCCESS) return Fail(file::WinError("reading", name, static_cast<std::uint32_t>(code)));
+    // Rewritten between the two reads as something else: its bytes are no text.
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return RegistryValue{.type = type};
     return RegistryValue{.type = type, .text = file::Narrow(units.c_str())};
   }
 
