@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "adapter/launch/launch.h"
 #include "adapter/probe/paths.h"
 #include "adapter/probe/verify.h"
 #include "adapter/pythonprobe/answer.h"
@@ -70,7 +71,7 @@ std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
     // A launcher that runs a shell or a version manager is not an interpreter to ask.
     if (!BaseName(target).starts_with("python")) return {};
   }
-  if (target.empty() || target[0] != '/' || Head(ports.Source, target).empty()) return {};
+  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.Source, target).empty()) return {};
   return target;
 }
 
@@ -87,8 +88,12 @@ std::string Identity(const Ports& ports, const std::string& target) {
 std::vector<Interpreter> Interpreters(const Ports& ports) {
   std::vector<Interpreter> found;
   std::set<std::string> commands;
-  for (const auto& hit : probe::OnPath(ports.Source, ports.PathDirs, {"python", "python3", "pip", "pip3"})) {
+  const bool windows = ports.Platform == "windows";
+  auto names = windows ? std::vector<std::string>{"python.exe", "python3.exe", "pip.exe", "pip3.exe"}
+                       : std::vector<std::string>{"python", "python3", "pip", "pip3"};
+  for (const auto& hit : probe::OnPath(ports.Source, ports.PathDirs, names)) {
     auto command = hit.Name;
+    if (command.size() > 4 && command.ends_with(".exe")) command.resize(command.size() - 4);
     auto target = LeadsTo(ports, hit);
     if (target.empty()) continue;
     auto id = Identity(ports, target);

@@ -29,6 +29,7 @@ struct World {
   probe::fake::Files fs;
   std::string answer;  // what every interpreter prints
   bool addressed = false;
+  std::string platform = "linux";
   std::vector<std::string> asked;
   std::mutex mu;
   int running = 0, most_at_once = 0;
@@ -61,7 +62,7 @@ struct World {
       EXPECT_EQ(args.at(0), "-I");
       return probe::Output{answer, "", 0, answer.size() > 100000};
     };
-    ports.Platform = "linux";
+    ports.Platform = platform;
     ports.Addressed = addressed;
     ports.PathDirs = {"/a", "/b"};
     ports.Clock = [] { return std::chrono::system_clock::now(); };
@@ -100,6 +101,20 @@ TEST(PythonProbe, OneRowPerInterpreterJudgedByItsFlags) {
   EXPECT_EQ(w.Ask()[0].NotAssessed, "python answered with more than this program keeps, so the list it sent is incomplete");
   w.answer = R"({"version":"3.12.1"})";
   EXPECT_EQ(w.Ask()[0].NotAssessed, "python's answer was not the JSON this program asked for: the version or the verification flags are missing");
+}
+
+TEST(PythonProbe, WindowsNamesCarryTheExeSuffix) {
+  World w;
+  w.platform = "windows";
+  w.fs.content = {{"/a/python.exe", "MZ"}, {"/a/python3.exe", "MZ"}, {"/a/python3", "ELF"}};
+  w.answer = w.Reply("\"" + B64(Der(w.root)) + "\"", 0x8000);
+  auto rows = w.Ask();
+  // The commands are named without the suffix, and a file without it is not what Windows runs.
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Instance, "/a/python.exe");
+  EXPECT_EQ(*rows[0].SelectedBy, (std::vector<std::string>{"PATH", "python"}));
+  EXPECT_EQ(rows[1].Instance, "/a/python3.exe");
+  EXPECT_EQ(*rows[1].SelectedBy, (std::vector<std::string>{"PATH", "python3"}));
 }
 
 TEST(PythonProbe, PipRows) {
