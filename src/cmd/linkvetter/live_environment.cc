@@ -23,6 +23,7 @@
 #include "adapter/tcp/connect.h"
 #include "adapter/privilege/privilege.h"
 #include "adapter/terminal/capability.h"
+#include "cmd/linkvetter/console.h"
 #include "cmd/linkvetter/environment.h"
 #include "cmd/linkvetter/fault.h"
 #include "cmd/linkvetter/notices.h"
@@ -79,6 +80,7 @@ Environment LiveEnvironment() {
     });
   };
   env.keys = [] { return keys::Open(); };
+  env.console = ConsolePort();
   env.nameservers = []() -> Enumeration {
     auto ns = dns::Enumerate(file::Open(dns::kMaxResolverFile));
     if (!ns) return {resolve::Nameservers{}, ns.error()};
