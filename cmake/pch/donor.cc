@@ -1,0 +1,1 @@
+// Empty: this target exists to build the precompiled header the packages reuse.
