@@ -21,7 +21,7 @@ declare -A binary_of=(
   [openssl]=libssl-dev [re2]=libre2-dev [utf8proc]=libutf8proc-dev [fmtlib]=libfmt-dev
   [rapidjson]=rapidjson-dev [curl]=libcurl4-openssl-dev [googletest]=googletest
 )
-order=(fmtlib rapidjson utf8proc re2 googletest openssl curl)
+order=(fmtlib rapidjson utf8proc re2 googletest openssl curl)  # the key's order; the lanes below build them
 
 version_of() { dpkg-query -W -f='${source:Version}' "${binary_of[$1]}"; }
 compiler_version() { dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix; }
@@ -144,7 +144,7 @@ build_curl() {
   cmake_build "$work/curl" "$work/curl-build" -DHTTP_ONLY=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
     -DCURL_USE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$prefix" -DCURL_ZLIB=OFF -DUSE_LIBIDN2=OFF \
     -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
-    -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON -DCURL_CA_FALLBACK=OFF
+    -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON -DCURL_CA_FALLBACK=OFF -DPICKY_COMPILER=OFF
   # Linked statically: the import macro off, and what libssl and libcrypto need from Windows.
   write_pc libcurl "The multiprotocol file transfer library" "${1%%-*}" "-DCURL_STATICLIB" \
     "-lcurl -lssl -lcrypto -lws2_32 -lgdi32 -lcrypt32 -lbcrypt -lsecur32 -ladvapi32"
@@ -171,15 +171,27 @@ work="$cache/$key.work"
 rm -rf "$prefix" "$work"
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$prefix/share" "$work"
 export LV_WIN_PREFIX="$prefix"
-# On a failure, the end of the failing step's log.
-trap 'rc=$?; if ((rc)) && [[ -n "${step_log:-}" ]]; then log "failed; the end of $step_log:"; tail -n 30 "$step_log" >&3; fi' EXIT
-for p in "${order[@]}"; do
-  start=$SECONDS
-  step_log="$work/$p.log"
-  "build_$p" "$(version_of "$p")" >"$step_log" 2>&1
-  log "$p done in $((SECONDS - start)) s"
-done
-step_log=""
+# Two lanes side by side: OpenSSL and then curl (which needs it), and the small libraries. The
+# configure steps run on one core, so the lanes fill each other's idle time. In a lane the first
+# failing step ends it, with the end of that step's log.
+lane() {
+  trap 'rc=$?; if ((rc)); then log "failed; the end of $step_log:"; tail -n 30 "$step_log" >&3; fi' EXIT
+  local p start
+  for p in "$@"; do
+    start=$SECONDS
+    step_log="$work/$p.log"
+    "build_$p" "$(version_of "$p")" >"$step_log" 2>&1
+    log "$p done in $((SECONDS - start)) s"
+  done
+}
+( lane openssl curl ) &
+tls_lane=$!
+( lane fmtlib rapidjson utf8proc re2 googletest ) &
+small_lane=$!
+failed=0
+wait "$tls_lane" || failed=1
+wait "$small_lane" || failed=1
+((failed == 0)) || exit 1
 rm -rf "$work"
 versions > "$prefix/share/linkvetter-key.txt"
 touch "$prefix/.complete"
