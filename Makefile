@@ -3,7 +3,8 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?= --help
 
-.PHONY: run test test-windows build-release build-test bench bootstrap clean
+.NOTPARALLEL:
+.PHONY: run test test-linux test-windows build-release build-test bench bootstrap clean
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -21,11 +22,17 @@ build-test:
 	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
-test: build-test
+# Every test: the Linux suite (sanitizers, the lab), then the Windows stage under Wine; see
+# scripts/test-all.sh.
+test:
+	@JOBS=$(JOBS) bash scripts/test-all.sh
+
+test-linux: build-test
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The unit tests built for Windows (MinGW-w64) and run under Wine; see scripts/test-windows.sh.
+# The program and its unit tests built for Windows (MinGW-w64) and run under Wine; see
+# scripts/test-windows.sh.
 test-windows:
 	@JOBS=$(JOBS) bash scripts/test-windows.sh
 
