@@ -17,7 +17,7 @@ constexpr std::string_view kCorpus = R"(
 import io, os, random, sys, zipfile
 folder, rng = sys.argv[1], random.Random(int(sys.argv[2]))
 def noise(n):
-    return bytes(rng.randrange(256) for _ in range(n)).replace(b"PK\x05\x06", b"PK\x05\x07")
+    return rng.randbytes(n).replace(b"PK\x05\x06", b"PK\x05\x07")
 for n in range(int(sys.argv[3])):
     stub = b"MZ" + noise(rng.randrange(64, 3000))
     if rng.random() < 0.3:

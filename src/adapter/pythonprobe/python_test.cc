@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "adapter/probe/fakefs_test.h"
 #include "adapter/probe/mint_test.h"
@@ -68,7 +68,9 @@ struct World {
   std::string platform = "linux";
   std::vector<std::string> asked;
   std::mutex mu;
-  int running = 0, most_at_once = 0;
+  std::condition_variable arrived;
+  int together = 1;  // asks expected at the same time
+  int running = 0, most_at_once = 0, arrivals = 0;
 
   std::string Reply(const std::string& der, int flags, const std::string& pip = "null",
                     const std::string& executable = "/usr/bin/python3") {
@@ -90,12 +92,15 @@ struct World {
     ports.Files = fs.List();
     ports.Run = [this](const Context&, const std::string& exe, const std::vector<std::string>& args) -> Result<probe::Output> {
       {
-        std::lock_guard lock(mu);
+        // Each ask waits, a bounded while, for the others expected beside it, so asks made one after
+        // another show as one at a time however slowly threads start.
+        std::unique_lock lock(mu);
         asked.push_back(exe);
         most_at_once = std::max(most_at_once, ++running);
+        ++arrivals;
+        arrived.notify_all();
+        arrived.wait_for(lock, std::chrono::seconds(2), [&] { return arrivals >= together; });
       }
-      // Long enough that interpreters asked side by side overlap.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       {
         std::lock_guard lock(mu);
         --running;
@@ -105,6 +110,7 @@ struct World {
       const auto& out = it == answers.end() ? answer : it->second;
       return probe::Output{out, "", 0, out.size() > 100000};
     };
+    arrivals = 0;
     ports.Platform = platform;
     ports.Addressed = addressed;
     ports.PathDirs = {P("/a"), P("/b")};
@@ -119,6 +125,7 @@ TEST(PythonProbe, OneRowPerInterpreterJudgedByItsFlags) {
   World w;
   w.fs.content = {{P("/a/python"), "ELF"}, {P("/a/python3"), "ELF"}, {P("/a/pip"), "#!" + P("/a/python3") + "\n"},
                   {P("/b/python3"), "ELF"}, {P("/b/pip3"), "#!/usr/bin/env bash\nexec pyenv\n"}, {P("/b/bash"), "ELF"}};
+  w.together = 2;
   // Strict, trusted-first and partial-chain: the intermediate alone closes the chain.
   w.answer = w.Reply("\"" + B64(Der(w.inter)) + "\"", 0x88020);
   auto rows = w.Ask();
