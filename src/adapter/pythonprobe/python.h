@@ -28,6 +28,9 @@ struct Ports {
 
 inline const std::vector<std::string> kWithheld{"SSLKEYLOGFILE", "OPENSSL_CONF"};
 
+// The app execution aliases of this machine, read through the file guard.
+file::AppAlias LiveAliases();
+
 // A "python" row per interpreter, each followed by a "pip" row when it has pip.
 trust::Probe Probe(Ports ports);
 

@@ -1,9 +1,6 @@
 #include "cmd/linkvetter/live_trust.h"
 
-#include <filesystem>
-
 #include "adapter/curlprobe/curl.h"
-#include "adapter/file/appalias.h"
 #include "adapter/file/live.h"
 #include "adapter/file/guard.h"
 #include "adapter/gitprobe/git.h"
@@ -16,18 +13,6 @@ namespace lv::cmd {
 namespace {
 
 std::string Getenv(const std::string& name) { return LookupVariable(name).value_or(""); }
-
-// An app execution alias is a reparse point that no ordinary open follows, so whether it leads off this
-// machine is the question of the folder that holds it; its own reparse data is read, never followed.
-file::AppAlias LiveAppAliases() {
-  file::Resolve folder_of = [](const std::string& path) -> Result<std::string> {
-    std::filesystem::path alias(path);
-    auto folder = file::ResolveLinks(alias.parent_path().string());
-    if (!folder) return Fail(folder.error());
-    return (std::filesystem::path(*folder) / alias.filename()).string();
-  };
-  return file::GuardedAppAlias(folder_of, nullptr, file::ReadAppAlias);
-}
 
 }  // namespace
 
@@ -58,7 +43,7 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
                                     curlprobe::EnvironmentFrom(Getenv, platform, AccountHome()));
   probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
                                   gitprobe::EnvironmentFrom(LookupVariable, platform));
-  probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, LiveAppAliases(), lister, probe::Without(pythonprobe::kWithheld),
+  probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, pythonprobe::LiveAliases(), lister, probe::Without(pythonprobe::kWithheld),
                                          platform, addressed, path_dirs, clock});
   auto java_candidates = javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
   probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});
