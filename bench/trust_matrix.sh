@@ -33,14 +33,13 @@ done
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Processor time (user + system, children included) of a command, in ms; its output goes to $cpu_out.
+# Processor time (user + system, children included) of a command, in ms, from the shell's own count so
+# the command sees this environment unchanged; its output goes to $cpu_out.
 cpu_out=/dev/null
 cpu_ms() {
-  python3 -c '
-import os, subprocess, sys
-p = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=open(sys.argv[1], "wb"), stderr=subprocess.DEVNULL)
-_, _, use = os.wait4(p.pid, 0)
-print(int((use.ru_utime + use.ru_stime) * 1000))' "$cpu_out" "$@"
+  ( { "$@" >"$cpu_out" 2>/dev/null </dev/null || true; }
+    times >"$work/times"
+    tail -1 "$work/times" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }' )
 }
 
 # The whole run's duration as the report gives it, and its processor time; over plain http the trust
