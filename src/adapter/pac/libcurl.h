@@ -22,7 +22,7 @@ struct Libcurl {
   CURLU* (*url)();
   void (*url_cleanup)(CURLU*);
   CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
-  CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
+  CURLUcode (*url_get)(CURLU*, CURLUPart, char**, unsigned int);
   void (*free_memory)(void*);  // curl_free
 };
 
