@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The trust matrix against its slowest probe: a whole diagnosis of a loopback TLS server with every runtime
 # of this machine asked, against one Java keytool listing its store alone (the probe's own command), timed
-# in one run. The probes run side by side, so the matrix should cost little more than that one listing.
+# in one run. The probes run side by side, so the matrix should cost little more than that one listing;
+# on a machine with few cores the processor time of all the probes together is the real bound, so that is
+# given too (user + system, children included). Quote the load average beside the figures.
 # Usage: bench/trust_matrix.sh [path to linkvetter] [rounds]
 set -euo pipefail
 bin=${1:-build/release/src/cmd/linkvetter/linkvetter}
@@ -31,23 +33,44 @@ done
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# The whole run's duration as the report gives it; over plain http the trust matrix has nothing to judge,
-# so the difference is the matrix (and one loopback handshake).
+# Processor time (user + system, children included) of a command, in ms, from the shell's own count so
+# the command sees this environment unchanged; its output goes to $cpu_out.
+cpu_out=/dev/null
+cpu_ms() {
+  ( { "$@" >"$cpu_out" 2>/dev/null </dev/null || true; }
+    times >"$work/times"
+    tail -1 "$work/times" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }' )
+}
+
+# The whole run's duration as the report gives it, and its processor time; over plain http the trust
+# matrix has nothing to judge, so the difference is the matrix (and one loopback handshake).
 run_ms() {
-  "$bin" --json --probe-timeout 60 --timeout 120 "$1" >"$work/$2.json" || true
+  cpu_out="$work/$2.json" cpu_ms "$bin" --json --probe-timeout 60 --timeout 120 "$1" >"$work/$2.cpu" || true
   python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["run"]["duration_ms"])' "$work/$2.json"
 }
 
-# Every installation the Java probe proves, each listing timed alone with the probe's own arguments.
+# The settings the Java probe gives keytool's JVM, read from its source like the Python script below.
+mapfile -t jvm < <(python3 - "$(dirname "$0")/../src/adapter/javaprobe/java.cc" <<'PY'
+import re, sys
+block = re.search(r"kQuickJvm\{(.*?)\};", open(sys.argv[1]).read(), re.S)
+print("\n".join(re.findall(r'"([^"]*)"', block.group(1))) if block else "")
+PY
+)
+[[ -n "${jvm[0]:-}" ]] || jvm=()
+
+# Every installation the Java probe proves, each listing timed alone with the probe's own arguments;
+# the processor time of the costliest goes to $work/keytool.cpu.
 keytool_ms() {
-  local slowest=0 root start took
+  local slowest=0 most=0 root start took cpu
   for root in /usr/lib/jvm/*; do
     [[ -L "$root" || ! -f "$root/lib/security/cacerts" || ! -x "$root/bin/keytool" ]] && continue
     start=$(now_ms)
-    "$root/bin/keytool" -list -rfc -keystore "$root/lib/security/cacerts" -storepass changeit >/dev/null 2>&1 || true
+    cpu=$(cpu_ms "$root/bin/keytool" "${jvm[@]}" -list -rfc -keystore "$root/lib/security/cacerts" -storepass changeit)
     took=$(($(now_ms) - start))
     ((took > slowest)) && slowest=$took
+    ((cpu > most)) && most=$cpu
   done
+  echo "$most" >"$work/keytool.cpu"
   echo "$slowest"
 }
 
@@ -68,17 +91,23 @@ print(slowest)
 PY
 }
 
-whole=() plain=() alone=() py=()
+whole=() plain=() alone=() py=() whole_cpu=() plain_cpu=() alone_cpu=()
 for ((r = 0; r < rounds; r++)); do
   whole+=("$(run_ms "https://127.0.0.1:$port/" https)")
+  whole_cpu+=("$(cat "$work/https.cpu")")
   plain+=("$(run_ms "http://127.0.0.1:$port/" http)")
+  plain_cpu+=("$(cat "$work/http.cpu")")
   alone+=("$(keytool_ms)")
+  alone_cpu+=("$(cat "$work/keytool.cpu")")
   py+=("$(python_ms)")
 done
 w=$(printf '%s\n' "${whole[@]}" | median)
 p=$(printf '%s\n' "${plain[@]}" | median)
 k=$(printf '%s\n' "${alone[@]}" | median)
 q=$(printf '%s\n' "${py[@]}" | median)
+wc=$(printf '%s\n' "${whole_cpu[@]}" | median)
+pc=$(printf '%s\n' "${plain_cpu[@]}" | median)
+kc=$(printf '%s\n' "${alone_cpu[@]}" | median)
 python3 - "$work/https.json" <<'PY' || true
 import json, sys
 rows = json.load(open(sys.argv[1]))["layers"][5]["findings"]
@@ -90,6 +119,10 @@ echo "whole run over http, no matrix:      ${p} ms"
 echo "trust matrix (difference):           $((w - p)) ms"
 echo "slowest keytool listing alone:       ${k} ms"
 echo "slowest Python interpreter alone:    ${q} ms"
+echo "keytool settings:                    ${jvm[*]:-none}"
+echo "processor time, whole run over https: ${wc} ms; over http: ${pc} ms; matrix: $((wc - pc)) ms"
+echo "processor time, costliest keytool:    ${kc} ms"
+echo "load average:                         $(cut -d' ' -f1-3 /proc/loadavg)"
 [[ "$k" -gt 0 ]] || { echo "no Java installation under /usr/lib/jvm to compare with" >&2; exit 0; }
 awk -v a="$((w - p))" -v b="$k" 'BEGIN { printf "ratio (matrix / slowest keytool): %.2f\n", a / b }'
 awk -v a="$((w - p))" -v b="$((k > q ? k : q))" 'BEGIN { printf "ratio (matrix / slowest single probe command): %.2f\n", a / b }'

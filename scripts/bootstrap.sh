@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config make
-  libssl-dev openssl libcurl4-openssl-dev libre2-dev libutf8proc-dev rapidjson-dev libfmt-dev duktape-dev
+  libssl-dev openssl libcurl4-openssl-dev libcurl4 libre2-dev libutf8proc-dev rapidjson-dev libfmt-dev duktape-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 iproute2 dnsmasq-base tcpdump util-linux procps ca-certificates base-files
   binutils

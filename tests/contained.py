@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The declared list of the code of others (contained.txt) against the built binary: every library
-the binary's dynamic section needs is declared, every library declared as linked is needed, and
---license prints a notice for every line of the list.
+the binary's dynamic section needs is declared, every library declared as linked is needed, every
+library declared as loaded (opened by its file name when first used) is not needed and its file name
+is in the binary, and --license prints a notice for every line of the list.
 
     contained.py BINARY LIST"""
 import re
@@ -21,9 +22,9 @@ def declared(path):
             continue
         title, package, how, what = [f.strip() for f in line.split("|", 3)]
         words = how.split()
-        if words[0] not in ("linked", "compiled") or (words[0] == "linked") != (len(words) > 1):
-            raise ValueError(f"{path}: {how!r} is neither 'linked <names>' nor 'compiled'")
-        entries.append((title, set(words[1:])))
+        if words[0] not in ("linked", "loaded", "compiled") or (words[0] == "compiled") != (len(words) == 1):
+            raise ValueError(f"{path}: {how!r} is neither 'linked <names>', 'loaded <file names>' nor 'compiled'")
+        entries.append((title, words[0], set(words[1:])))
     return entries
 
 
@@ -33,14 +34,20 @@ def needed(binary):
     return {re.sub(r"\.so(\..*)?$", "", so) for so in re.findall(r"\(NEEDED\).*\[([^\]]+)\]", dynamic)}
 
 
-def problems(entries, libraries, licence):
+def problems(entries, libraries, licence, contents):
     found = []
-    linked = set().union(*(names for _, names in entries))
+    linked = set().union(*(names for _, how, names in entries if how == "linked"))
     for lib in sorted(libraries - linked - RUNTIME):
         found.append(f"the binary needs {lib}, which the declared list does not name")
-    for title, names in entries:
-        for lib in sorted(names - libraries):
-            found.append(f"{title} is declared as linked through {lib}, which the binary does not need")
+    for title, how, names in entries:
+        if how == "linked":
+            for lib in sorted(names - libraries):
+                found.append(f"{title} is declared as linked through {lib}, which the binary does not need")
+        for name in sorted(names) if how == "loaded" else []:
+            if re.sub(r"\.so(\..*)?$", "", name) in libraries:
+                found.append(f"{title} is declared as loaded when first used, and the binary needs {name} at start")
+            if name.encode() + b"\0" not in contents:
+                found.append(f"{title} is declared as loaded from {name}, a name the binary does not hold")
         if f"\n## {title}\n" not in licence:
             found.append(f"--license prints no notice for {title}")
     return found
@@ -53,7 +60,9 @@ def main(binary, path):
         print(f"{binary} has no dynamic section to compare with")
         return 1
     licence = subprocess.run([binary, "--license"], capture_output=True, text=True, check=True).stdout
-    found = problems(entries, libraries, licence)
+    with open(binary, "rb") as f:
+        contents = f.read()
+    found = problems(entries, libraries, licence, contents)
     for p in found:
         print(p)
     print(f"{0 if found else 1} passed, {1 if found else 0} failed")

@@ -40,7 +40,7 @@ PlatformAnswer Getaddrinfo(const std::string& name);
 // reads: the first three, or the loopback it falls back to when none is listed or the file is not
 // there. On Windows those GetNetworkParams reports (source is not used); with none, the DNS Client
 // sends nothing.
-PlatformResolvers ResolvConfResolvers(file::Source source);
+PlatformResolvers SystemResolvers(file::Source source);
 
 // The lookup runs only when mayReach permits every resolver it could send to, because neither glibc
 // nor the DNS Client can be made to dial through our permission test. It runs on a thread of its own that owns

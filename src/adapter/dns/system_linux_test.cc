@@ -27,7 +27,7 @@ TEST(System, AnswerCodes) {
   }
 }
 
-TEST(ResolvConfResolvers, WhatGlibcWillAsk) {
+TEST(SystemResolvers, WhatGlibcWillAskFromResolvConf) {
   struct Case {
     std::string name;
     std::map<std::string, std::string> files;
@@ -43,12 +43,12 @@ TEST(ResolvConfResolvers, WhatGlibcWillAsk) {
       {"no file", {}, {"127.0.0.1"}},
   };
   for (const auto& c : cases) {
-    auto got = ResolvConfResolvers(FakeFiles(c.files))();
+    auto got = SystemResolvers(FakeFiles(c.files))();
     ASSERT_TRUE(got) << c.name;
     EXPECT_EQ(*got, c.want) << c.name;
   }
   auto broken =
-      ResolvConfResolvers([](const std::string&) -> Result<file::Reader> { return Fail("denied"); })();
+      SystemResolvers([](const std::string&) -> Result<file::Reader> { return Fail("denied"); })();
   EXPECT_FALSE(broken);
 }
 

@@ -3,7 +3,8 @@
 
 namespace lv::dns {
 
-PlatformResolvers ResolvConfResolvers(file::Source source) {
+// The DNS Client asks what GetNetworkParams reports, in its order.
+PlatformResolvers SystemResolvers(file::Source source) {
   return [source = std::move(source)]() -> Result<std::vector<std::string>> {
     auto ns = Enumerate(source);
     if (!ns) return Fail(ns.error());

@@ -52,7 +52,7 @@ TEST(Enumerate, TheMachinesOwnList) {
   EXPECT_EQ(ns->BeyondLimit, 0);
   EXPECT_EQ(ns->Repeated, 0);
 
-  auto resolvers = ResolvConfResolvers(nullptr)();
+  auto resolvers = SystemResolvers(nullptr)();
   ASSERT_TRUE(resolvers) << resolvers.error().Text();
   EXPECT_EQ(*resolvers, ns->ToAsk);
 }

@@ -6,8 +6,10 @@
 #include <openssl/x509v3.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapter/handshake/server_test.h"
 #include "adapter/handshake/shake.h"
@@ -19,8 +21,10 @@ using namespace std::chrono_literals;
 using fixture::Server;
 using fixture::SocketHandle;
 
-// A server context presenting a self-signed P-256 certificate for localhost and 127.0.0.1.
-std::shared_ptr<SSL_CTX> selfSigned() {
+// A server context of `method` presenting a self-signed P-256 certificate for localhost and
+// 127.0.0.1, then tuned.
+std::shared_ptr<SSL_CTX> selfSigned(const SSL_METHOD* method = TLS_server_method(),
+                                    const std::function<void(SSL_CTX*)>& tune = nullptr) {
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
   std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
   if (!key || !cert) return nullptr;
@@ -42,37 +46,73 @@ std::shared_ptr<SSL_CTX> selfSigned() {
   X509_add_ext(x, san, -1);
   X509_EXTENSION_free(san);
   if (X509_sign(x, key.get(), EVP_sha256()) == 0) return nullptr;
-  std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+  std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(method), SSL_CTX_free);
   if (!ctx || SSL_CTX_use_certificate(ctx.get(), x) != 1 ||
       SSL_CTX_use_PrivateKey(ctx.get(), key.get()) != 1) {
     return nullptr;
   }
   SSL_CTX_set_alpn_select_cb(ctx.get(), fixture::selectALPN, nullptr);
+  if (tune) tune(ctx.get());
   return ctx;
+}
+
+std::function<void(SocketHandle)> tlsServer(const SSL_METHOD* method = TLS_server_method(),
+                                            const std::function<void(SSL_CTX*)>& tune = nullptr) {
+  auto ctx = selfSigned(method, tune);
+  EXPECT_NE(ctx, nullptr) << "the server cannot present a certificate";
+  return fixture::TLSServe(std::move(ctx));
+}
+
+void askForCertificate(SSL_CTX* ctx, int mode) {
+  SSL_CTX_set_verify(ctx, mode, [](int, X509_STORE_CTX*) { return 1; });
+}
+
+void ignoreSigpipe() {
+#if defined(SIGPIPE)
+  std::signal(SIGPIPE, SIG_IGN);  // as the program does at entry
+#endif
 }
 
 const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { return {}; };
 
 TEST(Loopback, HandshakeAndFailureKinds) {
-#if defined(SIGPIPE)
-  std::signal(SIGPIPE, SIG_IGN);  // as the program does at entry
-#endif
-  auto ctx = selfSigned();
-  ASSERT_NE(ctx, nullptr);
+  ignoreSigpipe();
   struct Case {
     std::string name;
     std::function<void(SocketHandle)> serve;
     dial::Permission mayReach;
     std::chrono::milliseconds limit;
-    const ErrorId* want;  // nullptr: completes
+    const ErrorId* want;  // nullptr and no words: completes
+    std::string words;    // of an EndedHere
+    bool requested = false;
   };
+  auto tls12 = [](SSL_CTX* c) { SSL_CTX_set_max_proto_version(c, TLS1_2_VERSION); };
+  auto requireCertificate = [](SSL_CTX* c) {
+    askForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT);
+  };
+  // A fixed-version server answers the client hello with its own old hello instead of an alert.
+  auto lowest = [](SSL_CTX* c) { SSL_CTX_set_security_level(c, 0); };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  auto tls10 = tlsServer(TLSv1_server_method(), lowest);
+  auto tls11 = tlsServer(TLSv1_1_server_method(), lowest);
+#pragma GCC diagnostic pop
+  const auto refuse = [](const std::string&) -> lv::Result<void> { return Fail("not here"); };
+  // clang-format off
   const std::vector<Case> cases{
-      {"completes", fixture::TLSServe(ctx), kAnywhere, 10s, nullptr},
-      {"plain HTTP on the port", fixture::PlainHTTP, kAnywhere, 10s, &ErrRejected},
-      {"server never answers", fixture::Silent, kAnywhere, 300ms, &ErrTimeout},
-      {"refused by rule", fixture::Silent,
-       [](const std::string&) -> lv::Result<void> { return Fail("not here"); }, 10s, &ErrRefusedByRule},
+      {"completes", tlsServer(), kAnywhere, 10s, nullptr, ""},
+      {"client certificate asked for, not required", tlsServer(TLS_server_method(), [](SSL_CTX* c) { askForCertificate(c, SSL_VERIFY_PEER); }), kAnywhere, 10s, nullptr, "", true},
+      {"client certificate required after the server's certificates", tlsServer(TLS_server_method(), [&](SSL_CTX* c) { tls12(c); requireCertificate(c); }), kAnywhere, 10s, &ErrRejected, ""},
+      // At TLS 1.3 the refusal comes after our handshake call has returned.
+      {"client certificate required, at TLS 1.3", tlsServer(TLS_server_method(), requireCertificate), kAnywhere, 10s, &ErrRejected, ""},
+      {"plain HTTP on the port", fixture::PlainHTTP, kAnywhere, 10s, &ErrRejected, ""},
+      {"server speaks TLS 1.0 only", tls10, kAnywhere, 10s, nullptr, "unsupported protocol"},
+      {"server speaks TLS 1.1 only", tls11, kAnywhere, 10s, nullptr, "unsupported protocol"},
+      {"server never answers", fixture::Silent, kAnywhere, 300ms, &ErrTimeout, ""},
+      {"refused by rule", fixture::Silent, refuse, 10s, &ErrRefusedByRule, ""},
+      {"no permission test at all", fixture::Silent, nullptr, 10s, &ErrRefusedByRule, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Server server(c.serve);
@@ -82,9 +122,16 @@ TEST(Loopback, HandshakeAndFailureKinds) {
     auto p = Shake(c.mayReach)(attempt, "127.0.0.1", server.Port(), "localhost");
     cancel();
     EXPECT_LT(Context::Clock::now() - started, c.limit + 2s);
-    if (c.want != nullptr) {
+    if (c.want != nullptr || !c.words.empty()) {
       ASSERT_FALSE(p.has_value());
-      EXPECT_TRUE(p.error().Is(*c.want)) << p.error().Text();
+      if (c.want != nullptr) {
+        EXPECT_TRUE(p.error().Is(*c.want)) << p.error().Text();
+      }
+      if (!c.words.empty()) {
+        const auto* ended = p.error().As<EndedHere>();
+        ASSERT_NE(ended, nullptr) << p.error().Text();
+        EXPECT_EQ(ended->Words, c.words);
+      }
       EXPECT_EQ(server.Accepted(), c.want == &ErrRefusedByRule ? 0 : 1);
       continue;
     }
@@ -93,13 +140,37 @@ TEST(Loopback, HandshakeAndFailureKinds) {
     EXPECT_EQ(p->Version, "TLS 1.3");
     EXPECT_EQ(p->Protocol, "h2");
     EXPECT_EQ(p->ServerName, "localhost");
-    EXPECT_FALSE(p->ClientCertificateRequested);
+    EXPECT_EQ(p->ClientCertificateRequested, c.requested);
     ASSERT_EQ(p->Chain.size(), 1u);
     EXPECT_EQ(p->Chain[0].Subject, "CN=localhost");
     EXPECT_TRUE(p->Chain[0].SelfSigned);
     EXPECT_EQ(p->Chain[0].IPAddresses, std::vector<std::string>{"127.0.0.1"});
     EXPECT_EQ(p->Name, NameCovered);
   }
+}
+
+// A name written with the root's trailing dot is sent and checked without it.
+TEST(Loopback, TrailingDotLeavesSNIAndNameCheck) {
+  ignoreSigpipe();
+  auto sent = std::make_shared<std::string>();
+  auto recordSNI = [sent](SSL_CTX* c) {
+    SSL_CTX_set_tlsext_servername_arg(c, sent.get());
+    SSL_CTX_set_tlsext_servername_callback(
+        c, +[](SSL* ssl, int*, void* arg) {
+          const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+          *static_cast<std::string*>(arg) = name ? name : "";
+          return SSL_TLSEXT_ERR_OK;
+        });
+  };
+  Server server(tlsServer(TLS_server_method(), recordSNI));
+  ASSERT_NE(server.Port(), 0);
+  auto [attempt, cancel] = Context::WithTimeout(Context::Background(), 10s);
+  auto p = Shake(kAnywhere)(attempt, "127.0.0.1", server.Port(), "localhost.");
+  cancel();
+  ASSERT_TRUE(p.has_value()) << p.error().Text();
+  EXPECT_EQ(*sent, "localhost");
+  EXPECT_EQ(p->ServerName, "localhost");
+  EXPECT_EQ(p->Name, NameCovered);
 }
 
 // A port with no listener: the connection is not opened, in the TCP layer's words.

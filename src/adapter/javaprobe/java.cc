@@ -16,6 +16,13 @@ namespace {
 // The password every Java runtime ships its cacerts with.
 constexpr std::string_view kStorePassword = "changeit";
 
+// Settings for keytool's own JVM that make one short listing cheaper and leave what it lists alone:
+// the quick compiler only, the single-threaded collector, and no performance-data file in the
+// temporary folder. A JVM that does not know one of them ignores it instead of refusing to start.
+constexpr std::array<std::string_view, 4> kQuickJvm{"-J-XX:+IgnoreUnrecognizedVMOptions",
+                                                    "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC",
+                                                    "-J-XX:-UsePerfData"};
+
 constexpr std::array<std::string_view, 9> kParents{
     "C:\\Program Files\\Java",           "C:\\Program Files (x86)\\Java", "C:\\Program Files\\OpenJDK",
     "C:\\Program Files\\Eclipse Adoptium", "C:\\Program Files\\Microsoft",  "C:\\Program Files\\Amazon Corretto",
@@ -79,7 +86,10 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Instal
   if (std::ranges::any_of(ports.PathDirs, [&](const std::string& d) { return probe::SameOrInside(d, in.Root); }))
     selected.push_back("PATH");
   s.SelectedBy = selected;
-  auto out = ports.Run(ctx, in.Keytool, {"-list", "-rfc", "-keystore", in.Store, "-storepass", std::string(kStorePassword)});
+  auto out = ports.Run(ctx, in.Keytool, ListingArguments(in.Store, true));
+  // Settings given to every JVM (JAVA_TOOL_OPTIONS) can clash with the quick ones and stop the JVM
+  // from starting; the plain listing then answers, so the row is what keytool alone would say.
+  if (out && out->ExitCode != 0) out = ports.Run(ctx, in.Keytool, ListingArguments(in.Store, false));
   if (out && out->ExitCode != 0) out = Fail(fmt::format("keytool exited with {}", out->ExitCode));
   if (out && out->Truncated) out = Fail("keytool listed more than this program keeps, so the store was not read in full");
   if (!out) {
@@ -91,6 +101,16 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Instal
 }
 
 }  // namespace
+
+std::vector<std::string> ListingArguments(const std::string& store, bool quick) {
+  std::vector<std::string> args;
+  if (quick) args.assign(kQuickJvm.begin(), kQuickJvm.end());
+  for (auto arg : {"-list", "-rfc", "-keystore"}) args.emplace_back(arg);
+  args.push_back(store);
+  args.emplace_back("-storepass");
+  args.emplace_back(kStorePassword);
+  return args;
+}
 
 std::vector<std::string> Candidates(const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
                                     const std::function<bool(const std::string&)>& remote) {

@@ -27,6 +27,10 @@ struct Ports {
 std::vector<std::string> Candidates(const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
                                     const std::function<bool(const std::string&)>& remote);
 
+// keytool's arguments for listing a store as PEM in one call; quick adds settings for its JVM that
+// cut the listing's processor time without changing what it prints.
+std::vector<std::string> ListingArguments(const std::string& store, bool quick);
+
 trust::Probe Probe(Ports ports);
 
 }  // namespace lv::javaprobe

@@ -51,13 +51,46 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
   EXPECT_EQ((*rows)[1].Variant, "jre");
   EXPECT_EQ(*(*rows)[1].SelectedBy, std::vector<std::string>{});
   std::ranges::sort(calls);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"/jvm/jdk-21/bin/keytool", "-list", "-rfc", "-keystore",
-                                                "/jvm/jdk-21/lib/security/cacerts", "-storepass", "changeit"}));
+  ASSERT_EQ(calls.size(), 2u);  // one listing each
+  const std::vector<std::string> plain{"-list", "-rfc", "-keystore", "/jvm/jdk-21/lib/security/cacerts",
+                                       "-storepass", "changeit"};
+  EXPECT_EQ(calls[0].front(), "/jvm/jdk-21/bin/keytool");
+  // The JVM's own settings come first and all reach it through keytool's -J; the listing is the plain one.
+  auto listing = std::ranges::find(calls[0], "-list");
+  EXPECT_TRUE(std::all_of(calls[0].begin() + 1, listing, [](const std::string& a) { return a.starts_with("-J-"); }));
+  EXPECT_EQ(std::vector<std::string>(listing, calls[0].end()), plain);
+  EXPECT_EQ(ListingArguments("/jvm/jdk-21/lib/security/cacerts", false), plain);
 
+  // Both listings fail (a store with another password): the row says how keytool ended.
   exit_code = 1;
+  calls.clear();
   rows = Probe(ports)(Context::Background(), {Der(leaf)});
   EXPECT_EQ((*rows)[0].NotAssessed, "the trust store could not be read: keytool exited with 1");
   EXPECT_FALSE((*rows)[0].TrustsPresentedChain);
+  EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST(JavaProbe, AJvmRefusingTheQuickSettingsIsAskedPlainly) {
+  // JAVA_TOOL_OPTIONS naming another collector makes a JVM given the single-threaded one refuse to start.
+  Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
+  probe::fake::Files fs;
+  fs.content = {{"/jvm/jdk/lib/security/cacerts", "store"}, {"/jvm/jdk/bin/keytool", "ELF"}};
+  std::vector<std::vector<std::string>> calls;
+  Ports ports{fs.Source(), [](const std::string& p) -> Result<std::string> { return p; }, {"/jvm/jdk"}, {},
+              [&](const Context&, const std::string&, const std::vector<std::string>& args) -> Result<probe::Output> {
+                calls.push_back(args);
+                if (args.front().starts_with("-J")) return probe::Output{"", "Multiple garbage collectors selected", 1, false};
+                return probe::Output{Pem(root), "", 0, false};
+              },
+              "", [] { return std::chrono::system_clock::now(); }};
+  auto rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].NotAssessed, "");
+  EXPECT_EQ((*rows)[0].TrustsPresentedChain, true);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], ListingArguments("/jvm/jdk/lib/security/cacerts", false));
 }
 
 TEST(JavaProbe, AsksItsInstallationsSideBySide) {

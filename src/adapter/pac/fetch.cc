@@ -7,14 +7,13 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #endif
-#include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
 #include <memory>
-#include <mutex>
 
 #include <fmt/format.h>
 
+#include "adapter/pac/libcurl.h"
 #include "adapter/pac/target.h"
 #include "core/netaddr/netaddr.h"
 
@@ -116,65 +115,76 @@ std::string Failure(CURLcode code, const Transfer& t) {
 }
 
 // The address with any user name and password taken out.
-lv::Result<std::string> Sendable(const std::string& address) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(u.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
-      curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK) {
-    return Fail(Error("an automatic configuration script could not be asked for: the address could not be read"));
-  }
+lv::Result<std::string> Sendable(const Libcurl& lib, const std::string& address) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> u(lib.url(), lib.url_cleanup);
   char* out = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
+  if (!u || lib.url_set(u.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK ||
+      lib.url_set(u.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+      lib.url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+      lib.url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
     return Fail(Error("an automatic configuration script could not be asked for: the address could not be read"));
   }
   std::string s(out);
-  curl_free(out);
+  lib.free_memory(out);
   return s;
 }
 
+// Every setting is needed: one the library refuses leaves a transfer that does not keep to the rules.
+bool Configure(const Libcurl& lib, CURL* c, const std::string& url, Transfer& t, const Context& ctx) {
+  CURLcode code = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = lib.easy_setopt(c, option, value);
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+  set(CURLOPT_NOPROXY, "*");
+  set(CURLOPT_FORBID_REUSE, 1L);
+  set(CURLOPT_FRESH_CONNECT, 1L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_WRITEFUNCTION, &OnBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&t));
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(&t));
+  set(CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+  set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&t));
+  if (auto left = ctx.Remaining()) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
+  }
+  return code == CURLE_OK;
+}
+
 lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address, const dial::Permission& mayReach,
-                                 std::size_t max) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+                                 std::size_t max, const LibcurlLoader& load) {
   if (!mayReach) return Fail("no permission rule was supplied, so no automatic configuration script could be fetched");
   auto target = Target(address);
   if (!target) return Fail(target.error());
   if (auto ok = mayReach(*target); !ok) return Fail(ok.error());
-  auto url = Sendable(address);
+  auto loaded = load();
+  if (!loaded) return Fail(loaded.error());
+  const Libcurl& lib = **loaded;
+  auto url = Sendable(lib, address);
   if (!url) return Fail(url.error());
 
   Transfer t{&ctx, &mayReach, *target, target->substr(target->rfind(':') + 1), max + 1, {}, false, std::nullopt};
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), curl_easy_cleanup);
+  std::unique_ptr<CURL, void (*)(CURL*)> h(lib.easy_init(), lib.easy_cleanup);
   if (!h) return Fail("an automatic configuration script could not be asked for: no transfer could be set up");
   CURL* c = h.get();
-  curl_easy_setopt(c, CURLOPT_URL, url->c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
-  if (auto left = ctx.Remaining()) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
-  }
-  const CURLcode code = curl_easy_perform(c);
+  // clang-format off
+  if (!Configure(lib, c, *url, t, ctx)) return Fail("an automatic configuration script could not be asked for: the libcurl on this machine refused a setting the fetch needs, which libcurl 7.85 and later accept");
+  // clang-format on
+  const CURLcode code = lib.easy_perform(c);
   if (t.refused) return Fail(*t.refused);
-  curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &t.verified);
+  lib.easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &t.verified);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.capped)) return Fail(Failure(code, t));
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
     return Fail(Error::Of(ErrRedirectRefused));
   }
@@ -184,9 +194,11 @@ lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address,
 
 }  // namespace
 
-Fetcher Fetch(dial::Permission mayReach, std::size_t max) {
-  return [mayReach = std::move(mayReach), max](const Context& ctx, const std::string& address) {
-    return FetchOne(ctx, address, mayReach, max);
+Fetcher Fetch(dial::Permission mayReach, std::size_t max) { return Fetch(std::move(mayReach), max, LoadLibcurl); }
+
+Fetcher Fetch(dial::Permission mayReach, std::size_t max, LibcurlLoader load) {
+  return [mayReach = std::move(mayReach), max, load = std::move(load)](const Context& ctx, const std::string& address) {
+    return FetchOne(ctx, address, mayReach, max, load);
   };
 }
 

@@ -21,4 +21,10 @@ using Fetcher = std::function<lv::Result<std::string>(const Context& ctx, const 
 // At most max + 1 bytes of the body are read, so that an over-long script is seen to be one.
 Fetcher Fetch(dial::Permission mayReach, std::size_t max);
 
+// The same with the HTTP library found by the given loader (LoadLibcurl of libcurl.h in the one above);
+// tests give one that fails.
+struct Libcurl;
+using LibcurlLoader = std::function<lv::Result<const Libcurl*>()>;
+Fetcher Fetch(dial::Permission mayReach, std::size_t max, LibcurlLoader load);
+
 }  // namespace lv::pac

@@ -5,7 +5,10 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
@@ -227,6 +230,30 @@ std::vector<Bytes> PEMCertificates(std::string_view text) {
   return out;
 }
 
+Result<X509Ptr> certificateOf(const Bytes& der) {
+  // The probes judge against the same few bundles and folders, and reading a certificate is most of
+  // this verifier's own time, so each distinct certificate is read once and every caller shares that
+  // reading (certificates are only read from here on, which OpenSSL allows from several threads).
+  using Digest = std::array<unsigned char, 32>;
+  static std::mutex guard;
+  static auto* read = new std::map<Digest, Result<X509Ptr>>();  // lives as long as the process
+  Digest key{};
+  if (EVP_Digest(der.data(), der.size(), key.data(), nullptr, EVP_sha256(), nullptr) != 1)
+    return certfacts::ParseCertificate(der);
+  auto shared = [](const Result<X509Ptr>& r) -> Result<X509Ptr> {
+    if (!r) return Fail(r.error());
+    X509_up_ref(r->get());
+    return X509Ptr(r->get());
+  };
+  {
+    std::lock_guard lock(guard);
+    if (auto it = read->find(key); it != read->end()) return shared(it->second);
+  }
+  auto parsed = certfacts::ParseCertificate(der);
+  std::lock_guard lock(guard);
+  return shared(read->try_emplace(key, std::move(parsed)).first->second);
+}
+
 Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
                 report::Instant now, bool selfSignedOnly) {
   Verified v;
@@ -234,7 +261,7 @@ Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const st
   std::vector<Unreadable> unreadable;
   std::vector<const X509*> anchors, listMiddle;
   for (const auto& der : PEMCertificates(anchorsPEM)) {
-    auto parsed = certfacts::ParseCertificate(der);
+    auto parsed = certificateOf(der);
     if (!parsed) {
       unreadable.push_back(Unreadable{dugSubject(der), parsed.error().Text()});
       continue;
@@ -252,14 +279,14 @@ Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const st
     unassessed(store, kNoChain);
     return v;
   }
-  auto leaf = certfacts::ParseCertificate(chain[0]);
+  auto leaf = certificateOf(chain[0]);
   if (!leaf) {
     unassessed(store, fmt::format("the presented leaf could not be parsed: {}", leaf.error().Text()));
     return v;
   }
   v.presented.push_back(std::move(*leaf));
   for (std::size_t i = 1; i < chain.size(); ++i) {
-    if (auto x = certfacts::ParseCertificate(chain[i])) v.presented.push_back(std::move(*x));
+    if (auto x = certificateOf(chain[i])) v.presented.push_back(std::move(*x));
   }
   std::vector<const X509*> middle(listMiddle);
   for (std::size_t i = 1; i < v.presented.size(); ++i) middle.push_back(v.presented[i].get());

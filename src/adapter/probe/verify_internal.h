@@ -33,6 +33,10 @@ void unassessed(report::TrustStore& s, std::string why);
 // unread certificates cannot is refused with none counted.
 void Overturn(report::TrustStore& store, const Verified& v);
 
+// A certificate read from DER as certfacts reads it; each distinct DER is read once per process and
+// the handles returned share that reading.
+Result<X509Ptr> certificateOf(const Bytes& der);
+
 // Fills the verdict fields; the chains are only built when the store trusts the chain.
 Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
                 report::Instant now, bool selfSignedOnly);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "adapter/probe/mint_test.h"
 #include "adapter/probe/verify.h"
+#include "adapter/probe/verify_internal.h"
+#include "tool/certfacts/handle.h"
 
 namespace lv::probe {
 namespace {
@@ -78,6 +82,47 @@ TEST(Verify, VerdictsAndTheirFailures) {
             "no chain was presented, so this store had nothing to judge");
   EXPECT_TRUE(verified(Pem(p.root), {Bytes{0x30, 0x00}})
                   .NotAssessed.starts_with("the presented leaf could not be parsed: "));
+}
+
+TEST(Verify, EachCertificateIsReadOnceAndSharedByEveryJudgement) {
+  auto der = Der(pki().root);
+  auto first = certificateOf(der);
+  auto second = certificateOf(der);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->get(), second->get());  // one reading, two handles
+  auto other = certificateOf(Der(pki().other));
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->get(), first->get());
+  // A handle let go leaves the others (and later ones) whole.
+  first->reset();
+  second->reset();
+  auto again = certificateOf(der);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(X509_cmp(again->get(), pki().root.cert.get()), 0);
+
+  // A certificate that does not read fails the same way every time, in the reader's own words.
+  Bytes bad(der.begin(), der.end() - 1);
+  auto direct = certfacts::ParseCertificate(bad);
+  ASSERT_FALSE(direct);
+  for (int i = 0; i < 2; ++i) {
+    auto cached = certificateOf(bad);
+    ASSERT_FALSE(cached);
+    EXPECT_EQ(cached.error().Text(), direct.error().Text());
+  }
+
+  // Probes judge side by side against the same anchors, and each comes to the same verdict.
+  std::string pem = Pem(pki().root) + Pem(pki().other);
+  auto alone = verified(pem, pki().chain);
+  std::vector<report::TrustStore> rows(8);
+  std::vector<std::thread> judges;
+  for (auto& row : rows) judges.emplace_back([&] { row = verified(pem, pki().chain); });
+  for (auto& j : judges) j.join();
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.TrustsPresentedChain, alone.TrustsPresentedChain);
+    EXPECT_EQ(row.TrustAnchorCount, alone.TrustAnchorCount);
+    EXPECT_EQ(row.NotAssessed, alone.NotAssessed);
+  }
+  EXPECT_EQ(alone.TrustsPresentedChain, true);
 }
 
 TEST(Verify, OnlySelfSignedCertificatesEndAChainWhenAsked) {

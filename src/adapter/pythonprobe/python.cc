@@ -11,31 +11,41 @@
 #include "adapter/probe/paths.h"
 #include "adapter/probe/verify.h"
 #include "adapter/pythonprobe/answer.h"
+#include "adapter/pythonprobe/launcher.h"
 #include "adapter/pythonprobe/rows.h"
 #include "adapter/pythonprobe/script.h"
+#include "base/text.h"
 #include "core/fanout/fanout.h"
 
 namespace lv::pythonprobe {
 namespace {
 
 constexpr std::size_t kHead = 4096;
+// The package of the store's installer stub, which stands in for Python until Python is installed.
+constexpr std::string_view kInstallerStub = "microsoft.desktopappinstaller_8wekyb3d8bbwe";
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 std::string Parent(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+std::string Lower(std::string s) {
+  std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+bool NamesPython(const std::string& name) { return Lower(name).starts_with("python"); }
 
-std::string Head(const file::Source& source, const std::string& path) {
+// The first bytes of a file, at most limit; none when it does not open.
+std::optional<std::string> Read(const file::Source& source, const std::string& path, std::size_t limit) {
   auto reader = source(path);
-  if (!reader) return {};
-  std::string out(kHead, '\0');
-  std::size_t got = 0;
-  while (got < out.size()) {
-    auto n = reader->Read(std::span<char>(out.data() + got, out.size() - got));
+  if (!reader) return std::nullopt;
+  std::string out, chunk(std::min<std::size_t>(limit, 65536), '\0');
+  while (out.size() < limit) {
+    auto n = reader->Read(std::span<char>(chunk.data(), std::min(chunk.size(), limit - out.size())));
     if (!n || *n == 0) break;
-    got += *n;
+    out.append(chunk.data(), *n);
   }
-  out.resize(got);
   return out;
 }
+
+std::string Head(const file::Source& source, const std::string& path) { return Read(source, path, kHead).value_or(""); }
 
 struct Interpreter {
   std::string path, identity;
@@ -58,18 +68,24 @@ std::string Ask(const Context& ctx, const Ports& ports, const std::string& path,
   return {};
 }
 
-// The interpreter a hit leads to, or empty.
+// The interpreter a hit leads to, or empty. On Windows a file beside the hit, named as the hit with
+// ".__target__" added, names it before anything else does.
 std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
+  const bool windows = ports.Platform == "windows";
   std::string target;
-  if (BaseName(hit.Path).starts_with("python")) {
+  auto named = windows ? Read(ports.Source, hit.Path + ".__target__", kHead) : std::nullopt;
+  if (named) {
+    target = std::string(text::TrimSpace(*named));
+  } else if (NamesPython(hit.Name)) {
     target = hit.Path;
   } else {
-    target = ScriptTarget(Head(ports.Source, hit.Path), [&](const std::string& name) {
-      auto hits = probe::OnPath(ports.Source, ports.PathDirs, {name});
-      return hits.empty() ? std::string() : hits[0].Path;
-    });
+    target = windows ? LauncherTarget(Read(ports.Source, hit.Path, kLauncherLimit).value_or(""))
+                     : ScriptTarget(Head(ports.Source, hit.Path), [&](const std::string& name) {
+                         auto hits = probe::OnPath(ports.Source, ports.PathDirs, {name});
+                         return hits.empty() ? std::string() : hits[0].Path;
+                       });
     // A launcher that runs a shell or a version manager is not an interpreter to ask.
-    if (!BaseName(target).starts_with("python")) return {};
+    if (!NamesPython(BaseName(target))) return {};
   }
   if (target.empty() || !launch::IsAbsolute(target) || Head(ports.Source, target).empty()) return {};
   return target;
@@ -85,63 +101,61 @@ std::string Identity(const Ports& ports, const std::string& target) {
   return probe::IdentityKey(ports.Resolve, target) + std::string(1, '\0') + env;
 }
 
-std::vector<Interpreter> Interpreters(const Ports& ports) {
+// An app execution alias: the installer's stub and the aliases of pip lead nowhere; a python alias is
+// asked at once and stands for the executable it reports when that is absolute, else for its package.
+bool FollowAlias(const Context& ctx, const Ports& ports, const probe::Hit& hit, const std::string& package,
+                 Interpreter& out) {
+  if (package == kInstallerStub || !NamesPython(hit.Name)) return false;
+  out.asked = true;
+  out.why = Ask(ctx, ports, hit.Path, out.reply);
+  if (out.why.empty() && launch::IsAbsolute(out.reply.Executable)) {
+    out.path = out.reply.Executable;
+    out.identity = Identity(ports, out.path);
+  } else {
+    out.path = hit.Path;
+    out.identity = std::string(1, '\0') + package;
+  }
+  return true;
+}
+
+std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
   std::vector<Interpreter> found;
-  std::set<std::string> commands;
+  std::set<std::string> commands, asked_packages;
   const bool windows = ports.Platform == "windows";
   auto names = windows ? std::vector<std::string>{"python.exe", "python3.exe", "pip.exe", "pip3.exe"}
                        : std::vector<std::string>{"python", "python3", "pip", "pip3"};
-  for (const auto& hit : probe::OnPath(ports.Source, ports.PathDirs, names)) {
+  for (const auto& hit : probe::OnPathOrAliases(ports.Source, ports.PathDirs, names, ports.Alias)) {
     auto command = hit.Name;
     if (command.size() > 4 && command.ends_with(".exe")) command.resize(command.size() - 4);
-    auto target = LeadsTo(ports, hit);
-    if (target.empty()) continue;
-    auto id = Identity(ports, target);
-    auto it = std::ranges::find_if(found, [&](const Interpreter& i) { return i.identity == id; });
-    if (it == found.end()) {
-      found.push_back({target, id, {"PATH"}});
-      it = std::prev(found.end());
+    // What a command runs is its first hit, whatever that leads to.
+    const bool first = commands.insert(command).second;
+    Interpreter next;
+    if (hit.Package.empty()) {
+      next.path = LeadsTo(ports, hit);
+      if (next.path.empty()) continue;
+      next.identity = Identity(ports, next.path);
+    } else {
+      auto package = Lower(hit.Package);
+      if (!first && asked_packages.contains(package)) continue;
+      if (!FollowAlias(ctx, ports, hit, package, next)) continue;
+      asked_packages.insert(package);
     }
-    if (commands.insert(command).second) it->selected_by.push_back(command);
+    auto it = std::ranges::find_if(found, [&](const Interpreter& i) { return i.identity == next.identity; });
+    if (it == found.end()) {
+      next.selected_by = {"PATH"};
+      found.push_back(std::move(next));
+      it = std::prev(found.end());
+    } else if (!it->asked && next.asked) {
+      it->asked = true;
+      it->reply = std::move(next.reply);
+      it->why = std::move(next.why);
+    }
+    if (first) it->selected_by.push_back(command);
   }
   return found;
 }
 
 }  // namespace
-
-std::string ScriptTarget(std::string_view head, const std::function<std::string(const std::string&)>& on_path) {
-  if (!head.starts_with("#!")) return {};
-  auto line_end = head.find('\n');
-  std::string_view first = head.substr(2, line_end == std::string_view::npos ? head.size() - 2 : line_end - 2);
-  if (first.ends_with('\r')) first.remove_suffix(1);
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < first.size()) {
-    while (at < first.size() && (first[at] == ' ' || first[at] == '\t')) ++at;
-    if (at >= first.size()) break;
-    if (first[at] == '"') {
-      auto close = first.find('"', at + 1);
-      if (close == std::string_view::npos) close = first.size();
-      words.emplace_back(first.substr(at + 1, close - at - 1));
-      at = close + 1;
-    } else {
-      auto end = first.find_first_of(" \t", at);
-      if (end == std::string_view::npos) end = first.size();
-      words.emplace_back(first.substr(at, end - at));
-      at = end;
-    }
-  }
-  if (words.empty()) return {};
-  if (words[0] == "/bin/sh" && line_end != std::string_view::npos) {
-    auto second = head.substr(line_end + 1);
-    if (second.starts_with("'''exec' ")) {
-      second.remove_prefix(9);
-      return std::string(second.substr(0, second.find_first_of(" \t\r\n")));
-    }
-  }
-  if (BaseName(words[0]) == "env") return words.size() > 1 ? on_path(words[1]) : std::string();
-  return words[0];
-}
 
 trust::Probe Probe(Ports ports) {
   return [ports = std::move(ports)](const Context& ctx,
@@ -150,10 +164,10 @@ trust::Probe Probe(Ports ports) {
     // they are asked side by side; the rows still come in the order PATH found them. Asked one after
     // another, a few interpreters on a busy machine outlast the layer's limit and the last ones lose
     // their rows.
-    auto found = Interpreters(ports);
+    auto found = Interpreters(ctx, ports);
     auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
       auto& in = found[static_cast<std::size_t>(i)];
-      in.why = Ask(ctx, ports, in.path, in.reply);
+      if (!in.asked) in.why = Ask(ctx, ports, in.path, in.reply);
     });
     if (!asked) return Fail(asked.error());
     std::vector<report::TrustStore> rows;

@@ -17,6 +17,7 @@ namespace lv::pythonprobe {
 struct Ports {
   file::Source Source;
   file::Resolve Resolve;
+  file::AppAlias Alias;  // the package of a Windows app execution alias
   probe::Lister Files;
   probe::Runner Run;  // already without the variables the interpreter must not see
   std::string Platform;
@@ -27,10 +28,10 @@ struct Ports {
 
 inline const std::vector<std::string> kWithheld{"SSLKEYLOGFILE", "OPENSSL_CONF"};
 
+// The app execution aliases of this machine, read through the file guard.
+file::AppAlias LiveAliases();
+
 // A "python" row per interpreter, each followed by a "pip" row when it has pip.
 trust::Probe Probe(Ports ports);
-
-// What a pip launcher script runs: the interpreter its first line names, or empty.
-std::string ScriptTarget(std::string_view head, const std::function<std::string(const std::string&)>& on_path);
 
 }  // namespace lv::pythonprobe

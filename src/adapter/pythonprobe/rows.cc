@@ -7,6 +7,7 @@
 #include <charconv>
 #include <set>
 
+#include "adapter/launch/launch.h"
 #include "adapter/probe/paths.h"
 #include "adapter/probe/verify.h"
 
@@ -141,7 +142,7 @@ report::TrustStore PythonRow(const Ports& ports, const std::string& path, const 
   }
   for (const auto& d : named) {
     if (d.empty()) continue;
-    if (d[0] == '/') dirs.Paths.push_back(d);
+    if (launch::IsAbsolute(d)) dirs.Paths.push_back(d);
     else if (relative.empty()) relative = d;
   }
   std::string failed_dir;
@@ -190,7 +191,7 @@ report::TrustStore PipRow(const Ports& ports, const std::string& path, const std
   else if (set(p.Cert)) selector = set(p.PipCert) ? "PIP_CERT" : "cert", verify = *p.Cert;
   if (!selector.empty()) {
     selected.push_back(selector);
-    if (verify[0] != '/')
+    if (!launch::IsAbsolute(verify))
       return done(fmt::format("{} names {}, a relative path pip looks up from wherever it starts, so what this pip makes of the chain is undetermined", selector, verify));
   }
   if (s.Variant == "truststore" && ports.Addressed) {
@@ -203,7 +204,7 @@ report::TrustStore PipRow(const Ports& ports, const std::string& path, const std
   if (s.Variant == "certifi") {
     if (!p.LegacyFlags) return done("this pip did not report the flags its connections verify with, so what it makes of the chain is undetermined");
     auto file = verify.empty() ? p.Certifi : verify;
-    auto text = file.starts_with("/") ? ReadAll(ports, file) : Result<std::string>(Fail(fmt::format("\"{}\" is not an absolute path", file)));
+    auto text = launch::IsAbsolute(file) ? ReadAll(ports, file) : Result<std::string>(Fail(fmt::format("\"{}\" is not an absolute path", file)));
     if (!text) return done(fmt::format("this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined", file, text.error().Text()));
     s.StoreForm = report::FormFile;
     s.StorePath = Spelled(ports, file);

@@ -93,7 +93,7 @@ Environment LiveEnvironment() {
   };
   env.system = [](std::shared_ptr<const allowed::Targets> frozen) {
     return dns::System(dial::MakePermission(std::move(frozen)),
-                       dns::ResolvConfResolvers(file::Open(dns::kMaxResolverFile)));
+                       dns::SystemResolvers(file::Open(dns::kMaxResolverFile)));
   };
   env.connect = [](std::shared_ptr<const allowed::Targets> targets) {
     return tcp::live::Connect(dial::MakePermission(std::move(targets)));

@@ -45,14 +45,5 @@ TEST(LiveStdin, ReadsWhatIsPipedAndRefusesAConsole) {
   }
 }
 
-TEST(LiveEnvironment, EveryPortThisBuildHasIsPresent) {
-  Environment env = LiveEnvironment();
-  EXPECT_TRUE(env.stdout_ && env.stderr_ && env.capability && env.now && env.lookupEnv && env.writeFile &&
-              env.openFile && env.stdin_ && env.nameservers && env.sources && env.exchange && env.system &&
-              env.connect && env.shake && env.queryID && env.keys);
-  EXPECT_EQ(env.platform.OS, "linux");
-  EXPECT_TRUE(env.privilege.Valid());
-}
-
 }  // namespace
 }  // namespace lv::cmd

@@ -43,7 +43,7 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
                                     curlprobe::EnvironmentFrom(Getenv, platform, AccountHome()));
   probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
                                   gitprobe::EnvironmentFrom(LookupVariable, platform));
-  probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, lister, probe::Without(pythonprobe::kWithheld),
+  probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, pythonprobe::LiveAliases(), lister, probe::Without(pythonprobe::kWithheld),
                                          platform, addressed, path_dirs, clock});
   auto java_candidates = javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
   probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});

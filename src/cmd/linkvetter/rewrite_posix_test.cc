@@ -1,124 +1,19 @@
+// The saved-report rewrite on a FIFO, which only POSIX systems make with a name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <map>
-
-#include "adapter/file/live.h"
-#include "adapter/file/tempdir_test.h"
-#include "cmd/linkvetter/captured_test.h"
-#include "cmd/linkvetter/frame.h"
+#include "cmd/linkvetter/rewrite_test.h"
 
 namespace lv::cmd {
 namespace {
 
-// A run with no network at all, fixed in time, so two runs give the same report; files are read
-// from this machine through the live guarded opener.
-struct Bench : Captured {
-  std::map<std::string, std::string> written;
-  std::optional<std::string> piped;  // standard input; nothing means a console
-  Bench() {
-    env.now = [] { return report::Instant{} + std::chrono::hours(500000); };
-    env.platform = report::Platform{"linux", "amd64", report::Tristate()};
-    env.privilege = report::PrivilegeUser;
-    env.lookupEnv = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
-    env.writeFile = [this](const std::string& path, std::string_view bytes) -> Result<void> {
-      written[path] = std::string(bytes);
-      return {};
-    };
-    env.openFile = [](std::int64_t limit) { return file::Open(limit); };
-    env.stdin_ = [this]() -> Result<file::Reader> {
-      if (!piped) return Fail(Error::Of(ErrNothingPiped));
-      return file::StringReader(*piped, 4096);
-    };
-  }
-  int Run(std::vector<std::string> args) {
-    out.clear();
-    err.clear();
-    // The monotonic clock stands still too, so every run takes the same (no) time.
-    auto [still, stop] = Context::WithClock(Context::Background(), [] { return Context::Clock::time_point{}; });
-    int code = Guarded(still, args, env);
-    stop();
-    return code;
-  }
-};
-
-class Rewrite : public file::TempDirTest {};
-
-TEST_F(Rewrite, WritesTheSavedReportAgainInEveryFormat) {
+TEST_F(Rewrite, RefusesAFifo) {
   Bench b;
-  ASSERT_EQ(b.Run({"--json", "https://example.org/"}), 5);
-  std::string saved = b.out;
-  ASSERT_EQ(b.Run({"https://example.org/"}), 5);
-  std::string page = b.out;
-  ASSERT_EQ(b.Run({"--format", "md", "https://example.org/"}), 5);
-  std::string md = b.out;
-  ASSERT_EQ(b.Run({"--format", "html", "https://example.org/"}), 5);
-  std::string html = b.out;
-  std::string path = put("r.json", saved);
-
-  EXPECT_EQ(b.Run({"--from", path, "--json"}), 0);  // the saved verdict's code is not the rewrite's
-  EXPECT_EQ(b.out, saved);
-  EXPECT_EQ(b.err, "");
-  EXPECT_EQ(b.Run({"--from", path}), 0);
-  EXPECT_EQ(b.out, page);
-  EXPECT_EQ(b.Run({"--from", path, "--format", "md"}), 0);
-  EXPECT_EQ(b.out, md);
-  EXPECT_EQ(b.Run({"--from", path, "--format", "html", "--out", "r.html"}), 0);
-  EXPECT_EQ(b.written["r.html"], html);
-  EXPECT_EQ(b.err, "linkvetter: report written to r.html, " + std::to_string(html.size()) + " bytes\n");
-  b.piped = saved;
-  EXPECT_EQ(b.Run({"--from", "-", "--json"}), 0);
-  EXPECT_EQ(b.out, saved);
-}
-
-TEST_F(Rewrite, RefusesWhatItCannotReadWithOneSentence) {
-  Bench b;
-  ASSERT_EQ(b.Run({"--json", "https://example.org/"}), 5);
-  std::string saved = b.out;
-  std::string edited = saved;
-  edited.replace(edited.find("\"exit_code\": 5"), 14, "\"exit_code\": 0");
   std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string big(33 * 1024 * 1024, ' ');
-  const struct {
-    std::string from;
-    std::optional<std::string> piped;
-    int code;
-    std::string err;  // whole, or its beginning when it ends in "..."
-  } cases[] = {
-      // clang-format off
-      {put("page.txt", "linkvetter 0.3.0   https://example.org/\n"), {}, 3,
-       "linkvetter: " + dir_ + "/page.txt is not a report linkvetter can write again: it is not JSON. Save a report with --json, or with --format json\n"},
-      {put("cut.json", saved.substr(0, 300)), {}, 3,
-       "linkvetter: " + dir_ + "/cut.json is not a report linkvetter can write again: it is not JSON. Save a report with --json, or with --format json\n"},
-      {put("edited.json", edited), {}, 3,
-       "linkvetter: " + dir_ + "/edited.json is not a report linkvetter can write again: it breaks the rules every report keeps:\nthe verdict..."},
-      {put("big.json", big), {}, 3,
-       "linkvetter: --from names " + dir_ + "/big.json, which is larger than 32 MiB - more than any report linkvetter writes - so it was not read\n"},
-      {dir_, {}, 3, "linkvetter: --from names " + dir_ + ", which is a folder. Name the report file in it\n"},
-      {fifo, {}, 3, "linkvetter: --from names " + fifo + ", which is not a file, and reading it could wait for ever\n"},
-      {dir_ + "/absent.json", {}, 3, "linkvetter: --from names " + dir_ + "/absent.json, and nothing is there\n"},
-      {"-", {}, 3,
-       "linkvetter: --from - reads a saved report from standard input, and nothing is piped in. Pipe one in, as in linkvetter --from - < report.json, or name the file\n"},
-      {"-", big, 3,
-       "linkvetter: standard input carries more than 32 MiB - more than any report linkvetter writes - so it was not read\n"},
-      {"-", "", 3, "linkvetter: standard input is not a report linkvetter can write again: it is empty\n"},
-      // clang-format on
-  };
-  for (const auto& c : cases) {
-    b.piped = c.piped;
-    EXPECT_EQ(b.Run({"--from", c.from}), c.code) << c.from;
-    EXPECT_EQ(b.out, "") << c.from;
-    if (c.err.ends_with("...")) {
-      EXPECT_TRUE(b.err.starts_with(c.err.substr(0, c.err.size() - 3))) << b.err;
-    } else {
-      EXPECT_EQ(b.err, c.err);
-    }
-  }
-  std::string exactly(32 * 1024 * 1024, ' ');
-  b.piped = exactly;  // read whole, then refused as what it is
-  EXPECT_EQ(b.Run({"--from", "-"}), 3);
-  EXPECT_EQ(b.err, "linkvetter: standard input is not a report linkvetter can write again: it is empty\n");
+  EXPECT_EQ(b.Run({"--from", fifo}), 3);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.err, "linkvetter: --from names " + fifo + ", which is not a file, and reading it could wait for ever\n");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ std::optional<prose::Time> TimeOf(const ASN1_TIME* t) {
   return prose::Time{day} + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
 }
 
-Facts FactsOf(const X509& cert, EVP_PKEY* key, const std::string& der) {
+Facts FactsOf(const X509& cert, EVP_PKEY* key, const certfacts::Bytes& spki, const std::string& der) {
   Facts f;
   f.subject = certfacts::NameText(*X509_get_subject_name(&cert));
   f.issuer = certfacts::NameText(*X509_get_issuer_name(&cert));
@@ -146,7 +146,7 @@ Facts FactsOf(const X509& cert, EVP_PKEY* key, const std::string& der) {
   certfacts::DER bytes(reinterpret_cast<const std::uint8_t*>(der.data()), der.size());
   f.sha256 = certfacts::FingerprintSHA256(bytes);
   f.sha1 = certfacts::FingerprintSHA1(bytes);
-  f.spkiPin = certfacts::SPKIPin(certfacts::SPKIOf(cert));
+  f.spkiPin = certfacts::SPKIPin(spki);
   if (const ASN1_OCTET_STRING* id = X509_get0_subject_key_id(const_cast<X509*>(&cert))) {
     f.subjectKeyID = Hex(ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
   }

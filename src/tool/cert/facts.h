@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/certfacts/handle.h"
 #include "tool/certfacts/key.h"
 #include "tool/prose/prose.h"
 
@@ -43,7 +44,8 @@ struct Facts {
   std::vector<std::string> issuingURLs, ocsp, crl;
 };
 
-// key is the certificate's public key, null when it cannot be read.
-Facts FactsOf(const X509& cert, EVP_PKEY* key, const std::string& der);
+// key is the certificate's public key, null when it cannot be read; spki is its subject public key
+// info as DER (certfacts::SPKIOf) and der the certificate's own bytes.
+Facts FactsOf(const X509& cert, EVP_PKEY* key, const certfacts::Bytes& spki, const std::string& der);
 
 }  // namespace lv::cert

@@ -100,7 +100,7 @@ void readOne(Entry& e) {
                  certfacts::DER(reinterpret_cast<const std::uint8_t*>(e.der.data()), e.der.size()))) {
     e.cert = std::move(c->cert);
     e.key = std::move(c->key);
-    e.facts = FactsOf(*e.cert, e.key.get(), e.der);
+    e.facts = FactsOf(*e.cert, e.key.get(), c->spki, e.der);
   } else {
     e.err = LibraryWords(c.error().Text());
   }

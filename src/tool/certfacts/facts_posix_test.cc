@@ -242,6 +242,7 @@ TEST(Parse, KeyedReadsWhatTheParserReads) {
       continue;
     }
     EXPECT_EQ(X509_cmp(keyed->cert.get(), plain->get()), 0);
+    EXPECT_EQ(keyed->spki, SPKIOf(**plain));
     const EVP_PKEY* want = KeyOf(**plain);
     ASSERT_EQ(keyed->key == nullptr, want == nullptr);
     if (want != nullptr) {

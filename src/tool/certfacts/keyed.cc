@@ -65,14 +65,14 @@ std::string typeOf(const X509& cert) {
   return name.data();
 }
 
-KeyPtr keyOf(const X509& cert) {
+KeyPtr keyOf(const X509& cert, const Bytes& spki) {
   thread_local std::map<std::string, std::unique_ptr<Decoder>> decoders;
   std::string type = typeOf(cert);
   if (type.empty()) return nullptr;
   auto& decoder = decoders[type];
   if (!decoder) decoder = std::make_unique<Decoder>(type);
   ERR_set_mark();
-  KeyPtr key = decoder->Read(SPKIOf(cert));
+  KeyPtr key = decoder->Read(spki);
   ERR_pop_to_mark();  // a key that cannot be read is no error of the parse
   return key;
 }
@@ -86,12 +86,14 @@ Result<Keyed> ParseKeyed(DER der) {
     if (!cert) return Fail(cert.error());
     EVP_PKEY* key = KeyOf(**cert);
     if (key != nullptr) EVP_PKEY_up_ref(key);
-    return Keyed{std::move(*cert), KeyPtr(key)};
+    Bytes spki = SPKIOf(**cert);
+    return Keyed{std::move(*cert), KeyPtr(key), std::move(spki)};
   }
   auto cert = ParseCertificateIn(der, ctx);
   if (!cert) return Fail(cert.error());
-  KeyPtr key = keyOf(**cert);
-  return Keyed{std::move(*cert), std::move(key)};
+  Bytes spki = SPKIOf(**cert);
+  KeyPtr key = keyOf(**cert, spki);
+  return Keyed{std::move(*cert), std::move(key), std::move(spki)};
 }
 
 }  // namespace lv::certfacts

@@ -11,6 +11,7 @@ namespace lv::certfacts {
 struct Keyed {
   X509Ptr cert;
   KeyPtr key;  // null when the library cannot read the key
+  Bytes spki;  // the subject public key info as DER (SPKIOf), which the key was read from
 };
 
 // The certificate ParseCertificate reads, with the key it would read. The certificate keeps no key of

@@ -1,0 +1,92 @@
+// The quick JVM settings against keytool itself: every JDK of this machine lists a generated store of
+// each format, and the store it ships with, byte for byte alike with and without them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+
+#include "adapter/javaprobe/java.h"
+#include "adapter/probe/mint_test.h"
+#include "adapter/probe/run.h"
+#include "adapter/probe/verify.h"
+
+namespace lv::javaprobe {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace probe::mint;
+
+// The installations under the usual Linux folder, each once (distributions give one several names).
+std::vector<fs::path> Installations() {
+  std::set<fs::path> roots;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/usr/lib/jvm", ec)) {
+    auto root = fs::canonical(entry.path(), ec);
+    if (!ec && fs::exists(root / "bin" / "keytool") && fs::exists(root / "lib" / "security" / "cacerts"))
+      roots.insert(root);
+  }
+  return {roots.begin(), roots.end()};
+}
+
+TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
+  auto roots = Installations();
+  ASSERT_FALSE(roots.empty()) << "a JDK under /usr/lib/jvm is needed for this test";
+  auto dir = fs::temp_directory_path() / ("keytool-listing-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  Minted root = Make({"/CN=Listing Root/O=Lab", {}, 2, 1, CAExtensions()});
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 2, LeafExtensions()}, &root);
+  std::ofstream(dir / "root.pem") << Pem(root);
+
+  std::vector<std::string> stores;
+  for (auto type : {"PKCS12", "JKS"}) {
+    auto store = (dir / (std::string("store.") + type)).string();
+    auto made = probe::Run(Context::Background(), (roots[0] / "bin" / "keytool").string(),
+                           {"-importcert", "-noprompt", "-alias", "lab", "-file", (dir / "root.pem").string(),
+                            "-keystore", store, "-storetype", type, "-storepass", "changeit"});
+    ASSERT_TRUE(made) << made.error().Text();
+    ASSERT_EQ(made->ExitCode, 0) << made->Stderr;
+    stores.push_back(store);
+  }
+
+  struct Case {
+    std::string keytool, store;
+    std::future<Result<probe::Output>> plain, quick;
+  };
+  std::vector<Case> cases;
+  for (const auto& r : roots)
+    for (const auto& store : {stores[0], stores[1], (r / "lib" / "security" / "cacerts").string()})
+      cases.push_back({(r / "bin" / "keytool").string(), store});
+  auto list = [](const std::string& keytool, const std::string& store, bool quick) {
+    return std::async(std::launch::async, [=] {
+      return probe::Run(Context::Background(), keytool, ListingArguments(store, quick));
+    });
+  };
+  for (auto& c : cases) {
+    c.plain = list(c.keytool, c.store, false);
+    c.quick = list(c.keytool, c.store, true);
+  }
+  for (auto& c : cases) {
+    auto plain = c.plain.get();
+    auto quick = c.quick.get();
+    ASSERT_TRUE(plain && quick) << c.keytool;
+    EXPECT_EQ(plain->ExitCode, 0) << c.keytool << " " << c.store << ": " << plain->Stderr;
+    EXPECT_EQ(quick->ExitCode, plain->ExitCode) << c.keytool << " " << c.store << ": " << quick->Stderr;
+    EXPECT_NE(plain->Stdout.find("-----BEGIN CERTIFICATE-----"), std::string::npos) << c.keytool << " " << c.store;
+    EXPECT_EQ(quick->Stdout, plain->Stdout) << c.keytool << " " << c.store;
+    EXPECT_FALSE(quick->Truncated || plain->Truncated);
+    if (c.store.starts_with(dir.string())) {  // the generated stores hold the minted root, and nothing else
+      report::TrustStore row;
+      probe::Verify(row, quick->Stdout, {Der(leaf)}, std::chrono::system_clock::now());
+      EXPECT_EQ(row.TrustsPresentedChain, true) << c.keytool << " " << c.store << ": " << row.NotAssessed;
+      EXPECT_EQ(row.TrustAnchorCount, 1) << c.keytool << " " << c.store;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lv::javaprobe

@@ -1,0 +1,50 @@
+// Test support for the saved-report rewrite: a diagnosis with no network at all, fixed in time, and
+// a fresh folder for the saved files.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter/file/live.h"
+#include "adapter/file/tempdir_test.h"
+#include "cmd/linkvetter/captured_test.h"
+#include "cmd/linkvetter/frame.h"
+
+namespace lv::cmd {
+
+// A run with no network at all, fixed in time, so two runs give the same report; files are read
+// from this machine through the live guarded opener.
+struct Bench : Captured {
+  std::map<std::string, std::string> written;
+  std::optional<std::string> piped;  // standard input; nothing means a console
+  Bench() {
+    env.now = [] { return report::Instant{} + std::chrono::hours(500000); };
+    env.platform = report::Platform{"linux", "amd64", report::Tristate()};
+    env.privilege = report::PrivilegeUser;
+    env.lookupEnv = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    env.writeFile = [this](const std::string& path, std::string_view bytes) -> Result<void> {
+      written[path] = std::string(bytes);
+      return {};
+    };
+    env.openFile = [](std::int64_t limit) { return file::Open(limit); };
+    env.stdin_ = [this]() -> Result<file::Reader> {
+      if (!piped) return Fail(Error::Of(ErrNothingPiped));
+      return file::StringReader(*piped, 4096);
+    };
+  }
+  int Run(std::vector<std::string> args) {
+    out.clear();
+    err.clear();
+    // The monotonic clock stands still too, so every run takes the same (no) time.
+    auto [still, stop] = Context::WithClock(Context::Background(), [] { return Context::Clock::time_point{}; });
+    int code = Guarded(still, args, env);
+    stop();
+    return code;
+  }
+};
+
+class Rewrite : public file::TempDirTest {};
+
+}  // namespace lv::cmd
