@@ -24,10 +24,13 @@ stop_deps() { kill -- "-$deps" 2>/dev/null || true; }
 trap stop_deps EXIT
 
 make --no-print-directory test-linux
+echo "test-all: the Linux suite passed after $SECONDS s" >&2
 if ! wait "$deps"; then
   echo "test-all: building the Windows libraries failed; the end of $deps_log:" >&2
   tail -n 40 "$deps_log" >&2
   exit 1
 fi
 trap - EXIT
+echo "test-all: the Windows libraries were ready after $SECONDS s" >&2
 make --no-print-directory test-windows
+echo "test-all: the Windows stage passed after $SECONDS s" >&2
