@@ -3,8 +3,8 @@
 - `--version` names windows/amd64;
 - a diagnosis of an openssl s_server on 127.0.0.1 walks every layer and writes a report the schema
   accepts;
-- `tool cert --json` on a generated PKI and the system bundle writes the same document as the Linux build, apart from the
-  moment of evaluation.
+- `tool cert --json` on a generated PKI and the system bundle writes the same document as the Linux
+  build, apart from the moment of evaluation and the ages counted from it.
 usage: acceptance.py <wine> <linkvetter.exe> <linux linkvetter>"""
 import json
 import os
@@ -48,20 +48,22 @@ def start_server(folder):
     check(made.returncode == 0, "a server certificate was made")
     server = subprocess.Popen(["openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key,
                                "-www", "-naccept", "20"],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
-    deadline = time.monotonic() + 20
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    # Raw reads: the lines before ACCEPT may arrive with it in one piece.
+    said, deadline = b"", time.monotonic() + 30
     while time.monotonic() < deadline:
         ready, _, _ = select.select([server.stdout], [], [], 1)
         if not ready:
             continue
-        line = server.stdout.readline()
-        found = re.search(r"ACCEPT .*:(\d+)$", line.strip())
+        chunk = os.read(server.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        said += chunk
+        found = re.search(rb"^ACCEPT .*:(\d+)\r?$", said, re.M)
         if found:
             return server, int(found.group(1))
-        if not line:
-            break
     server.kill()
-    sys.exit("openssl s_server did not say which port it accepts on")
+    sys.exit(f"openssl s_server did not say which port it accepts on: {said[-400:]!r}")
 
 
 def version(wine, exe):
@@ -94,10 +96,11 @@ def diagnosis(wine, exe, folder):
 
 
 def without_moment(text):
-    """A document's bytes with the moment of evaluation taken out: the time itself, and the ages counted
-    from it in seconds (the generated certificates are seconds old)."""
+    """A document's bytes with the moment of evaluation taken out: the time itself, and the ages and
+    remaining lifetimes counted from it ("now", "12 seconds ago", "in 5 days"), which the seconds between
+    the two runs can move across a boundary for the freshly made certificates."""
     text = re.sub(rb'"evaluated_at": *"[^"]*"', b'"evaluated_at": ""', text.replace(b"\r\n", b"\n"))
-    return re.sub(rb"\b\d+ seconds? ago", b"seconds ago", text)
+    return re.sub(rb'"(now|in \d+ [a-z]+|\d+ [a-z]+ ago)"', b'"(relative)"', text)
 
 
 def cert_tool(wine, exe, linux, folder):
