@@ -16,8 +16,11 @@ build="$root/build/windows-$key"
 for old in "$root"/build/windows-*; do
   [[ -d "$old" && "$old" != "$build" ]] && rm -rf "$old"
 done
+# No debug information: nothing reads it under Wine, and it made every statically linked test program
+# over ten times its size (linkvetter.exe 133 MB, 9.6 MB of it code and data), which linking paid for.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DLV_WIN_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Debug -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
+  -DLV_WIN_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-Og -DCMAKE_C_FLAGS_DEBUG=-Og \
+  -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Wine, headless and quiet, in a prefix of its own beside the dependency cache. A persistent server
