@@ -19,7 +19,7 @@ endif()
 # lv_reuse_pch(<target> common|test)
 function(lv_reuse_pch target kind)
   if(LV_PCH)
+    # CMake adds -Winvalid-pch to every file that uses a precompiled header.
     target_precompile_headers(${target} REUSE_FROM lv_pch_${kind})
-    target_compile_options(${target} PRIVATE -Winvalid-pch)
   endif()
 endfunction()
