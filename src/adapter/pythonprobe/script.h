@@ -35,10 +35,14 @@ def pip_facts():
         f["certifi"] = certifi.where()
         step = "settings"
         import contextlib, io
-        from pip._internal.commands import create_command
-        cmd = create_command("install", isolated=False)
+        from pip._internal.cli import cmdoptions
+        from pip._internal.cli.parser import ConfigOptionParser
+        # The install command's parser, holding only the general options (where these live): the same
+        # configuration files, sections and variables are read, without importing most of pip.
+        parser = ConfigOptionParser(name="install", isolated=False, add_help_option=False)
+        parser.add_option_group(cmdoptions.make_option_group(cmdoptions.general_group, parser))
         with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
-            opts, _ = cmd.parse_args([])
+            opts, _ = parser.parse_args([])
         f["cert"] = getattr(opts, "cert", None)
         f["proxy"] = bool(getattr(opts, "proxy", None))
         f["no_proxy_env"] = bool(getattr(opts, "no_proxy_env", False))
@@ -72,7 +76,7 @@ def pip_facts():
                 with r:
                     pass
             f["truststore_loads"] = loads
-    except Exception as e:
+    except (Exception, SystemExit) as e:  # pip's parser exits on a bad configuration value
         f["failed"] = "%s: %s" % (step, type(e).__name__)
     return f
 out["pip"] = pip_facts()
