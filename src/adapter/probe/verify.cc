@@ -254,6 +254,29 @@ Result<X509Ptr> certificateOf(const Bytes& der) {
   return shared(read->try_emplace(key, std::move(parsed)).first->second);
 }
 
+namespace {
+
+// Whether a certificate signed itself, found once per certificate: checking that signature is most of
+// the work of judging a store by its self-signed certificates, and the same few stores are judged for
+// several rows. Each certificate asked about is kept, so its address stays its own.
+bool selfSigned(const X509* x) {
+  static std::mutex guard;
+  static auto* known = new std::map<const X509*, std::pair<X509Ptr, bool>>();  // lives as long as the process
+  {
+    std::lock_guard lock(guard);
+    if (auto it = known->find(x); it != known->end()) return it->second.second;
+  }
+  bool signedItself = certfacts::SelfSigned(*x);
+  std::lock_guard lock(guard);
+  if (auto [it, fresh] = known->try_emplace(x); fresh) {
+    X509_up_ref(const_cast<X509*>(x));
+    it->second = {X509Ptr(const_cast<X509*>(x)), signedItself};
+  }
+  return signedItself;
+}
+
+}  // namespace
+
 Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
                 report::Instant now, bool selfSignedOnly) {
   Verified v;
@@ -267,7 +290,7 @@ Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const st
       continue;
     }
     const X509* x = parsed->get();
-    (!selfSignedOnly || certfacts::SelfSigned(*x) ? anchors : listMiddle).push_back(x);
+    (!selfSignedOnly || selfSigned(x) ? anchors : listMiddle).push_back(x);
     v.store.push_back(std::move(*parsed));
   }
   store.TrustAnchorCount = static_cast<std::int64_t>(anchors.size());

@@ -137,6 +137,26 @@ TEST(Verify, OnlySelfSignedCertificatesEndAChainWhenAsked) {
   VerifySelfSignedAnchors(t, Pem(p.inter) + Pem(p.root), {Der(p.leaf)}, std::chrono::system_clock::now());
   EXPECT_EQ(t.TrustsPresentedChain, true);  // the listed intermediate sits inside the chain
   EXPECT_EQ(t.TrustAnchorCount, 1);
+
+  // Named as its own issuer but signed by another key: no anchor, however often and however many
+  // judges side by side ask about it.
+  static const Minted twin = Make({"/CN=Verify Twin", {}, 2, 5, CAExtensions()});
+  static const Minted impostor = Make({"/CN=Verify Twin", {}, 2, 6, CAExtensions()}, &twin);
+  std::vector<report::TrustStore> rows(8);
+  std::vector<std::thread> judges;
+  for (auto& row : rows) {
+    judges.emplace_back([&] {
+      VerifySelfSignedAnchors(row, Pem(impostor) + Pem(p.root), p.chain, std::chrono::system_clock::now());
+    });
+  }
+  for (auto& j : judges) j.join();
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.TrustAnchorCount, 1);
+    EXPECT_EQ(row.TrustsPresentedChain, true);
+  }
+  report::TrustStore alone;
+  VerifySelfSignedAnchors(alone, Pem(impostor), p.chain, std::chrono::system_clock::now());
+  EXPECT_EQ(alone.TrustAnchorCount, 0);
 }
 
 TEST(Verify, AnUnreadableCertificateThatCouldEndTheChainLeavesItOpen) {
