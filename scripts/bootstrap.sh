@@ -10,15 +10,16 @@ packages=(
   python3 iproute2 dnsmasq-base tcpdump util-linux procps ca-certificates base-files
   binutils
 )
-# Only the test build needs these: the checkers the Markdown and HTML pages are held to, and the
-# programs whose readings the differential tests compare ours with.
+# Only the test build needs these: the checkers the Markdown and HTML pages are held to, the
+# programs whose readings the differential tests compare ours with, and a compiler cache for builds
+# made again and again.
 test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs git python3-pip
-               tinyproxy python3-jwt python3-cryptography)
+               tinyproxy python3-jwt python3-cryptography ccache)
 [[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
 # Only the Windows build needs these: the MinGW-w64 cross compilers, Wine to run the tests, and what
 # scripts/windows-deps.sh needs to build the dependencies from Debian's source packages.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
-                  dpkg-dev unicode-data perl googletest)
+                  dpkg-dev unicode-data perl googletest ccache)
 [[ "${1:-}" == "windows" ]] && packages+=("${windows_packages[@]}")
 
 missing=()
