@@ -35,6 +35,10 @@ set(LV_ALLOWED_tool base core tool)
 set(LV_ALLOWED_app base core adapter tool app)
 set(LV_ALLOWED_cmd base core adapter tool app cmd)
 
+# Tests that read files of the source tree find it in this header (#include "lv/source_dir.h"). On
+# the command line the path would differ from clone to clone, and keep every test file out of ccache.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/source_dir.h.in ${PROJECT_BINARY_DIR}/generated/lv/source_dir.h @ONLY)
+
 # lv_package(DEPS <lv targets or external targets...> [TEST_DEPS ...])
 function(lv_package)
   cmake_parse_arguments(PKG "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -98,7 +102,7 @@ function(lv_package)
     target_link_libraries(${target}_test PRIVATE ${target} ${PKG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     target_compile_options(${target}_test PRIVATE ${LV_WARNINGS})
     lv_reuse_pch(${target}_test test)
-    target_compile_definitions(${target}_test PRIVATE LV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_include_directories(${target}_test PRIVATE ${PROJECT_BINARY_DIR}/generated)
     string(REPLACE "lv_" "" test_name "${target}")
     add_test(NAME ${test_name} COMMAND ${target}_test --gtest_brief=1)
     set_tests_properties(${test_name} PROPERTIES LABELS unit TIMEOUT 300)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lv/source_dir.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 

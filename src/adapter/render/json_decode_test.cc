@@ -10,6 +10,7 @@
 #include "adapter/terminal/terminal.h"
 #include "core/jsontext/parse.h"
 #include "core/report/verdict.h"
+#include "lv/source_dir.h"
 
 namespace lv::render {
 namespace {

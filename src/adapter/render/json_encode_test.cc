@@ -10,6 +10,7 @@
 #include "adapter/render/json.h"
 #include "adapter/render/json_fixture_test.h"
 #include "adapter/terminal/fixture_test.h"
+#include "lv/source_dir.h"
 
 namespace lv::render {
 namespace {

@@ -11,6 +11,7 @@
 #include "adapter/terminal/fixture_test.h"
 #include "adapter/terminal/terminal.h"
 #include "core/report/verdict.h"
+#include "lv/source_dir.h"
 
 namespace lv::render {
 namespace {

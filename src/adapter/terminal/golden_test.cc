@@ -7,6 +7,7 @@
 #include "adapter/terminal/fixture_test.h"
 #include "adapter/terminal/terminal.h"
 #include "base/text.h"
+#include "lv/source_dir.h"
 
 namespace lv::terminal {
 namespace {
