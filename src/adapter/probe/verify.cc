@@ -5,10 +5,10 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -230,52 +230,53 @@ std::vector<Bytes> PEMCertificates(std::string_view text) {
   return out;
 }
 
-Result<X509Ptr> certificateOf(const Bytes& der) {
-  // The probes judge against the same few bundles and folders, and reading a certificate is most of
-  // this verifier's own time, so each distinct certificate is read once and every caller shares that
-  // reading (certificates are only read from here on, which OpenSSL allows from several threads).
-  using Digest = std::array<unsigned char, 32>;
-  static std::mutex guard;
-  static auto* read = new std::map<Digest, Result<X509Ptr>>();  // lives as long as the process
-  Digest key{};
-  if (EVP_Digest(der.data(), der.size(), key.data(), nullptr, EVP_sha256(), nullptr) != 1)
-    return certfacts::ParseCertificate(der);
-  auto shared = [](const Result<X509Ptr>& r) -> Result<X509Ptr> {
-    if (!r) return Fail(r.error());
-    X509_up_ref(r->get());
-    return X509Ptr(r->get());
-  };
-  {
-    std::lock_guard lock(guard);
-    if (auto it = read->find(key); it != read->end()) return shared(it->second);
-  }
-  auto parsed = certfacts::ParseCertificate(der);
-  std::lock_guard lock(guard);
-  return shared(read->try_emplace(key, std::move(parsed)).first->second);
-}
-
 namespace {
 
-// Whether a certificate signed itself, found once per certificate: checking that signature is most of
-// the work of judging a store by its self-signed certificates, and the same few stores are judged for
-// several rows. Each certificate asked about is kept, so its address stays its own.
-bool selfSigned(const X509* x) {
-  static std::mutex guard;
-  static auto* known = new std::map<const X509*, std::pair<X509Ptr, bool>>();  // lives as long as the process
+// The probes judge against the same few bundles and folders, and reading a certificate and checking
+// whether it signed itself are most of this verifier's own time, so each distinct certificate is read
+// once per process and shared by every caller (certificates are only read from here on, which OpenSSL
+// allows from several threads); whether it signed itself is found the first time someone asks.
+struct Reading {
+  Result<X509Ptr> cert;  // set once, when the reading is made
+  std::optional<bool> selfSigned;
+};
+
+std::mutex readingsGuard;
+
+Reading& readingOf(const Bytes& der) {
+  static auto* readings = new std::map<Bytes, Reading>();  // lives as long as the process
   {
-    std::lock_guard lock(guard);
-    if (auto it = known->find(x); it != known->end()) return it->second.second;
+    std::lock_guard lock(readingsGuard);
+    if (auto it = readings->find(der); it != readings->end()) return it->second;
   }
-  bool signedItself = certfacts::SelfSigned(*x);
-  std::lock_guard lock(guard);
-  if (auto [it, fresh] = known->try_emplace(x); fresh) {
-    X509_up_ref(const_cast<X509*>(x));
-    it->second = {X509Ptr(const_cast<X509*>(x)), signedItself};
+  auto parsed = certfacts::ParseCertificate(der);
+  std::lock_guard lock(readingsGuard);
+  return readings->try_emplace(der, Reading{std::move(parsed), std::nullopt}).first->second;
+}
+
+// Another handle on the shared certificate, or its reading's error.
+Result<X509Ptr> shared(const Result<X509Ptr>& r) {
+  if (!r) return Fail(r.error());
+  X509_up_ref(r->get());
+  return X509Ptr(r->get());
+}
+
+bool selfSigned(Reading& r) {
+  {
+    std::lock_guard lock(readingsGuard);
+    if (r.selfSigned) return *r.selfSigned;
   }
+  bool signedItself = certfacts::SelfSigned(**r.cert);
+  std::lock_guard lock(readingsGuard);
+  r.selfSigned = signedItself;
   return signedItself;
 }
 
 }  // namespace
+
+Result<X509Ptr> certificateOf(const Bytes& der) {
+  return shared(readingOf(der).cert);
+}
 
 Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
                 report::Instant now, bool selfSignedOnly) {
@@ -284,13 +285,14 @@ Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const st
   std::vector<Unreadable> unreadable;
   std::vector<const X509*> anchors, listMiddle;
   for (const auto& der : PEMCertificates(anchorsPEM)) {
-    auto parsed = certificateOf(der);
+    Reading& reading = readingOf(der);
+    auto parsed = shared(reading.cert);
     if (!parsed) {
       unreadable.push_back(Unreadable{dugSubject(der), parsed.error().Text()});
       continue;
     }
     const X509* x = parsed->get();
-    (!selfSignedOnly || selfSigned(x) ? anchors : listMiddle).push_back(x);
+    (!selfSignedOnly || selfSigned(reading) ? anchors : listMiddle).push_back(x);
     v.store.push_back(std::move(*parsed));
   }
   store.TrustAnchorCount = static_cast<std::int64_t>(anchors.size());

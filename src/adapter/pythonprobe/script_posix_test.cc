@@ -103,7 +103,7 @@ TEST_F(PipSettingsOracle, TheScriptReadsWhatPipsInstallCommandReads) {
       named_by_section += reference.find("\"/i.pem\"") != std::string::npos;
     }
   }
-  if (compared == 0) GTEST_SKIP() << "no interpreter here has pip";
+  ASSERT_GT(compared, 0) << "python3 with pip (Debian's python3-pip) is needed for this test";
   EXPECT_GT(exits, 0);             // a bad value stops both parsers
   EXPECT_GT(named_by_section, 0);  // the install section outranks the global one
 }
