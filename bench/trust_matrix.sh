@@ -74,24 +74,33 @@ keytool_ms() {
   echo "$slowest"
 }
 
-# Every Python interpreter the probe asks (the rows of the last https run), each run alone with the
-# probe's own arguments and script: on a machine with several interpreters this can be the slowest probe.
+# Every Python interpreter the probe asks (the rows of the last https run), with the probe's own arguments
+# and script: each alone (the slowest goes to stdout), and then all side by side as the probe asks them
+# (that probe's own duration goes to $work/pyprobe.ms). On a machine with several interpreters the Python
+# probe can be the slowest probe.
 python_ms() {
-  python3 - "$work/https.json" "$(dirname "$0")/../src/adapter/pythonprobe/script.h" <<'PY'
+  python3 - "$work/https.json" "$(dirname "$0")/../src/adapter/pythonprobe/script.h" "$work/pyprobe.ms" <<'PY'
 import json, re, subprocess, sys, time
 rows = json.load(open(sys.argv[1]))["layers"][5]["findings"]
 paths = sorted({f["trust_store"]["instance"] for f in rows if f["trust_store"] and f["trust_store"]["runtime"] == "python"})
 script = re.search(r'R"PY\((.*?)\)PY"', open(sys.argv[2]).read(), re.S).group(1)
+args = ["-I", "-S", "-B", "-c", script]
 slowest = 0
 for path in paths:
     start = time.monotonic()
-    subprocess.run([path, "-I", "-S", "-B", "-c", script], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    subprocess.run([path] + args, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     slowest = max(slowest, int((time.monotonic() - start) * 1000))
+start = time.monotonic()
+running = [subprocess.Popen([path] + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL) for path in paths]
+for p in running:
+    p.wait(timeout=60)
+open(sys.argv[3], "w").write("%d\n" % int((time.monotonic() - start) * 1000))
 print(slowest)
 PY
 }
 
-whole=() plain=() alone=() py=() whole_cpu=() plain_cpu=() alone_cpu=()
+whole=() plain=() alone=() py=() pyprobe=() whole_cpu=() plain_cpu=() alone_cpu=()
 for ((r = 0; r < rounds; r++)); do
   whole+=("$(run_ms "https://127.0.0.1:$port/" https)")
   whole_cpu+=("$(cat "$work/https.cpu")")
@@ -100,11 +109,13 @@ for ((r = 0; r < rounds; r++)); do
   alone+=("$(keytool_ms)")
   alone_cpu+=("$(cat "$work/keytool.cpu")")
   py+=("$(python_ms)")
+  pyprobe+=("$(cat "$work/pyprobe.ms")")
 done
 w=$(printf '%s\n' "${whole[@]}" | median)
 p=$(printf '%s\n' "${plain[@]}" | median)
 k=$(printf '%s\n' "${alone[@]}" | median)
 q=$(printf '%s\n' "${py[@]}" | median)
+pp=$(printf '%s\n' "${pyprobe[@]}" | median)
 wc=$(printf '%s\n' "${whole_cpu[@]}" | median)
 pc=$(printf '%s\n' "${plain_cpu[@]}" | median)
 kc=$(printf '%s\n' "${alone_cpu[@]}" | median)
@@ -119,10 +130,13 @@ echo "whole run over http, no matrix:      ${p} ms"
 echo "trust matrix (difference):           $((w - p)) ms"
 echo "slowest keytool listing alone:       ${k} ms"
 echo "slowest Python interpreter alone:    ${q} ms"
+echo "Python probe alone (side by side):   ${pp} ms"
 echo "keytool settings:                    ${jvm[*]:-none}"
 echo "processor time, whole run over https: ${wc} ms; over http: ${pc} ms; matrix: $((wc - pc)) ms"
 echo "processor time, costliest keytool:    ${kc} ms"
+echo "cores: $(nproc); the matrix's processor time spread over them: $(((wc - pc) / $(nproc))) ms, a floor for the matrix"
 echo "load average:                         $(cut -d' ' -f1-3 /proc/loadavg)"
 [[ "$k" -gt 0 ]] || { echo "no Java installation under /usr/lib/jvm to compare with" >&2; exit 0; }
 awk -v a="$((w - p))" -v b="$k" 'BEGIN { printf "ratio (matrix / slowest keytool): %.2f\n", a / b }'
 awk -v a="$((w - p))" -v b="$((k > q ? k : q))" 'BEGIN { printf "ratio (matrix / slowest single probe command): %.2f\n", a / b }'
+awk -v a="$((w - p))" -v b="$pp" 'BEGIN { if (b > 0) printf "ratio (matrix / Python probe alone): %.2f\n", a / b }'

@@ -9,47 +9,58 @@ namespace {
 constexpr std::string_view kStandardChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kURLChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-int valueOf(char c, Alphabet a) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (a == Alphabet::kStandard) {
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-  } else {
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-  }
-  return -1;
+// Each byte's value in an alphabet, or one of the markers below: the decoder looks every character up
+// once, as it runs over whole bundles of certificates.
+constexpr std::uint8_t kSkip = 0x80, kPad = 0x81, kBad = 0xFF;
+
+using Table = std::array<std::uint8_t, 256>;
+
+constexpr Table tableOf(std::string_view chars) {
+  Table t{};
+  t.fill(kBad);
+  for (std::size_t v = 0; v < chars.size(); ++v) t[static_cast<unsigned char>(chars[v])] = static_cast<std::uint8_t>(v);
+  t['\n'] = t['\r'] = kSkip;
+  t['='] = kPad;
+  return t;
 }
+
+constexpr Table kStandardTable = tableOf(kStandardChars);
+constexpr Table kURLTable = tableOf(kURLChars);
 
 bool lineBreak(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
 std::expected<std::string, std::size_t> Decode(std::string_view s, Options o) {
-  std::string out;
-  out.reserve(s.size() / 4 * 3 + 3);
+  const Table& table = o.alphabet == Alphabet::kStandard ? kStandardTable : kURLTable;
+  std::string out(s.size() / 4 * 3 + 3, '\0');
+  char* w = out.data();
   std::uint32_t acc = 0;
   int have = 0;              // characters of the current quantum
   std::size_t last = 0;      // offset of the last data character
   std::size_t i = 0;
   for (; i < s.size(); ++i) {
-    char c = s[i];
-    if (lineBreak(c)) continue;
-    if (c == '=') break;
-    int v = valueOf(c, o.alphabet);
-    if (v < 0) return std::unexpected(i);
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    last = i;
-    if (++have == 4) {
-      out.push_back(static_cast<char>(acc >> 16));
-      out.push_back(static_cast<char>(acc >> 8));
-      out.push_back(static_cast<char>(acc));
-      acc = 0;
-      have = 0;
+    const std::uint8_t v = table[static_cast<unsigned char>(s[i])];
+    if (v < 64) {
+      acc = (acc << 6) | v;
+      last = i;
+      if (++have == 4) {
+        w[0] = static_cast<char>(acc >> 16);
+        w[1] = static_cast<char>(acc >> 8);
+        w[2] = static_cast<char>(acc);
+        w += 3;
+        acc = 0;
+        have = 0;
+      }
+    } else if (v == kSkip) {
+      continue;
+    } else if (v == kPad) {
+      break;
+    } else {
+      return std::unexpected(i);
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   if (i < s.size()) {  // padding
     if (!o.padded || have < 2) return std::unexpected(i);
     int need = 4 - have;

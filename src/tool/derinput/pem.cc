@@ -1,5 +1,6 @@
 #include "tool/derinput/pem.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -62,11 +63,8 @@ std::optional<std::pair<Block, std::size_t>> blockAt(std::string_view raw, std::
   std::size_t after = lineEnd(raw, e);
   if (!blank(raw.substr(e + end.size(), after - e - end.size()))) return std::nullopt;
   std::string_view body = withoutHeaders(raw.substr(bodyStart, e - bodyStart));
-  std::string clean;
-  clean.reserve(body.size());
-  for (char c : body) {
-    if (!blank(c)) clean += c;
-  }
+  std::string clean(body.size(), '\0');
+  clean.erase(std::copy_if(body.begin(), body.end(), clean.begin(), [](char c) { return !blank(c); }), clean.end());
   auto bytes = base64::Decode(clean, {base64::Alphabet::kStandard, true, false});
   if (!bytes) return std::nullopt;
   return std::pair(Block{std::move(type), std::move(*bytes)}, after);
