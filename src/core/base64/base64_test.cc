@@ -36,6 +36,8 @@ TEST(Base64, TableOfForms) {
       {"Zg==", kRawURL, std::unexpected(2u)},               // no padding in the raw form
       {"Z", kRawURL, std::unexpected(0u)},
       {"Zm9\x01", kStd, std::unexpected(3u)},
+      {"Zm9\xff", kStd, std::unexpected(3u)},               // a byte above 127 is no character of either
+      {"Zm9v-_==", kStd, std::unexpected(4u)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.in, c.o), c.want) << c.in;
