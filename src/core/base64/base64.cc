@@ -27,8 +27,6 @@ constexpr Table tableOf(std::string_view chars) {
 constexpr Table kStandardTable = tableOf(kStandardChars);
 constexpr Table kURLTable = tableOf(kURLChars);
 
-bool lineBreak(char c) { return c == '\n' || c == '\r'; }
-
 }  // namespace
 
 std::expected<std::string, std::size_t> Decode(std::string_view s, Options o) {
@@ -65,8 +63,9 @@ std::expected<std::string, std::size_t> Decode(std::string_view s, Options o) {
     if (!o.padded || have < 2) return std::unexpected(i);
     int need = 4 - have;
     for (; i < s.size(); ++i) {
-      if (lineBreak(s[i])) continue;
-      if (s[i] != '=' || need == 0) return std::unexpected(i);
+      const std::uint8_t v = table[static_cast<unsigned char>(s[i])];
+      if (v == kSkip) continue;
+      if (v != kPad || need == 0) return std::unexpected(i);
       --need;
     }
     if (need != 0) return std::unexpected(s.size());
