@@ -15,7 +15,7 @@ inline report::Report WithManyFindings(report::Report r, const std::vector<repor
   std::vector<report::Finding> many;
   many.reserve(n);
   for (std::size_t i = 0; many.size() < n; ++i) many.push_back(kinds[i % kinds.size()]);
-  r.Layers[2].Findings = std::move(many);
+  r.layers[2].findings = std::move(many);
   return r;
 }
 

@@ -12,28 +12,28 @@
 
 namespace {
 
-lv::report::Report bigReport() {
-  return lv::bench::WithManyFindings(lv::render::fixture::full(), lv::render::fixture::findings());
+lv::report::Report BigReport() {
+  return lv::bench::WithManyFindings(lv::render::fixture::Full(), lv::render::fixture::Findings());
 }
 
-const lv::report::Report& report() {
-  static const lv::report::Report r = bigReport();
-  return r;
+const lv::report::Report& Report() {
+  static const lv::report::Report kR = BigReport();
+  return kR;
 }
 
-void BM_Encode(benchmark::State& state) {
+void BmEncode(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto doc = lv::render::Encode(report());
+    auto doc = lv::render::Encode(Report());
     bytes = doc->size();
     benchmark::DoNotOptimize(doc->data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
-BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmEncode)->Unit(benchmark::kMillisecond);
 
-void BM_RapidJSONPrettyWriter(benchmark::State& state) {
-  std::string text = *lv::render::Encode(report());
+void BmRapidJsonPrettyWriter(benchmark::State& state) {
+  std::string text = *lv::render::Encode(Report());
   rapidjson::Document tree;
   tree.Parse(text.data(), text.size());
   std::size_t bytes = 0;
@@ -47,7 +47,7 @@ void BM_RapidJSONPrettyWriter(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
-BENCHMARK(BM_RapidJSONPrettyWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmRapidJsonPrettyWriter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

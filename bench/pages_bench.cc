@@ -12,51 +12,51 @@ namespace {
 
 // The encoder's fixture, with the one deferral its rules refuse taken out, so that the report also
 // reads back.
-lv::report::Report bigReport() {
-  auto kinds = lv::render::fixture::findings();
+lv::report::Report BigReport() {
+  auto kinds = lv::render::fixture::Findings();
   for (auto& f : kinds) {
-    if (f.TrustStore) f.TrustStore->DefersTo.reset();
+    if (f.trust_store) f.trust_store->defers_to.reset();
   }
-  lv::report::Report r = lv::bench::WithManyFindings(lv::render::fixture::full(), kinds);
-  (*r.Layers[5].Findings)[0].TrustStore->DefersTo.reset();
-  r.Verdict = lv::report::Assess(r.Layers);
+  lv::report::Report r = lv::bench::WithManyFindings(lv::render::fixture::Full(), kinds);
+  (*r.layers[5].findings)[0].trust_store->defers_to.reset();
+  r.verdict = lv::report::Assess(r.layers);
   return r;
 }
 
-const lv::report::Report& report() {
-  static const lv::report::Report r = bigReport();
-  return r;
+const lv::report::Report& Report() {
+  static const lv::report::Report kR = BigReport();
+  return kR;
 }
 
 template <class Render>
-void measure(benchmark::State& state, Render render) {
+void Measure(benchmark::State& state, Render render) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string page = render(report());
+    std::string page = render(Report());
     bytes = page.size();
     benchmark::DoNotOptimize(page.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 
-void BM_JSON(benchmark::State& state) {
-  measure(state, [](const lv::report::Report& r) { return *lv::render::Encode(r); });
+void BmJson(benchmark::State& state) {
+  Measure(state, [](const lv::report::Report& r) { return *lv::render::Encode(r); });
 }
-BENCHMARK(BM_JSON)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmJson)->Unit(benchmark::kMillisecond);
 
-void BM_Markdown(benchmark::State& state) {
-  measure(state, [](const lv::report::Report& r) { return lv::render::Markdown().Page(r); });
+void BmMarkdown(benchmark::State& state) {
+  Measure(state, [](const lv::report::Report& r) { return lv::render::Markdown().Page(r); });
 }
-BENCHMARK(BM_Markdown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmMarkdown)->Unit(benchmark::kMillisecond);
 
-void BM_HTML(benchmark::State& state) {
-  measure(state, [](const lv::report::Report& r) { return lv::render::HTML().Page(r); });
+void BmHtml(benchmark::State& state) {
+  Measure(state, [](const lv::report::Report& r) { return lv::render::HTML().Page(r); });
 }
-BENCHMARK(BM_HTML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmHtml)->Unit(benchmark::kMillisecond);
 
 // The whole reading of a saved report: every check, and the round trip through the encoder.
-void BM_Decode(benchmark::State& state) {
-  std::string saved = *lv::render::Encode(report());
+void BmDecode(benchmark::State& state) {
+  std::string saved = *lv::render::Encode(Report());
   for (auto _ : state) {
     auto read = lv::render::Decode(saved);
     if (!read) state.SkipWithError(read.error().Text().c_str());
@@ -64,7 +64,7 @@ void BM_Decode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(saved.size() * state.iterations()));
 }
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,17 +18,17 @@ std::string Fixture(const std::string& name) {
 }
 
 const lv::pac::Isolated& Live() {
-  static const lv::pac::Isolated iso = [] {
+  static const lv::pac::Isolated kIso = [] {
     lv::pac::Isolated i;
-    i.Start = lv::pac::StartProgram(LV_PAC_CHILD);
-    i.Program = "0.3.0";
-    i.Sandbox = lv::pac::LiveSandbox();
-    i.Sandbox.Ports.Resolve = [](std::string_view) -> lv::Result<std::vector<std::string>> {
+    i.start = lv::pac::StartProgram(LV_PAC_CHILD);
+    i.program = "0.3.0";
+    i.sandbox = lv::pac::LiveSandbox();
+    i.sandbox.ports.resolve = [](std::string_view) -> lv::Result<std::vector<std::string>> {
       return std::vector<std::string>{"192.0.2.1"};
     };
     return i;
   }();
-  return iso;
+  return kIso;
 }
 
 void Evaluate(benchmark::State& state, const std::string& fixture) {
@@ -38,12 +38,12 @@ void Evaluate(benchmark::State& state, const std::string& fixture) {
   std::chrono::duration<double> spent{0};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto r = iso.Evaluate(lv::Context::Background(), source, "http://www.example/", "www.example");
+    auto r = iso.Evaluate(Context(), source, "http://www.example/", "www.example");
     spent += std::chrono::steady_clock::now() - start;
-    outcome = r.Outcome;
+    outcome = r.outcome;
     benchmark::DoNotOptimize(r);
   }
-  const double budget = std::chrono::duration<double>(iso.Sandbox.Budget).count();
+  const double budget = std::chrono::duration<double>(iso.sandbox.budget).count();
   state.counters["of_budget"] = spent.count() / static_cast<double>(state.iterations()) / budget;
   state.SetLabel(outcome);
 }
@@ -51,8 +51,10 @@ void Evaluate(benchmark::State& state, const std::string& fixture) {
 }  // namespace
 
 BENCHMARK_CAPTURE(Evaluate, ordinary, std::string("ordinary.js"))->Unit(benchmark::kMillisecond);
-#define LV_HOSTILE(name)                                                                                   \
-  BENCHMARK_CAPTURE(Evaluate, name, std::string("hostile/" #name ".js"))->Unit(benchmark::kMillisecond)->Iterations(3)
+#define LV_HOSTILE(name)                                                 \
+  BENCHMARK_CAPTURE(Evaluate, name, std::string("hostile/" #name ".js")) \
+      ->Unit(benchmark::kMillisecond)                                    \
+      ->Iterations(3)
 LV_HOSTILE(endless_loop);
 LV_HOSTILE(swallowed_loop);
 LV_HOSTILE(string_doubling);

@@ -28,9 +28,9 @@ struct Fixture {
     auto root = Make({"/CN=Bench Root", {}, 2, 1, CAExtensions()});
     auto mid = Make({"/CN=Bench Intermediate", {}, 2, 2, CAExtensions()}, &root);
     auto end = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &mid);
-    std::ifstream system(std::string(lv::probe::LinuxBundles[0]));
+    std::ifstream system{std::string(lv::probe::kLinuxBundles[0])};
     std::stringstream all;
-    all << system.rdbuf() << Pem(root);
+    all << System.rdbuf() << Pem(root);
     bundle = dir + "/bundle.pem", inter = dir + "/inter.pem", leaf = dir + "/leaf.pem";
     std::ofstream(bundle) << all.str();
     std::ofstream(inter) << Pem(mid);
@@ -39,40 +39,41 @@ struct Fixture {
   }
 };
 
-const Fixture& fixture() {
+const Fixture& Fixture() {
   static Fixture f;
   return f;
 }
 
-void BM_SystemStoreProbe(benchmark::State& state) {
-  const auto& f = fixture();
+void BmSystemStoreProbe(benchmark::State& state) {
+  const auto& f = Fixture();
   auto open = file::Open(8388608);
   systemstore::LinuxPorts ports;
-  ports.Source = [open, &f](const std::string& path) {
-    return open(path == lv::probe::LinuxBundles[0] ? f.bundle : path);
+  ports.source = [open, &f](const std::string& path) {
+    return open(path == lv::probe::kLinuxBundles[0] ? f.bundle : path);
   };
-  ports.Files = [](const std::string& dir, std::size_t max) { return file::ListEntries(dir, false, max); };
-  ports.Clock = [] { return std::chrono::system_clock::now(); };
+  ports.files = [](const std::string& dir, std::size_t max) { return file::ListEntries(dir, false, max); };
+  ports.clock = [] { return std::chrono::system_clock::now(); };
   auto probe = systemstore::LinuxProbe(ports);
   for (auto _ : state) {
-    auto rows = probe(Context::Background(), f.chain);
-    if (!rows || rows->at(0).TrustsPresentedChain != true) state.SkipWithError("the probe did not trust the chain");
+    auto rows = probe(Context(), f.chain);
+    if (!rows || rows->at(0).trusts_presented_chain != true)
+      state.SkipWithError("the probe did not trust the chain");
     benchmark::DoNotOptimize(rows);
   }
-  state.counters["anchors"] = static_cast<double>(probe(Context::Background(), f.chain)->at(0).TrustAnchorCount);
+  state.counters["anchors"] = static_cast<double>(probe(Context(), f.chain)->at(0).trust_anchor_count);
 }
 
-void BM_OpenSSLVerifyCommand(benchmark::State& state) {
-  const auto& f = fixture();
+void BmOpenSslVerifyCommand(benchmark::State& state) {
+  const auto& f = Fixture();
   for (auto _ : state) {
-    auto out = probe::Run(Context::Background(), "/usr/bin/openssl",
+    auto out = probe::Run(Context(), "/usr/bin/openssl",
                           {"verify", "-CAfile", f.bundle, "-untrusted", f.inter, f.leaf});
-    if (!out || out->ExitCode != 0) state.SkipWithError("openssl verify did not trust the chain");
+    if (!out || out->exit_code != 0) state.SkipWithError("openssl verify did not trust the chain");
   }
 }
 
-BENCHMARK(BM_SystemStoreProbe)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSLVerifyCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmSystemStoreProbe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmOpenSslVerifyCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

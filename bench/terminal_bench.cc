@@ -8,20 +8,20 @@
 
 namespace {
 
-lv::report::Report bigReport() {
+lv::report::Report BigReport() {
   lv::report::Report r = lv::terminal::fixture::Full();
   std::vector<lv::report::Finding> kinds;
-  for (const auto& layer : r.Layers)
-    kinds.insert(kinds.end(), layer.Findings->begin(), layer.Findings->end());
+  for (const auto& layer : r.layers)
+    kinds.insert(kinds.end(), layer.findings->begin(), layer.findings->end());
   return lv::bench::WithManyFindings(std::move(r), kinds);
 }
 
-const lv::report::Report& report() {
-  static const lv::report::Report r = bigReport();
-  return r;
+const lv::report::Report& Report() {
+  static const lv::report::Report kR = BigReport();
+  return kR;
 }
 
-void render(benchmark::State& state, lv::terminal::Terminal t) {
+void Render(benchmark::State& state, lv::terminal::Terminal t) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto written = t.Render(
@@ -30,21 +30,21 @@ void render(benchmark::State& state, lv::terminal::Terminal t) {
           benchmark::DoNotOptimize(page.data());
           return {};
         },
-        report());
+        Report());
     benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 
-void BM_RenderPlain(benchmark::State& state) {
-  render(state, {});
+void BmRenderPlain(benchmark::State& state) {
+  Render(state, {});
 }
-BENCHMARK(BM_RenderPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmRenderPlain)->Unit(benchmark::kMillisecond);
 
-void BM_RenderColourUnicode(benchmark::State& state) {
-  render(state, {.Color = lv::terminal::ColorMode::kANSI, .Glyph = lv::terminal::GlyphMode::kUnicode});
+void BmRenderColourUnicode(benchmark::State& state) {
+  Render(state, {.color = lv::terminal::ColorMode::kANSI, .glyph = lv::terminal::GlyphMode::kUnicode});
 }
-BENCHMARK(BM_RenderColourUnicode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmRenderColourUnicode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

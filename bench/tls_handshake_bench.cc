@@ -18,20 +18,19 @@
 namespace {
 
 // A self-signed P-256 certificate for localhost, made by the openssl command once.
-std::string makeCertificate() {
+std::string MakeCertificate() {
   char dir[] = "/tmp/lv-shake-bench-XXXXXX";
   if (mkdtemp(dir) == nullptr) throw std::runtime_error("no temporary folder");
   std::string cmd =
       std::string("cd ") + dir +
-      " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key.pem "
-      "-out cert.pem -subj /CN=localhost -addext subjectAltName=DNS:localhost -days 1 2>/dev/null";
+      " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key.pem -out cert.pem -subj /CN=localhost -addext subjectAltName=DNS:localhost -days 1 2>/dev/null";
   if (std::system(cmd.c_str()) != 0)
     throw std::runtime_error("the openssl command could not make a certificate");
   return dir;
 }
 
 // The server sends no session tickets: no writes after the handshake for either client to wait on.
-lv::handshake::live::fixture::CtxPtr serverContext(const std::string& dir) {
+lv::handshake::live::fixture::CtxPtr ServerContext(const std::string& dir) {
   auto ctx =
       lv::handshake::live::fixture::ServerContext(TLS_server_method(), dir + "/cert.pem", dir + "/key.pem");
   if (!ctx) throw std::runtime_error("the server cannot present the certificate");
@@ -40,46 +39,46 @@ lv::handshake::live::fixture::CtxPtr serverContext(const std::string& dir) {
 }
 
 struct Lab {
-  std::string dir = makeCertificate();
+  std::string dir = MakeCertificate();
   lv::handshake::live::fixture::Server server{
-      lv::handshake::live::fixture::TLSServe(std::shared_ptr<SSL_CTX>(serverContext(dir)))};
+      lv::handshake::live::fixture::TLSServe(std::shared_ptr<SSL_CTX>(ServerContext(dir)))};
   ~Lab() { std::filesystem::remove_all(dir); }
 };
 
-Lab& lab() {
+Lab& Lab() {
   static Lab l;
   return l;
 }
 
-void runOrFail(benchmark::State& state, const std::string& cmd) {
+void RunOrFail(benchmark::State& state, const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) state.SkipWithError(("failed: " + cmd).c_str());
 }
 
-void BM_OurHandshake(benchmark::State& state) {
+void BmOurHandshake(benchmark::State& state) {
   std::signal(SIGPIPE, SIG_IGN);
-  int port = lab().server.Port();
+  int port = Lab().server.Port();
   auto shake = lv::handshake::live::Shake([](const std::string&) -> lv::Result<void> { return {}; });
   for (auto _ : state) {
-    auto p = shake(lv::Context::Background(), "127.0.0.1", port, "localhost");
-    if (!p || p->Chain.empty()) state.SkipWithError("the handshake did not complete");
+    auto p = shake(Context(), "127.0.0.1", port, "localhost");
+    if (!p || p->chain.empty()) state.SkipWithError("the handshake did not complete");
     benchmark::DoNotOptimize(p);
   }
 }
-BENCHMARK(BM_OurHandshake)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmOurHandshake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SClientHandshake(benchmark::State& state) {
-  std::string cmd = "openssl s_client -connect 127.0.0.1:" + std::to_string(lab().server.Port()) +
-                    " -servername localhost -alpn h2,http/1.1 -no-CAfile -no-CApath -no-CAstore "
-                    "</dev/null >/dev/null 2>&1";
-  for (auto _ : state) runOrFail(state, cmd);
+void BmSClientHandshake(benchmark::State& state) {
+  std::string cmd =
+      "openssl s_client -connect 127.0.0.1:" + std::to_string(Lab().server.Port()) +
+      " -servername localhost -alpn h2,http/1.1 -no-CAfile -no-CApath -no-CAstore </dev/null >/dev/null 2>&1";
+  for (auto _ : state) RunOrFail(state, cmd);
 }
-BENCHMARK(BM_SClientHandshake)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmSClientHandshake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What starting the command costs without any handshake.
-void BM_OpenSSLStartOnly(benchmark::State& state) {
-  for (auto _ : state) runOrFail(state, "openssl version >/dev/null 2>&1");
+void BmOpenSslStartOnly(benchmark::State& state) {
+  for (auto _ : state) RunOrFail(state, "openssl version >/dev/null 2>&1");
 }
-BENCHMARK(BM_OpenSSLStartOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmOpenSslStartOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = lv::gitconfig::Parse(text);
   int last = 0;
-  for (const auto& e : parsed.Entries) {
-    auto key = lv::gitconfig::Split(e.Key);
-    if (key.Name.empty() || e.Line < last) std::abort();
-    for (char c : key.Name)
+  for (const auto& e : parsed.entries) {
+    auto key = lv::gitconfig::Split(e.key);
+    if (key.name.empty() || e.line < last) std::abort();
+    for (char c : key.name)
       if (c >= 'A' && c <= 'Z') std::abort();
-    last = e.Line;
+    last = e.line;
   }
-  if (parsed.Error && parsed.Error->Line < last) std::abort();
+  if (parsed.error && parsed.error->line < last) std::abort();
   lv::gitconfig::CanonicalKey(text);
   lv::gitconfig::Boolean(text);
   return 0;

@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parsed = lv::jsontext::Parse(in);
   if (!parsed) {
     const auto* detail = lv::As<lv::jsontext::Error>(parsed.error());
-    if (detail == nullptr || detail->Offset > size) std::abort();
+    if (detail == nullptr || detail->offset > size) std::abort();
     return 0;
   }
-  for (const auto& text : {parsed->Value.Compact(), parsed->Value.Indent()}) {
+  for (const auto& text : {parsed->value.Compact(), parsed->value.Indent()}) {
     auto again = lv::jsontext::Parse(text);
-    if (!again || again->Value != parsed->Value || again->Duplicates != parsed->Duplicates) std::abort();
+    if (!again || again->value != parsed->value || again->duplicates != parsed->duplicates) std::abort();
   }
   return 0;
 }

@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view in(reinterpret_cast<const char*>(data), size);
   auto out = lv::jwt::Decode(in, lv::prose::Time{std::chrono::seconds(1'700'000'000)});
   if (!out) {
-    const auto* refusal = lv::spec::RefusalOf(out.error());
-    if (refusal == nullptr || !refusal->Reason.starts_with("the token ")) std::abort();
+    const auto* refusal = lv::toolkit::RefusalOf(out.error());
+    if (refusal == nullptr || !refusal->reason.starts_with("the token ")) std::abort();
     return 0;
   }
-  if (out->View.empty()) std::abort();
+  if (out->view.empty()) std::abort();
   return 0;
 }

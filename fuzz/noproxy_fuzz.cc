@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& rule : lv::proxy::AllRules()) {
     auto d = lv::proxy::Decide(rule, list, target);
     if (!d) continue;
-    if (d->Direct == (d->Basis == lv::proxy::kBasisNoEntry)) std::abort();
-    if (!d->Direct && !d->Entry.empty()) std::abort();
+    if (d->direct == (d->basis == lv::proxy::kBasisNoEntry)) std::abort();
+    if (!d->direct && !d->entry.empty()) std::abort();
   }
   return 0;
 }

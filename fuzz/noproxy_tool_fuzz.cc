@@ -25,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view address = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
   auto out = lv::noproxy::Ask(list, address);
   if (!out) {
-    const auto* refusal = lv::spec::RefusalOf(out.error());
+    const auto* refusal = lv::toolkit::RefusalOf(out.error());
     if (refusal == nullptr) std::abort();
-    if (!refusal->Reason.starts_with("the list ") && !refusal->Reason.starts_with("the address ")) std::abort();
+    if (!refusal->reason.starts_with("the list ") && !refusal->reason.starts_with("the address "))
+      std::abort();
     return 0;
   }
-  if (out->Checks.size() != 1 || out->View.size() < 4 || out->Data.Members.size() != 2) std::abort();
-  if (out->Data.Members[1].Value.Items.size() != 14) std::abort();
+  if (out->checks.size() != 1 || out->view.size() < 4 || out->data.members.size() != 2) std::abort();
+  if (out->data.members[1].value.items.size() != 14) std::abort();
   return 0;
 }

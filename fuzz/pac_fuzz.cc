@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const auto& d : lv::pac::ParseDirectives(text)) {
-    if (d.Kind.empty() || (d.Usable() && !d.Recognised)) std::abort();
+    if (d.kind.empty() || (d.Usable() && !d.recognised)) std::abort();
   }
   auto split = text.find('\n');
   if (split != std::string_view::npos) {

@@ -13,7 +13,8 @@
 
 std::vector<std::string> LvFuzzSeeds() {
   std::vector<std::string> seeds;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(LV_SOURCE_DIR) + "/src/adapter/pac/testdata/hostile")) {
+  for (const auto& e : std::filesystem::directory_iterator(std::string(LV_SOURCE_DIR) +
+                                                           "/src/adapter/pac/testdata/hostile")) {
     std::ifstream in(e.path(), std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -22,27 +23,28 @@ std::vector<std::string> LvFuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace std::chrono_literals;
-  static const lv::pac::Isolated iso = [] {
+  static const lv::pac::Isolated kIso = [] {
     lv::pac::Isolated i;
-    i.Start = lv::pac::StartProgram(LV_PAC_CHILD);
-    i.Program = "0.3.0";
-    i.Sandbox = lv::pac::LiveSandbox();
-    i.Sandbox.Budget = 100ms;
-    i.Sandbox.Ceiling = 8u << 20;
-    i.Sandbox.Ports.Resolve = [](std::string_view) -> lv::Result<std::vector<std::string>> {
+    i.start = lv::pac::StartProgram(LV_PAC_CHILD);
+    i.program = "0.3.0";
+    i.sandbox = lv::pac::LiveSandbox();
+    i.sandbox.budget = 100ms;
+    i.sandbox.ceiling = 8u << 20;
+    i.sandbox.ports.resolve = [](std::string_view) -> lv::Result<std::vector<std::string>> {
       return std::vector<std::string>{"192.0.2.1"};
     };
     return i;
   }();
   const auto start = std::chrono::steady_clock::now();
   const std::string source(reinterpret_cast<const char*>(data), size);
-  auto r = iso.Evaluate(lv::Context::Background(), source, "http://a.example/", "a.example");
+  auto r = kIso.Evaluate(lv::Context(), source, "http://a.example/", "a.example");
   const auto took = std::chrono::steady_clock::now() - start;
-  static const std::vector<std::string> known = {"answered", "no_answer", "malformed", "time_limit", "memory_ceiling",
-                                                 "stack_limit", "too_large", "evaluator_failed"};
+  static const std::vector<std::string> kNown = {"answered",   "no_answer",       "malformed",
+                                                 "time_limit", "memory_ceiling",  "stack_limit",
+                                                 "too_large",  "evaluator_failed"};
   bool ok = false;
-  for (const auto& k : known) ok = ok || r.Outcome == k;
+  for (const auto& k : kNown) ok = ok || r.outcome == k;
   // Ended at the latest when the parent's own deadline passes, plus room to reap the child on a busy machine.
-  if (!ok || took > iso.Sandbox.Budget + iso.Allowance + 10s) std::abort();
+  if (!ok || took > kIso.sandbox.budget + kIso.allowance + 10s) std::abort();
   return 0;
 }

@@ -10,13 +10,16 @@
 
 std::vector<std::string> LvFuzzSeeds() {
   using namespace lv::pac::wire;
-  Request q{1, "0.3.0", "function FindProxyForURL(u, h) { return 'DIRECT'; }", "http://a/", "a", 700000000, 67108864,
-            1048576, 2000, 4, 16384, 64, true, true, 1};
+  Request q{1,           "0.3.0", "function FindProxyForURL(u, h) { return 'DIRECT'; }",
+            "http://a/", "a",     700000000,
+            67108864,    1048576, 2000,
+            4,           16384,   64,
+            true,        true,    1};
   ChildLine result;
-  result.Result = {"answered", "DIRECT", "", false, true, {"myIpAddress"}, {"a"}, false, false};
-  ChildLine lookup{LineKind::Lookup, "a.example", {}, {}};
-  std::vector<std::string> seeds = {Encode(q), Encode(result), Encode(lookup), Encode(LookupAnswer{{"192.0.2.1"}, ""}),
-                                    Encode(LookupAnswer{{}, "no"})};
+  result.result = {"answered", "DIRECT", "", false, true, {"myIpAddress"}, {"a"}, false, false};
+  ChildLine lookup{LineKind::kLookup, "a.example", {}, {}};
+  std::vector<std::string> seeds = {Encode(q), Encode(result), Encode(lookup),
+                                    Encode(LookupAnswer{{"192.0.2.1"}, ""}), Encode(LookupAnswer{{}, "no"})};
   for (auto& s : seeds) s.pop_back();
   return seeds;
 }

@@ -14,17 +14,17 @@
 
 std::vector<std::string> LvFuzzSeeds() {
   lv::report::Report r;
-  r.Tool = {"linkvetter", "0.3.0"};
-  r.Run.Target = "https://example.org/";
-  r.Run.PrivilegeLevel = lv::report::PrivilegeUser;
-  r.Run.Platform = {"linux", "amd64", lv::report::Tristate()};
+  r.tool = {"linkvetter", "0.3.0"};
+  r.run.target = "https://example.org/";
+  r.run.privilege_level = lv::report::kPrivilegeUser;
+  r.run.platform = {"linux", "amd64", lv::report::Tristate()};
   for (const auto& id : lv::layer::All()) {
-    r.Layers.push_back({id, lv::status::PASS, {}, "", std::vector<lv::report::Finding>{}});
+    r.layers.push_back({id, lv::status::kPass, {}, "", std::vector<lv::report::Finding>{}});
   }
-  r.Layers[3] = {
-      lv::layer::L3, lv::status::UNKNOWN, lv::status::Timeout, "one <address> \u2028 did not answer", {}};
-  r.Verdict = lv::report::Assess(r.Layers);
-  r.Notes.push_back({lv::report::NoteSkipped, lv::layer::L2, "proxy", {}, "took too long"});
+  r.layers[3] = {
+      lv::layer::kL3, lv::status::kUnknown, lv::status::kTimeout, "one <address> \u2028 did not answer", {}};
+  r.verdict = lv::report::Assess(r.layers);
+  r.notes.push_back({lv::report::kNoteSkipped, lv::layer::kL2, "proxy", {}, "took too long"});
   return {*lv::render::Encode(r), "{\"schema_version\": \"2.5\"}", "\xEF\xBB\xBF{}", "\xFF\xFE{"};
 }
 

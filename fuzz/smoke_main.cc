@@ -35,54 +35,54 @@ namespace {
 struct Options {
   std::size_t runs = 20000;
   std::uint64_t seed = 1;
-  std::size_t maxLen = 512;
+  std::size_t max_len = 512;
   std::vector<std::string> files;
 };
 
 // The input being run, kept where a crash handler can print it.
-const std::uint8_t* gData = nullptr;
-std::size_t gSize = 0;
-std::size_t gIndex = 0;
+const std::uint8_t* g_data = nullptr;
+std::size_t g_size = 0;
+std::size_t g_index = 0;
 
-void say(const char* s) {
+void Say(const char* s) {
   (void)!write(STDERR_FILENO, s, std::strlen(s));
 }
 
 // Only write(2) here: this runs inside signal handlers and the sanitizer's death callback.
-void printCurrentInput() {
+void PrintCurrentInput() {
   char line[96];
-  std::snprintf(line, sizeof line, "smoke: input %zu (%zu bytes) failed; as hex:\n", gIndex, gSize);
-  say(line);
+  std::snprintf(line, sizeof line, "smoke: input %zu (%zu bytes) failed; as hex:\n", g_index, g_size);
+  Say(line);
   static constexpr char kDigits[] = "0123456789abcdef";
-  for (std::size_t i = 0; gData != nullptr && i < gSize; ++i) {
-    const char pair[2] = {kDigits[gData[i] >> 4], kDigits[gData[i] & 15]};
+  for (std::size_t i = 0; g_data != nullptr && i < g_size; ++i) {
+    const char pair[2] = {kDigits[g_data[i] >> 4], kDigits[g_data[i] & 15]};
     (void)!write(STDERR_FILENO, pair, 2);
   }
-  say("\n");
+  Say("\n");
 }
 
-void onSignal(int sig) {
-  printCurrentInput();
+void OnSignal(int sig) {
+  PrintCurrentInput();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
 
-void installReporters() {
-  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, onSignal);
+void InstallReporters() {
+  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, OnSignal);
 #if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_set_death_callback(printCurrentInput);
+  __sanitizer_set_death_callback(PrintCurrentInput);
 #endif
 }
 
 // Runs one input from a heap block of exactly its size, so a read past the end is caught.
-void runOne(const std::string& in) {
+void RunOne(const std::string& in) {
   auto block = std::make_unique<std::uint8_t[]>(in.size() ? in.size() : 1);
   std::memcpy(block.get(), in.data(), in.size());
-  gData = block.get();
-  gSize = in.size();
+  g_data = block.get();
+  g_size = in.size();
   LLVMFuzzerTestOneInput(block.get(), in.size());
-  gData = nullptr;
-  ++gIndex;
+  g_data = nullptr;
+  ++g_index;
 }
 
 // Bytes that tend to sit on boundaries: lengths, flags, pointers and structural characters.
@@ -91,34 +91,34 @@ constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x02, 0x0c, 0x3f, 0x40, 0x7
 
 class Mutator {
  public:
-  Mutator(std::uint64_t seed, std::size_t maxLen) : rng_(seed), maxLen_(maxLen) {}
+  Mutator(std::uint64_t seed, std::size_t max_len) : rng_(seed), max_len_(max_len) {}
 
   std::string Random() {
-    std::string s(below(maxLen_ + 1), '\0');
+    std::string s(Below(max_len_ + 1), '\0');
     for (auto& c : s) c = static_cast<char>(rng_());
     return s;
   }
 
   std::string Mutate(std::string s, const std::vector<std::string>& pool) {
-    for (std::size_t n = 1 + below(4); n > 0; --n) step(s, pool[below(pool.size())]);
-    if (s.size() > maxLen_) s.resize(maxLen_);
+    for (std::size_t n = 1 + Below(4); n > 0; --n) Step(s, pool[Below(pool.size())]);
+    if (s.size() > max_len_) s.resize(max_len_);
     return s;
   }
 
-  std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng_() % n); }
+  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng_() % n); }
 
  private:
-  void step(std::string& s, const std::string& other) {
-    const std::size_t at = below(s.size() + 1);
-    switch (below(8)) {
+  void Step(std::string& s, const std::string& other) {
+    const std::size_t at = Below(s.size() + 1);
+    switch (Below(8)) {
       case 0:
-        if (at < s.size()) s[at] = static_cast<char>(s[at] ^ (1 << below(8)));
+        if (at < s.size()) s[at] = static_cast<char>(s[at] ^ (1 << Below(8)));
         break;
       case 1:
         if (at < s.size()) s[at] = static_cast<char>(rng_());
         break;
       case 2:
-        if (at < s.size()) s[at] = static_cast<char>(kInteresting[below(std::size(kInteresting))]);
+        if (at < s.size()) s[at] = static_cast<char>(kInteresting[Below(std::size(kInteresting))]);
         break;
       case 3:
         s.insert(at, 1, static_cast<char>(rng_()));
@@ -130,19 +130,19 @@ class Mutator {
         s.resize(at);
         break;
       case 6:
-        s.insert(at, s.substr(below(s.size() + 1), 1 + below(16)));
+        s.insert(at, s.substr(Below(s.size() + 1), 1 + Below(16)));
         break;
       default:
-        s = s.substr(0, at) + other.substr(below(other.size() + 1));
+        s = s.substr(0, at) + other.substr(Below(other.size() + 1));
         break;
     }
   }
 
   std::mt19937_64 rng_;
-  std::size_t maxLen_;
+  std::size_t max_len_;
 };
 
-bool readOptions(int argc, char** argv, Options& opt) {
+bool ReadOptions(int argc, char** argv, Options& opt) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](std::string_view name) {
@@ -153,7 +153,7 @@ bool readOptions(int argc, char** argv, Options& opt) {
     else if (arg.starts_with("--seed="))
       opt.seed = value("--seed=");
     else if (arg.starts_with("--max-len="))
-      opt.maxLen = value("--max-len=");
+      opt.max_len = value("--max-len=");
     else if (arg.starts_with("-"))
       return false;
     else
@@ -166,11 +166,11 @@ bool readOptions(int argc, char** argv, Options& opt) {
 
 int main(int argc, char** argv) {
   Options opt;
-  if (!readOptions(argc, argv, opt)) {
+  if (!ReadOptions(argc, argv, opt)) {
     std::fprintf(stderr, "usage: %s [--runs=N] [--seed=S] [--max-len=N] [file...]\n", argv[0]);
     return 2;
   }
-  installReporters();
+  InstallReporters();
   std::vector<std::string> pool = LvFuzzSeeds();
   for (const auto& path : opt.files) {
     std::ifstream in(path, std::ios::binary);
@@ -180,12 +180,12 @@ int main(int argc, char** argv) {
     }
     pool.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  for (const auto& s : pool) runOne(s);
-  Mutator m(opt.seed, opt.maxLen);
+  for (const auto& s : pool) RunOne(s);
+  Mutator m(opt.seed, opt.max_len);
   // A quarter of the inputs are plain noise; the rest start from the seeds when there are any.
   for (std::size_t i = 0; i < opt.runs; ++i) {
-    runOne(pool.empty() || m.below(4) == 0 ? m.Random() : m.Mutate(pool[m.below(pool.size())], pool));
+    RunOne(pool.empty() || m.Below(4) == 0 ? m.Random() : m.Mutate(pool[m.Below(pool.size())], pool));
   }
-  std::fprintf(stderr, "smoke: %zu inputs (%zu seeds) ran without a failure\n", gIndex, pool.size());
+  std::fprintf(stderr, "smoke: %zu inputs (%zu seeds) ran without a failure\n", g_index, pool.size());
   return 0;
 }

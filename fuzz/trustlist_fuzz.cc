@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lv::file::Source source = [text](const std::string&) -> lv::Result<lv::file::Reader> {
     return lv::file::StringReader(std::string(text), 7);
   };
-  auto id = lv::probe::Distribution(source, lv::probe::LinuxReleases);
+  auto id = lv::probe::Distribution(source, lv::probe::kLinuxReleases);
   if (id.empty() || id.size() > 64) std::abort();
   return 0;
 }

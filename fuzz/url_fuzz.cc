@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (written.empty()) return 0;  // "#" alone: nothing to write back, and no target
   auto again = lv::url::Parse(written);
   if (!again || again->String() != written || again->Hostname() != u->Hostname() ||
-      again->Port() != u->Port() || again->scheme != u->scheme || again->rawPath != u->rawPath ||
+      again->Port() != u->Port() || again->scheme != u->scheme || again->raw_path != u->raw_path ||
       again->user.has_value() != u->user.has_value()) {
     std::abort();
   }
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The shown target keeps the host the reader found, behind masked user information.
   lv::url::URL bare = *u;
   bare.user.reset();
-  bare.rawPath.clear();
-  bare.rawQuery.clear();
-  bare.forceQuery = false;
-  bare.rawFragment.clear();
+  bare.raw_path.clear();
+  bare.raw_query.clear();
+  bare.force_query = false;
+  bare.raw_fragment.clear();
   std::string host = bare.String().substr(u->scheme.size() + 3);
   std::string want = u->scheme + "://" + (u->user ? "[redacted]@" : "") + host;
   lv::redact::Redaction r;

@@ -16,7 +16,7 @@
 
 namespace {
 
-void checkReport(const std::uint8_t* data, std::size_t size) {
+void CheckReport(const std::uint8_t* data, std::size_t size) {
   const std::size_t bytes = std::max(size, lv::dns::kFixedInfoSize);
   std::vector<std::uint64_t> words((bytes + 7) / 8);
   auto* report = reinterpret_cast<std::byte*>(words.data());
@@ -32,7 +32,7 @@ void checkReport(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-void checkList(std::string_view text) {
+void CheckList(std::string_view text) {
   for (const auto& piece : lv::dns::SplitServers(text)) {
     if (piece.empty() || piece.find_first_of(" \t,;") != std::string::npos) std::abort();
     if (lv::text::TrimSpace(piece) != piece) std::abort();
@@ -40,7 +40,7 @@ void checkList(std::string_view text) {
 }
 
 // A report in the input's form: FIXED_INFO with its list head, then two records, Next as offsets.
-std::string seedReport() {
+std::string SeedReport() {
   std::string r(lv::dns::kFixedInfoSize + 2 * lv::dns::kAddrStringSize, '\0');
   auto put = [&](std::size_t record, std::uint64_t next, std::string_view address) {
     std::memcpy(r.data() + record, &next, sizeof next);
@@ -57,11 +57,11 @@ std::string seedReport() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  checkReport(data, size);
-  checkList(std::string_view(reinterpret_cast<const char*>(data), size));
+  CheckReport(data, size);
+  CheckList(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }
 
 std::vector<std::string> LvFuzzSeeds() {
-  return {seedReport(), "192.0.2.1, 192.0.2.2;192.0.2.3  2001:db8::4", " ,;\t\r\n"};
+  return {SeedReport(), "192.0.2.1, 192.0.2.2;192.0.2.3  2001:db8::4", " ,;\t\r\n"};
 }

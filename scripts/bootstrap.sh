@@ -10,11 +10,11 @@ packages=(
   python3 iproute2 dnsmasq-base tcpdump util-linux procps ca-certificates base-files
   binutils
 )
-# Only the test build needs these: the checkers the Markdown and HTML pages are held to, the
-# programs whose readings the differential tests compare ours with, and a compiler cache for builds
-# made again and again.
+# Only the test build needs these: the checkers the Markdown and HTML pages are held to, the formatter
+# the sources are held to, the programs whose readings the differential tests compare ours with, and a
+# compiler cache for builds made again and again.
 test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs git python3-pip
-               tinyproxy python3-jwt python3-cryptography ccache)
+               tinyproxy python3-jwt python3-cryptography ccache clang-format)
 [[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
 # Only the Windows build needs these: the MinGW-w64 cross compilers, Wine to run the tests, and what
 # scripts/windows-deps.sh needs to build the dependencies from Debian's source packages.

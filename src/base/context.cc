@@ -16,22 +16,22 @@ struct Context::State {
   std::vector<std::weak_ptr<State>> children;
   NowFunc now;  // empty: the steady clock
   std::map<HookID, std::function<void()>> hooks;
-  HookID nextHook = 1;
+  HookID next_hook = 1;
 
   Clock::time_point Now() const { return now ? now() : Clock::now(); }
 
   void Cancel() {
     std::vector<std::weak_ptr<State>> kids;
-    std::map<HookID, std::function<void()>> toRun;
+    std::map<HookID, std::function<void()>> to_run;
     {
       std::lock_guard lock(mu);
       if (canceled) return;
       canceled = true;
       kids.swap(children);
-      toRun.swap(hooks);
+      to_run.swap(hooks);
     }
     cv.notify_all();
-    for (auto& [id, hook] : toRun) hook();
+    for (auto& [id, hook] : to_run) hook();
     for (auto& w : kids) {
       if (auto c = w.lock()) c->Cancel();
     }
@@ -39,56 +39,63 @@ struct Context::State {
 
   // Caller holds mu.
   std::optional<Error> ErrLocked(Clock::time_point now) const {
-    if (canceled) return Error::Of(ErrCanceled);
-    if (deadline && now >= *deadline) return Error::Of(ErrDeadlineExceeded);
+    if (canceled) return Error::Of(kErrCanceled);
+    if (deadline && now >= *deadline) return Error::Of(kErrDeadlineExceeded);
     return std::nullopt;
   }
 };
 
-Context Context::Background() { return Context(std::make_shared<State>()); }
+Context::Context() : state_(std::make_shared<State>()) {}
 
-std::pair<Context, Context::CancelFunc> Context::WithCancel(const Context& parent) {
-  return WithDeadline(parent, Clock::time_point::max());
+Context::Context(NowFunc now) : Context() {
+  state_->now = std::move(now);
 }
 
-std::pair<Context, Context::CancelFunc> Context::WithDeadline(const Context& parent,
-                                                              Clock::time_point deadline) {
+std::shared_ptr<Context::State> Context::ChildOf(const Context& parent,
+                                                 std::optional<Clock::time_point> deadline) {
   auto child = std::make_shared<State>();
-  {
-    std::lock_guard lock(parent.state_->mu);
-    const auto& inherited = parent.state_->deadline;
-    if (deadline != Clock::time_point::max()) {
-      child->deadline = inherited ? std::min(*inherited, deadline) : deadline;
-    } else {
-      child->deadline = inherited;
-    }
-    child->canceled = parent.state_->canceled;
-    child->now = parent.state_->now;
-    if (!child->canceled) {
-      auto& kids = parent.state_->children;
-      std::erase_if(kids, [](const std::weak_ptr<State>& w) { return w.expired(); });
-      kids.push_back(child);
-    }
+  std::lock_guard lock(parent.state_->mu);
+  const auto& inherited = parent.state_->deadline;
+  if (deadline && inherited) {
+    child->deadline = std::min(*inherited, *deadline);
+  } else {
+    child->deadline = deadline ? deadline : inherited;
   }
-  std::weak_ptr<State> weak = child;
-  CancelFunc cancel = [weak] {
-    if (auto s = weak.lock()) s->Cancel();
-  };
-  return {Context(child), cancel};
+  child->canceled = parent.state_->canceled;
+  child->now = parent.state_->now;
+  if (!child->canceled) {
+    auto& kids = parent.state_->children;
+    std::erase_if(kids, [](const std::weak_ptr<State>& w) { return w.expired(); });
+    kids.push_back(child);
+  }
+  return child;
 }
 
-std::pair<Context, Context::CancelFunc> Context::WithTimeout(const Context& parent, Clock::duration timeout) {
-  auto now = parent.Now();
-  auto deadline = timeout >= Clock::time_point::max() - now ? Clock::time_point::max() - Clock::duration(1)
-                                                             : now + timeout;
-  return WithDeadline(parent, deadline);
+namespace {
+
+// The moment timeout from now on ctx's clock, held short of the end of time.
+std::optional<Context::Clock::time_point> After(const Context& ctx,
+                                                std::optional<Context::Clock::duration> timeout) {
+  if (!timeout) return std::nullopt;
+  const auto now = ctx.Now();
+  const auto last = Context::Clock::time_point::max() - Context::Clock::duration(1);
+  return *timeout >= last - now ? last : now + *timeout;
 }
 
-std::pair<Context, Context::CancelFunc> Context::WithClock(const Context& parent, NowFunc now) {
-  auto made = WithCancel(parent);
-  std::lock_guard lock(made.first.state_->mu);
-  made.first.state_->now = std::move(now);
-  return made;
+}  // namespace
+
+ScopedContext::ScopedContext(const Context& parent, std::optional<Clock::duration> timeout)
+    : Context(ChildOf(parent, After(parent, timeout))) {}
+
+ScopedContext::ScopedContext(const Context& parent, Clock::time_point deadline)
+    : Context(ChildOf(parent, deadline)) {}
+
+ScopedContext::~ScopedContext() {
+  Cancel();
+}
+
+void ScopedContext::Cancel() const {
+  state_->Cancel();
 }
 
 Context::Clock::time_point Context::Now() const {
@@ -100,7 +107,7 @@ Context::HookID Context::OnCancel(std::function<void()> hook) const {
   {
     std::lock_guard lock(state_->mu);
     if (!state_->canceled) {
-      const HookID id = state_->nextHook++;
+      const HookID id = state_->next_hook++;
       state_->hooks.emplace(id, std::move(hook));
       return id;
     }

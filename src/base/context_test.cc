@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace lv {
@@ -12,70 +13,67 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Context, CancelReachesEveryDescendantAndWakesWaiters) {
-  auto [parent, cancel] = Context::WithCancel(Context::Background());
-  auto [child, child_cancel] = Context::WithTimeout(parent, 1h);
-  auto [grandchild, gc_cancel] = Context::WithCancel(child);
+  ScopedContext parent{Context()};
+  ScopedContext child{parent, 1h};
+  ScopedContext grandchild{Context(child)};
   EXPECT_FALSE(grandchild.Done());
 
-  std::thread t([&, c = cancel] {
+  std::thread t([&] {
     std::this_thread::sleep_for(20ms);
-    c();
+    parent.Cancel();
   });
   EXPECT_TRUE(grandchild.WaitFor(10s));  // woken well before the 10 s
   t.join();
   ASSERT_TRUE(grandchild.Err());
-  EXPECT_TRUE(Is(*grandchild.Err(), ErrCanceled));
-  EXPECT_TRUE(Is(*child.Err(), ErrCanceled));
+  EXPECT_TRUE(Is(*grandchild.Err(), kErrCanceled));
+  EXPECT_TRUE(Is(*child.Err(), kErrCanceled));
 }
 
 TEST(Context, ChildCancelLeavesParentAlone) {
-  auto [parent, cancel] = Context::WithCancel(Context::Background());
-  auto [child, child_cancel] = Context::WithCancel(parent);
-  child_cancel();
+  ScopedContext parent{Context()};
+  ScopedContext child{Context(parent)};
+  child.Cancel();
   EXPECT_TRUE(child.Done());
   EXPECT_FALSE(parent.Done());
-  cancel();
 }
 
 TEST(Context, DeadlineTellsItselfApartFromCancel) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10ms);
+  ScopedContext ctx{Context(), 10ms};
   EXPECT_TRUE(ctx.WaitFor(10s));
   ASSERT_TRUE(ctx.Err());
-  EXPECT_TRUE(Is(*ctx.Err(), ErrDeadlineExceeded));
-  EXPECT_FALSE(Is(*ctx.Err(), ErrCanceled));
+  EXPECT_TRUE(Is(*ctx.Err(), kErrDeadlineExceeded));
+  EXPECT_FALSE(Is(*ctx.Err(), kErrCanceled));
   EXPECT_EQ(*ctx.Remaining(), Context::Clock::duration::zero());
 }
 
 TEST(Context, ChildDeadlineNeverLaterThanParent) {
-  auto [parent, cancel] = Context::WithTimeout(Context::Background(), 1s);
-  auto [child, c2] = Context::WithTimeout(parent, 1h);
+  ScopedContext parent{Context(), 1s};
+  ScopedContext child{parent, 1h};
   EXPECT_EQ(child.Deadline(), parent.Deadline());
-  auto [shorter, c3] = Context::WithTimeout(parent, 1ms);
+  ScopedContext shorter{parent, 1ms};
   EXPECT_LT(*shorter.Deadline(), *parent.Deadline());
-  EXPECT_FALSE(Context::Background().Deadline());
+  EXPECT_FALSE(Context().Deadline());
 }
 
 TEST(Context, ChildOfCancelledParentStartsCancelled) {
-  auto [parent, cancel] = Context::WithCancel(Context::Background());
-  cancel();
-  auto [child, c2] = Context::WithTimeout(parent, 1h);
+  ScopedContext parent{Context()};
+  parent.Cancel();
+  ScopedContext child{parent, 1h};
   EXPECT_TRUE(child.Done());
   EXPECT_FALSE(child.WaitFor(0ms) == false);
 }
 
 TEST(Context, WaitWithoutEndTimesOut) {
-  EXPECT_FALSE(Context::Background().WaitFor(5ms));
+  EXPECT_FALSE(Context().WaitFor(5ms));
 }
 
 // A wait reads the context's own clock: a substituted clock that stands still holds it for any real
 // time, and moving that clock past the deadline (or the time waited for) ends it.
 TEST(Context, SubstitutedClockDrivesWaits) {
   auto now = std::make_shared<std::atomic<Context::Clock::rep>>(0);
-  auto [clocked, stop] = Context::WithClock(Context::Background(), [now] {
-    return Context::Clock::time_point(Context::Clock::duration(now->load()));
-  });
+  Context clocked([now] { return Context::Clock::time_point(Context::Clock::duration(now->load())); });
   auto advance = [now](Context::Clock::duration d) { *now += d.count(); };
-  auto [ctx, cancel] = Context::WithTimeout(clocked, 1h);
+  ScopedContext ctx{clocked, 1h};
   std::thread mover([&] {
     std::this_thread::sleep_for(20ms);
     advance(40min);
@@ -90,9 +88,25 @@ TEST(Context, SubstitutedClockDrivesWaits) {
   });
   EXPECT_TRUE(ctx.WaitUntil(ctx.Now() + 2h));  // the deadline, an hour after the start, comes first
   past.join();
-  EXPECT_TRUE(Is(*ctx.Err(), ErrDeadlineExceeded));
-  cancel();
-  stop();
+  EXPECT_TRUE(Is(*ctx.Err(), kErrDeadlineExceeded));
+}
+
+// A step may hand its child context on (a copy kept by a worker); once the step's scope ends, the copy
+// reads as cancelled and a hook registered on it has run, while the parent goes on.
+TEST(Context, LeavingTheScopeCancelsTheChild) {
+  Context parent;
+  std::optional<Context> kept;
+  bool hook_ran = false;
+  {
+    ScopedContext step{parent, 1h};
+    kept = step;
+    kept->OnCancel([&hook_ran] { hook_ran = true; });
+    EXPECT_FALSE(kept->Done());
+  }
+  ASSERT_TRUE(kept->Err());
+  EXPECT_TRUE(Is(*kept->Err(), kErrCanceled));
+  EXPECT_TRUE(hook_ran);
+  EXPECT_FALSE(parent.Done());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 namespace lv {
 
-Error Error::Of(const ErrorId& id) { return Of(id, id.text); }
+Error Error::Of(const ErrorId& id) {
+  return Of(id, id.text);
+}
 
 Error Error::Of(const ErrorId& id, std::string text) {
   Error e(std::move(text));

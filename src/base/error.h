@@ -55,7 +55,9 @@ class Error {
   std::vector<std::shared_ptr<const ErrorDetail>> details_;
 };
 
-inline bool Is(const Error& err, const ErrorId& id) { return err.Is(id); }
+inline bool Is(const Error& err, const ErrorId& id) {
+  return err.Is(id);
+}
 
 template <class T>
 const T* As(const Error& err) {
@@ -68,7 +70,11 @@ Error Wrapf(std::string_view prefix, const Error& inner);
 template <class T = void>
 using Result = std::expected<T, Error>;
 
-inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
-inline std::unexpected<Error> Fail(std::string text) { return std::unexpected<Error>(Error(std::move(text))); }
+inline std::unexpected<Error> Fail(Error err) {
+  return std::unexpected<Error>(std::move(err));
+}
+inline std::unexpected<Error> Fail(std::string text) {
+  return std::unexpected<Error>(Error(std::move(text)));
+}
 
 }  // namespace lv

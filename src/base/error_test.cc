@@ -5,27 +5,27 @@
 namespace lv {
 namespace {
 
-constexpr ErrorId ErrA{"a failed"};
-constexpr ErrorId ErrB{"b failed"};
+constexpr ErrorId kErrA{"a failed"};
+constexpr ErrorId kErrB{"b failed"};
 
 struct Refused : ErrorDetail {
   std::string where;
 };
 
 TEST(Error, IdentitySurvivesWrappingAndJoining) {
-  Error a = Error::Of(ErrA);
+  Error a = Error::Of(kErrA);
   EXPECT_EQ(a.Text(), "a failed");
   Error wrapped = Wrapf("reading the list", a);
   EXPECT_EQ(wrapped.Text(), "reading the list: a failed");
-  EXPECT_TRUE(Is(wrapped, ErrA));
-  EXPECT_FALSE(Is(wrapped, ErrB));
+  EXPECT_TRUE(Is(wrapped, kErrA));
+  EXPECT_FALSE(Is(wrapped, kErrB));
 
-  Error joined = Error::Join({wrapped, Error::Of(ErrB, "b said no")});
+  Error joined = Error::Join({wrapped, Error::Of(kErrB, "b said no")});
   EXPECT_EQ(joined.Text(), "reading the list: a failed\nb said no");
-  EXPECT_TRUE(Is(joined, ErrA));
-  EXPECT_TRUE(Is(joined, ErrB));
+  EXPECT_TRUE(Is(joined, kErrA));
+  EXPECT_TRUE(Is(joined, kErrB));
   // Same text, different identity: never recognised by text.
-  EXPECT_FALSE(Is(Error("a failed"), ErrA));
+  EXPECT_FALSE(Is(Error("a failed"), kErrA));
 }
 
 TEST(Error, TypedDetailFoundThroughWraps) {

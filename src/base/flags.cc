@@ -68,7 +68,8 @@ bool FlagSet::IsBool(std::string_view name) const {
 Result<void> FlagSet::Set(const std::string& spelling, const std::string& name, std::string_view value) {
   auto problem = flags_.find(name)->second.set(value);
   if (problem) {
-    return Fail(fmt::format("invalid value {} for the switch {}: {}", text::Quote(value), spelling, *problem));
+    return Fail(
+        fmt::format("invalid value {} for the switch {}: {}", text::Quote(value), spelling, *problem));
   }
   std::erase(seen_, name);
   seen_.push_back(name);
@@ -87,7 +88,8 @@ Result<std::vector<std::string>> FlagSet::Parse(const std::vector<std::string>& 
     std::size_t dashes = arg[1] == '-' ? 2 : 1;
     std::string body = arg.substr(dashes);
     if (body.empty() || body[0] == '-' || body[0] == '=') {
-      return Fail(fmt::format("bad switch syntax in {}: a switch is one or two dashes and a name", text::Quote(arg)));
+      return Fail(
+          fmt::format("bad switch syntax in {}: a switch is one or two dashes and a name", text::Quote(arg)));
     }
     ++i;
     auto eq = body.find('=');

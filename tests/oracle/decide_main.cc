@@ -45,7 +45,7 @@ int main() {
     if (!d) {
       std::cout << "declined " << d.error().Text() << "\n";
     } else {
-      std::cout << (d->Direct ? "direct" : "proxy") << "\n";
+      std::cout << (d->direct ? "direct" : "proxy") << "\n";
     }
   }
   return 0;

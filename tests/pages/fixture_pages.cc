@@ -42,93 +42,93 @@ const std::vector<std::string> kHostile = {
     "\x1b[31mred\x07",
 };
 
-std::string hostile(std::size_t& next) {
+std::string Hostile(std::size_t& next) {
   return kHostile[next++ % kHostile.size()];
 }
 
 // The page fixture with a hostile text in every text a report carries.
-Report hostileReport() {
+Report HostileReport() {
   Report r = terminal::fixture::Full();
   std::size_t n = 0;
-  r.Run.Target = "https://example.org/" + hostile(n);
-  r.Verdict.Sentence = hostile(n);
-  for (auto& l : r.Layers) {
-    l.Detail = hostile(n);
-    for (auto& f : *l.Findings) {
-      f.Summary = hostile(n);
-      if (f.EnvironmentVariable && f.EnvironmentVariable->Set) f.EnvironmentVariable->Value = hostile(n);
-      if (f.TCPConnect) f.TCPConnect->Address = hostile(n);
-      if (f.NameResolution) f.NameResolution->Addresses = {hostile(n), hostile(n)};
-      if (f.TLSHandshake && f.TLSHandshake->Chain) {
-        f.TLSHandshake->Version = hostile(n);
-        for (auto& c : *f.TLSHandshake->Chain) {
-          c.Subject = c.Subject.empty() ? "" : hostile(n);
-          c.Issuer = hostile(n);
-          c.FingerprintSHA256 = hostile(n);
-          if (!c.DNSNames.empty()) c.DNSNames = {hostile(n), hostile(n)};
+  r.run.target = "https://example.org/" + Hostile(n);
+  r.verdict.sentence = Hostile(n);
+  for (auto& l : r.layers) {
+    l.detail = Hostile(n);
+    for (auto& f : *l.findings) {
+      f.summary = Hostile(n);
+      if (f.environment_variable && f.environment_variable->set) f.environment_variable->value = Hostile(n);
+      if (f.tcp_connect) f.tcp_connect->address = Hostile(n);
+      if (f.name_resolution) f.name_resolution->addresses = {Hostile(n), Hostile(n)};
+      if (f.tls_handshake && f.tls_handshake->chain) {
+        f.tls_handshake->version = Hostile(n);
+        for (auto& c : *f.tls_handshake->chain) {
+          c.subject = c.subject.empty() ? "" : Hostile(n);
+          c.issuer = Hostile(n);
+          c.fingerprint_sh_a256 = Hostile(n);
+          if (!c.dns_names.empty()) c.dns_names = {Hostile(n), Hostile(n)};
         }
       }
-      if (f.TrustStore && f.TrustStore->Fix) {
-        auto& fix = *f.TrustStore->Fix;
-        fix.Command = "cp " + hostile(n) + " " + hostile(n);
-        fix.Elevation = hostile(n);
-        fix.Caveat = hostile(n);
-        fix.Placeholders = std::vector<std::string>{hostile(n)};
+      if (f.trust_store && f.trust_store->fix) {
+        auto& fix = *f.trust_store->fix;
+        fix.command = "cp " + Hostile(n) + " " + Hostile(n);
+        fix.elevation = Hostile(n);
+        fix.caveat = Hostile(n);
+        fix.placeholders = std::vector<std::string>{Hostile(n)};
       }
-      if (f.SigningAuthority) {
-        auto& a = *f.SigningAuthority;
-        a.Issuer = hostile(n);
-        a.Caveat = hostile(n);
-        a.TrustingStores = std::vector<std::string>{hostile(n)};
-        a.Inspection->Product = hostile(n);
+      if (f.signing_authority) {
+        auto& a = *f.signing_authority;
+        a.issuer = Hostile(n);
+        a.caveat = Hostile(n);
+        a.trusting_stores = std::vector<std::string>{Hostile(n)};
+        a.inspection->product = Hostile(n);
       }
-      if (f.ProxyStack) {
-        f.ProxyStack->Caveats = {hostile(n)};
-        f.ProxyStack->Selected->Address = hostile(n);
+      if (f.proxy_stack) {
+        f.proxy_stack->caveats = {Hostile(n)};
+        f.proxy_stack->selected->address = Hostile(n);
       }
-      if (f.PACScript) {
-        f.PACScript->Caveats = {hostile(n)};
-        f.PACScript->Asked = std::vector<std::string>{hostile(n), hostile(n)};
+      if (f.pac_script) {
+        f.pac_script->caveats = {Hostile(n)};
+        f.pac_script->asked = std::vector<std::string>{Hostile(n), Hostile(n)};
       }
-      if (f.ProxyChallenge) f.ProxyChallenge->Caveats = {hostile(n), hostile(n)};
+      if (f.proxy_challenge) f.proxy_challenge->caveats = {Hostile(n), Hostile(n)};
     }
   }
-  for (auto& note : r.Notes) {
-    note.Detail = hostile(n);
-    note.Field = hostile(n);
+  for (auto& note : r.notes) {
+    note.detail = Hostile(n);
+    note.field = Hostile(n);
   }
   return r;
 }
 
 // What the checker looks for: the layers that have a section, each written finding's visible
 // summary and value, and the visible layer details in table order.
-std::string expectations(const Report& r) {
+std::string Expectations(const Report& r) {
   std::string out;
   jsonwrite::Writer w(out, jsonwrite::Style{});
   w.BeginObject();
   w.Key("title");
-  w.String(display::Visible(fmt::format("{} {} - {}", r.Tool.Name, r.Tool.Version, r.Run.Target)));
+  w.String(display::Visible(fmt::format("{} {} - {}", r.tool.name, r.tool.version, r.run.target)));
   w.Key("layers");
   w.BeginArray();
-  for (const auto& l : r.Layers) {
+  for (const auto& l : r.layers) {
     w.BeginObject();
     w.Key("id");
-    w.String(l.ID.String());
+    w.String(l.id.String());
     w.Key("name");
-    w.String(l.ID.Name());
+    w.String(l.id.Name());
     w.Key("detail");
-    w.String(display::Visible(l.Detail));
+    w.String(display::Visible(l.detail));
     w.Key("section");
-    w.Bool(l.Findings && !l.Findings->empty());
+    w.Bool(l.findings && !l.findings->empty());
     w.Key("unset");
-    w.Bool(l.Findings && std::any_of(l.Findings->begin(), l.Findings->end(), display::IsUnsetVariable));
+    w.Bool(l.findings && std::any_of(l.findings->begin(), l.findings->end(), display::IsUnsetVariable));
     w.Key("findings");
     w.BeginArray();
-    for (const auto& f : l.Findings ? *l.Findings : std::vector<report::Finding>{}) {
+    for (const auto& f : l.findings ? *l.findings : std::vector<report::Finding>{}) {
       if (display::IsUnsetVariable(f)) continue;
       w.BeginObject();
       w.Key("summary");
-      w.String(display::Visible(f.Summary));
+      w.String(display::Visible(f.summary));
       w.Key("value");
       w.String(display::Visible(display::FindingValue(f)));
       w.EndObject();
@@ -138,12 +138,12 @@ std::string expectations(const Report& r) {
   }
   w.EndArray();
   w.Key("notes");
-  w.Int(static_cast<std::int64_t>(r.Notes.size()));
+  w.Int(static_cast<std::int64_t>(r.notes.size()));
   w.EndObject();
   return out;
 }
 
-bool write(const std::string& path, const std::string& bytes) {
+bool Write(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << bytes;
   return static_cast<bool>(f);
@@ -159,13 +159,13 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   const std::pair<const char*, Report> reports[] = {
       {"page", terminal::fixture::Full()},
-      {"encoder", render::fixture::full()},
-      {"hostile", hostileReport()},
+      {"encoder", render::fixture::Full()},
+      {"hostile", HostileReport()},
   };
   for (const auto& [name, r] : reports) {
     std::string base = dir + "/" + name;
-    if (!write(base + ".md", render::Markdown().Page(r)) || !write(base + ".html", render::HTML().Page(r)) ||
-        !write(base + ".expect.json", expectations(r))) {
+    if (!Write(base + ".md", render::Markdown().Page(r)) || !Write(base + ".html", render::HTML().Page(r)) ||
+        !Write(base + ".expect.json", Expectations(r))) {
       std::cerr << "fixture_pages: could not write into " << dir << "\n";
       return 1;
     }

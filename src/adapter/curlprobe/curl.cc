@@ -15,8 +15,9 @@
 namespace lv::curlprobe {
 namespace {
 
-constexpr std::array<std::string_view, 10> kBackends{"Schannel", "OpenSSL",         "LibreSSL", "BoringSSL", "GnuTLS",
-                                                     "NSS",      "SecureTransport", "wolfSSL",  "mbedTLS",   "rustls"};
+constexpr std::array<std::string_view, 10> kBackends{"Schannel", "OpenSSL", "LibreSSL",        "BoringSSL",
+                                                     "GnuTLS",   "NSS",     "SecureTransport", "wolfSSL",
+                                                     "mbedTLS",  "rustls"};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRemoved{
     {{"nss", "8.3.0"}, {"securetransport", "8.15.0"}}};
 
@@ -33,22 +34,26 @@ struct Order {
 };
 
 const Order& OrderFor(bool windows) {
-  static const Order win{{{"CURL_HOME", "", false},
-                          {"XDG_CONFIG_HOME", "", true},
-                          {"HOME", "", false},
-                          {"USERPROFILE", "", false},
-                          {"APPDATA", "", false},
-                          {"USERPROFILE", "Application Data", false},
-                          {"CURL_HOME", ".config", true},
-                          {"HOME", ".config", true}},
-                         2, true, false};
-  static const Order other{{{"CURL_HOME", "", false},
-                            {"XDG_CONFIG_HOME", "", true},
-                            {"HOME", "", false},
-                            {"CURL_HOME", ".config", true},
-                            {"HOME", ".config", true}},
-                           1, false, true};
-  return windows ? win : other;
+  static const Order kWin{{{"CURL_HOME", "", false},
+                           {"XDG_CONFIG_HOME", "", true},
+                           {"HOME", "", false},
+                           {"USERPROFILE", "", false},
+                           {"APPDATA", "", false},
+                           {"USERPROFILE", "Application Data", false},
+                           {"CURL_HOME", ".config", true},
+                           {"HOME", ".config", true}},
+                          2,
+                          true,
+                          false};
+  static const Order kOther{{{"CURL_HOME", "", false},
+                             {"XDG_CONFIG_HOME", "", true},
+                             {"HOME", "", false},
+                             {"CURL_HOME", ".config", true},
+                             {"HOME", ".config", true}},
+                            1,
+                            false,
+                            true};
+  return windows ? kWin : kOther;
 }
 
 std::string Join(const std::string& dir, std::string_view name, bool windows) {
@@ -64,7 +69,7 @@ std::string DirOf(const std::string& path) {
 }
 
 std::string HomeOf(const Environment& env, std::string_view variable) {
-  for (const auto& [name, value] : env.Homes)
+  for (const auto& [name, value] : env.homes)
     if (name == variable) return value;
   return {};
 }
@@ -73,15 +78,19 @@ std::string HomeOf(const Environment& env, std::string_view variable) {
 std::string ConfigFileStops(const Ports& ports, const Environment& env, const std::string& executable,
                             bool windows) {
   Environment shaped = env;
-  if (windows != (env.Platform == "windows")) shaped.Platform = windows ? "windows" : "linux";
+  if (windows != (env.platform == "windows")) shaped.platform = windows ? "windows" : "linux";
   for (const auto& candidate : ConfigCandidates(shaped, executable)) {
     if (file::IsRemote(candidate))
-      return fmt::format("curl would look for its configuration file at {}, which is not on this machine, so whether one waits there was not read", candidate);
-    auto reader = ports.Source(candidate);
+      return fmt::format(
+          "curl would look for its configuration file at {}, which is not on this machine, so whether one waits there was not read",
+          candidate);
+    auto reader = ports.source(candidate);
     if (!reader) continue;
     char byte;
     if (!reader->Read(std::span<char>(&byte, 1))) continue;
-    return fmt::format("curl reads the configuration file {} on every run, and a line in it can name a CA file or switch a certificate check off - this program does not read it", candidate);
+    return fmt::format(
+        "curl reads the configuration file {} on every run, and a line in it can name a CA file or switch a certificate check off - this program does not read it",
+        candidate);
   }
   return {};
 }
@@ -89,9 +98,11 @@ std::string ConfigFileStops(const Ports& ports, const Environment& env, const st
 // Whether the leaf names a CRL distribution point or an OCSP server.
 Result<bool> NamesRevocation(const trust::Bytes& der) {
   const unsigned char* p = der.data();
-  std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
+  std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
+                                                   X509_free);
   if (!cert) return Fail("it is not a certificate OpenSSL reads");
-  auto* crl = static_cast<STACK_OF(DIST_POINT)*>(X509_get_ext_d2i(cert.get(), NID_crl_distribution_points, nullptr, nullptr));
+  auto* crl = static_cast<STACK_OF(DIST_POINT)*>(
+      X509_get_ext_d2i(cert.get(), NID_crl_distribution_points, nullptr, nullptr));
   bool named = crl != nullptr && sk_DIST_POINT_num(crl) > 0;
   if (crl) sk_DIST_POINT_pop_free(crl, DIST_POINT_free);
   auto* ocsp = X509_get1_ocsp(cert.get());
@@ -102,21 +113,23 @@ Result<bool> NamesRevocation(const trust::Bytes& der) {
 
 void JudgedByAccount(report::TrustStore& s, const std::vector<trust::Bytes>& chain) {
   if (chain.empty() || chain[0].empty()) {
-    s.NotAssessed = "no chain was presented, so there was nothing for this build to judge";
+    s.not_assessed = "no chain was presented, so there was nothing for this build to judge";
     return;
   }
   auto named = NamesRevocation(chain[0]);
   if (!named) {
-    s.NotAssessed = fmt::format("the server's certificate could not be read to see whether it names a revocation address: {}", named.error().Text());
+    s.not_assessed = fmt::format(
+        "the server's certificate could not be read to see whether it names a revocation address: {}",
+        named.error().Text());
     return;
   }
-  s.DefersTo = report::StoreRef{"system-store", "CurrentUser"};
+  s.defers_to = report::StoreRef{"system-store", "CurrentUser"};
   if (*named) {
-    s.NotAssessed = "this build uses schannel, which judges by system-store CurrentUser";
+    s.not_assessed = "this build uses schannel, which judges by system-store CurrentUser";
     return;
   }
-  s.TrustsPresentedChain = false;
-  s.TrustFailure = report::FailureNoRevocationInfo;
+  s.trusts_presented_chain = false;
+  s.trust_failure = report::kFailureNoRevocationInfo;
 }
 
 // clang-format off
@@ -127,70 +140,80 @@ constexpr std::string_view kWindowsDefault = "this build reads a CA file and non
 report::TrustStore JudgedByFile(const Context& ctx, report::TrustStore s, const Ports& ports,
                                 const Environment& env, const std::vector<trust::Bytes>& chain) {
   std::string variable, named;
-  if (!env.CABundle.empty()) {
-    variable = "CURL_CA_BUNDLE", named = env.CABundle;
-  } else if (!env.CertDir.empty()) {
-    s.NotAssessed = fmt::format("SSL_CERT_DIR names the directory {}, which this build reads beside its CA file, and whether a certificate there counts depends on its hashed file name, which this program does not check", env.CertDir);
+  if (!env.ca_bundle.empty()) {
+    variable = "CURL_CA_BUNDLE", named = env.ca_bundle;
+  } else if (!env.cert_dir.empty()) {
+    s.not_assessed = fmt::format(
+        "SSL_CERT_DIR names the directory {}, which this build reads beside its CA file, and whether a certificate there counts depends on its hashed file name, which this program does not check",
+        env.cert_dir);
     return s;
-  } else if (!env.CertFile.empty()) {
-    variable = "SSL_CERT_FILE", named = env.CertFile;
+  } else if (!env.cert_file.empty()) {
+    variable = "SSL_CERT_FILE", named = env.cert_file;
   }
   if (named.empty()) {
-    if (env.Platform == "linux") {
-      auto binary = s.Instance;
-      return probe::DeferToThePlatform(ctx, std::move(s), {ports.Source, ports.Resolve, ports.Run},
+    if (env.platform == "linux") {
+      auto binary = s.instance;
+      return probe::DeferToThePlatform(ctx, std::move(s), {ports.source, ports.resolve, ports.run},
                                        probe::LibcurlBuilds(), binary, "curl", std::string(kDefaultFile));
     }
-    s.NotAssessed = env.Platform == "windows" ? kWindowsDefault : kDefaultFile;
+    s.not_assessed = env.platform == "windows" ? kWindowsDefault : kDefaultFile;
     return s;
   }
-  s.StoreForm = report::FormFile;
-  s.StorePath = named;
-  auto reader = ports.Source(named);
+  s.store_form = report::kFormFile;
+  s.store_path = named;
+  auto reader = ports.source(named);
   Result<std::string> text = reader ? file::ReadAll(*reader) : Result<std::string>(Fail(reader.error()));
   if (!text) {
-    s.NotAssessed = fmt::format("the bundle named by {} could not be read: {}", variable, text.error().Text());
+    s.not_assessed =
+        fmt::format("the bundle named by {} could not be read: {}", variable, text.error().Text());
     return s;
   }
-  s.FileEnd = text->empty() || text->back() == '\n' ? report::FileEnd::kLineFeed : report::FileEnd::kNoLineFeed;
-  auto at = ports.Clock();
+  s.file_end =
+      text->empty() || text->back() == '\n' ? report::FileEnd::kLineFeed : report::FileEnd::kNoLineFeed;
+  auto at = ports.clock();
   probe::Verify(s, *text, chain, at);
-  probe::WeighDirectories(s, ports.Source, ports.Files, probe::CADirectoriesOn(env.Platform), *text, chain, at,
-                          LibcurlDirectorySentences(variable, "curl"));
+  probe::WeighDirectories(s, ports.source, ports.files, probe::CADirectoriesOn(env.platform), *text, chain,
+                          at, LibcurlDirectorySentences(variable, "curl"));
   return s;
 }
 
 report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env,
                             const std::string& executable, const std::vector<trust::Bytes>& chain) {
   report::TrustStore s;
-  s.Runtime = "curl";
-  s.Instance = executable;
-  s.SelectedBy = std::vector<std::string>{"PATH"};
-  s.StoreForm = report::FormSystem;
-  auto out = ports.Run(ctx, executable, {"--version"});
-  if (out && out->ExitCode != 0) out = Fail("curl did not report its version");
+  s.runtime = "curl";
+  s.instance = executable;
+  s.selected_by = std::vector<std::string>{"PATH"};
+  s.store_form = report::kFormSystem;
+  auto out = ports.run(ctx, executable, {"--version"});
+  if (out && out->exit_code != 0) out = Fail("curl did not report its version");
   if (!out) {
-    s.NotAssessed = fmt::format("the backend could not be established: {}", out.error().Text());
+    s.not_assessed = fmt::format("the backend could not be established: {}", out.error().Text());
     return s;
   }
-  auto first = out->Stdout.substr(0, out->Stdout.find('\n'));
-  s.Backend = BackendOf(first);
-  if (s.Backend.empty()) {
-    s.NotAssessed = "this build reports a TLS backend this program does not recognise, so which store it reads is undetermined";
+  auto first = out->stdout_text.substr(0, out->stdout_text.find('\n'));
+  s.backend = BackendOf(first);
+  if (s.backend.empty()) {
+    s.not_assessed =
+        "this build reports a TLS backend this program does not recognise, so which store it reads is undetermined";
     return s;
   }
-  bool schannel = s.Backend == "schannel";
-  if (!schannel && s.Backend != "openssl" && s.Backend != "libressl" && s.Backend != "boringssl") {
+  bool schannel = s.backend == "schannel";
+  if (!schannel && s.backend != "openssl" && s.backend != "libressl" && s.backend != "boringssl") {
     for (const auto& [name, release] : kRemoved)
-      if (name == s.Backend) {
-        s.NotAssessed = fmt::format("this build uses {}, which curl removed in {}, and which store it reads was not established", name, release);
+      if (name == s.backend) {
+        s.not_assessed = fmt::format(
+            "this build uses {}, which curl removed in {}, and which store it reads was not established",
+            name, release);
         return s;
       }
-    s.NotAssessed = fmt::format("this build uses {}, which reads the CA file curl hands it - the one CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR names, or its build-time default - and how {} judges a chain against that file was not measured", s.Backend, s.Backend);
+    s.not_assessed = fmt::format(
+        "this build uses {}, which reads the CA file curl hands it - the one CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR names, or its build-time default - and how {} judges a chain against that file was not measured",
+        s.backend, s.backend);
     return s;
   }
-  if (auto stop = ConfigFileStops(ports, env, executable, schannel || env.Platform == "windows"); !stop.empty()) {
-    s.NotAssessed = stop;
+  if (auto stop = ConfigFileStops(ports, env, executable, schannel || env.platform == "windows");
+      !stop.empty()) {
+    s.not_assessed = stop;
     return s;
   }
   if (schannel) {
@@ -204,21 +227,24 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Enviro
 
 probe::DirectorySentences LibcurlDirectorySentences(const std::string& named, const std::string& tool) {
   auto head = "the file " + named + " names does not close this chain and ";
-  return {head + "a certificate in {} does - a " + tool + " built to read that directory as well trusts it, so what this one makes of the chain is undetermined",
-          head + "{} could not be read in full ({}), so whether a certificate there closes it is undetermined",
-          head + "{} holds more than this program reads, so whether a certificate there closes it is undetermined"};
+  return {
+      head + "a certificate in {} does - a " + tool +
+          " built to read that directory as well trusts it, so what this one makes of the chain is undetermined",
+      head + "{} could not be read in full ({}), so whether a certificate there closes it is undetermined",
+      head +
+          "{} holds more than this program reads, so whether a certificate there closes it is undetermined"};
 }
 
-Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv, std::string platform,
-                            std::string account) {
+Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv,
+                            std::string platform, std::string account) {
   Environment env;
-  env.Platform = std::move(platform);
-  env.CABundle = getenv("CURL_CA_BUNDLE");
-  env.CertFile = getenv("SSL_CERT_FILE");
-  env.CertDir = getenv("SSL_CERT_DIR");
+  env.platform = std::move(platform);
+  env.ca_bundle = getenv("CURL_CA_BUNDLE");
+  env.cert_file = getenv("SSL_CERT_FILE");
+  env.cert_dir = getenv("SSL_CERT_DIR");
   for (const char* name : {"CURL_HOME", "XDG_CONFIG_HOME", "HOME", "USERPROFILE", "APPDATA"})
-    if (auto value = getenv(name); !value.empty()) env.Homes.emplace_back(name, value);
-  env.Account = std::move(account);
+    if (auto value = getenv(name); !value.empty()) env.homes.emplace_back(name, value);
+  env.account = std::move(account);
   return env;
 }
 
@@ -244,7 +270,7 @@ std::string BackendOf(std::string_view line) {
 }
 
 std::vector<std::string> ConfigCandidates(const Environment& env, const std::string& executable) {
-  bool windows = env.Platform == "windows";
+  bool windows = env.platform == "windows";
   const Order& order = OrderFor(windows);
   int dot = order.dot_score;
   std::vector<std::string> out;
@@ -260,7 +286,7 @@ std::vector<std::string> ConfigCandidates(const Environment& env, const std::str
       dot = 0;
     }
   }
-  if (order.account && !env.Account.empty()) out.push_back(Join(env.Account, ".curlrc", windows));
+  if (order.account && !env.account.empty()) out.push_back(Join(env.account, ".curlrc", windows));
   if (order.beside_binary) {
     auto dir = DirOf(executable);
     out.push_back(Join(dir, ".curlrc", windows));
@@ -271,10 +297,12 @@ std::vector<std::string> ConfigCandidates(const Environment& env, const std::str
 
 trust::Probe Probe(Ports ports, Environment env) {
   return [ports = std::move(ports), env = std::move(env)](
-             const Context& ctx, const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
+             const Context& ctx,
+             const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
     std::vector<report::TrustStore> rows;
-    for (const auto& hit : probe::Binaries(ports.Source, ports.Resolve, ports.PathDirs, {"curl.exe", "curl"}))
-      rows.push_back(StoreFor(ctx, ports, env, hit.Path, chain));
+    for (const auto& hit :
+         probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"curl.exe", "curl"}))
+      rows.push_back(StoreFor(ctx, ports, env, hit.path, chain));
     return rows;
   };
 }

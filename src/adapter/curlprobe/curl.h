@@ -16,25 +16,25 @@
 namespace lv::curlprobe {
 
 struct Environment {
-  std::string Platform;
-  std::string CABundle;  // CURL_CA_BUNDLE
-  std::string CertFile;  // SSL_CERT_FILE
-  std::string CertDir;   // SSL_CERT_DIR
-  std::vector<std::pair<std::string, std::string>> Homes;  // variable, value (set ones only)
-  std::string Account;  // the account's home directory from the account database
+  std::string platform;
+  std::string ca_bundle;                                   // CURL_CA_BUNDLE
+  std::string cert_file;                                   // SSL_CERT_FILE
+  std::string cert_dir;                                    // SSL_CERT_DIR
+  std::vector<std::pair<std::string, std::string>> homes;  // variable, value (set ones only)
+  std::string account;  // the account's home directory from the account database
 };
 
 // getenv: the variable's value, empty when unset.
-Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv, std::string platform,
-                            std::string account);
+Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv,
+                            std::string platform, std::string account);
 
 struct Ports {
-  file::Source Source;
-  file::Resolve Resolve;
-  std::vector<std::string> PathDirs;
-  probe::Runner Run;  // already without the variables curl must not see
-  probe::Lister Files;
-  std::function<report::Instant()> Clock;
+  file::Source source;
+  file::Resolve resolve;
+  std::vector<std::string> path_dirs;
+  probe::Runner run;  // already without the variables curl must not see
+  probe::Lister files;
+  std::function<report::Instant()> clock;
 };
 
 // Variables curl runs without.

@@ -16,23 +16,23 @@ struct World {
   Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
   probe::fake::Files fs;
   std::map<std::string, std::string> versions;  // executable -> first line (empty: exits 1)
-  Environment env{.Platform = "linux"};
+  Environment env{.platform = "linux"};
   std::vector<std::string> ran;
 
   std::vector<report::TrustStore> Ask() {
     Ports ports;
-    ports.Source = fs.Source();
-    ports.Resolve = [](const std::string& p) -> Result<std::string> { return p; };
-    ports.PathDirs = {"/a", "/b"};
-    ports.Files = fs.List();
-    ports.Clock = [] { return std::chrono::system_clock::now(); };
-    ports.Run = [this](const Context&, const std::string& exe, const std::vector<std::string>& args)
-        -> Result<probe::Output> {
+    ports.source = fs.Source();
+    ports.resolve = [](const std::string& p) -> Result<std::string> { return p; };
+    ports.path_dirs = {"/a", "/b"};
+    ports.files = fs.List();
+    ports.clock = [] { return std::chrono::system_clock::now(); };
+    ports.run = [this](const Context&, const std::string& exe,
+                       const std::vector<std::string>& args) -> Result<probe::Output> {
       ran.push_back(exe + " " + args.at(0));
       if (versions[exe].empty()) return probe::Output{"", "", 1, false};
       return probe::Output{versions[exe] + "\nRelease-Date: x\n", "", 0, false};
     };
-    auto rows = Probe(ports, env)(Context::Background(), {Der(leaf)});
+    auto rows = Probe(ports, env)(Context(), {Der(leaf)});
     EXPECT_TRUE(rows);
     return rows ? *rows : std::vector<report::TrustStore>{};
   }
@@ -44,55 +44,58 @@ TEST(CurlProbe, OneRowPerBuildJudgedByTheFileInEffect) {
   World w;
   w.fs.content = {{"/a/curl", "ELF"}, {"/b/curl", "ELF"}, {"/ca.pem", Pem(w.other) + Pem(w.root)}};
   w.versions = {{"/a/curl", std::string(kOpenSSL)}, {"/b/curl", "curl 8 (x) libcurl/8 GnuTLS/3.7"}};
-  w.env.CABundle = "/ca.pem";
-  w.env.CertDir = "/dir";  // ignored beside CURL_CA_BUNDLE
+  w.env.ca_bundle = "/ca.pem";
+  w.env.cert_dir = "/dir";  // ignored beside CURL_CA_BUNDLE
   auto rows = w.Ask();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].Instance, "/a/curl");
-  EXPECT_EQ(rows[0].Backend, "openssl");
-  EXPECT_EQ(rows[0].StoreForm, report::FormFile);
-  EXPECT_EQ(rows[0].StorePath, "/ca.pem");
-  EXPECT_EQ(rows[0].TrustsPresentedChain, true);
-  EXPECT_EQ(rows[0].TrustAnchorCount, 2);
-  EXPECT_EQ(*rows[0].SelectedBy, std::vector<std::string>{"PATH"});
-  EXPECT_EQ(rows[1].Backend, "gnutls");
-  EXPECT_FALSE(rows[1].TrustsPresentedChain);
-  EXPECT_TRUE(rows[1].NotAssessed.starts_with("this build uses gnutls, which reads the CA file curl hands it"));
+  EXPECT_EQ(rows[0].instance, "/a/curl");
+  EXPECT_EQ(rows[0].backend, "openssl");
+  EXPECT_EQ(rows[0].store_form, report::kFormFile);
+  EXPECT_EQ(rows[0].store_path, "/ca.pem");
+  EXPECT_EQ(rows[0].trusts_presented_chain, true);
+  EXPECT_EQ(rows[0].trust_anchor_count, 2);
+  EXPECT_EQ(*rows[0].selected_by, std::vector<std::string>{"PATH"});
+  EXPECT_EQ(rows[1].backend, "gnutls");
+  EXPECT_FALSE(rows[1].trusts_presented_chain);
+  EXPECT_TRUE(
+      rows[1].not_assessed.starts_with("this build uses gnutls, which reads the CA file curl hands it"));
 
   // SSL_CERT_FILE naming a bundle without the root: refused for an unknown authority.
-  w.env.CABundle.clear();
-  w.env.CertDir.clear();
-  w.env.CertFile = "/other.pem";
+  w.env.ca_bundle.clear();
+  w.env.cert_dir.clear();
+  w.env.cert_file = "/other.pem";
   w.fs.content["/other.pem"] = Pem(w.other);
   rows = w.Ask();
-  EXPECT_EQ(rows[0].TrustsPresentedChain, false);
-  EXPECT_EQ(rows[0].TrustFailure, report::FailureUnknownAuthority);
-  EXPECT_EQ(rows[0].StorePath, "/other.pem");
+  EXPECT_EQ(rows[0].trusts_presented_chain, false);
+  EXPECT_EQ(rows[0].trust_failure, report::kFailureUnknownAuthority);
+  EXPECT_EQ(rows[0].store_path, "/other.pem");
 }
 
 TEST(CurlProbe, WhatLeavesARowOpen) {
   World w;
   w.fs.content = {{"/a/curl", "ELF"}};
   w.versions = {{"/a/curl", std::string(kOpenSSL)}};
-  w.env.CertDir = "/certs";
-  EXPECT_TRUE(w.Ask()[0].NotAssessed.starts_with("SSL_CERT_DIR names the directory /certs, which this build reads"));
+  w.env.cert_dir = "/certs";
+  EXPECT_TRUE(
+      w.Ask()[0].not_assessed.starts_with("SSL_CERT_DIR names the directory /certs, which this build reads"));
 
-  w.env.Homes = {{"CURL_HOME", "/ch"}};
+  w.env.homes = {{"CURL_HOME", "/ch"}};
   w.fs.content["/ch/.curlrc"] = "";
-  EXPECT_EQ(w.Ask()[0].NotAssessed,
-            "curl reads the configuration file /ch/.curlrc on every run, and a line in it can name a CA file or switch a certificate check off - this program does not read it");
+  EXPECT_EQ(
+      w.Ask()[0].not_assessed,
+      "curl reads the configuration file /ch/.curlrc on every run, and a line in it can name a CA file or switch a certificate check off - this program does not read it");
 
   w.versions["/a/curl"] = "";
-  EXPECT_EQ(w.Ask()[0].NotAssessed, "the backend could not be established: curl did not report its version");
+  EXPECT_EQ(w.Ask()[0].not_assessed, "the backend could not be established: curl did not report its version");
   w.versions["/a/curl"] = "curl 7 (x) libcurl/7 NSS/3.9";
-  EXPECT_EQ(w.Ask()[0].NotAssessed,
+  EXPECT_EQ(w.Ask()[0].not_assessed,
             "this build uses nss, which curl removed in 8.3.0, and which store it reads was not established");
 
   w.versions["/a/curl"] = std::string(kOpenSSL);
   w.fs.content.erase("/ch/.curlrc");
-  w.env.CertDir.clear();
-  w.env.CABundle = "/missing.pem";
-  EXPECT_TRUE(w.Ask()[0].NotAssessed.starts_with("the bundle named by CURL_CA_BUNDLE could not be read: "));
+  w.env.cert_dir.clear();
+  w.env.ca_bundle = "/missing.pem";
+  EXPECT_TRUE(w.Ask()[0].not_assessed.starts_with("the bundle named by CURL_CA_BUNDLE could not be read: "));
 }
 
 TEST(CurlProbe, TheDistributionsOwnBuildDefersToThePlatform) {
@@ -103,28 +106,28 @@ TEST(CurlProbe, TheDistributionsOwnBuildDefersToThePlatform) {
                   {"/var/lib/dpkg/info/curl.list", "/.\n/a/curl\n"}};
   w.versions = {{"/a/curl", std::string(kOpenSSL)}};
   auto rows = w.Ask();
-  ASSERT_TRUE(rows[0].DefersTo);
-  EXPECT_EQ(rows[0].DefersTo->Runtime, "system-store");
-  EXPECT_EQ(rows[0].DefersTo->Instance, "debian");
+  ASSERT_TRUE(rows[0].defers_to);
+  EXPECT_EQ(rows[0].defers_to->runtime, "system-store");
+  EXPECT_EQ(rows[0].defers_to->instance, "debian");
 
   w.fs.content["/var/lib/dpkg/info/curl.list"] = "/usr/bin/curl\n";
   rows = w.Ask();
-  EXPECT_FALSE(rows[0].DefersTo);
-  EXPECT_TRUE(rows[0].NotAssessed.starts_with(
+  EXPECT_FALSE(rows[0].defers_to);
+  EXPECT_TRUE(rows[0].not_assessed.starts_with(
       "this build reads a CA file and none of CURL_CA_BUNDLE, SSL_CERT_FILE and SSL_CERT_DIR is set, so the bundle it reads is its build-time default - "));
 }
 
 TEST(CurlProbe, SchannelRefusesALeafNamingNoRevocationAddress) {
   World w;
-  w.env.Platform = "windows";
+  w.env.platform = "windows";
   w.fs.content = {{"/a/curl.exe", "MZ"}};
   w.versions = {{"/a/curl.exe", "curl 8.5.0 (x86_64-pc-win32) libcurl/8.5.0 Schannel"}};
   auto rows = w.Ask();
   ASSERT_EQ(rows.size(), 1u);
-  ASSERT_TRUE(rows[0].DefersTo);
-  EXPECT_EQ(rows[0].DefersTo->Instance, "CurrentUser");
-  EXPECT_EQ(rows[0].TrustsPresentedChain, false);
-  EXPECT_EQ(rows[0].TrustFailure, report::FailureNoRevocationInfo);
+  ASSERT_TRUE(rows[0].defers_to);
+  EXPECT_EQ(rows[0].defers_to->instance, "CurrentUser");
+  EXPECT_EQ(rows[0].trusts_presented_chain, false);
+  EXPECT_EQ(rows[0].trust_failure, report::kFailureNoRevocationInfo);
 }
 
 }  // namespace

@@ -27,15 +27,15 @@ TEST(CurlBackend, FirstNameOutsideParentheses) {
 
 TEST(CurlConfigCandidates, WindowsAndLinuxOrders) {
   Environment win;
-  win.Platform = "windows";
-  win.Homes = {{"CURL_HOME", "C:\\c"}, {"XDG_CONFIG_HOME", "C:\\x"}, {"HOME", "C:\\h"}};
+  win.platform = "windows";
+  win.homes = {{"CURL_HOME", "C:\\c"}, {"XDG_CONFIG_HOME", "C:\\x"}, {"HOME", "C:\\h"}};
   EXPECT_EQ(ConfigCandidates(win, "C:\\bin\\curl.exe"),
             (std::vector<std::string>{"C:\\c\\.curlrc", "C:\\c\\_curlrc", "C:\\x\\curlrc", "C:\\h\\.curlrc",
                                       "C:\\bin\\.curlrc", "C:\\bin\\_curlrc"}));
   Environment lin;
-  lin.Platform = "linux";
-  lin.Homes = {{"HOME", "/h"}};
-  lin.Account = "/root";
+  lin.platform = "linux";
+  lin.homes = {{"HOME", "/h"}};
+  lin.account = "/root";
   EXPECT_EQ(ConfigCandidates(lin, "/usr/bin/curl"),
             (std::vector<std::string>{"/h/.curlrc", "/h/.config/curlrc", "/root/.curlrc"}));
 }

@@ -6,20 +6,22 @@ namespace lv::dial {
 
 Error Refused(const std::string& address) {
   auto r = std::make_shared<Refusal>();
-  r->Address = address;
-  return Error::With(r, fmt::format("connecting to {} was refused: it is not one of the places this run derived "
-                                    "from the target, the addresses it resolved to, this machine's resolvers, the "
-                                    "proxy, or the PAC file",
-                                    address));
+  r->address = address;
+  return Error::With(
+      r,
+      fmt::format(
+          "connecting to {} was refused: it is not one of the places this run derived from the target, the addresses it resolved to, this machine's resolvers, the proxy, or the PAC file",
+          address));
 }
 
 Permission MakePermission(std::shared_ptr<const allowed::Targets> targets, Record record) {
-  return [targets = std::move(targets), record = std::move(record)](const std::string& address) -> Result<void> {
-    bool ok = targets && targets->Permits(address).has_value();
-    if (record) record(address, ok);
-    if (!ok) return std::unexpected(Refused(address));
-    return {};
-  };
+  return
+      [targets = std::move(targets), record = std::move(record)](const std::string& address) -> Result<void> {
+        bool ok = targets && targets->Permits(address).has_value();
+        if (record) record(address, ok);
+        if (!ok) return std::unexpected(Refused(address));
+        return {};
+      };
 }
 
 Dialer Guarded(Permission permission, Dialer inner) {

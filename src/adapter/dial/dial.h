@@ -31,7 +31,7 @@ using Permission = std::function<Result<void>(const std::string& address)>;
 
 // A dial to a place the run did not derive from the target.
 struct Refusal : ErrorDetail {
-  std::string Address;
+  std::string address;
 };
 Error Refused(const std::string& address);
 

@@ -14,7 +14,7 @@
 namespace lv::dial {
 namespace {
 
-Result<unsigned> zoneIndex(const std::string& zone) {
+Result<unsigned> ZoneIndex(const std::string& zone) {
   if (zone.empty()) return 0u;
   if (unsigned i = InterfaceIndex(zone); i != 0) return i;
   unsigned n = 0;
@@ -29,8 +29,8 @@ Result<std::string> AddressPort(std::string_view address, int port) {
   if (port < 1 || port > 65535) return Fail(fmt::format("{} is not a port", port));
   auto lit = tcp::ParseLiteral(address);
   if (!lit) return Fail(fmt::format("{} is not an IP address", text::Quote(address)));
-  std::string host = netaddr::String(lit->IP);
-  if (!lit->Zone.empty()) host += "%" + lit->Zone;
+  std::string host = netaddr::String(lit->ip);
+  if (!lit->zone.empty()) host += "%" + lit->zone;
   return netaddr::JoinHostPort(host, std::to_string(port));
 }
 
@@ -39,40 +39,40 @@ Result<Endpoint> EndpointFor(std::string_view address, int port) {
   auto lit = tcp::ParseLiteral(address);
   if (!lit) return Fail(fmt::format("{} is not an IP address", text::Quote(address)));
   Endpoint ep;
-  if (lit->IP.v4 || netaddr::IsMapped(lit->IP)) {
+  if (lit->ip.v4 || netaddr::IsMapped(lit->ip)) {
     auto* in = reinterpret_cast<sockaddr_in*>(&ep.addr);
     in->sin_family = AF_INET;
     in->sin_port = htons(static_cast<std::uint16_t>(port));
-    std::memcpy(&in->sin_addr, lit->IP.bytes.data() + 12, 4);
+    std::memcpy(&in->sin_addr, lit->ip.bytes.data() + 12, 4);
     ep.len = sizeof(sockaddr_in);
     ep.family = AF_INET;
     return ep;
   }
-  auto zone = zoneIndex(lit->Zone);
+  auto zone = ZoneIndex(lit->zone);
   if (!zone) return Fail(zone.error());
   auto* in6 = reinterpret_cast<sockaddr_in6*>(&ep.addr);
   in6->sin6_family = AF_INET6;
   in6->sin6_port = htons(static_cast<std::uint16_t>(port));
   in6->sin6_scope_id = *zone;
-  std::memcpy(&in6->sin6_addr, lit->IP.bytes.data(), 16);
+  std::memcpy(&in6->sin6_addr, lit->ip.bytes.data(), 16);
   ep.len = sizeof(sockaddr_in6);
   ep.family = AF_INET6;
   return ep;
 }
 
-Result<Endpoint> EndpointOf(std::string_view addressPort) {
-  const auto colon = addressPort.rfind(':');
-  auto bad = [&] { return Fail(fmt::format("{} is not an IP address and port", text::Quote(addressPort))); };
+Result<Endpoint> EndpointOf(std::string_view address_port) {
+  const auto colon = address_port.rfind(':');
+  auto bad = [&] { return Fail(fmt::format("{} is not an IP address and port", text::Quote(address_port))); };
   if (colon == std::string_view::npos) return bad();
-  std::string_view host = addressPort.substr(0, colon), portText = addressPort.substr(colon + 1);
+  std::string_view host = address_port.substr(0, colon), port_text = address_port.substr(colon + 1);
   if (host.starts_with('[') && host.ends_with(']')) {
     host = host.substr(1, host.size() - 2);
   } else if (host.find(':') != std::string_view::npos) {
     return bad();  // IPv6 is written in brackets
   }
   int port = 0;
-  auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-  if (ec != std::errc() || end != portText.data() + portText.size()) return bad();
+  auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (ec != std::errc() || end != port_text.data() + port_text.size()) return bad();
   return EndpointFor(host, port);
 }
 

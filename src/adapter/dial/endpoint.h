@@ -25,6 +25,6 @@ Result<std::string> AddressPort(std::string_view address, int port);
 // index (on Windows, where zones are written as indexes, only the index).
 Result<Endpoint> EndpointFor(std::string_view address, int port);
 // The same, from an AddressPort text ("[fe80::53%eth0]:53").
-Result<Endpoint> EndpointOf(std::string_view addressPort);
+Result<Endpoint> EndpointOf(std::string_view address_port);
 
 }  // namespace lv::dial

@@ -8,8 +8,8 @@ namespace {
 // DNS and TCP both dial through these, so a zone or a mapped address works for both alike.
 TEST(Endpoint, LiteralsWithZonesAndMappedAddresses) {
   struct Case {
-    std::string addressPort;
-    int family;    // AF_UNSPEC: refused
+    std::string address_port;
+    int family;  // AF_UNSPEC: refused
     unsigned scope;
   };
   const std::vector<Case> cases{
@@ -26,15 +26,15 @@ TEST(Endpoint, LiteralsWithZonesAndMappedAddresses) {
       {"dns.example:53", AF_UNSPEC, 0},
   };
   for (const auto& c : cases) {
-    auto ep = EndpointOf(c.addressPort);
+    auto ep = EndpointOf(c.address_port);
     if (c.family == AF_UNSPEC) {
-      EXPECT_FALSE(ep) << c.addressPort;
+      EXPECT_FALSE(ep) << c.address_port;
       continue;
     }
-    ASSERT_TRUE(ep) << c.addressPort << ": " << ep.error().Text();
-    EXPECT_EQ(ep->family, c.family) << c.addressPort;
+    ASSERT_TRUE(ep) << c.address_port << ": " << ep.error().Text();
+    EXPECT_EQ(ep->family, c.family) << c.address_port;
     if (c.family == AF_INET6) {
-      EXPECT_EQ(reinterpret_cast<const sockaddr_in6*>(&ep->addr)->sin6_scope_id, c.scope) << c.addressPort;
+      EXPECT_EQ(reinterpret_cast<const sockaddr_in6*>(&ep->addr)->sin6_scope_id, c.scope) << c.address_port;
     }
   }
   EXPECT_EQ(*AddressPort("FE80::0053%eth0", 53), "[fe80::53%eth0]:53");

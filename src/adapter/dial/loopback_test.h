@@ -24,8 +24,8 @@ class LoopbackPair {
     near_ = OpenSocket(AF_INET, SOCK_STREAM, 0);
     if (listening && near_ != kNoSocket) {
       (void)::connect(near_, reinterpret_cast<sockaddr*>(&a), len);
-      if (WaitFd(Context::Background(), listener, POLLIN)) far_ = ::accept(listener, nullptr, nullptr);
-      (void)WaitFd(Context::Background(), near_, POLLOUT);
+      if (WaitFd(Context(), listener, POLLIN)) far_ = ::accept(listener, nullptr, nullptr);
+      (void)WaitFd(Context(), near_, POLLOUT);
     }
     CloseSocket(listener);
     if (far_ == kNoSocket) ADD_FAILURE() << "no loopback pair: " << SocketErrorText(LastSocketError());

@@ -11,12 +11,12 @@ namespace lv::dial {
 Result<void> StartSockets() {
   // Winsock counts its start-ups; this one is never matched by a clean-up, because sockets live until
   // the process ends.
-  static const int started = [] {
+  static const int kStarted = [] {
     WSADATA data;
     return ::WSAStartup(MAKEWORD(2, 2), &data);
   }();
-  if (started != 0)
-    return Fail(fmt::format("the system's sockets could not be started: {}", SocketErrorText(started)));
+  if (kStarted != 0)
+    return Fail(fmt::format("the system's sockets could not be started: {}", SocketErrorText(kStarted)));
   return {};
 }
 
@@ -45,18 +45,18 @@ void CloseSocket(SocketHandle s) {
 namespace {
 
 // Winsock counts in int; a larger buffer is moved in part, as any send or receive may be.
-int clamped(std::size_t size) {
+int Clamped(std::size_t size) {
   return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
 
 }  // namespace
 
 long Send(SocketHandle s, const char* data, std::size_t size) {
-  return ::send(s, data, clamped(size), 0);
+  return ::send(s, data, Clamped(size), 0);
 }
 
 long Receive(SocketHandle s, char* into, std::size_t size) {
-  return ::recv(s, into, clamped(size), 0);
+  return ::recv(s, into, Clamped(size), 0);
 }
 
 int LastSocketError() {

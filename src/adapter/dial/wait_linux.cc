@@ -44,7 +44,7 @@ class Wakeup {
 };
 
 // Milliseconds until the deadline, rounded up so the last wait does not spin; -1 without one.
-int timeoutFor(const Context& ctx) {
+int TimeoutFor(const Context& ctx) {
   auto left = ctx.Remaining();
   if (!left) return -1;
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
@@ -59,7 +59,7 @@ Result<short> WaitFd(const Context& ctx, SocketHandle fd, short events) {
   for (;;) {
     if (auto err = ctx.Err()) return Fail(*err);
     pollfd p[2] = {{fd, events, 0}, {wake.Fd(), POLLIN, 0}};
-    const int n = ::poll(p, 2, timeoutFor(ctx));
+    const int n = ::poll(p, 2, TimeoutFor(ctx));
     if (n < 0 && errno != EINTR) return Fail(fmt::format("waiting on a socket: {}", std::strerror(errno)));
     if (n > 0 && p[0].revents != 0) return p[0].revents;
   }

@@ -15,26 +15,26 @@ using namespace std::chrono_literals;
 // end it as well.
 TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
   LoopbackPair s;
-  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  ScopedContext ctx{Context()};
   const auto started = Context::Clock::now();
-  std::jthread canceller([cancel = cancel] {
+  std::jthread canceller([&ctx] {
     std::this_thread::sleep_for(50ms);
-    cancel();
+    ctx.Cancel();
   });
   auto waited = WaitFd(ctx, s.Near(), POLLIN);
   ASSERT_FALSE(waited);
-  EXPECT_TRUE(waited.error().Is(ErrCanceled));
+  EXPECT_TRUE(waited.error().Is(kErrCanceled));
   EXPECT_LT(Context::Clock::now() - started, 2s);  // no deadline: only the cancellation could end it
 
-  auto [short_, release] = Context::WithTimeout(Context::Background(), 30ms);
+  ScopedContext short_{Context(), 30ms};
   auto late = WaitFd(short_, s.Near(), POLLIN);
-  release();
+  short_.Cancel();
   ASSERT_FALSE(late);
-  EXPECT_TRUE(late.error().Is(ErrDeadlineExceeded));
+  EXPECT_TRUE(late.error().Is(kErrDeadlineExceeded));
 
   // Room to write is there at once, and stays there across waits.
   for (int i = 0; i < 2; ++i) {
-    auto writable = WaitFd(Context::Background(), s.Near(), POLLOUT);
+    auto writable = WaitFd(Context(), s.Near(), POLLOUT);
     ASSERT_TRUE(writable) << writable.error().Text();
     EXPECT_TRUE(*writable & POLLOUT);
   }
@@ -42,7 +42,7 @@ TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
   // Data sent before the wait began, and still unread on the next wait.
   ASSERT_EQ(::send(s.Far(), "x", 1, 0), 1);
   for (int i = 0; i < 2; ++i) {
-    auto ready = WaitFd(Context::Background(), s.Near(), POLLIN);
+    auto ready = WaitFd(Context(), s.Near(), POLLIN);
     ASSERT_TRUE(ready) << ready.error().Text();
     EXPECT_TRUE(*ready & POLLIN);
   }
@@ -54,7 +54,7 @@ TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
     std::this_thread::sleep_for(50ms);
     (void)::send(s.Far(), "y", 1, 0);
   });
-  auto arrived = WaitFd(Context::Background(), s.Near(), POLLIN);
+  auto arrived = WaitFd(Context(), s.Near(), POLLIN);
   ASSERT_TRUE(arrived) << arrived.error().Text();
   ASSERT_EQ(::recv(s.Near(), &got, 1, 0), 1);
   EXPECT_EQ(got, 'y');
@@ -63,9 +63,8 @@ TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
     std::this_thread::sleep_for(50ms);
     s.CloseFar();
   });
-  auto [bounded, stop] = Context::WithTimeout(Context::Background(), 5s);
+  ScopedContext bounded{Context(), 5s};
   auto closed = WaitFd(bounded, s.Near(), POLLIN);
-  stop();
   ASSERT_TRUE(closed) << closed.error().Text();
   EXPECT_EQ(::recv(s.Near(), &got, 1, 0), 0);
 }
@@ -73,8 +72,8 @@ TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
 // Budgets read the context's own clock, which a test may substitute.
 TEST(Context, SubstitutedClockDrivesDeadlines) {
   auto now = std::make_shared<Context::Clock::time_point>(Context::Clock::time_point{} + 1h);
-  auto [clocked, stop] = Context::WithClock(Context::Background(), [now] { return *now; });
-  auto [ctx, cancel] = Context::WithTimeout(clocked, 10s);
+  Context clocked([now] { return *now; });
+  ScopedContext ctx{clocked, 10s};
   EXPECT_EQ(ctx.Now(), *now);
   EXPECT_EQ(*ctx.Remaining(), 10s);
   *now += 4s;
@@ -82,9 +81,8 @@ TEST(Context, SubstitutedClockDrivesDeadlines) {
   EXPECT_FALSE(ctx.Err());
   *now += 6s;
   ASSERT_TRUE(ctx.Err());
-  EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded));
-  cancel();
-  stop();
+  EXPECT_TRUE(ctx.Err()->Is(kErrDeadlineExceeded));
+  ctx.Cancel();
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class Signal {
 };
 
 // What the socket is ready for now, without waiting; a failed connect shows as POLLERR.
-Result<short> levelOf(SocketHandle s, short events) {
+Result<short> LevelOf(SocketHandle s, short events) {
   fd_set readable, writable, failed;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
@@ -91,7 +91,7 @@ Result<short> levelOf(SocketHandle s, short events) {
 }
 
 // Milliseconds until the deadline, rounded up so the last wait does not spin; INFINITE without one.
-DWORD timeoutFor(const Context& ctx) {
+DWORD TimeoutFor(const Context& ctx) {
   auto left = ctx.Remaining();
   if (!left) return INFINITE;
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
@@ -112,11 +112,11 @@ Result<short> WaitFd(const Context& ctx, SocketHandle fd, short events) {
   short ended = 0;  // a close or a failure signalled, which the socket's state may not show
   for (;;) {
     if (auto err = ctx.Err()) return Fail(*err);
-    auto level = levelOf(fd, events);
+    auto level = LevelOf(fd, events);
     if (!level) return Fail(level.error());
     if ((*level | ended) != 0) return static_cast<short>(*level | ended);
     const HANDLE handles[2] = {signal.Event(), wake.Event()};
-    const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, timeoutFor(ctx));
+    const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, TimeoutFor(ctx));
     if (woke == WAIT_FAILED) {
       return Fail(
           fmt::format("waiting on a socket: {}", SocketErrorText(static_cast<int>(::GetLastError()))));

@@ -7,7 +7,7 @@
 namespace lv::dns {
 namespace {
 
-void addKnown(std::vector<std::string>& known, const std::vector<std::string>& from) {
+void AddKnown(std::vector<std::string>& known, const std::vector<std::string>& from) {
   for (const auto& a : from) {
     if (!a.empty() && std::find(known.begin(), known.end(), a) == known.end()) known.push_back(a);
   }
@@ -21,13 +21,13 @@ Result<resolve::Nameservers> Discover(const ResolverSources& sources) {
   if (!reported) return Fail(Wrapf("asking Windows which resolvers the stack uses", reported.error()));
   RegistryServers registry{.error = Error("this build has no way to read the registry")};
   if (sources.registry) registry = RegistryWalk(sources.registry);
-  resolve::Nameservers ns{.ToAsk = *reported, .From = "GetNetworkParams and the registry"};
+  resolve::Nameservers ns{.to_ask = *reported, .from = "GetNetworkParams and the registry"};
   if (registry.error) {
-    ns.From = fmt::format("GetNetworkParams only, because the registry could not be read: {}",
+    ns.from = fmt::format("GetNetworkParams only, because the registry could not be read: {}",
                           registry.error->Text());
   }
-  addKnown(ns.Known, *reported);
-  addKnown(ns.Known, registry.servers);
+  AddKnown(ns.known, *reported);
+  AddKnown(ns.known, registry.servers);
   return ns;
 }
 

@@ -13,7 +13,7 @@ const std::string kTcpip = R"(SYSTEM\CurrentControlSet\Services\Tcpip\Parameters
 const std::string kInterfaces = kTcpip + R"(\Interfaces)";
 const std::string kInterfaces6 = R"(SYSTEM\CurrentControlSet\Services\Tcpip6\Parameters\Interfaces)";
 
-std::function<Result<L>()> reporting(L servers) {
+std::function<Result<L>()> Reporting(L servers) {
   return [servers] { return Result<L>(servers); };
 }
 
@@ -22,7 +22,7 @@ TEST(Discover, AsksWhatTheReportSaysAndKnowsEverything) {
     std::string name;
     L reported;
     std::map<std::string, FakeKey> registry;
-    L toAsk, known;
+    L to_ask, known;
     std::string from;
   };
   const std::string both = "GetNetworkParams and the registry";
@@ -36,7 +36,7 @@ TEST(Discover, AsksWhatTheReportSaysAndKnowsEverything) {
       {"per-interface servers and repeats across the registry",
        {"192.0.2.1"},
        {{kTcpip, {.values = {{"NameServer", Sz("")}, {"DhcpNameServer", Sz("192.0.2.1")}}}},
-        {kInterfaces, {.subKeys = {"{A}", "{B}"}}},
+        {kInterfaces, {.sub_keys = {"{A}", "{B}"}}},
         {kInterfaces + R"(\{A})", {.values = {{"NameServer", Sz("192.0.2.7;2001:db8::7")}}}},
         {kInterfaces + R"(\{B})",
          {.values = {{"NameServer", RegistryValue{4, ""}},
@@ -52,22 +52,22 @@ TEST(Discover, AsksWhatTheReportSaysAndKnowsEverything) {
        both},
       {"a registry that fails part of the way still counts",
        {"192.0.2.1"},
-       {{kInterfaces, {.subKeys = {"{A}"}}},
+       {{kInterfaces, {.sub_keys = {"{A}"}}},
         {kInterfaces + R"(\{A})", {.values = {{"NameServer", Sz("192.0.2.4")}}}},
-        {kInterfaces6, {.listingFailsAt = 0}}},
+        {kInterfaces6, {.listing_fails_at = 0}}},
        {"192.0.2.1"},
        {"192.0.2.1", "192.0.2.4"},
        "GetNetworkParams only, because the registry could not be read: listing adapters under " +
            kInterfaces6 + ": access is denied"},
   };
   for (const auto& c : cases) {
-    auto ns = Discover({.reported = reporting(c.reported), .registry = FakeRegistry(c.registry)});
+    auto ns = Discover({.reported = Reporting(c.reported), .registry = FakeRegistry(c.registry)});
     ASSERT_TRUE(ns) << c.name;
-    EXPECT_EQ(ns->ToAsk, c.toAsk) << c.name;
-    EXPECT_EQ(ns->Known, c.known) << c.name;
-    EXPECT_EQ(ns->From, c.from) << c.name;
-    EXPECT_EQ(ns->BeyondLimit, 0) << c.name;
-    EXPECT_EQ(ns->Repeated, 0) << c.name;
+    EXPECT_EQ(ns->to_ask, c.to_ask) << c.name;
+    EXPECT_EQ(ns->known, c.known) << c.name;
+    EXPECT_EQ(ns->from, c.from) << c.name;
+    EXPECT_EQ(ns->beyond_limit, 0) << c.name;
+    EXPECT_EQ(ns->repeated, 0) << c.name;
   }
 }
 

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 1> kStubs{"127.0.0.53"};
 // The address of a nameserver value as glibc's resolver reads it: the whole value by inet_aton
 // (short, octal and hexadecimal forms included), else by inet_pton as IPv6 up to a "%" and its zone.
 // Written canonically, with the zone kept; nothing for a value glibc skips.
-std::optional<std::string> resolverAddress(std::string_view value) {
+std::optional<std::string> ResolverAddress(std::string_view value) {
   if (auto v4 = netaddr::ParseInetAton(value)) return netaddr::String(*v4);
   const auto pct = value.find('%');
   auto v6 = netaddr::ParseIP(value.substr(0, pct));
@@ -28,15 +28,15 @@ std::optional<std::string> resolverAddress(std::string_view value) {
 }
 
 // Two lines name one resolver when their addresses agree, zones aside.
-std::optional<std::string> canonical(std::string_view value) {
-  auto address = resolverAddress(value);
+std::optional<std::string> Canonical(std::string_view value) {
+  auto address = ResolverAddress(value);
   if (address) address->erase(std::min(address->size(), address->find('%')));
   return address;
 }
 
 // The value of a nameserver line as glibc cuts it: after the keyword and its blanks, up to the next
 // blank.
-std::optional<std::string_view> nameserverValue(std::string_view line) {
+std::optional<std::string_view> NameserverValue(std::string_view line) {
   constexpr std::string_view kKeyword = "nameserver";
   if (!line.starts_with(kKeyword) || line.size() == kKeyword.size()) return std::nullopt;
   if (line[kKeyword.size()] != ' ' && line[kKeyword.size()] != '\t') return std::nullopt;
@@ -46,16 +46,16 @@ std::optional<std::string_view> nameserverValue(std::string_view line) {
 }
 
 // Adds each address whose canonical form is not there yet.
-void addKnown(std::vector<std::string>& known, const std::vector<std::string>& from) {
+void AddKnown(std::vector<std::string>& known, const std::vector<std::string>& from) {
   for (const auto& a : from) {
     if (std::none_of(known.begin(), known.end(),
-                     [&](const auto& k) { return canonical(k) == canonical(a); })) {
+                     [&](const auto& k) { return Canonical(k) == Canonical(a); })) {
       known.push_back(a);
     }
   }
 }
 
-Result<std::vector<std::string>> readNameservers(const file::Source& source, std::string_view path) {
+Result<std::vector<std::string>> ReadNameservers(const file::Source& source, std::string_view path) {
   auto reader = source(std::string(path));
   if (!reader) return Fail(reader.error());
   auto text = file::ReadAll(*reader);
@@ -64,21 +64,21 @@ Result<std::vector<std::string>> readNameservers(const file::Source& source, std
 }
 
 // glibc asks the first kMaxAsked lines, repeats included; asking a repeat again adds nothing.
-void trim(const std::vector<std::string>& lines, resolve::Nameservers& ns) {
+void Trim(const std::vector<std::string>& lines, resolve::Nameservers& ns) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto key = canonical(lines[i]);
-    if (std::any_of(ns.ToAsk.begin(), ns.ToAsk.end(), [&](const auto& a) { return canonical(a) == key; })) {
-      ++ns.Repeated;
+    const auto key = Canonical(lines[i]);
+    if (std::any_of(ns.to_ask.begin(), ns.to_ask.end(), [&](const auto& a) { return Canonical(a) == key; })) {
+      ++ns.repeated;
     } else if (i < kMaxAsked) {
-      ns.ToAsk.push_back(lines[i]);
+      ns.to_ask.push_back(lines[i]);
     } else {
-      ++ns.BeyondLimit;
+      ++ns.beyond_limit;
     }
   }
 }
 
-bool asksStub(const resolve::Nameservers& ns) {
-  return std::any_of(ns.ToAsk.begin(), ns.ToAsk.end(),
+bool AsksStub(const resolve::Nameservers& ns) {
+  return std::any_of(ns.to_ask.begin(), ns.to_ask.end(),
                      [](const auto& a) { return std::ranges::find(kStubs, a) != kStubs.end(); });
 }
 
@@ -89,32 +89,32 @@ std::vector<std::string> NameserverLines(std::string_view text) {
   while (!text.empty()) {
     std::string_view line = text.substr(0, text.find('\n'));
     text.remove_prefix(std::min(text.size(), line.size() + 1));
-    auto value = nameserverValue(line);
+    auto value = NameserverValue(line);
     if (!value) continue;
-    if (auto address = resolverAddress(*value)) out.push_back(std::move(*address));
+    if (auto address = ResolverAddress(*value)) out.push_back(std::move(*address));
   }
   return out;
 }
 
 Result<resolve::Nameservers> Enumerate(const file::Source& source) {
   if (!source) return Fail(fmt::format("this build has no way to read {}", kResolvConf));
-  auto lines = readNameservers(source, kResolvConf);
+  auto lines = ReadNameservers(source, kResolvConf);
   if (!lines)
     return Fail(
         Wrapf(fmt::format("reading the resolvers this machine uses from {}", kResolvConf), lines.error()));
-  resolve::Nameservers ns{.From = std::string(kResolvConf)};
-  trim(*lines, ns);
-  addKnown(ns.Known, *lines);
-  if (!asksStub(ns)) return ns;
+  resolve::Nameservers ns{.from = std::string(kResolvConf)};
+  Trim(*lines, ns);
+  AddKnown(ns.known, *lines);
+  if (!AsksStub(ns)) return ns;
 
-  auto upstream = readNameservers(source, kStubUpstream);
+  auto upstream = ReadNameservers(source, kStubUpstream);
   if (!upstream) {
-    ns.From = fmt::format("{} only, because {}, the list behind its local stub, could not be read: {}",
+    ns.from = fmt::format("{} only, because {}, the list behind its local stub, could not be read: {}",
                           kResolvConf, kStubUpstream, upstream.error().Text());
     return ns;
   }
-  addKnown(ns.Known, *upstream);
-  ns.From = fmt::format("{} and, behind its local stub, {}", kResolvConf, kStubUpstream);
+  AddKnown(ns.known, *upstream);
+  ns.from = fmt::format("{} and, behind its local stub, {}", kResolvConf, kStubUpstream);
   return ns;
 }
 

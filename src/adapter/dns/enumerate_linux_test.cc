@@ -21,10 +21,10 @@ TEST(NameserverLines, ReadsWhatGlibcReads) {
       "nameserver dns.example\n"
       "nameserver fe80::1%eth0\n"
       "nameserver 2001:db8::53;x\r\n"  // glibc reads the value whole, so skips this
-      "nameserver 192.0.2.3\r\n"         // and this
-      "nameserver 127.54.1\n"            // short form: 127.54.0.1
-      "nameserver 127.054.0.1\n"         // octal: 127.44.0.1
-      "nameserver 0x7f.1\n"              // hexadecimal: 127.0.0.1
+      "nameserver 192.0.2.3\r\n"       // and this
+      "nameserver 127.54.1\n"          // short form: 127.54.0.1
+      "nameserver 127.054.0.1\n"       // octal: 127.44.0.1
+      "nameserver 0x7f.1\n"            // hexadecimal: 127.0.0.1
       "nameserver 2001:DB8:0::53\n"
       "nameserver 192.0.2.2";
   EXPECT_EQ(NameserverLines(conf), (L{"192.0.2.1", "fe80::1%eth0", "127.54.0.1", "127.44.0.1", "127.0.0.1",
@@ -35,7 +35,7 @@ TEST(Enumerate, KeepsThreeAndCountsWhatItLeftOut) {
   struct Case {
     std::string name;
     std::string conf;
-    L toAsk, known;
+    L to_ask, known;
     int beyond, repeated;
   };
   const std::vector<Case> cases{
@@ -64,11 +64,11 @@ TEST(Enumerate, KeepsThreeAndCountsWhatItLeftOut) {
   for (const auto& c : cases) {
     auto ns = Enumerate(FakeFiles({{"/etc/resolv.conf", c.conf}}));
     ASSERT_TRUE(ns) << c.name;
-    EXPECT_EQ(ns->ToAsk, c.toAsk) << c.name;
-    EXPECT_EQ(ns->Known, c.known) << c.name;
-    EXPECT_EQ(ns->BeyondLimit, c.beyond) << c.name;
-    EXPECT_EQ(ns->Repeated, c.repeated) << c.name;
-    EXPECT_EQ(ns->From, "/etc/resolv.conf") << c.name;
+    EXPECT_EQ(ns->to_ask, c.to_ask) << c.name;
+    EXPECT_EQ(ns->known, c.known) << c.name;
+    EXPECT_EQ(ns->beyond_limit, c.beyond) << c.name;
+    EXPECT_EQ(ns->repeated, c.repeated) << c.name;
+    EXPECT_EQ(ns->from, "/etc/resolv.conf") << c.name;
   }
 }
 
@@ -79,23 +79,22 @@ TEST(Enumerate, NamesTheServersBehindALocalStub) {
   auto ns =
       Enumerate(FakeFiles({{"/etc/resolv.conf", stub}, {"/run/systemd/resolve/resolv.conf", upstream}}));
   ASSERT_TRUE(ns);
-  EXPECT_EQ(ns->ToAsk, L{"127.0.0.53"});
-  EXPECT_EQ(ns->Known, (L{"127.0.0.53", "192.0.2.1", "192.0.2.2"}));
-  EXPECT_EQ(ns->From, "/etc/resolv.conf and, behind its local stub, /run/systemd/resolve/resolv.conf");
+  EXPECT_EQ(ns->to_ask, L{"127.0.0.53"});
+  EXPECT_EQ(ns->known, (L{"127.0.0.53", "192.0.2.1", "192.0.2.2"}));
+  EXPECT_EQ(ns->from, "/etc/resolv.conf and, behind its local stub, /run/systemd/resolve/resolv.conf");
 
   auto alone = Enumerate(FakeFiles({{"/etc/resolv.conf", stub}}));
   ASSERT_TRUE(alone);
-  EXPECT_EQ(alone->Known, L{"127.0.0.53"});
-  EXPECT_TRUE(
-      alone->From.starts_with("/etc/resolv.conf only, because /run/systemd/resolve/resolv.conf, the list "
-                              "behind its local stub, could not be read: "))
-      << alone->From;
+  EXPECT_EQ(alone->known, L{"127.0.0.53"});
+  EXPECT_TRUE(alone->from.starts_with(
+      "/etc/resolv.conf only, because /run/systemd/resolve/resolv.conf, the list behind its local stub, could not be read: "))
+      << alone->from;
 }
 
 TEST(Enumerate, UnreadableListIsAnError) {
   auto ns = Enumerate(FakeFiles({}));
   ASSERT_FALSE(ns);
-  EXPECT_TRUE(ns.error().Is(file::ErrNotExist));
+  EXPECT_TRUE(ns.error().Is(file::kErrNotExist));
   EXPECT_TRUE(
       ns.error().Text().starts_with("reading the resolvers this machine uses from /etc/resolv.conf: "));
   EXPECT_FALSE(Enumerate(nullptr));

@@ -25,12 +25,12 @@ static_assert(sizeof(IP_ADDRESS_STRING) == kAddrStringAddressSize);
 
 constexpr char kIphlpapi[] = "iphlpapi.dll";
 
-using getNetworkParams = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
+using GetNetworkParamsFn = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
 
-Result<std::vector<std::string>> reportedServers() {
+Result<std::vector<std::string>> ReportedServers() {
   auto library = file::LoadSystemLibrary(kIphlpapi);
   if (!library) return Fail(library.error());
-  auto call = library->Function<getNetworkParams>("GetNetworkParams");
+  auto call = library->Function<GetNetworkParamsFn>("GetNetworkParams");
   if (call == nullptr)
     return Fail(file::WinError("finding GetNetworkParams in", kIphlpapi, ::GetLastError()));
   return ReportedServers([call](void* buffer, std::uint32_t* size) -> std::uint32_t {
@@ -44,7 +44,7 @@ Result<std::vector<std::string>> reportedServers() {
 }  // namespace
 
 Result<resolve::Nameservers> Enumerate(const file::Source&) {
-  return Discover({.reported = reportedServers, .registry = LiveRegistry()});
+  return Discover({.reported = ReportedServers, .registry = LiveRegistry()});
 }
 
 }  // namespace lv::dns

@@ -13,22 +13,22 @@ namespace {
 constexpr std::size_t kReplyBuffer = 4096;
 
 // text around inner, recognisable both as id and as everything inner was.
-Error wrapAs(const ErrorId& id, const Error& inner, std::string text) {
+Error WrapAs(const ErrorId& id, const Error& inner, std::string text) {
   return Error::Join({Error::Of(id), inner}).Wrap(std::move(text));
 }
 
 // A failure before anything left this machine.
-Error notSent(std::string why, const Error& inner) {
-  return wrapAs(resolve::ErrNotSent, inner, fmt::format("{}, because {}", resolve::ErrNotSent.text, why));
+Error NotSent(std::string why, const Error& inner) {
+  return WrapAs(resolve::kErrNotSent, inner, fmt::format("{}, because {}", resolve::kErrNotSent.text, why));
 }
 
-struct closer {
+struct Closer {
   dial::Conn& conn;
-  ~closer() { conn.Close(); }
+  ~Closer() { conn.Close(); }
 };
 
 // Reads until a datagram that may be the reply arrives; others' replies are skipped.
-lv::Result<dnsmsg::Bytes> awaitReply(const Context& ctx, dial::Conn& conn, std::uint16_t id) {
+lv::Result<dnsmsg::Bytes> AwaitReply(const Context& ctx, dial::Conn& conn, std::uint16_t id) {
   std::array<char, kReplyBuffer> buf{};
   int strays = 0;
   for (;;) {
@@ -53,11 +53,11 @@ lv::Result<dnsmsg::Bytes> awaitReply(const Context& ctx, dial::Conn& conn, std::
 
 Error Translate(const Error& err) {
   if (const auto* refusal = err.As<dial::Refusal>()) {
-    return wrapAs(resolve::ErrRefused, err,
-                  fmt::format("{}: {}", resolve::ErrRefused.text, dial::Refused(refusal->Address).Text()));
+    return WrapAs(resolve::kErrRefused, err,
+                  fmt::format("{}: {}", resolve::kErrRefused.text, dial::Refused(refusal->address).Text()));
   }
-  if (err.Is(ErrDeadlineExceeded) || err.Is(resolve::ErrTimeout)) {
-    return wrapAs(resolve::ErrTimeout, err, fmt::format("{}: {}", resolve::ErrTimeout.text, err.Text()));
+  if (err.Is(kErrDeadlineExceeded) || err.Is(resolve::kErrTimeout)) {
+    return WrapAs(resolve::kErrTimeout, err, fmt::format("{}: {}", resolve::kErrTimeout.text, err.Text()));
   }
   return err;
 }
@@ -67,7 +67,7 @@ resolve::Exchange Exchange(dial::Dialer dialer) {
                                       std::span<const std::uint8_t> query) -> lv::Result<dnsmsg::Bytes> {
     auto address = Target(resolver);
     if (!address) {
-      return Fail(notSent(fmt::format("{} is not an address this program can send a query to: {}",
+      return Fail(NotSent(fmt::format("{} is not an address this program can send a query to: {}",
                                       text::Quote(resolver), address.error().Text()),
                           address.error()));
     }
@@ -75,13 +75,13 @@ resolve::Exchange Exchange(dial::Dialer dialer) {
     auto conn = dialer(ctx, *address);
     if (!conn) {
       Error err = Translate(conn.error());
-      if (err.Is(resolve::ErrRefused) || err.Is(resolve::ErrTimeout)) return Fail(err);
-      return Fail(notSent(fmt::format("no socket could be made for {}: {}", *address, err.Text()), err));
+      if (err.Is(resolve::kErrRefused) || err.Is(resolve::kErrTimeout)) return Fail(err);
+      return Fail(NotSent(fmt::format("no socket could be made for {}: {}", *address, err.Text()), err));
     }
-    closer closeOnReturn{**conn};
+    Closer close_on_return{**conn};
     std::string_view bytes(reinterpret_cast<const char*>(query.data()), query.size());
     if (auto w = (*conn)->Write(ctx, bytes); !w) return Fail(Translate(w.error()));
-    return awaitReply(ctx, **conn, dnsmsg::ID(query).value_or(0));
+    return AwaitReply(ctx, **conn, dnsmsg::ID(query).value_or(0));
   };
 }
 

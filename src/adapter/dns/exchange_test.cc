@@ -17,24 +17,24 @@ using Script = Responder::Script;
 constexpr std::uint16_t kID = 0x4242;
 constexpr std::string_view kName = "www.example.org";
 
-dnsmsg::Bytes reply(std::uint16_t id) {
-  return dnsmsg::FakeAnswer(id, kName, dnsmsg::Type::A).Record(1, {192, 0, 2, 1}).Packet();
+dnsmsg::Bytes Reply(std::uint16_t id) {
+  return dnsmsg::FakeAnswer(id, kName, dnsmsg::Type::kA).Record(1, {192, 0, 2, 1}).Packet();
 }
 
 // The guarded dialler of a run that may reach 127.0.0.1:53, sending what it dials there to where.
-dial::Dialer towards(const std::string& where) {
+dial::Dialer Towards(const std::string& where) {
   auto targets = std::make_shared<allowed::Targets>();
-  (void)targets->Allow("127.0.0.1:53", allowed::Resolver);
+  (void)targets->Allow("127.0.0.1:53", allowed::kResolver);
   return dial::Guarded(dial::MakePermission(targets),
                        [where](const Context& ctx, const std::string&) { return Socket(ctx, where); });
 }
 
-lv::Result<dnsmsg::Bytes> exchangeWithin(const dial::Dialer& dialer, const std::string& resolver,
+lv::Result<dnsmsg::Bytes> ExchangeWithin(const dial::Dialer& dialer, const std::string& resolver,
                                          milliseconds budget = milliseconds(300)) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), budget);
-  auto query = dnsmsg::Query(kID, kName, dnsmsg::Type::A).value();
+  ScopedContext ctx{Context(), budget};
+  auto query = dnsmsg::Query(kID, kName, dnsmsg::Type::kA).value();
   auto got = Exchange(dialer)(ctx, resolver, query);
-  cancel();
+  ctx.Cancel();
   return got;
 }
 
@@ -48,14 +48,14 @@ TEST(Exchange, SkipsStraysAndReturnsTheReplyThatIsOurs) {
   const std::vector<Case> cases{
       {"stray then ours",
        [](const auto&) {
-         return std::vector<dnsmsg::Bytes>{reply(kID + 1), reply(kID)};
+         return std::vector<dnsmsg::Bytes>{Reply(kID + 1), Reply(kID)};
        },
-       reply(kID), 0},
+       Reply(kID), 0},
       {"too short to be anyone's",
        [](const auto&) { return std::vector<dnsmsg::Bytes>{dnsmsg::Bytes{0x42}}; }, dnsmsg::Bytes{0x42}, 0},
       {"two strays then silence",
        [](const auto&) {
-         return std::vector<dnsmsg::Bytes>{reply(kID + 1), reply(kID + 2)};
+         return std::vector<dnsmsg::Bytes>{Reply(kID + 1), Reply(kID + 2)};
        },
        std::nullopt, 2},
       {"silence", [](const auto&) { return std::vector<dnsmsg::Bytes>{}; }, std::nullopt, 0},
@@ -63,7 +63,7 @@ TEST(Exchange, SkipsStraysAndReturnsTheReplyThatIsOurs) {
   for (const auto& c : cases) {
     Responder server(c.script);
     const auto started = Context::Clock::now();
-    auto got = exchangeWithin(towards(server.Address()), "127.0.0.1");
+    auto got = ExchangeWithin(Towards(server.Address()), "127.0.0.1");
     EXPECT_LT(Context::Clock::now() - started, milliseconds(1500)) << c.name;
     if (c.want) {
       ASSERT_TRUE(got) << c.name << ": " << got.error().Text();
@@ -71,7 +71,7 @@ TEST(Exchange, SkipsStraysAndReturnsTheReplyThatIsOurs) {
       continue;
     }
     ASSERT_FALSE(got) << c.name;
-    EXPECT_TRUE(got.error().Is(resolve::ErrTimeout)) << c.name;
+    EXPECT_TRUE(got.error().Is(resolve::kErrTimeout)) << c.name;
     EXPECT_TRUE(got.error().Text().starts_with("nothing came back before the deadline: "))
         << got.error().Text();
     const std::string strays = ", and 2 datagram(s) answering a different question arrived while waiting";
@@ -88,34 +88,29 @@ TEST(Exchange, FailuresKeepTheirIdentity) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {"not allowed", "127.0.0.2", towards("127.0.0.1:9"), &resolve::ErrRefused,
-       "this resolver is not in the set of places this run may connect to: connecting to 127.0.0.2:53 was "
-       "refused: "
-       "it is not one of the places this run derived from the target, the addresses it resolved to, this "
-       "machine's "
-       "resolvers, the proxy, or the PAC file"},
+      {"not allowed", "127.0.0.2", Towards("127.0.0.1:9"), &resolve::kErrRefused,
+       "this resolver is not in the set of places this run may connect to: connecting to 127.0.0.2:53 was refused: it is not one of the places this run derived from the target, the addresses it resolved to, this machine's resolvers, the proxy, or the PAC file"},
       // Queries that never left say so, and are told apart from a failed send or read.
-      {"not an address", "dns.example", towards("127.0.0.1:9"), &resolve::ErrNotSent,
-       "the query was never sent, because \"dns.example\" is not an address this program can send a query to: "
-       "\"dns.example\" is not an IP address"},
+      {"not an address", "dns.example", Towards("127.0.0.1:9"), &resolve::kErrNotSent,
+       "the query was never sent, because \"dns.example\" is not an address this program can send a query to: \"dns.example\" is not an IP address"},
       {"no deadline", "127.0.0.1",
-       dial::Dialer([](const Context&, const std::string& a) { return Socket(Context::Background(), a); }),
-       &errNoDeadline,
+       dial::Dialer([](const Context&, const std::string& a) { return Socket(Context(), a); }),
+       &kErrNoDeadline,
        "the query was never sent, because no socket could be made for 127.0.0.1:53: " +
-           std::string(errNoDeadline.text)},
+           std::string(kErrNoDeadline.text)},
       {"zone naming no interface", "fe80::53%nosuch0",
-       dial::Dialer([](const Context& ctx, const std::string& a) { return Socket(ctx, a); }), &resolve::ErrNotSent,
-       "the query was never sent, because no socket could be made for [fe80::53%nosuch0]:53: the zone "
-       "\"nosuch0\" names no interface of this machine"},
+       dial::Dialer([](const Context& ctx, const std::string& a) { return Socket(ctx, a); }),
+       &resolve::kErrNotSent,
+       "the query was never sent, because no socket could be made for [fe80::53%nosuch0]:53: the zone \"nosuch0\" names no interface of this machine"},
   };
   for (const auto& c : cases) {
-    auto got = exchangeWithin(c.dialer, c.resolver);
+    auto got = ExchangeWithin(c.dialer, c.resolver);
     ASSERT_FALSE(got) << c.name;
     EXPECT_EQ(got.error().Text(), c.text) << c.name;
     if (c.id) {
       EXPECT_TRUE(got.error().Is(*c.id)) << c.name;
     }
-    EXPECT_FALSE(c.id != &resolve::ErrTimeout && got.error().Is(resolve::ErrTimeout)) << c.name;
+    EXPECT_FALSE(c.id != &resolve::kErrTimeout && got.error().Is(resolve::kErrTimeout)) << c.name;
   }
 }
 
@@ -128,10 +123,10 @@ TEST(Exchange, PortWithNobodyListeningIsATransportErrorNotATimeout) {
     Responder gone([](const auto&) { return std::vector<dnsmsg::Bytes>{}; }, 0);
     address = gone.Address();
   }
-  auto got = exchangeWithin(towards(address), "127.0.0.1", milliseconds(1000));
+  auto got = ExchangeWithin(Towards(address), "127.0.0.1", milliseconds(1000));
   ASSERT_FALSE(got);
-  EXPECT_FALSE(got.error().Is(resolve::ErrTimeout)) << got.error().Text();
-  EXPECT_FALSE(got.error().Is(resolve::ErrRefused)) << got.error().Text();
+  EXPECT_FALSE(got.error().Is(resolve::kErrTimeout)) << got.error().Text();
+  EXPECT_FALSE(got.error().Is(resolve::kErrRefused)) << got.error().Text();
 }
 
 TEST(Exchange, TheLayerReadsATruncatedLiveAnswer) {
@@ -140,22 +135,22 @@ TEST(Exchange, TheLayerReadsATruncatedLiveAnswer) {
         auto id = *dnsmsg::ID(q);
         auto t = static_cast<dnsmsg::Type>(dnsmsg::Get16(q, q.size() - 4));
         auto a = dnsmsg::FakeAnswer(id, kName, t).Truncated();
-        if (t == dnsmsg::Type::A) a.Record(1, {192, 0, 2, 7});
+        if (t == dnsmsg::Type::kA) a.Record(1, {192, 0, 2, 7});
         return std::vector<dnsmsg::Bytes>{a.Packet()};
       },
       2);
   std::uint16_t next = 1;
-  resolve::Input in{.Name = std::string(kName), .Resolvers = {"127.0.0.1"}};
-  in.Exchange = Exchange(towards(server.Address()));
-  in.QueryID = [&] { return next++; };
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), milliseconds(1000));
+  resolve::Input in{.name = std::string(kName), .resolvers = {"127.0.0.1"}};
+  in.exchange = Exchange(Towards(server.Address()));
+  in.query_id = [&] { return next++; };
+  ScopedContext ctx{Context(), milliseconds(1000)};
   resolve::Result r = resolve::Ask(ctx, in);
-  cancel();
-  ASSERT_EQ(r.Findings.size(), 2u);
-  EXPECT_EQ(r.Findings[0].Summary,
+  ctx.Cancel();
+  ASSERT_EQ(r.findings.size(), 2u);
+  EXPECT_EQ(r.findings[0].summary,
             "127.0.0.1 answered NOERROR for www.example.org A (truncated, so this list may be short)");
-  EXPECT_EQ(r.Status, status::PASS);
-  EXPECT_EQ(r.Addresses, std::vector<std::string>{"192.0.2.7"});
+  EXPECT_EQ(r.status, status::kPass);
+  EXPECT_EQ(r.addresses, std::vector<std::string>{"192.0.2.7"});
   EXPECT_EQ(server.Received(), 2);
 }
 

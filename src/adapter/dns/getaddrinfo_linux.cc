@@ -10,12 +10,12 @@
 namespace lv::dns {
 namespace {
 
-struct freeInfo {
+struct FreeInfo {
   void operator()(addrinfo* ai) const { ::freeaddrinfo(ai); }
 };
 
 // The address in the same canonical text the direct view writes.
-std::string textOf(const addrinfo& ai) {
+std::string TextOf(const addrinfo& ai) {
   char buf[INET6_ADDRSTRLEN] = {};
   const void* raw =
       ai.ai_family == AF_INET
@@ -34,12 +34,12 @@ PlatformAnswer Getaddrinfo(const std::string& name) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   const int code = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
-  std::unique_ptr<addrinfo, freeInfo> owned(list);
+  std::unique_ptr<addrinfo, FreeInfo> owned(list);
   if (code != 0) return PlatformAnswer{.code = code};
   PlatformAnswer got;
   for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
     if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
-    if (std::string a = textOf(*ai); !a.empty()) got.addresses.push_back(std::move(a));
+    if (std::string a = TextOf(*ai); !a.empty()) got.addresses.push_back(std::move(a));
   }
   return got;
 }

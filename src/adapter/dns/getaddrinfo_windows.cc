@@ -9,12 +9,12 @@
 namespace lv::dns {
 namespace {
 
-struct freeInfo {
+struct FreeInfo {
   void operator()(ADDRINFOW* ai) const { ::FreeAddrInfoW(ai); }
 };
 
 // The address in the same canonical text the direct view writes.
-std::string textOf(const ADDRINFOW& ai) {
+std::string TextOf(const ADDRINFOW& ai) {
   netaddr::IP ip;
   if (ai.ai_family == AF_INET) {
     const auto& in = reinterpret_cast<const sockaddr_in*>(ai.ai_addr)->sin_addr;
@@ -30,7 +30,8 @@ std::string textOf(const ADDRINFOW& ai) {
 
 }  // namespace
 
-const AnswerCodes kAnswerCodes{.noName = WSAHOST_NOT_FOUND, .noData = WSANO_DATA, .tryAgain = WSATRY_AGAIN};
+const AnswerCodes kAnswerCodes{
+    .no_name = WSAHOST_NOT_FOUND, .no_data = WSANO_DATA, .try_again = WSATRY_AGAIN};
 
 PlatformAnswer Getaddrinfo(const std::string& name) {
   if (!dial::StartSockets()) return PlatformAnswer{.code = WSANOTINITIALISED};
@@ -39,12 +40,12 @@ PlatformAnswer Getaddrinfo(const std::string& name) {
   hints.ai_socktype = SOCK_STREAM;
   ADDRINFOW* list = nullptr;
   const int code = ::GetAddrInfoW(file::Wide(name).c_str(), nullptr, &hints, &list);
-  std::unique_ptr<ADDRINFOW, freeInfo> owned(list);
+  std::unique_ptr<ADDRINFOW, FreeInfo> owned(list);
   if (code != 0) return PlatformAnswer{.code = code};
   PlatformAnswer got;
   for (const ADDRINFOW* ai = list; ai; ai = ai->ai_next) {
     if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
-    got.addresses.push_back(textOf(*ai));
+    got.addresses.push_back(TextOf(*ai));
   }
   return got;
 }

@@ -18,17 +18,17 @@ using Bytes = dnsmsg::Bytes;
 // How one resolver treats every query: a time-out, or an answer built from the query.
 using Behaviour = std::function<lv::Result<Bytes>(std::uint16_t id, const std::string& name, dnsmsg::Type t)>;
 
-Behaviour timesOut() {
+Behaviour TimesOut() {
   return [](std::uint16_t, const std::string&, dnsmsg::Type) -> lv::Result<Bytes> {
-    return Fail(Error::Of(resolve::ErrTimeout));
+    return Fail(Error::Of(resolve::kErrTimeout));
   };
 }
-Behaviour answers(unsigned rcode, Bytes a = {}, bool truncated = false) {
+Behaviour Answers(unsigned rcode, Bytes a = {}, bool truncated = false) {
   return [=](std::uint16_t id, const std::string& name, dnsmsg::Type t) -> lv::Result<Bytes> {
     dnsmsg::FakeAnswer f(id, name, t);
     f.Rcode(rcode);
     if (truncated) f.Truncated();
-    if (t == dnsmsg::Type::A && !a.empty()) f.Record(1, a);
+    if (t == dnsmsg::Type::kA && !a.empty()) f.Record(1, a);
     return f.Packet();
   };
 }
@@ -36,13 +36,13 @@ Behaviour answers(unsigned rcode, Bytes a = {}, bool truncated = false) {
 struct Fake {
   std::map<std::string, Behaviour> resolvers;
   std::vector<std::string> asked;
-  std::set<bool> withinBudget;
+  std::set<bool> within_budget;
 
-  resolve::Exchange exchange() {
+  resolve::Exchange Exchange() {
     return [this](const Context& ctx, const std::string& r, std::span<const std::uint8_t> q) {
       auto t = static_cast<dnsmsg::Type>(dnsmsg::Get16(q, q.size() - 4));
       asked.push_back(r + " " + dnsmsg::String(t));
-      withinBudget.insert(ctx.Remaining() && *ctx.Remaining() <= milliseconds(100));
+      within_budget.insert(ctx.Remaining() && *ctx.Remaining() <= milliseconds(100));
       std::string name = "wpad.example.org";
       return resolvers.at(r)(*dnsmsg::ID(q), name, t);
     };
@@ -58,12 +58,12 @@ TEST(Lookup, FirstAddressesWin) {
   };
   const std::vector<Case> cases{
       {"first times out, second answers A",
-       {{"192.0.2.1", timesOut()}, {"192.0.2.2", answers(0, {192, 0, 2, 80})}},
+       {{"192.0.2.1", TimesOut()}, {"192.0.2.2", Answers(0, {192, 0, 2, 80})}},
        L{"192.0.2.80"},
        {"192.0.2.1 A", "192.0.2.1 AAAA", "192.0.2.2 A"}},
-      {"NXDOMAIN everywhere", {{"192.0.2.1", answers(3)}, {"192.0.2.2", answers(3)}}, L{}, {}},
+      {"NXDOMAIN everywhere", {{"192.0.2.1", Answers(3)}, {"192.0.2.2", Answers(3)}}, L{}, {}},
       {"nothing usable",
-       {{"192.0.2.1", timesOut()}, {"192.0.2.2", answers(0, {192, 0, 2, 80}, true)}},
+       {{"192.0.2.1", TimesOut()}, {"192.0.2.2", Answers(0, {192, 0, 2, 80}, true)}},
        std::nullopt,
        {}},
   };
@@ -73,8 +73,8 @@ TEST(Lookup, FirstAddressesWin) {
     L resolvers;
     for (const auto& [r, _] : c.resolvers) resolvers.push_back(r);
     auto got = Lookup(
-        f.exchange(), resolvers, [&] { return id++; }, milliseconds(100))("wpad.example.org");
-    EXPECT_EQ(f.withinBudget, std::set<bool>{true}) << c.name;
+        f.Exchange(), resolvers, [&] { return id++; }, milliseconds(100))("wpad.example.org");
+    EXPECT_EQ(f.within_budget, std::set<bool>{true}) << c.name;
     if (!c.asked.empty()) {
       EXPECT_EQ(f.asked, c.asked) << c.name;
     }
@@ -85,8 +85,7 @@ TEST(Lookup, FirstAddressesWin) {
       ASSERT_FALSE(got) << c.name;
       EXPECT_EQ(
           got.error().Text(),
-          "no resolver on this machine gave a usable answer about \"wpad.example.org\": resolver 192.0.2.2 "
-          "truncated its answer about \"wpad.example.org\", so what arrived is not the whole list");
+          "no resolver on this machine gave a usable answer about \"wpad.example.org\": resolver 192.0.2.2 truncated its answer about \"wpad.example.org\", so what arrived is not the whole list");
     }
   }
 }
@@ -97,10 +96,10 @@ TEST(Lookup, MissingPieces) {
       {Lookup(
            nullptr, {"192.0.2.1"}, [] { return std::uint16_t{1}; }, milliseconds(100)),
        "this build has no way to ask a resolver anything"},
-      {Lookup(f.exchange(), {"192.0.2.1"}, nullptr, milliseconds(100)),
+      {Lookup(f.Exchange(), {"192.0.2.1"}, nullptr, milliseconds(100)),
        "this build has no way to ask a resolver anything"},
       {Lookup(
-           f.exchange(), {}, [] { return std::uint16_t{1}; }, milliseconds(100)),
+           f.Exchange(), {}, [] { return std::uint16_t{1}; }, milliseconds(100)),
        "this machine lists no resolver to ask"},
   };
   for (const auto& [lookup, text] : cases) {

@@ -9,7 +9,7 @@
 namespace lv::dns {
 namespace {
 
-std::uint64_t pointerAt(std::span<const std::byte> report, std::size_t at) {
+std::uint64_t PointerAt(std::span<const std::byte> report, std::size_t at) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i)
     v |= std::uint64_t(std::to_integer<unsigned char>(report[at + i])) << (8 * i);
@@ -17,7 +17,7 @@ std::uint64_t pointerAt(std::span<const std::byte> report, std::size_t at) {
 }
 
 // The offset of the record next points to, when a whole record fits there inside the report.
-std::optional<std::size_t> recordAt(std::span<const std::byte> report, std::uint64_t next) {
+std::optional<std::size_t> RecordAt(std::span<const std::byte> report, std::uint64_t next) {
   const auto base = reinterpret_cast<std::uintptr_t>(report.data());
   if (next < base || next - base > report.size() || report.size() - (next - base) < kAddrStringSize)
     return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<std::size_t> recordAt(std::span<const std::byte> report, std::uint
 }
 
 // The address text up to its first NUL, all 16 bytes when there is none.
-std::string addressAt(std::span<const std::byte> report, std::size_t record) {
+std::string AddressAt(std::span<const std::byte> report, std::size_t record) {
   const char* text = reinterpret_cast<const char*>(report.data() + record + kAddrStringAddressAt);
   return std::string(text, strnlen(text, kAddrStringAddressSize));
 }
@@ -38,9 +38,9 @@ std::vector<std::string> ServerList(std::span<const std::byte> report) {
   std::optional<std::size_t> record = kDnsServerListAt;
   // Every record lies in the report, so a chain longer than the report holds records has a loop.
   for (std::size_t left = report.size() / kAddrStringSize + 1; record && left > 0; --left) {
-    if (std::string a = addressAt(report, *record); !a.empty()) out.push_back(std::move(a));
-    const std::uint64_t next = pointerAt(report, *record);
-    record = next == 0 ? std::nullopt : recordAt(report, next);
+    if (std::string a = AddressAt(report, *record); !a.empty()) out.push_back(std::move(a));
+    const std::uint64_t next = PointerAt(report, *record);
+    record = next == 0 ? std::nullopt : RecordAt(report, next);
   }
   return out;
 }

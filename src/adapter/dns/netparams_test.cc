@@ -45,7 +45,7 @@ class FakeReport {
   std::size_t size_;
 };
 
-std::vector<std::string> walk(const FakeReport& r, void (*tamper)(std::byte*) = nullptr) {
+std::vector<std::string> Walk(const FakeReport& r, void (*tamper)(std::byte*) = nullptr) {
   std::vector<std::uint64_t> buffer((r.Size() + 7) / 8);
   auto* bytes = reinterpret_cast<std::byte*>(buffer.data());
   r.WriteInto(bytes);
@@ -56,9 +56,9 @@ std::vector<std::string> walk(const FakeReport& r, void (*tamper)(std::byte*) = 
 TEST(ServerList, FollowsTheChainKeepingRepeats) {
   // Sixteen characters fill Address with no NUL: all of them are the address.
   FakeReport r({"192.0.2.1", "192.0.2.1", "", "2001:db8:1:2::53", "10.0.0.1"});
-  EXPECT_EQ(walk(r), (L{"192.0.2.1", "192.0.2.1", "2001:db8:1:2::53", "10.0.0.1"}));
-  EXPECT_EQ(walk(FakeReport({""})), L{});
-  EXPECT_EQ(walk(FakeReport({"192.0.2.1"}, kFixedInfoSize - 1)), L{});  // too short to be FIXED_INFO
+  EXPECT_EQ(Walk(r), (L{"192.0.2.1", "192.0.2.1", "2001:db8:1:2::53", "10.0.0.1"}));
+  EXPECT_EQ(Walk(FakeReport({""})), L{});
+  EXPECT_EQ(Walk(FakeReport({"192.0.2.1"}, kFixedInfoSize - 1)), L{});  // too short to be FIXED_INFO
 }
 
 TEST(ServerList, NeverLeavesTheReport) {
@@ -76,17 +76,17 @@ TEST(ServerList, NeverLeavesTheReport) {
          FakeReport::SetNext(b, 1, reinterpret_cast<std::uintptr_t>(b) + FakeReport::RecordAt(2) + 1);
        }},
   };
-  for (const auto& [name, tamper] : cases) EXPECT_EQ(walk(r, tamper), (L{"192.0.2.1", "192.0.2.2"})) << name;
+  for (const auto& [name, tamper] : cases) EXPECT_EQ(Walk(r, tamper), (L{"192.0.2.1", "192.0.2.2"})) << name;
 
   // A chain that loops ends once it has visited as many records as the report could hold.
-  auto looped = walk(r, [](std::byte* b) {
+  auto looped = Walk(r, [](std::byte* b) {
     FakeReport::SetNext(b, 2, reinterpret_cast<std::uintptr_t>(b + FakeReport::RecordAt(1)));
   });
   EXPECT_EQ(looped.size(), (r.Size() / kAddrStringSize) + 1);
 }
 
 // GetNetworkParams as a fake: the size it asks for, the report it writes, the code it returns.
-GetNetworkParamsCall fakeCall(std::uint32_t asks, const FakeReport* report, std::uint32_t code = 0,
+GetNetworkParamsCall FakeCall(std::uint32_t asks, const FakeReport* report, std::uint32_t code = 0,
                               int* calls = nullptr) {
   return [=](void* buffer, std::uint32_t* size) -> std::uint32_t {
     if (calls) ++*calls;
@@ -103,17 +103,17 @@ GetNetworkParamsCall fakeCall(std::uint32_t asks, const FakeReport* report, std:
 TEST(ReportedServers, AsksTheSizeThenReads) {
   FakeReport r({"192.0.2.1", "2001:db8::53"});
   int calls = 0;
-  auto got = ReportedServers(fakeCall(static_cast<std::uint32_t>(r.Size()), &r, 0, &calls));
+  auto got = ReportedServers(FakeCall(static_cast<std::uint32_t>(r.Size()), &r, 0, &calls));
   ASSERT_TRUE(got) << got.error().Text();
   EXPECT_EQ(*got, (L{"192.0.2.1", "2001:db8::53"}));
   EXPECT_EQ(calls, 2);
 
   const std::vector<std::pair<GetNetworkParamsCall, std::string>> failures{
-      {fakeCall(0, &r), "GetNetworkParams did not report a buffer size"},
+      {FakeCall(0, &r), "GetNetworkParams did not report a buffer size"},
       // clang-format off
-      {fakeCall(599, &r), "GetNetworkParams asked for 599 bytes and FIXED_INFO is 600, so the answer was refused rather than read past its end"},
+      {FakeCall(599, &r), "GetNetworkParams asked for 599 bytes and FIXED_INFO is 600, so the answer was refused rather than read past its end"},
       // clang-format on
-      {fakeCall(600, &r, 87), "GetNetworkParams returned 87"},
+      {FakeCall(600, &r, 87), "GetNetworkParams returned 87"},
   };
   for (const auto& [call, want] : failures) {
     auto failed = ReportedServers(call);

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 2> kInterfaceKeys{
 constexpr std::array<std::string_view, 2> kValues{"NameServer", "DhcpNameServer"};
 
 // The servers of both values under path, when the key opens.
-void readServers(const OpenKey& open, const std::string& path, std::vector<std::string>& into) {
+void ReadServers(const OpenKey& open, const std::string& path, std::vector<std::string>& into) {
   auto key = open(path);
   if (!key) return;
   for (auto name : kValues) {
@@ -33,7 +33,7 @@ void readServers(const OpenKey& open, const std::string& path, std::vector<std::
 }
 
 // The sub-key names of path in index order; none when the key does not open.
-Result<std::vector<std::string>> subKeys(const OpenKey& open, const std::string& path) {
+Result<std::vector<std::string>> SubKeys(const OpenKey& open, const std::string& path) {
   std::vector<std::string> names;
   auto key = open(path);
   if (!key) return names;
@@ -49,14 +49,14 @@ Result<std::vector<std::string>> subKeys(const OpenKey& open, const std::string&
 
 RegistryServers RegistryWalk(const OpenKey& open) {
   RegistryServers got;
-  for (auto key : kGlobalKeys) readServers(open, std::string(key), got.servers);
+  for (auto key : kGlobalKeys) ReadServers(open, std::string(key), got.servers);
   for (auto key : kInterfaceKeys) {
-    auto names = subKeys(open, std::string(key));
+    auto names = SubKeys(open, std::string(key));
     if (!names) {
       got.error = names.error();
       return got;
     }
-    for (const auto& name : *names) readServers(open, fmt::format("{}\\{}", key, name), got.servers);
+    for (const auto& name : *names) ReadServers(open, fmt::format("{}\\{}", key, name), got.servers);
   }
   return got;
 }

@@ -14,8 +14,8 @@ namespace lv::dns {
 
 struct FakeKey {
   std::map<std::string, Result<RegistryValue>> values;
-  std::vector<std::string> subKeys;
-  std::optional<std::uint32_t> listingFailsAt;
+  std::vector<std::string> sub_keys;
+  std::optional<std::uint32_t> listing_fails_at;
 };
 
 inline Result<RegistryValue> Sz(std::string text) {
@@ -24,18 +24,18 @@ inline Result<RegistryValue> Sz(std::string text) {
 
 // Opens the keys of keys; counts every open, so a test can see what the walk looked at.
 inline OpenKey FakeRegistry(std::map<std::string, FakeKey> keys, std::vector<std::string>* opened = nullptr) {
-  class key : public RegistryKey {
+  class Key : public RegistryKey {
    public:
-    explicit key(FakeKey k) : k_(std::move(k)) {}
+    explicit Key(FakeKey k) : k_(std::move(k)) {}
     Result<RegistryValue> Value(const std::string& name) override {
       auto it = k_.values.find(name);
       if (it == k_.values.end()) return Fail("the value is not there");
       return it->second;
     }
     Result<std::optional<std::string>> SubKey(std::uint32_t index) override {
-      if (k_.listingFailsAt && index >= *k_.listingFailsAt) return Fail("access is denied");
-      if (index >= k_.subKeys.size()) return std::nullopt;
-      return k_.subKeys[index];
+      if (k_.listing_fails_at && index >= *k_.listing_fails_at) return Fail("access is denied");
+      if (index >= k_.sub_keys.size()) return std::nullopt;
+      return k_.sub_keys[index];
     }
 
    private:
@@ -45,7 +45,7 @@ inline OpenKey FakeRegistry(std::map<std::string, FakeKey> keys, std::vector<std
     if (opened) opened->push_back(path);
     auto it = keys.find(path);
     if (it == keys.end()) return nullptr;
-    return std::make_unique<key>(it->second);
+    return std::make_unique<Key>(it->second);
   };
 }
 

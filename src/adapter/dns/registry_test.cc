@@ -45,13 +45,13 @@ TEST(RegistryWalk, GlobalKeysThenEveryInterfaceInOrder) {
           {kTcpip,
            {.values = {{"NameServer", Sz("192.0.2.1,192.0.2.2")}, {"DhcpNameServer", Sz("192.0.2.3")}}}},
           // Tcpip6's global key is missing: passed over.
-          {kInterfaces, {.subKeys = {"{B}", "{A}", "{gone}"}}},
+          {kInterfaces, {.sub_keys = {"{B}", "{A}", "{gone}"}}},
           {kInterfaces + R"(\{B})",
            {.values = {{"DhcpNameServer", Sz("192.0.2.20")}, {"NameServer", Sz("192.0.2.10 192.0.2.1")}}}},
           {kInterfaces + R"(\{A})",
            {.values = {{"NameServer", RegistryValue{4, "\x01"}},  // a number: that value only is passed over
                        {"DhcpNameServer", RegistryValue{kRegExpandSz, "192.0.2.30"}}}}},
-          {kInterfaces6, {.subKeys = {"{C}"}}},
+          {kInterfaces6, {.sub_keys = {"{C}"}}},
           {kInterfaces6 + R"(\{C})",
            {.values = {{"NameServer", Sz("")},
                        {"DhcpNameServer", Result<RegistryValue>(Fail("unreadable"))}}}},
@@ -68,9 +68,9 @@ TEST(RegistryWalk, GlobalKeysThenEveryInterfaceInOrder) {
 TEST(RegistryWalk, AFailedListingEndsTheWalkWithWhatItFound) {
   auto open = FakeRegistry({
       {kTcpip6, {.values = {{"NameServer", Sz("2001:db8::53")}}}},
-      {kInterfaces, {.subKeys = {"{A}"}}},
+      {kInterfaces, {.sub_keys = {"{A}"}}},
       {kInterfaces + R"(\{A})", {.values = {{"NameServer", Sz("192.0.2.1")}}}},
-      {kInterfaces6, {.subKeys = {"{B}", "{C}"}, .listingFailsAt = 1}},
+      {kInterfaces6, {.sub_keys = {"{B}", "{C}"}, .listing_fails_at = 1}},
       {kInterfaces6 + R"(\{B})", {.values = {{"NameServer", Sz("2001:db8::1")}}}},
   });
   RegistryServers got = RegistryWalk(open);

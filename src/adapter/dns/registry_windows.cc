@@ -15,10 +15,10 @@ constexpr REGSAM kKeyRead = 0x20019;
 // Sub-key names are at most 255 units and their NUL.
 constexpr DWORD kSubKeyUnits = 256;
 
-class liveKey : public RegistryKey {
+class LiveKey : public RegistryKey {
  public:
-  explicit liveKey(HKEY key) : key_(key) {}
-  ~liveKey() override { ::RegCloseKey(key_); }
+  explicit LiveKey(HKEY key) : key_(key) {}
+  ~LiveKey() override { ::RegCloseKey(key_); }
 
   // The type and size first; a string's units then, with room for a NUL the registry may not hold.
   Result<RegistryValue> Value(const std::string& name) override {
@@ -59,7 +59,7 @@ OpenKey LiveRegistry() {
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, file::Wide(path).c_str(), 0, kKeyRead, &key) != ERROR_SUCCESS)
       return nullptr;
-    return std::make_unique<liveKey>(key);
+    return std::make_unique<LiveKey>(key);
   };
 }
 

@@ -31,7 +31,7 @@ class Responder {
       return;
     }
     port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this, script = std::move(script), queries] { serve(script, queries); });
+    thread_ = std::thread([this, script = std::move(script), queries] { Serve(script, queries); });
   }
   ~Responder() {
     if (thread_.joinable()) thread_.join();
@@ -42,11 +42,11 @@ class Responder {
   int Received() const { return received_; }
 
  private:
-  void serve(const Script& script, int queries) {
+  void Serve(const Script& script, int queries) {
     while (received_ < queries) {
-      auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(2));
+      ScopedContext ctx{Context(), std::chrono::seconds(2)};
       const bool ready = dial::WaitFd(ctx, s_, POLLIN).has_value();
-      cancel();
+      ctx.Cancel();
       if (!ready) return;
       dnsmsg::Bytes query(4096);
       sockaddr_storage from{};

@@ -14,22 +14,22 @@ namespace {
 
 using Clock = Context::Clock;
 
-Error sysError(std::string_view op, const std::string& address, int err) {
+Error SysError(std::string_view op, const std::string& address, int err) {
   return Error(fmt::format("{} udp {}: {}", op, address, dial::SocketErrorText(err)));
 }
 
-class udpConn : public dial::Conn {
+class UdpConn : public dial::Conn {
  public:
-  udpConn(dial::SocketHandle s, std::string address, Clock::time_point deadline)
+  UdpConn(dial::SocketHandle s, std::string address, Clock::time_point deadline)
       : s_(s), address_(std::move(address)), deadline_(deadline) {}
-  ~udpConn() override { Close(); }
+  ~UdpConn() override { Close(); }
 
   Result<std::size_t> Read(const Context& ctx, std::span<char> into) override {
-    return io(ctx, POLLIN, "read from", [&] { return ::recv(s_, into.data(), clamp(into.size()), 0); });
+    return Io(ctx, POLLIN, "read from", [&] { return ::recv(s_, into.data(), Clamp(into.size()), 0); });
   }
   // A datagram socket raises no broken-pipe signal, so sending needs no flag against one.
   Result<std::size_t> Write(const Context& ctx, std::string_view bytes) override {
-    return io(ctx, POLLOUT, "write to", [&] { return ::send(s_, bytes.data(), clamp(bytes.size()), 0); });
+    return Io(ctx, POLLOUT, "write to", [&] { return ::send(s_, bytes.data(), Clamp(bytes.size()), 0); });
   }
   void Close() override {
     dial::CloseSocket(s_);
@@ -38,11 +38,11 @@ class udpConn : public dial::Conn {
 
  private:
   // Winsock counts lengths in int.
-  static int clamp(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
+  static int Clamp(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
 
   // Repeats op until it completes, fails, or the earlier of the two deadlines passes.
   template <class Op>
-  Result<std::size_t> io(const Context& ctx, short events, std::string_view verb, Op op) {
+  Result<std::size_t> Io(const Context& ctx, short events, std::string_view verb, Op op) {
     if (s_ == dial::kNoSocket) return Fail(fmt::format("{} udp {}: the socket is closed", verb, address_));
     for (;;) {
       if (auto err = ctx.Err())
@@ -50,13 +50,12 @@ class udpConn : public dial::Conn {
       const auto n = op();
       if (n >= 0) return static_cast<std::size_t>(n);
       if (const int err = dial::LastSocketError(); !dial::WouldBlock(err))
-        return Fail(sysError(verb, address_, err));
+        return Fail(SysError(verb, address_, err));
       // The socket's own deadline and the caller's, whichever comes first; a cancellation at once.
-      auto [waitCtx, release] = Context::WithDeadline(ctx, deadline_);
-      auto ready = dial::WaitFd(waitCtx, s_, events);
-      release();
-      if (!ready && ready.error().Is(ErrDeadlineExceeded) && !ctx.Done()) {
-        return Fail(Error::Of(ErrDeadlineExceeded,
+      ScopedContext wait_ctx{ctx, deadline_};
+      auto ready = dial::WaitFd(wait_ctx, s_, events);
+      if (!ready && ready.error().Is(kErrDeadlineExceeded) && !ctx.Done()) {
+        return Fail(Error::Of(kErrDeadlineExceeded,
                               fmt::format("{} udp {}: the socket's deadline passed", verb, address_)));
       }
       if (!ready)
@@ -73,14 +72,14 @@ class udpConn : public dial::Conn {
 
 Result<std::unique_ptr<dial::Conn>> Socket(const Context& ctx, const std::string& address) {
   auto deadline = ctx.Deadline();
-  if (!deadline) return Fail(Error::Of(errNoDeadline));
+  if (!deadline) return Fail(Error::Of(kErrNoDeadline));
   auto e = dial::EndpointOf(address);
   if (!e) return Fail(e.error());
   const dial::SocketHandle s = dial::OpenSocket(e->family, SOCK_DGRAM, 0);
-  if (s == dial::kNoSocket) return Fail(sysError("open", address, dial::LastSocketError()));
-  auto conn = std::make_unique<udpConn>(s, address, *deadline);
+  if (s == dial::kNoSocket) return Fail(SysError("open", address, dial::LastSocketError()));
+  auto conn = std::make_unique<UdpConn>(s, address, *deadline);
   if (::connect(s, reinterpret_cast<const sockaddr*>(&e->addr), e->len) != 0) {
-    return Fail(sysError("dial", address, dial::LastSocketError()));
+    return Fail(SysError("dial", address, dial::LastSocketError()));
   }
   return conn;
 }

@@ -15,44 +15,44 @@ namespace {
 using Clock = Context::Clock;
 
 // What the platform's answer codes mean; a definite "does not exist" is an answer.
-struct codeMeaning {
+struct CodeMeaning {
   int code;
-  const report::NoAnswer* noAnswer;
+  const report::NoAnswer* no_answer;
 };
 
-resolve::SystemAnswer answerOf(const PlatformAnswer& got) {
-  const std::array<codeMeaning, 4> codes{{
+resolve::SystemAnswer AnswerOf(const PlatformAnswer& got) {
+  const std::array<CodeMeaning, 4> codes{{
       {0, nullptr},
-      {kAnswerCodes.noName, nullptr},
-      {kAnswerCodes.noData, nullptr},
-      {kAnswerCodes.tryAgain, &report::NoAnswerTimeout},
+      {kAnswerCodes.no_name, nullptr},
+      {kAnswerCodes.no_data, nullptr},
+      {kAnswerCodes.try_again, &report::kNoAnswerTimeout},
   }};
-  resolve::SystemAnswer a{.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
+  resolve::SystemAnswer a{.via_platform = true, .no_answer = report::kNoAnswerTransportError};
   for (const auto& c : codes) {
-    if (c.code == got.code) a.NoAnswer = c.noAnswer ? *c.noAnswer : report::NoAnswer();
+    if (c.code == got.code) a.no_answer = c.no_answer ? *c.no_answer : report::NoAnswer();
   }
-  if (got.code == 0) a.Addresses = got.addresses;
-  a.TryAgain = got.code == kAnswerCodes.tryAgain;
+  if (got.code == 0) a.addresses = got.addresses;
+  a.try_again = got.code == kAnswerCodes.try_again;
   return a;
 }
 
 // Shared between the caller and the worker; whichever lets go last frees it.
-struct pending {
+struct Pending {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
   PlatformAnswer answer;
 };
 
-resolve::SystemAnswer abandoned(const Context& ctx) {
-  const bool deadline = ctx.Err() && ctx.Err()->Is(ErrDeadlineExceeded);
-  return {.ViaPlatform = true,
-          .NoAnswer = deadline ? report::NoAnswerTimeout : report::NoAnswerTransportError};
+resolve::SystemAnswer Abandoned(const Context& ctx) {
+  const bool deadline = ctx.Err() && ctx.Err()->Is(kErrDeadlineExceeded);
+  return {.via_platform = true,
+          .no_answer = deadline ? report::kNoAnswerTimeout : report::kNoAnswerTransportError};
 }
 
-resolve::SystemAnswer runBounded(const Context& ctx, const std::string& name, const PlatformLookup& lookup) {
-  if (ctx.Done()) return abandoned(ctx);
-  auto p = std::make_shared<pending>();
+resolve::SystemAnswer RunBounded(const Context& ctx, const std::string& name, const PlatformLookup& lookup) {
+  if (ctx.Done()) return Abandoned(ctx);
+  auto p = std::make_shared<Pending>();
   try {
     std::thread([p, name, lookup] {
       PlatformAnswer got = lookup(name);
@@ -62,7 +62,7 @@ resolve::SystemAnswer runBounded(const Context& ctx, const std::string& name, co
       p->cv.notify_all();
     }).detach();
   } catch (const std::system_error&) {
-    return {.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
+    return {.via_platform = true, .no_answer = report::kNoAnswerTransportError};
   }
   // A cancellation wakes the wait at once; the deadline bounds it.
   const auto hook = ctx.OnCancel([p] {
@@ -74,7 +74,7 @@ resolve::SystemAnswer runBounded(const Context& ctx, const std::string& name, co
     if (ctx.Done()) {
       lock.unlock();
       ctx.DropHook(hook);
-      return abandoned(ctx);
+      return Abandoned(ctx);
     }
     if (auto deadline = ctx.Deadline()) {
       p->cv.wait_until(lock, *deadline);
@@ -84,30 +84,30 @@ resolve::SystemAnswer runBounded(const Context& ctx, const std::string& name, co
   }
   lock.unlock();
   ctx.DropHook(hook);
-  return answerOf(p->answer);
+  return AnswerOf(p->answer);
 }
 
 // Every resolver the lookup could send to must be one this run may contact.
-bool permitted(const dial::Permission& mayReach, const PlatformResolvers& resolvers) {
-  if (!mayReach || !resolvers) return false;
+bool Permitted(const dial::Permission& may_reach, const PlatformResolvers& resolvers) {
+  if (!may_reach || !resolvers) return false;
   auto list = resolvers();
   if (!list) return false;
   for (const auto& r : *list) {
     auto address = Target(r);
-    if (!address || !mayReach(*address)) return false;
+    if (!address || !may_reach(*address)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-resolve::SystemLookup System(dial::Permission mayReach, PlatformResolvers resolvers, PlatformLookup lookup) {
-  return [mayReach = std::move(mayReach), resolvers = std::move(resolvers), lookup = std::move(lookup)](
+resolve::SystemLookup System(dial::Permission may_reach, PlatformResolvers resolvers, PlatformLookup lookup) {
+  return [may_reach = std::move(may_reach), resolvers = std::move(resolvers), lookup = std::move(lookup)](
              const Context& ctx, const std::string& name) -> resolve::SystemAnswer {
-    if (!permitted(mayReach, resolvers))
-      return {.ViaPlatform = true, .NoAnswer = report::NoAnswerRefusedByRule};
-    if (!lookup) return {.ViaPlatform = true, .NoAnswer = report::NoAnswerTransportError};
-    return runBounded(ctx, name, lookup);
+    if (!Permitted(may_reach, resolvers))
+      return {.via_platform = true, .no_answer = report::kNoAnswerRefusedByRule};
+    if (!lookup) return {.via_platform = true, .no_answer = report::kNoAnswerTransportError};
+    return RunBounded(ctx, name, lookup);
   };
 }
 

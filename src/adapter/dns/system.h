@@ -22,9 +22,9 @@ struct PlatformAnswer {
 // The answer codes of this platform's lookup that are answers or a passing failure rather than a
 // failure of the lookup itself.
 struct AnswerCodes {
-  int noName;    // the name does not exist
-  int noData;    // the name exists without an address
-  int tryAgain;  // no answer in time: try again
+  int no_name;    // the name does not exist
+  int no_data;    // the name exists without an address
+  int try_again;  // no answer in time: try again
 };
 extern const AnswerCodes kAnswerCodes;
 using PlatformLookup = std::function<PlatformAnswer(const std::string& name)>;
@@ -43,9 +43,9 @@ PlatformAnswer Getaddrinfo(const std::string& name);
 PlatformResolvers SystemResolvers(file::Source source);
 
 // The lookup runs only when mayReach permits every resolver it could send to, because neither glibc
-// nor the DNS Client can be made to dial through our permission test. It runs on a thread of its own that owns
-// all it touches, so the answer is abandoned, not awaited, once ctx is done.
-resolve::SystemLookup System(dial::Permission mayReach, PlatformResolvers resolvers,
+// nor the DNS Client can be made to dial through our permission test. It runs on a thread of its own that
+// owns all it touches, so the answer is abandoned, not awaited, once ctx is done.
+resolve::SystemLookup System(dial::Permission may_reach, PlatformResolvers resolvers,
                              PlatformLookup lookup = Getaddrinfo);
 
 }  // namespace lv::dns

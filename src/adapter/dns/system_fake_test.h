@@ -13,7 +13,7 @@ namespace lv::dns {
 
 inline dial::Permission Allowing(std::vector<std::string> addresses) {
   auto targets = std::make_shared<allowed::Targets>();
-  for (const auto& a : addresses) (void)targets->Allow(a, allowed::Resolver);
+  for (const auto& a : addresses) (void)targets->Allow(a, allowed::kResolver);
   return dial::MakePermission(std::make_shared<const allowed::Targets>(targets->Frozen()));
 }
 
@@ -23,9 +23,9 @@ inline PlatformResolvers Listing(std::vector<std::string> resolvers) {
 
 inline resolve::SystemAnswer LookUp(const resolve::SystemLookup& system,
                                     std::chrono::milliseconds budget = std::chrono::milliseconds(2000)) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), budget);
+  ScopedContext ctx{Context(), budget};
   auto got = system(ctx, "www.example.org");
-  cancel();
+  ctx.Cancel();
   return got;
 }
 

@@ -15,15 +15,15 @@ TEST(System, AnswerCodes) {
   const std::vector<std::pair<int, report::NoAnswer>> cases{
       {EAI_NONAME, {}},  // the name does not exist: an answer
       {EAI_NODATA, {}},
-      {EAI_AGAIN, report::NoAnswerTimeout},
-      {EAI_FAIL, report::NoAnswerTransportError},
-      {EAI_SYSTEM, report::NoAnswerTransportError},
+      {EAI_AGAIN, report::kNoAnswerTimeout},
+      {EAI_FAIL, report::kNoAnswerTransportError},
+      {EAI_SYSTEM, report::kNoAnswerTransportError},
   };
   for (const auto& [code, want] : cases) {
     auto got = LookUpAnswering(code);
-    EXPECT_EQ(got.NoAnswer, want) << gai_strerror(code);
-    EXPECT_EQ(got.TryAgain, code == EAI_AGAIN) << gai_strerror(code);
-    EXPECT_TRUE(got.Addresses.empty()) << gai_strerror(code);
+    EXPECT_EQ(got.no_answer, want) << gai_strerror(code);
+    EXPECT_EQ(got.try_again, code == EAI_AGAIN) << gai_strerror(code);
+    EXPECT_TRUE(got.addresses.empty()) << gai_strerror(code);
   }
 }
 
@@ -47,8 +47,7 @@ TEST(SystemResolvers, WhatGlibcWillAskFromResolvConf) {
     ASSERT_TRUE(got) << c.name;
     EXPECT_EQ(*got, c.want) << c.name;
   }
-  auto broken =
-      SystemResolvers([](const std::string&) -> Result<file::Reader> { return Fail("denied"); })();
+  auto broken = SystemResolvers([](const std::string&) -> Result<file::Reader> { return Fail("denied"); })();
   EXPECT_FALSE(broken);
 }
 

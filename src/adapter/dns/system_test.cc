@@ -16,7 +16,7 @@ using L = std::vector<std::string>;
 TEST(System, RunsOnlyWhenEveryResolverItMayUseIsAllowed) {
   struct Case {
     std::string name;
-    dial::Permission mayReach;
+    dial::Permission may_reach;
     PlatformResolvers resolvers;
     report::NoAnswer want;
   };
@@ -26,23 +26,23 @@ TEST(System, RunsOnlyWhenEveryResolverItMayUseIsAllowed) {
        Listing({"192.0.2.53", "2001:db8::53"}),
        {}},
       {"one not allowed", Allowing({"192.0.2.53:53"}), Listing({"192.0.2.53", "192.0.2.54"}),
-       report::NoAnswerRefusedByRule},
+       report::kNoAnswerRefusedByRule},
       {"one not an address", Allowing({"192.0.2.53:53"}), Listing({"192.0.2.53", "fe80::1%eth0"}),
-       report::NoAnswerRefusedByRule},
+       report::kNoAnswerRefusedByRule},
       {"list unreadable", Allowing({"192.0.2.53:53"}), [] { return Result<L>(Fail("unreadable")); },
-       report::NoAnswerRefusedByRule},
-      {"no rule", nullptr, Listing({"192.0.2.53"}), report::NoAnswerRefusedByRule},
+       report::kNoAnswerRefusedByRule},
+      {"no rule", nullptr, Listing({"192.0.2.53"}), report::kNoAnswerRefusedByRule},
   };
   for (const auto& c : cases) {
     int calls = 0;
-    auto got = LookUp(System(c.mayReach, c.resolvers, [&calls](const std::string&) {
+    auto got = LookUp(System(c.may_reach, c.resolvers, [&calls](const std::string&) {
       ++calls;
       return PlatformAnswer{{"192.0.2.1"}, 0};
     }));
-    EXPECT_EQ(got.NoAnswer, c.want) << c.name;
-    EXPECT_TRUE(got.ViaPlatform) << c.name;
+    EXPECT_EQ(got.no_answer, c.want) << c.name;
+    EXPECT_TRUE(got.via_platform) << c.name;
     EXPECT_EQ(calls, c.want.empty() ? 1 : 0) << c.name;
-    EXPECT_EQ(got.Addresses, c.want.empty() ? L{"192.0.2.1"} : L{}) << c.name;
+    EXPECT_EQ(got.addresses, c.want.empty() ? L{"192.0.2.1"} : L{}) << c.name;
   }
 }
 
@@ -60,13 +60,13 @@ TEST(System, AbandonsALookupThatOutlivesTheContext) {
       });
 
   const auto started = Context::Clock::now();
-  auto timedOut = LookUp(system, milliseconds(100));
+  auto timed_out = LookUp(system, milliseconds(100));
   EXPECT_LT(Context::Clock::now() - started, milliseconds(1000));
-  EXPECT_EQ(timedOut.NoAnswer, report::NoAnswerTimeout);
+  EXPECT_EQ(timed_out.no_answer, report::kNoAnswerTimeout);
 
-  auto [ctx, cancel] = Context::WithCancel(Context::Background());
-  cancel();
-  EXPECT_EQ(system(ctx, "www.example.org").NoAnswer, report::NoAnswerTransportError);
+  ScopedContext ctx{Context()};
+  ctx.Cancel();
+  EXPECT_EQ(system(ctx, "www.example.org").no_answer, report::kNoAnswerTransportError);
 
   release->set_value();
   EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -8,7 +8,7 @@ PlatformResolvers SystemResolvers(file::Source source) {
   return [source = std::move(source)]() -> Result<std::vector<std::string>> {
     auto ns = Enumerate(source);
     if (!ns) return Fail(ns.error());
-    return ns->ToAsk;
+    return ns->to_ask;
   };
 }
 

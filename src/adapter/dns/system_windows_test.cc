@@ -18,15 +18,15 @@ TEST(System, WinsockAnswerCodes) {
   const std::vector<std::pair<int, report::NoAnswer>> cases{
       {WSAHOST_NOT_FOUND, {}},  // the name does not exist: an answer
       {WSANO_DATA, {}},
-      {WSATRY_AGAIN, report::NoAnswerTimeout},
-      {WSANO_RECOVERY, report::NoAnswerTransportError},
-      {WSAEAFNOSUPPORT, report::NoAnswerTransportError},
+      {WSATRY_AGAIN, report::kNoAnswerTimeout},
+      {WSANO_RECOVERY, report::kNoAnswerTransportError},
+      {WSAEAFNOSUPPORT, report::kNoAnswerTransportError},
   };
   for (const auto& [code, want] : cases) {
     auto got = LookUpAnswering(code);
-    EXPECT_EQ(got.NoAnswer, want) << code;
-    EXPECT_EQ(got.TryAgain, code == WSATRY_AGAIN) << code;
-    EXPECT_TRUE(got.Addresses.empty()) << code;
+    EXPECT_EQ(got.no_answer, want) << code;
+    EXPECT_EQ(got.try_again, code == WSATRY_AGAIN) << code;
+    EXPECT_TRUE(got.addresses.empty()) << code;
   }
 }
 
@@ -42,19 +42,19 @@ TEST(Getaddrinfo, LocalhostThroughWinsock) {
 TEST(Enumerate, TheMachinesOwnList) {
   auto ns = Enumerate(nullptr);
   ASSERT_TRUE(ns) << ns.error().Text();
-  EXPECT_TRUE(ns->From == "GetNetworkParams and the registry" ||
-              ns->From.starts_with("GetNetworkParams only, because the registry could not be read: "))
-      << ns->From;
-  for (const auto& a : ns->ToAsk) {
+  EXPECT_TRUE(ns->from == "GetNetworkParams and the registry" ||
+              ns->from.starts_with("GetNetworkParams only, because the registry could not be read: "))
+      << ns->from;
+  for (const auto& a : ns->to_ask) {
     EXPECT_FALSE(a.empty());
-    EXPECT_NE(std::find(ns->Known.begin(), ns->Known.end(), a), ns->Known.end()) << a;
+    EXPECT_NE(std::find(ns->known.begin(), ns->known.end(), a), ns->known.end()) << a;
   }
-  EXPECT_EQ(ns->BeyondLimit, 0);
-  EXPECT_EQ(ns->Repeated, 0);
+  EXPECT_EQ(ns->beyond_limit, 0);
+  EXPECT_EQ(ns->repeated, 0);
 
   auto resolvers = SystemResolvers(nullptr)();
   ASSERT_TRUE(resolvers) << resolvers.error().Text();
-  EXPECT_EQ(*resolvers, ns->ToAsk);
+  EXPECT_EQ(*resolvers, ns->to_ask);
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ constexpr std::uint32_t kAppExecLinkTag = 0x8000001B;
 constexpr std::uint32_t kVersion = 3;
 constexpr std::size_t kHeader = 8;
 
-std::uint32_t le(std::string_view d, std::size_t at, int bytes) {
+std::uint32_t Le(std::string_view d, std::size_t at, int bytes) {
   std::uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(d[at + i]);
   return v;
 }
 
 // Decodes UTF-16LE units, pairing surrogates; a lone surrogate becomes U+FFFD.
-std::string utf8(const std::vector<std::uint16_t>& units) {
+std::string Utf8(const std::vector<std::uint16_t>& units) {
   std::string out;
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
@@ -39,16 +39,16 @@ std::string utf8(const std::vector<std::uint16_t>& units) {
 }
 
 // The zero-ended strings of body; units after the last zero belong to no string.
-std::vector<std::string> strings(std::string_view body) {
+std::vector<std::string> Strings(std::string_view body) {
   std::vector<std::string> out;
   std::vector<std::uint16_t> units;
   for (std::size_t at = 0; at + 1 < body.size(); at += 2) {
-    auto u = static_cast<std::uint16_t>(le(body, at, 2));
+    auto u = static_cast<std::uint16_t>(Le(body, at, 2));
     if (u != 0) {
       units.push_back(u);
       continue;
     }
-    out.push_back(utf8(units));
+    out.push_back(Utf8(units));
     units.clear();
   }
   return out;
@@ -57,20 +57,20 @@ std::vector<std::string> strings(std::string_view body) {
 }  // namespace
 
 Error NotAnAppAlias(const std::string& why) {
-  return Error::Of(ErrNotAnAppAlias, fmt::format("{}: {}", ErrNotAnAppAlias.text, why));
+  return Error::Of(kErrNotAnAppAlias, fmt::format("{}: {}", kErrNotAnAppAlias.text, why));
 }
 
 Result<std::string> AppAliasPackage(std::string_view data) {
-  if (data.size() < kHeader || le(data, 0, 4) != kAppExecLinkTag) return Fail(Error::Of(ErrNotAnAppAlias));
-  std::size_t length = le(data, 4, 2);
+  if (data.size() < kHeader || Le(data, 0, 4) != kAppExecLinkTag) return Fail(Error::Of(kErrNotAnAppAlias));
+  std::size_t length = Le(data, 4, 2);
   if (length > data.size() - kHeader) {
     return Fail(NotAnAppAlias(
         fmt::format("the data says it is {} bytes long and {} arrived", length, data.size() - kHeader)));
   }
-  if (length <= 3 || le(data, kHeader, 4) != kVersion) {
+  if (length <= 3 || Le(data, kHeader, 4) != kVersion) {
     return Fail(NotAnAppAlias(fmt::format("its version is not {}", kVersion)));
   }
-  auto found = strings(data.substr(kHeader + 4, length - 4));
+  auto found = Strings(data.substr(kHeader + 4, length - 4));
   if (found.size() <= 2 || found.front().empty()) {
     return Fail(NotAnAppAlias(fmt::format("it holds {} of the strings an alias holds", found.size())));
   }

@@ -5,7 +5,8 @@
 namespace lv::file {
 
 Result<std::string> ReadAppAlias(const std::string& path) {
-  return Fail(NotAnAppAlias(fmt::format("{} cannot be one, because this system has no app execution aliases", path)));
+  return Fail(
+      NotAnAppAlias(fmt::format("{} cannot be one, because this system has no app execution aliases", path)));
 }
 
 }  // namespace lv::file

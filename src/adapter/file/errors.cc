@@ -13,11 +13,10 @@ Error RemotePath::Of(std::string path, std::string via) {
   auto d = std::make_shared<RemotePath>();
   d->path = std::move(path);
   d->via = std::move(via);
-  constexpr std::string_view tail =
-      "not on this machine - opening it would connect to another host and authenticate as whoever is "
-      "running this, so it was reported instead of opened";
-  std::string text = d->via.empty() ? fmt::format("{} is {}", d->path, tail)
-                                    : fmt::format("{} leads to {}, which is {}", d->path, d->via, tail);
+  constexpr std::string_view kTail =
+      "not on this machine - opening it would connect to another host and authenticate as whoever is running this, so it was reported instead of opened";
+  std::string text = d->via.empty() ? fmt::format("{} is {}", d->path, kTail)
+                                    : fmt::format("{} leads to {}, which is {}", d->path, d->via, kTail);
   return Error::With(std::move(d), std::move(text));
 }
 
@@ -27,7 +26,7 @@ bool NotRegular::IsFolder() const {
 
 namespace {
 
-Error notRegular(std::string path, std::uint32_t mode, std::string text) {
+Error NotRegularError(std::string path, std::uint32_t mode, std::string text) {
   auto d = std::make_shared<NotRegular>();
   d->path = std::move(path);
   d->mode = mode;
@@ -38,16 +37,14 @@ Error notRegular(std::string path, std::uint32_t mode, std::string text) {
 
 Error NotRegular::Of(std::string path, std::uint32_t mode) {
   auto text = fmt::format(
-      "{} is not a regular file ({}), and only a regular file is read, because reading anything else may "
-      "wait for "
-      "ever",
+      "{} is not a regular file ({}), and only a regular file is read, because reading anything else may wait for ever",
       path, ModeText(mode));
-  return notRegular(std::move(path), mode, std::move(text));
+  return NotRegularError(std::move(path), mode, std::move(text));
 }
 
 Error NotRegular::OfListing(std::string path, std::uint32_t mode) {
   auto text = fmt::format("{} is not a folder ({}), so it was not listed", path, ModeText(mode));
-  return notRegular(std::move(path), mode, std::move(text));
+  return NotRegularError(std::move(path), mode, std::move(text));
 }
 
 Error TooLarge::Of(std::string path, std::int64_t limit) {
@@ -81,8 +78,8 @@ Error SysError(std::string_view op, std::string_view path, int errnum) {
   if (!said.empty()) said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
   std::string text =
       path.empty() ? fmt::format("{}: {}", op, said) : fmt::format("{} {}: {}", op, path, said);
-  if (errnum == ENOENT) return Error::Of(ErrNotExist, std::move(text));
-  if (errnum == EACCES || errnum == EPERM) return Error::Of(ErrPermission, std::move(text));
+  if (errnum == ENOENT) return Error::Of(kErrNotExist, std::move(text));
+  if (errnum == EACCES || errnum == EPERM) return Error::Of(kErrPermission, std::move(text));
   return Error(std::move(text));
 }
 

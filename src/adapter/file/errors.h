@@ -9,9 +9,9 @@
 
 namespace lv::file {
 
-inline constexpr ErrorId ErrNotExist{"file does not exist"};
-inline constexpr ErrorId ErrPermission{"permission denied"};
-inline constexpr ErrorId ErrNotAnAppAlias{
+inline constexpr ErrorId kErrNotExist{"file does not exist"};
+inline constexpr ErrorId kErrPermission{"permission denied"};
+inline constexpr ErrorId kErrNotAnAppAlias{
     "not an app execution alias in the shape this program was measured on"};
 
 // A path that leads to another machine. via is where a link or mapping leads; empty when the

@@ -30,17 +30,17 @@ TEST(IsRemote, TextRules) {
   for (const auto& c : cases) EXPECT_EQ(IsRemote(c.path), c.remote) << c.path;
 }
 
-inline constexpr ErrorId ErrFake{"fake failure"};
+inline constexpr ErrorId kErrFake{"fake failure"};
 
 // Counts what the guard asks of its ports.
 struct Ports {
   std::optional<Result<std::string>> resolved;  // empty: no resolve port
-  bool hasSource = true;
+  bool has_source = true;
   Result<Reader> (*open)() = [] { return Result<Reader>(StringReader("0123456789")); };
   int resolves = 0, opens = 0;
   std::vector<std::pair<std::string, bool>> told;
 
-  Source guarded(std::int64_t limit) {
+  Source GuardedSource(std::int64_t limit) {
     Resolve resolve;
     if (resolved)
       resolve = [this](const std::string&) {
@@ -48,7 +48,7 @@ struct Ports {
         return *resolved;
       };
     Source source;
-    if (hasSource)
+    if (has_source)
       source = [this](const std::string&) {
         ++opens;
         return open();
@@ -60,12 +60,11 @@ struct Ports {
 
 TEST(Guarded, Refusals) {
   const std::string tail =
-      "not on this machine - opening it would connect to another host and authenticate as whoever is running "
-      "this, so it was reported instead of opened";
+      "not on this machine - opening it would connect to another host and authenticate as whoever is running this, so it was reported instead of opened";
   struct Case {
     std::string name, path;
     std::optional<Result<std::string>> resolved;
-    bool hasSource;
+    bool has_source;
     std::string text;
     std::string via;  // expected RemotePath::via; "-" when not a RemotePath
     int resolves, opens;
@@ -76,27 +75,24 @@ TEST(Guarded, Refusals) {
       {"link to unc", "D:\\r.json", "\\\\nas\\r.json", true,
        "D:\\r.json leads to \\\\nas\\r.json, which is " + tail, "\\\\nas\\r.json", 1, 0},
       {"no resolver", "/r.json", std::nullopt, true,
-       "no way to resolve symbolic links was supplied, so /r.json was not opened - a link can point off this "
-       "machine and the check for that cannot be skipped",
+       "no way to resolve symbolic links was supplied, so /r.json was not opened - a link can point off this machine and the check for that cannot be skipped",
        "-", 0, 0},
-      {"resolve fails", "/r.json", Fail(Error::Of(ErrFake)), true,
-       "/r.json could not be resolved, so whether it leads off this machine is unknown and it was not "
-       "opened: "
-       "fake failure",
+      {"resolve fails", "/r.json", Fail(Error::Of(kErrFake)), true,
+       "/r.json could not be resolved, so whether it leads off this machine is unknown and it was not opened: fake failure",
        "-", 1, 0},
       {"no source", "/r.json", "/r.json", false, "no file source was supplied, so /r.json could not be read",
        "-", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Ports p{c.resolved, c.hasSource};
-    auto got = p.guarded(0)(c.path);
+    Ports p{c.resolved, c.has_source};
+    auto got = p.GuardedSource(0)(c.path);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), c.text);
     auto remote = As<RemotePath>(got.error());
     EXPECT_EQ(remote ? remote->via : "-", c.via);
     if (c.name == "resolve fails") {
-      EXPECT_TRUE(got.error().Is(ErrFake)) << "the resolver's failure stays recognisable";
+      EXPECT_TRUE(got.error().Is(kErrFake)) << "the resolver's failure stays recognisable";
     }
     EXPECT_EQ(p.resolves, c.resolves);
     EXPECT_EQ(p.opens, c.opens);
@@ -105,16 +101,16 @@ TEST(Guarded, Refusals) {
 }
 
 TEST(Guarded, OpensThroughTheSource) {
-  Ports missing{Fail(Error::Of(ErrNotExist))};
-  missing.open = [] { return Result<Reader>(Fail(Error::Of(ErrNotExist, "stat /gone: no such file"))); };
-  auto gone = missing.guarded(0)("/gone");
+  Ports missing{Fail(Error::Of(kErrNotExist))};
+  missing.open = [] { return Result<Reader>(Fail(Error::Of(kErrNotExist, "stat /gone: no such file"))); };
+  auto gone = missing.GuardedSource(0)("/gone");
   ASSERT_FALSE(gone.has_value());
-  EXPECT_TRUE(gone.error().Is(ErrNotExist));
+  EXPECT_TRUE(gone.error().Is(kErrNotExist));
   EXPECT_EQ(missing.opens, 1) << "a path that does not exist is left for the source to report";
 
   // A link whose target is a local path is fine even when it differs from the path.
   Ports local{"/real/r.json"};
-  auto r = local.guarded(4)("/link/r.json");
+  auto r = local.GuardedSource(4)("/link/r.json");
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(local.told, (std::vector<std::pair<std::string, bool>>{{"/link/r.json", true}}));
   auto all = ReadAll(*r);
@@ -145,8 +141,7 @@ TEST(GuardedList, AndAppAliasShareTheChecks) {
   EXPECT_EQ(As<RemotePath>(list("//nas/x").error())->via, "");
   EXPECT_EQ(
       GuardedList(nullptr, record, listed)("/certs").error().Text(),
-      "no way to resolve symbolic links was supplied, so /certs was not reached - a link can point off this "
-      "machine and the check for that cannot be skipped");
+      "no way to resolve symbolic links was supplied, so /certs was not reached - a link can point off this machine and the check for that cannot be skipped");
   EXPECT_EQ(GuardedList(resolve, record, nullptr)("/certs").error().Text(),
             "no directory source was supplied, so /certs could not be listed");
 

@@ -20,7 +20,7 @@ Result<Reader> OpenRegular(const std::string& path);
 Result<std::vector<std::string>> ListFolders(const std::string& path);
 Result<std::vector<std::string>> ListFiles(const std::string& path);
 // The listing under a given entry cap; the two above use kMaxEntries.
-Result<std::vector<std::string>> ListEntries(const std::string& path, bool folders, std::size_t maxEntries);
+Result<std::vector<std::string>> ListEntries(const std::string& path, bool folders, std::size_t max_entries);
 
 // The guarded live opener with a size cap: what a command uses to read a file it was given.
 Source Open(std::int64_t limit);

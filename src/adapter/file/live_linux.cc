@@ -22,7 +22,7 @@ namespace {
 // Opens path only when it is of the wanted type. The type is checked before the open, so a device
 // is never opened, and again on the open descriptor, in case the path changed in between;
 // O_NONBLOCK keeps the open itself from waiting on a pipe.
-Result<int> openTyped(const std::string& path, mode_t want) {
+Result<int> OpenTyped(const std::string& path, mode_t want) {
   auto refuse = want == S_IFDIR ? NotRegular::OfListing : NotRegular::Of;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail(SysError("stat", path, errno));
@@ -41,7 +41,7 @@ Result<int> openTyped(const std::string& path, mode_t want) {
   return fd;
 }
 
-Result<std::size_t> readFD(int fd, const std::string& path, std::span<char> buf) {
+Result<std::size_t> ReadFd(int fd, const std::string& path, std::span<char> buf) {
   for (;;) {
     ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -49,15 +49,15 @@ Result<std::size_t> readFD(int fd, const std::string& path, std::span<char> buf)
   }
 }
 
-struct closeDir {
+struct CloseDir {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
-std::string join(const std::string& dir, const std::string& name) {
+std::string Join(const std::string& dir, const std::string& name) {
   return dir.ends_with('/') ? dir + name : dir + "/" + name;
 }
 
-bool isFolder(DIR* d, const dirent* e) {
+bool IsFolder(DIR* d, const dirent* e) {
   if (e->d_type != DT_UNKNOWN) return e->d_type == DT_DIR;
   struct stat st {};
   return ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
@@ -74,16 +74,16 @@ Result<std::string> ResolveLinks(const std::string& path) {
 }
 
 Result<Reader> OpenRegular(const std::string& path) {
-  auto fd = openTyped(path, S_IFREG);
+  auto fd = OpenTyped(path, S_IFREG);
   if (!fd) return Fail(fd.error());
   int f = *fd;
-  return Reader([f, path](std::span<char> buf) { return readFD(f, path, buf); }, [f] { ::close(f); });
+  return Reader([f, path](std::span<char> buf) { return ReadFd(f, path, buf); }, [f] { ::close(f); });
 }
 
-Result<std::vector<std::string>> ListEntries(const std::string& path, bool folders, std::size_t maxEntries) {
-  auto fd = openTyped(path, S_IFDIR);
+Result<std::vector<std::string>> ListEntries(const std::string& path, bool folders, std::size_t max_entries) {
+  auto fd = OpenTyped(path, S_IFDIR);
   if (!fd) return Fail(fd.error());
-  std::unique_ptr<DIR, closeDir> dir(::fdopendir(*fd));
+  std::unique_ptr<DIR, CloseDir> dir(::fdopendir(*fd));
   if (!dir) {
     int err = errno;
     ::close(*fd);
@@ -100,12 +100,12 @@ Result<std::vector<std::string>> ListEntries(const std::string& path, bool folde
     }
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (++seen > maxEntries)
-      return Fail(fmt::format("{} holds more than {} entries, so it was not listed", path, maxEntries));
-    if (isFolder(dir.get(), e) == folders) names.emplace_back(name);
+    if (++seen > max_entries)
+      return Fail(fmt::format("{} holds more than {} entries, so it was not listed", path, max_entries));
+    if (IsFolder(dir.get(), e) == folders) names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());
-  for (auto& n : names) n = join(path, n);
+  for (auto& n : names) n = Join(path, n);
   return names;
 }
 

@@ -46,14 +46,13 @@ TEST_F(Live, RefusesWhatIsNotARegularFileWithoutWaiting) {
     EXPECT_EQ(odd->mode & S_IFMT, c.type);
     EXPECT_EQ(got.error().Text(),
               c.path + " is not a regular file (" + c.shown +
-                  "), and only a regular file is read, because reading anything else may wait "
-                  "for ever");
+                  "), and only a regular file is read, because reading anything else may wait for ever");
   }
   ::alarm(0);
 }
 
 TEST_F(Live, LinkedPaths) {
-  std::string real = put("real", "rrr");
+  std::string real = Put("real", "rrr");
   fs::create_symlink(real, dir_ + "/one");
   fs::create_symlink(dir_ + "/one", dir_ + "/two");
   EXPECT_EQ(ResolveLinks(dir_ + "/two").value(), fs::canonical(real).string());
@@ -63,7 +62,7 @@ TEST_F(Live, LinkedPaths) {
 }
 
 TEST_F(Live, RemoteResolutionIsRefusedBeforeOpening) {
-  std::string real = put("r.json", "rrr");
+  std::string real = Put("r.json", "rrr");
   int opened = 0;
   auto source = [&](const std::string& p) {
     ++opened;
@@ -78,7 +77,7 @@ TEST_F(Live, RemoteResolutionIsRefusedBeforeOpening) {
 }
 
 TEST_F(Live, ListsFoldersAndFilesInByteOrder) {
-  for (auto name : {"b.pem", "a.pem", "Z.pem"}) put(name, "r");
+  for (auto name : {"b.pem", "a.pem", "Z.pem"}) Put(name, "r");
   fs::create_directory(dir_ + "/sub");
   fs::create_directory(dir_ + "/Sub");
   fs::create_symlink(dir_ + "/sub", dir_ + "/link");
@@ -89,7 +88,7 @@ TEST_F(Live, ListsFoldersAndFilesInByteOrder) {
   ASSERT_FALSE(file.has_value());
   EXPECT_NE(As<NotRegular>(file.error()), nullptr);
   EXPECT_EQ(file.error().Text(), dir_ + "/a.pem is not a folder (----------), so it was not listed");
-  EXPECT_TRUE(ListFiles(dir_ + "/gone").error().Is(ErrNotExist));
+  EXPECT_TRUE(ListFiles(dir_ + "/gone").error().Is(kErrNotExist));
 
   EXPECT_EQ(ListEntries(dir_, false, 6).value().size(), 4u) << "six entries are within a cap of six";
   EXPECT_EQ(ListEntries(dir_, false, 5).error().Text(),

@@ -65,7 +65,7 @@ struct CapState {
   bool over = false;
 };
 
-Result<std::size_t> readCapped(CapState& s, std::span<char> buf) {
+Result<std::size_t> ReadCapped(CapState& s, std::span<char> buf) {
   if (s.over) return Fail(TooLarge::Of(s.path, s.limit));
   auto want = std::min<std::uint64_t>(buf.size(), static_cast<std::uint64_t>(s.limit - s.read) + 1);
   auto n = s.inner.Read(buf.first(want));
@@ -84,7 +84,7 @@ Result<std::size_t> readCapped(CapState& s, std::span<char> buf) {
 
 Reader Capped(Reader inner, std::string path, std::int64_t limit) {
   auto s = std::make_shared<CapState>(CapState{std::move(inner), std::move(path), limit});
-  return Reader([s](std::span<char> buf) { return readCapped(*s, buf); }, [s] { s->inner.Close(); });
+  return Reader([s](std::span<char> buf) { return ReadCapped(*s, buf); }, [s] { s->inner.Close(); });
 }
 
 }  // namespace lv::file

@@ -12,7 +12,7 @@ TEST(Capped, StopsOneBytePastTheLimit) {
   struct Case {
     std::size_t size, chunk;
     std::int64_t limit;
-    bool tooLarge;
+    bool too_large;
   };
   const Case cases[] = {
       {10, 100, 10, false}, {11, 100, 10, true}, {9, 100, 10, false}, {0, 100, 1, false},
@@ -45,16 +45,16 @@ TEST(Capped, StopsOneBytePastTheLimit) {
       if (*n == 0) break;
       got.append(buf, *n);
     }
-    EXPECT_EQ(err.has_value(), c.tooLarge);
-    if (c.tooLarge) {
+    EXPECT_EQ(err.has_value(), c.too_large);
+    if (c.too_large) {
       auto big = As<TooLarge>(*err);
       ASSERT_NE(big, nullptr);
       EXPECT_EQ(big->limit, c.limit);
       EXPECT_EQ(
           err->Text(),
-          fmt::format("/r.json is larger than the {} bytes this may be read under, so it was not handed to a "
-                      "parser",
-                      c.limit));
+          fmt::format(
+              "/r.json is larger than the {} bytes this may be read under, so it was not handed to a parser",
+              c.limit));
       EXPECT_EQ(got.size(), static_cast<std::size_t>(c.limit)) << "the bytes up to the limit are handed over";
     } else {
       EXPECT_EQ(got, data);

@@ -38,6 +38,7 @@ using SystemDirectoryCall = unsigned (*)(wchar_t* buffer, unsigned units);
 Result<SystemLibrary> LoadSystemLibrary(std::string_view name);
 
 // The same with the directory query supplied, or the reason it could not be found; for tests.
-Result<SystemLibrary> LoadSystemLibraryWith(std::string_view name, const Result<SystemDirectoryCall>& directory);
+Result<SystemLibrary> LoadSystemLibraryWith(std::string_view name,
+                                            const Result<SystemDirectoryCall>& directory);
 
 }  // namespace lv::file

@@ -10,9 +10,10 @@ namespace {
 
 constexpr unsigned kSystemDirectoryUnits = 260;
 
-Result<SystemDirectoryCall> systemDirectoryCall() {
+Result<SystemDirectoryCall> FindSystemDirectoryCall() {
   FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetSystemDirectoryW");
-  if (found == nullptr) return Fail(WinError("GetProcAddress", "kernel32.dll!GetSystemDirectoryW", ::GetLastError()));
+  if (found == nullptr)
+    return Fail(WinError("GetProcAddress", "kernel32.dll!GetSystemDirectoryW", ::GetLastError()));
   return reinterpret_cast<SystemDirectoryCall>(reinterpret_cast<void*>(found));
 }
 
@@ -22,7 +23,8 @@ void* SystemLibrary::Find(const char* name) const {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module_.get()), name));
 }
 
-Result<SystemLibrary> LoadSystemLibraryWith(std::string_view name, const Result<SystemDirectoryCall>& directory) {
+Result<SystemLibrary> LoadSystemLibraryWith(std::string_view name,
+                                            const Result<SystemDirectoryCall>& directory) {
   // clang-format off
   if (!directory) return Fail(Wrapf(fmt::format("GetSystemDirectoryW is not available, so {} could not be loaded from a known place", name), directory.error()));
   // clang-format on
@@ -35,11 +37,12 @@ Result<SystemLibrary> LoadSystemLibraryWith(std::string_view name, const Result<
   // directory as well.
   HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) return Fail(WinError("loading", Narrow(path), ::GetLastError()));
-  return SystemLibrary(std::shared_ptr<void>(module, [](void* m) { ::FreeLibrary(static_cast<HMODULE>(m)); }));
+  return SystemLibrary(
+      std::shared_ptr<void>(module, [](void* m) { ::FreeLibrary(static_cast<HMODULE>(m)); }));
 }
 
 Result<SystemLibrary> LoadSystemLibrary(std::string_view name) {
-  return LoadSystemLibraryWith(name, systemDirectoryCall());
+  return LoadSystemLibraryWith(name, FindSystemDirectoryCall());
 }
 
 }  // namespace lv::file

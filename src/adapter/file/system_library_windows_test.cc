@@ -10,7 +10,7 @@
 namespace lv::file {
 namespace {
 
-std::string systemDirectory() {
+std::string SystemDirectory() {
   wchar_t dir[MAX_PATH];
   const UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
   return n > 0 && n < MAX_PATH ? Narrow(std::wstring_view(dir, n)) : std::string();
@@ -18,7 +18,7 @@ std::string systemDirectory() {
 
 // The loaded module is the file in the system directory, and its functions can be found.
 TEST(SystemLibrary, LoadsFromTheSystemDirectory) {
-  const std::string dir = systemDirectory();
+  const std::string dir = SystemDirectory();
   ASSERT_FALSE(dir.empty());
   for (const char* name : {"iphlpapi.dll", "winhttp.dll"}) {
     SCOPED_TRACE(name);
@@ -41,12 +41,17 @@ TEST(SystemLibrary, LoadsFromTheSystemDirectory) {
 TEST(SystemLibrary, MissingLibraryNamesTheSystemDirectoryPath) {
   auto library = LoadSystemLibrary("lv-no-such-library.dll");
   ASSERT_FALSE(library);
-  EXPECT_TRUE(library.error().Text().starts_with("loading " + systemDirectory() + "\\lv-no-such-library.dll: "))
+  EXPECT_TRUE(
+      library.error().Text().starts_with("loading " + SystemDirectory() + "\\lv-no-such-library.dll: "))
       << library.error().Text();
 }
 
-unsigned noDirectory(wchar_t*, unsigned) { return 0; }
-unsigned tooLong(wchar_t*, unsigned units) { return units; }
+unsigned NoDirectory(wchar_t*, unsigned) {
+  return 0;
+}
+unsigned TooLong(wchar_t*, unsigned units) {
+  return units;
+}
 
 TEST(SystemLibrary, DirectoryQueryFailures) {
   struct Case {
@@ -56,8 +61,8 @@ TEST(SystemLibrary, DirectoryQueryFailures) {
   };
   // clang-format off
   const Case cases[] = {
-      {"no answer", noDirectory, "the system directory could not be established, so winhttp.dll was not loaded"},
-      {"longer than the buffer", tooLong, "the system directory could not be established, so winhttp.dll was not loaded"},
+      {"no answer", NoDirectory, "the system directory could not be established, so winhttp.dll was not loaded"},
+      {"longer than the buffer", TooLong, "the system directory could not be established, so winhttp.dll was not loaded"},
       {"no such function", Fail("GetProcAddress kernel32.dll!GetSystemDirectoryW: not found"), "GetSystemDirectoryW is not available, so winhttp.dll could not be loaded from a known place: GetProcAddress kernel32.dll!GetSystemDirectoryW: not found"},
   };
   // clang-format on

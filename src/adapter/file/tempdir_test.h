@@ -23,7 +23,7 @@ class TempDirTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Writes bytes to name inside the folder and gives its path.
-  std::string put(const std::string& name, const std::string& bytes) const {
+  std::string Put(const std::string& name, const std::string& bytes) const {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;

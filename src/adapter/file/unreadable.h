@@ -17,7 +17,7 @@ struct Unreadable {
 
 // by names the file (a switch such as "--from"), what is the thing it should hold ("report"),
 // tooLarge finishes "which is %s so it was not read". Always a CONFIG failure.
-Unreadable UnreadableNamed(std::string_view by, std::string_view what, std::string_view tooLarge,
+Unreadable UnreadableNamed(std::string_view by, std::string_view what, std::string_view too_large,
                            std::string_view path, const Error& err);
 
 }  // namespace lv::file

@@ -25,7 +25,7 @@ TEST(UnreadableNamed, FirstMatchingSentence) {
        "--from names r.json, which is a folder. Name the report file in it"},
       {"pipe", NotRegular::Of("r.json", kTypePipe),
        "--from names r.json, which is not a file, and reading it could wait for ever"},
-      {"missing", Error::Of(ErrNotExist, "stat r.json: no such file or directory"),
+      {"missing", Error::Of(kErrNotExist, "stat r.json: no such file or directory"),
        "--from names r.json, and nothing is there"},
       {"other", Error("read r.json: input/output error"),
        "--from names r.json, which could not be read: read r.json: input/output error"},
@@ -34,7 +34,7 @@ TEST(UnreadableNamed, FirstMatchingSentence) {
     SCOPED_TRACE(c.name);
     auto got = UnreadableNamed("--from", "report", "larger than 32 MiB -", "r.json", c.err);
     EXPECT_EQ(got.message, c.message);
-    EXPECT_EQ(got.code, exitcode::CONFIG);
+    EXPECT_EQ(got.code, exitcode::kConfig);
   }
 }
 

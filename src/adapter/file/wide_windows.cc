@@ -30,8 +30,9 @@ std::string Narrow(std::wstring_view utf16) {
 
 std::string SystemWords(std::uint32_t code) {
   wchar_t* message = nullptr;
-  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   std::string said = n > 0 ? Narrow(std::wstring_view(message, n)) : std::string();
   if (message != nullptr) ::LocalFree(message);
   said = std::string(text::TrimSpace(said));
@@ -43,9 +44,11 @@ std::string SystemWords(std::uint32_t code) {
 
 Error WinError(std::string_view op, std::string_view path, std::uint32_t code) {
   const std::string said = SystemWords(code);
-  std::string text = path.empty() ? fmt::format("{}: {}", op, said) : fmt::format("{} {}: {}", op, path, said);
-  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Error::Of(ErrNotExist, std::move(text));
-  if (code == ERROR_ACCESS_DENIED) return Error::Of(ErrPermission, std::move(text));
+  std::string text =
+      path.empty() ? fmt::format("{}: {}", op, said) : fmt::format("{} {}: {}", op, path, said);
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+    return Error::Of(kErrNotExist, std::move(text));
+  if (code == ERROR_ACCESS_DENIED) return Error::Of(kErrPermission, std::move(text));
   return Error(std::move(text));
 }
 

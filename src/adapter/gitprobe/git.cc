@@ -16,18 +16,20 @@ namespace lv::gitprobe {
 namespace {
 
 struct Install {
-  std::string Instance;
-  bool OnPath = false;
-  std::string Root;
-  std::string SystemConfig;
-  std::string Architecture;
+  std::string instance;
+  bool on_path = false;
+  std::string root;
+  std::string system_config;
+  std::string architecture;
 };
 
 constexpr std::array<std::string_view, 5> kKnownSystemConfigs{
-    "C:\\Program Files\\Git\\etc\\gitconfig", "C:\\Program Files (x86)\\Git\\etc\\gitconfig", "/etc/gitconfig",
-    "/usr/local/etc/gitconfig", "/opt/homebrew/etc/gitconfig"};
+    "C:\\Program Files\\Git\\etc\\gitconfig", "C:\\Program Files (x86)\\Git\\etc\\gitconfig",
+    "/etc/gitconfig", "/usr/local/etc/gitconfig", "/opt/homebrew/etc/gitconfig"};
 
-std::string Clean(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+std::string Clean(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
+}
 
 std::string Parent(const std::string& path, int levels) {
   std::filesystem::path p(path);
@@ -35,17 +37,19 @@ std::string Parent(const std::string& path, int levels) {
   return p.string();
 }
 
-bool Opens(const file::Source& source, const std::string& path) { return static_cast<bool>(source(path)); }
+bool Opens(const file::Source& source, const std::string& path) {
+  return static_cast<bool>(source(path));
+}
 
 std::vector<Install> Find(const Ports& ports) {
   std::vector<Install> found;
   std::vector<std::string> claimed;
-  for (const auto& hit : probe::Binaries(ports.Source, ports.Resolve, ports.PathDirs, {"git.exe", "git"})) {
-    Install in{hit.Path, true, Parent(hit.Path, 1), "", probe::Architecture(ports.Source, hit.Path)};
+  for (const auto& hit : probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"git.exe", "git"})) {
+    Install in{hit.path, true, Parent(hit.path, 1), "", probe::Architecture(ports.source, hit.path)};
     for (int up : {1, 2}) {
-      auto candidate = Clean(Parent(in.Root, up) + "/etc/gitconfig");
-      if (Opens(ports.Source, candidate)) {
-        in.SystemConfig = candidate;
+      auto candidate = Clean(Parent(in.root, up) + "/etc/gitconfig");
+      if (Opens(ports.source, candidate)) {
+        in.system_config = candidate;
         claimed.push_back(probe::PathKey(candidate));
         break;
       }
@@ -54,7 +58,8 @@ std::vector<Install> Find(const Ports& ports) {
   }
   for (auto known : kKnownSystemConfigs) {
     std::string path(known);
-    if (std::ranges::find(claimed, probe::PathKey(path)) != claimed.end() || !Opens(ports.Source, path)) continue;
+    if (std::ranges::find(claimed, probe::PathKey(path)) != claimed.end() || !Opens(ports.source, path))
+      continue;
     bool windows = path.find('\\') != std::string::npos;
     auto root = windows ? path.substr(0, path.rfind('\\', path.rfind('\\') - 1)) : Parent(path, 2);
     found.push_back({root, false, root, path, ""});
@@ -63,68 +68,89 @@ std::vector<Install> Find(const Ports& ports) {
 }
 
 std::string Conditional(const Settings& s, const Environment& env) {
-  if (s.Conditional.empty()) return {};
-  for (std::string_view name : {"sslbackend", "sslverify", "sslcainfo", "sslcapath", "schannelusesslcainfo", "schannelcheckrevoke"}) {
-    if (name == "sslcainfo" && env.CAInfo.set) continue;
-    if (name == "sslcapath" && env.CAPath.set) continue;
-    if (name.starts_with("schannel") && s.Backend.value != "schannel") continue;
-    if (auto it = s.Conditional.find(std::string(name)); it != s.Conditional.end()) return it->second;
+  if (s.conditional.empty()) return {};
+  for (std::string_view name :
+       {"sslbackend", "sslverify", "sslcainfo", "sslcapath", "schannelusesslcainfo", "schannelcheckrevoke"}) {
+    if (name == "sslcainfo" && env.ca_info.set) continue;
+    if (name == "sslcapath" && env.ca_path.set) continue;
+    if (name.starts_with("schannel") && s.backend.value != "schannel") continue;
+    if (auto it = s.conditional.find(std::string(name)); it != s.conditional.end()) return it->second;
   }
-  auto it = s.Conditional.find("");
-  return it == s.Conditional.end() ? std::string() : it->second;
+  auto it = s.conditional.find("");
+  return it == s.conditional.end() ? std::string() : it->second;
 }
 
 std::string SchannelUnread(const Settings& s, const Environment& env) {
-  if (s.UseCAInfo.set && !gitconfig::Boolean(s.UseCAInfo.value))
-    return fmt::format("http.schannelUseSSLCAInfo is \"{}\" at the {} level, and git stops on a value it cannot read", s.UseCAInfo.value, s.UseCAInfo.level);
-  if (s.CheckRevoke.set && !gitconfig::Boolean(s.CheckRevoke.value) &&
-      !(env.Platform == "windows" && s.CheckRevoke.value == "best-effort"))
-    return fmt::format("http.schannelCheckRevoke is \"{}\" at the {} level, and git stops on a value it cannot read", s.CheckRevoke.value, s.CheckRevoke.level);
+  if (s.use_ca_info.set && !gitconfig::Boolean(s.use_ca_info.value))
+    return fmt::format(
+        "http.schannelUseSSLCAInfo is \"{}\" at the {} level, and git stops on a value it cannot read",
+        s.use_ca_info.value, s.use_ca_info.level);
+  if (s.check_revoke.set && !gitconfig::Boolean(s.check_revoke.value) &&
+      !(env.platform == "windows" && s.check_revoke.value == "best-effort"))
+    return fmt::format(
+        "http.schannelCheckRevoke is \"{}\" at the {} level, and git stops on a value it cannot read",
+        s.check_revoke.value, s.check_revoke.level);
   return {};
 }
 
 std::string VerificationOff(const Settings& s, const Environment& env) {
-  if (env.NoVerify) return "GIT_SSL_NO_VERIFY is set, so git does not verify the server's certificate at all and no store decides what it makes of the chain";
-  if (!s.Verify.set) return {};
-  auto b = gitconfig::Boolean(s.Verify.value);
-  if (!b) return fmt::format("http.sslVerify is \"{}\" at the {} level, which this program does not read as true or false", s.Verify.value, s.Verify.level);
-  if (!*b) return fmt::format("http.sslVerify is false at the {} level, so git does not verify the server's certificate at all and no store decides what it makes of the chain", s.Verify.level);
+  if (env.no_verify)
+    return "GIT_SSL_NO_VERIFY is set, so git does not verify the server's certificate at all and no store decides what it makes of the chain";
+  if (!s.verify.set) return {};
+  auto b = gitconfig::Boolean(s.verify.value);
+  if (!b)
+    return fmt::format(
+        "http.sslVerify is \"{}\" at the {} level, which this program does not read as true or false",
+        s.verify.value, s.verify.level);
+  if (!*b)
+    return fmt::format(
+        "http.sslVerify is false at the {} level, so git does not verify the server's certificate at all and no store decides what it makes of the chain",
+        s.verify.level);
   return {};
 }
 
 bool NamesFile(const Settings& s, const Environment& env) {
-  return env.CAInfo.set || env.CAPath.set || s.CAInfo.set || s.CAPath.set;
+  return env.ca_info.set || env.ca_path.set || s.ca_info.set || s.ca_path.set;
 }
 
 void JudgedByFile(report::TrustStore& row, const Ports& ports, const Settings& s, const Environment& env,
                   const std::vector<trust::Bytes>& chain) {
-  if (env.CAPath.set || s.CAPath.set) {
-    auto named = env.CAPath.set ? std::string("GIT_SSL_CAPATH") : "http.sslCAPath";
-    auto dir = env.CAPath.set ? env.CAPath.value : s.CAPath.value;
-    row.NotAssessed = dir.empty()
-        ? fmt::format("{} is set and empty, which git hands its libcurl as the name of a directory, and what the library then reads was not established", named)
-        : fmt::format("{} names the directory {}, which git hands its libcurl beside any CA file, and which certificates there count depends on the TLS library it was built with, which this program does not check", named, dir);
+  if (env.ca_path.set || s.ca_path.set) {
+    auto named = env.ca_path.set ? std::string("GIT_SSL_CAPATH") : "http.sslCAPath";
+    auto dir = env.ca_path.set ? env.ca_path.value : s.ca_path.value;
+    row.not_assessed =
+        dir.empty()
+            ? fmt::format(
+                  "{} is set and empty, which git hands its libcurl as the name of a directory, and what the library then reads was not established",
+                  named)
+            : fmt::format(
+                  "{} names the directory {}, which git hands its libcurl beside any CA file, and which certificates there count depends on the TLS library it was built with, which this program does not check",
+                  named, dir);
     return;
   }
-  auto named = env.CAInfo.set ? std::string("GIT_SSL_CAINFO") : "http.sslCAInfo";
-  auto path = env.CAInfo.set ? env.CAInfo.value : s.CAInfo.value;
+  auto named = env.ca_info.set ? std::string("GIT_SSL_CAINFO") : "http.sslCAInfo";
+  auto path = env.ca_info.set ? env.ca_info.value : s.ca_info.value;
   if (path.empty()) {
-    row.NotAssessed = fmt::format("{} is set and empty, which git hands its libcurl as the name of a file, and what the library then reads was not established", named);
+    row.not_assessed = fmt::format(
+        "{} is set and empty, which git hands its libcurl as the name of a file, and what the library then reads was not established",
+        named);
     return;
   }
-  row.StoreForm = report::FormFile;
-  row.StorePath = Clean(path);
-  auto reader = ports.Source(row.StorePath);
+  row.store_form = report::kFormFile;
+  row.store_path = Clean(path);
+  auto reader = ports.source(row.store_path);
   Result<std::string> text = reader ? file::ReadAll(*reader) : Result<std::string>(lv::Fail(reader.error()));
   if (!text) {
-    row.NotAssessed = fmt::format("the bundle named by {} could not be read: {}", named, text.error().Text());
+    row.not_assessed =
+        fmt::format("the bundle named by {} could not be read: {}", named, text.error().Text());
     return;
   }
-  row.FileEnd = text->empty() || text->back() == '\n' ? report::FileEnd::kLineFeed : report::FileEnd::kNoLineFeed;
-  auto at = ports.Clock();
+  row.file_end =
+      text->empty() || text->back() == '\n' ? report::FileEnd::kLineFeed : report::FileEnd::kNoLineFeed;
+  auto at = ports.clock();
   probe::Verify(row, *text, chain, at);
-  probe::WeighDirectories(row, ports.Source, ports.Files, probe::CADirectoriesOn(env.Platform), *text, chain, at,
-                          curlprobe::LibcurlDirectorySentences(named, "git"));
+  probe::WeighDirectories(row, ports.source, ports.files, probe::CADirectoriesOn(env.platform), *text, chain,
+                          at, curlprobe::LibcurlDirectorySentences(named, "git"));
 }
 
 // clang-format off
@@ -134,40 +160,56 @@ constexpr std::string_view kNoBackend = "git names no http.sslBackend, so it use
 report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env, const Install& in,
                             const Settings& s, const std::vector<trust::Bytes>& chain) {
   report::TrustStore row;
-  row.Runtime = "git";
-  row.Instance = in.Instance;
-  row.Architecture = in.Architecture;
-  row.Backend = s.Backend.value;
-  row.StoreForm = report::FormSystem;
-  if (!s.Unreadable.empty()) {
-    row.NotAssessed = "this install's configuration could not be read in full, so what it points at is unknown: " + s.Unreadable;
+  row.runtime = "git";
+  row.instance = in.instance;
+  row.architecture = in.architecture;
+  row.backend = s.backend.value;
+  row.store_form = report::kFormSystem;
+  if (!s.unreadable.empty()) {
+    row.not_assessed =
+        "this install's configuration could not be read in full, so what it points at is unknown: " +
+        s.unreadable;
     return row;
   }
-  if (!env.NoVerify) {
+  if (!env.no_verify) {
     if (auto c = Conditional(s, env); !c.empty()) {
-      row.NotAssessed = c;
+      row.not_assessed = c;
       return row;
     }
   }
   for (const auto& stop : {SchannelUnread(s, env), VerificationOff(s, env)})
     if (!stop.empty()) {
-      row.NotAssessed = stop;
+      row.not_assessed = stop;
       return row;
     }
-  const auto& backend = s.Backend.value;
+  const auto& backend = s.backend.value;
   if (backend == "openssl") {
-    if (NamesFile(s, env)) JudgedByFile(row, ports, s, env, chain);
-    else row.NotAssessed = "git is set to use openssl and neither http.sslCAInfo nor GIT_SSL_CAINFO names a file, so the bundle it would read is its build-time default";
+    if (NamesFile(s, env))
+      JudgedByFile(row, ports, s, env, chain);
+    else
+      row.not_assessed =
+          "git is set to use openssl and neither http.sslCAInfo nor GIT_SSL_CAINFO names a file, so the bundle it would read is its build-time default";
   } else if (backend == "schannel") {
-    if (env.Platform != "windows") row.NotAssessed = fmt::format("http.sslBackend is schannel at the {} level, a backend libcurl has only on Windows, so git stops before it connects", s.Backend.level);
-    else row.NotAssessed = "this install is configured to use the platform store, which the system-store probe answers";
+    if (env.platform != "windows")
+      row.not_assessed = fmt::format(
+          "http.sslBackend is schannel at the {} level, a backend libcurl has only on Windows, so git stops before it connects",
+          s.backend.level);
+    else
+      row.not_assessed =
+          "this install is configured to use the platform store, which the system-store probe answers";
   } else if (!backend.empty()) {
-    row.NotAssessed = fmt::format("http.sslBackend is \"{}\" at the {} level, which this program does not know how to follow", backend, s.Backend.level);
-  } else if (env.Platform == "linux") {
-    if (NamesFile(s, env)) JudgedByFile(row, ports, s, env, chain);
-    else return probe::DeferToThePlatform(ctx, std::move(row), {ports.Source, ports.Resolve, ports.Run}, probe::LibcurlBuilds(), in.OnPath ? in.Instance : "", "git", std::string(kNoBackend));
+    row.not_assessed = fmt::format(
+        "http.sslBackend is \"{}\" at the {} level, which this program does not know how to follow", backend,
+        s.backend.level);
+  } else if (env.platform == "linux") {
+    if (NamesFile(s, env))
+      JudgedByFile(row, ports, s, env, chain);
+    else
+      return probe::DeferToThePlatform(ctx, std::move(row), {ports.source, ports.resolve, ports.run},
+                                       probe::LibcurlBuilds(), in.on_path ? in.instance : "", "git",
+                                       std::string(kNoBackend));
   } else {
-    row.NotAssessed = kNoBackend;
+    row.not_assessed = kNoBackend;
   }
   return row;
 }
@@ -176,14 +218,15 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Enviro
 
 trust::Probe Probe(Ports ports, Environment env) {
   return [ports = std::move(ports), env = std::move(env)](
-             const Context& ctx, const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
+             const Context& ctx,
+             const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
     std::vector<report::TrustStore> rows;
     for (const auto& in : Find(ports)) {
-      auto settings = ReadSettings(ports.Source, env, in.SystemConfig);
+      auto settings = ReadSettings(ports.source, env, in.system_config);
       auto row = StoreFor(ctx, ports, env, in, settings, chain);
-      bool on_path = in.OnPath;
-      for (const auto& dir : ports.PathDirs) on_path = on_path || probe::SameOrInside(dir, in.Root);
-      row.SelectedBy = on_path ? std::vector<std::string>{"PATH"} : std::vector<std::string>{};
+      bool on_path = in.on_path;
+      for (const auto& dir : ports.path_dirs) on_path = on_path || probe::SameOrInside(dir, in.root);
+      row.selected_by = on_path ? std::vector<std::string>{"PATH"} : std::vector<std::string>{};
       rows.push_back(std::move(row));
     }
     return rows;

@@ -22,15 +22,15 @@ struct Var {
 };
 
 struct Environment {
-  std::string Platform;
-  Var CAInfo, CAPath;  // GIT_SSL_CAINFO, GIT_SSL_CAPATH
-  bool NoVerify = false;  // GIT_SSL_NO_VERIFY set at all
-  Var Home, HomeDrive, HomePath, UserProfile, SystemRoot;
-  std::string XDGConfigHome;
-  Var GlobalConfig, SystemConfig, NoSystem;
-  std::vector<std::pair<std::string, std::string>> Commands;  // the GIT_CONFIG_COUNT pairs
-  std::string CommandsBroken;
-  std::string Parameters;  // GIT_CONFIG_PARAMETERS
+  std::string platform;
+  Var ca_info, ca_path;    // GIT_SSL_CAINFO, GIT_SSL_CAPATH
+  bool no_verify = false;  // GIT_SSL_NO_VERIFY set at all
+  Var home, home_drive, home_path, user_profile, system_root;
+  std::string xdg_config_home;
+  Var global_config, system_config, no_system;
+  std::vector<std::pair<std::string, std::string>> commands;  // the GIT_CONFIG_COUNT pairs
+  std::string commands_broken;
+  std::string parameters;  // GIT_CONFIG_PARAMETERS
 };
 
 using Lookup = std::function<std::optional<std::string>(const std::string&)>;
@@ -42,18 +42,19 @@ struct Setting {
 };
 
 struct Settings {
-  Setting Backend, CAInfo, CAPath, Verify, UseCAInfo, CheckRevoke;
-  std::string Unreadable;
-  std::map<std::string, std::string> Conditional;  // decisive key's lower-case name ("" for an include failure)
+  Setting backend, ca_info, ca_path, verify, use_ca_info, check_revoke;
+  std::string unreadable;
+  std::map<std::string, std::string>
+      conditional;  // decisive key's lower-case name ("" for an include failure)
 };
 
 struct Ports {
-  file::Source Source;
-  file::Resolve Resolve;
-  std::vector<std::string> PathDirs;
-  probe::Runner Run;
-  probe::Lister Files;
-  std::function<report::Instant()> Clock;
+  file::Source source;
+  file::Resolve resolve;
+  std::vector<std::string> path_dirs;
+  probe::Runner run;
+  probe::Lister files;
+  std::function<report::Instant()> clock;
 };
 
 // git's configuration for one installation whose system file is system_config.

@@ -18,8 +18,8 @@ TEST(GitProbe, NothingNamedDefersToTheDistributionsBundle) {
                   {"/etc/ssl/certs/ca-certificates.crt", Pem(w.root)},
                   {"/var/lib/dpkg/info/git.list", "/usr/bin/git\n"}};
   auto row = w.Row();
-  ASSERT_TRUE(row.DefersTo);
-  EXPECT_EQ(row.DefersTo->Instance, "debian");
+  ASSERT_TRUE(row.defers_to);
+  EXPECT_EQ(row.defers_to->instance, "debian");
 }
 
 }  // namespace

@@ -20,12 +20,12 @@ std::string Summary(const Settings& s) {
   auto add = [&](const char* name, const Setting& v) {
     if (v.set) out += std::string(out.empty() ? "" : " ") + name + "=" + v.value + "@" + v.level;
   };
-  add("backend", s.Backend);
-  add("cainfo", s.CAInfo);
-  add("capath", s.CAPath);
-  add("verify", s.Verify);
-  add("revoke", s.CheckRevoke);
-  if (!s.Unreadable.empty()) out += std::string(out.empty() ? "" : " ") + "unreadable: " + s.Unreadable;
+  add("backend", s.backend);
+  add("cainfo", s.ca_info);
+  add("capath", s.ca_path);
+  add("verify", s.verify);
+  add("revoke", s.check_revoke);
+  if (!s.unreadable.empty()) out += std::string(out.empty() ? "" : " ") + "unreadable: " + s.unreadable;
   return out;
 }
 
@@ -41,12 +41,13 @@ void Check(const SettingsCase& c) {
   SCOPED_TRACE(c.name);
   probe::fake::Files fs;
   fs.content = c.files;
-  fs.failing.emplace("/locked", Error::Of(file::ErrPermission, "open /locked: permission denied"));
+  fs.failing.emplace("/locked", Error::Of(file::kErrPermission, "open /locked: permission denied"));
   Lookup lookup = [&](const std::string& name) -> std::optional<std::string> {
     auto it = c.vars.find(name);
     return it == c.vars.end() ? std::nullopt : std::optional(it->second);
   };
-  EXPECT_EQ(Summary(ReadSettings(fs.Source(), EnvironmentFrom(lookup, c.platform), "/etc/gitconfig")), c.want);
+  EXPECT_EQ(Summary(ReadSettings(fs.Source(), EnvironmentFrom(lookup, c.platform), "/etc/gitconfig")),
+            c.want);
 }
 
 // system, then the XDG file, then ~/.gitconfig, then the command pairs: the last one read wins.
@@ -122,24 +123,28 @@ TEST(GitProbe, TheCAFileTheConfigurationNames) {
                   {"/home/u/inc/ca.inc", "[http]\n sslCAInfo = ~/ca.pem\n"},
                   {"/home/u/ca.pem", Pem(w.root)}};
   auto row = w.Row();
-  EXPECT_EQ(Slashed(row.Instance), "/usr/bin/git");
-  EXPECT_EQ(row.Backend, "");
-  EXPECT_EQ(row.StoreForm, report::FormFile);
-  EXPECT_EQ(Slashed(row.StorePath), "/home/u/ca.pem");
-  EXPECT_EQ(row.TrustsPresentedChain, true);
-  EXPECT_EQ(*row.SelectedBy, std::vector<std::string>{"PATH"});
+  EXPECT_EQ(Slashed(row.instance), "/usr/bin/git");
+  EXPECT_EQ(row.backend, "");
+  EXPECT_EQ(row.store_form, report::kFormFile);
+  EXPECT_EQ(Slashed(row.store_path), "/home/u/ca.pem");
+  EXPECT_EQ(row.trusts_presented_chain, true);
+  EXPECT_EQ(*row.selected_by, std::vector<std::string>{"PATH"});
 
   // The environment's file wins over the configuration's.
   w.vars["GIT_SSL_CAINFO"] = "/other.pem";
   w.fs.content["/other.pem"] = Pem(Make({"/CN=Other", {}, 2, 9, CAExtensions()}));
   row = w.Row();
-  EXPECT_EQ(Slashed(row.StorePath), "/other.pem");
-  EXPECT_EQ(row.TrustsPresentedChain, false);
-  EXPECT_EQ(row.TrustFailure, report::FailureUnknownAuthority);
+  EXPECT_EQ(Slashed(row.store_path), "/other.pem");
+  EXPECT_EQ(row.trusts_presented_chain, false);
+  EXPECT_EQ(row.trust_failure, report::kFailureUnknownAuthority);
 
   // The command pairs come last and win.
-  w.vars.insert({{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "HTTP.sslBackend"}, {"GIT_CONFIG_VALUE_0", "schannel"}});
-  EXPECT_EQ(w.Row().NotAssessed, "http.sslBackend is schannel at the command level, a backend libcurl has only on Windows, so git stops before it connects");
+  w.vars.insert({{"GIT_CONFIG_COUNT", "1"},
+                 {"GIT_CONFIG_KEY_0", "HTTP.sslBackend"},
+                 {"GIT_CONFIG_VALUE_0", "schannel"}});
+  EXPECT_EQ(
+      w.Row().not_assessed,
+      "http.sslBackend is schannel at the command level, a backend libcurl has only on Windows, so git stops before it connects");
 }
 
 TEST(GitProbe, WhatLeavesTheRowOpen) {
@@ -192,8 +197,8 @@ TEST(GitProbe, WhatLeavesTheRowOpen) {
     w.fs.content = c.files;
     w.vars.insert(c.vars.begin(), c.vars.end());
     auto row = w.Row();
-    EXPECT_EQ(Slashed(row.NotAssessed), c.want);  // the system file is found by a path the host spells
-    EXPECT_FALSE(row.TrustsPresentedChain);
+    EXPECT_EQ(Slashed(row.not_assessed), c.want);  // the system file is found by a path the host spells
+    EXPECT_FALSE(row.trusts_presented_chain);
   }
 }
 

@@ -22,7 +22,8 @@ inline std::string Slashed(std::string path) {
 
 struct World {
   probe::mint::Minted root = probe::mint::Make({"/CN=Git Root", {}, 2, 1, probe::mint::CAExtensions()});
-  probe::mint::Minted leaf = probe::mint::Make({"/CN=leaf.test", {}, 2, 3, probe::mint::LeafExtensions()}, &root);
+  probe::mint::Minted leaf =
+      probe::mint::Make({"/CN=leaf.test", {}, 2, 3, probe::mint::LeafExtensions()}, &root);
   probe::fake::Files fs;
   std::map<std::string, std::string> vars{{"HOME", "/home/u"}};
   std::string platform = "linux";  // whose git the configuration is read as
@@ -34,13 +35,19 @@ struct World {
       return it == vars.end() ? std::nullopt : std::optional(it->second);
     };
     file::Source source = [this](const std::string& p) { return fs.Source()(Slashed(p)); };
-    probe::Lister list = [this](const std::string& dir, std::size_t max) { return fs.List()(Slashed(dir), max); };
-    Ports ports{source, [](const std::string& p) -> Result<std::string> { return p; }, {"/usr/bin"},
-                [](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
-                  return Fail("git is never run");
-                },
-                list, [] { return std::chrono::system_clock::now(); }};
-    auto rows = Probe(ports, EnvironmentFrom(lookup, platform))(Context::Background(), {probe::mint::Der(leaf)});
+    probe::Lister list = [this](const std::string& dir, std::size_t max) {
+      return fs.List()(Slashed(dir), max);
+    };
+    Ports ports{
+        source,
+        [](const std::string& p) -> Result<std::string> { return p; },
+        {"/usr/bin"},
+        [](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
+          return Fail("git is never run");
+        },
+        list,
+        [] { return std::chrono::system_clock::now(); }};
+    auto rows = Probe(ports, EnvironmentFrom(lookup, platform))(Context(), {probe::mint::Der(leaf)});
     EXPECT_TRUE(rows && rows->size() == 1);
     return rows && !rows->empty() ? rows->front() : report::TrustStore{};
   }

@@ -16,34 +16,33 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Seen {
-  std::string version, suiteName, alpn;
+  std::string version, suite_name, alpn;
   unsigned suite = 0;
 };
 
-std::string field(const std::string& text, const std::string& pattern) {
+std::string Field(const std::string& text, const std::string& pattern) {
   std::smatch m;
   return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "";
 }
 
 // What s_client says of one handshake, its suite looked up in the openssl command's own table.
-Seen sClient(int port) {
+Seen SClient(int port) {
   auto out =
       fixture::Shell(
-          "timeout 10 openssl s_client -connect 127.0.0.1:\"$1\" -servername localhost -alpn h2,http/1.1 "
-          "</dev/null 2>/dev/null",
+          "timeout 10 openssl s_client -connect 127.0.0.1:\"$1\" -servername localhost -alpn h2,http/1.1 </dev/null 2>/dev/null",
           {std::to_string(port)})
           .out;
   Seen s;
-  s.version = field(out, R"(New, (TLSv1\.\d), Cipher is )");
+  s.version = Field(out, R"(New, (TLSv1\.\d), Cipher is )");
   s.version.replace(0, 4, "TLS ");  // the command's "TLSv1.3" is "TLS 1.3"
-  auto openSSLName = field(out, R"(Cipher is (\S+))");
-  s.alpn = field(out, R"(ALPN protocol: (\S+))");
+  auto open_ssl_name = Field(out, R"(Cipher is (\S+))");
+  s.alpn = Field(out, R"(ALPN protocol: (\S+))");
   auto table = fixture::Shell("openssl ciphers -V -stdname ALL", {}).out;
   std::smatch m;
-  std::regex row("0x([0-9A-F]{2}),0x([0-9A-F]{2}) - (\\S+) +- " + openSSLName + " ");
+  std::regex row("0x([0-9A-F]{2}),0x([0-9A-F]{2}) - (\\S+) +- " + open_ssl_name + " ");
   if (std::regex_search(table, m, row)) {
     s.suite = static_cast<unsigned>(std::stoul(m[1].str() + m[2].str(), nullptr, 16));
-    s.suiteName = m[3];
+    s.suite_name = m[3];
   }
   return s;
 }
@@ -60,17 +59,17 @@ TEST(Agree, WithTheOpenSSLCommand) {
     fixture::Server server(fixture::TLSServe(std::shared_ptr<SSL_CTX>(std::move(ctx))));
     ASSERT_NE(server.Port(), 0);
 
-    auto [limit, cancel] = Context::WithTimeout(Context::Background(), 10s);
+    ScopedContext limit{Context(), 10s};
     auto ours = Shake([](const std::string&) -> lv::Result<void> { return {}; })(limit, "127.0.0.1",
                                                                                  server.Port(), "localhost");
-    cancel();
+    limit.Cancel();
     ASSERT_TRUE(ours.has_value()) << ours.error().Text();
-    Seen theirs = sClient(server.Port());
+    Seen theirs = SClient(server.Port());
     ASSERT_NE(theirs.suite, 0u) << "the openssl command gave no suite";
-    EXPECT_EQ(ours->Version, theirs.version);
-    EXPECT_EQ(ours->CipherSuite, theirs.suite);
-    EXPECT_EQ(ours->CipherSuiteName, theirs.suiteName);
-    EXPECT_EQ(ours->Protocol, theirs.alpn);
+    EXPECT_EQ(ours->version, theirs.version);
+    EXPECT_EQ(ours->cipher_suite, theirs.suite);
+    EXPECT_EQ(ours->cipher_suite_name, theirs.suite_name);
+    EXPECT_EQ(ours->protocol, theirs.alpn);
   }
 }
 

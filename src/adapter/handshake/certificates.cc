@@ -22,7 +22,7 @@ using Names = std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)>;
 // Wildcards only as a whole left-most label, and never the common name: that is the next step's.
 constexpr unsigned kHostFlags = X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS;
 
-report::CertificateTime timeOf(const ASN1_TIME* t) {
+report::CertificateTime TimeOf(const ASN1_TIME* t) {
   std::tm tm{};
   if (t == nullptr || ASN1_TIME_to_tm(t, &tm) != 1) return {};
   using namespace std::chrono;
@@ -31,7 +31,7 @@ report::CertificateTime timeOf(const ASN1_TIME* t) {
   return day + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
 }
 
-std::string addressText(const ASN1_OCTET_STRING* ip) {
+std::string AddressText(const ASN1_OCTET_STRING* ip) {
   const unsigned char* b = ASN1_STRING_get0_data(ip);
   int n = ASN1_STRING_length(ip);
   netaddr::IP addr;
@@ -47,7 +47,7 @@ std::string addressText(const ASN1_OCTET_STRING* ip) {
   return netaddr::String(addr);
 }
 
-void readAltNames(const X509& cert, Certificate& c) {
+void ReadAltNames(const X509& cert, Certificate& c) {
   Names names(static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(&cert, NID_subject_alt_name, nullptr, nullptr)),
               GENERAL_NAMES_free);
   if (!names) return;
@@ -55,14 +55,15 @@ void readAltNames(const X509& cert, Certificate& c) {
     const GENERAL_NAME* g = sk_GENERAL_NAME_value(names.get(), i);
     if (g->type == GEN_DNS) {
       const auto* s = g->d.dNSName;
-      c.DNSNames.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s));
+      c.dns_names.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                               ASN1_STRING_length(s));
     } else if (g->type == GEN_IPADD) {
-      if (auto text = addressText(g->d.iPAddress); !text.empty()) c.IPAddresses.push_back(std::move(text));
+      if (auto text = AddressText(g->d.iPAddress); !text.empty()) c.ip_addresses.push_back(std::move(text));
     }
   }
 }
 
-bool isCA(const X509& cert) {
+bool IsCa(const X509& cert) {
   auto* bc =
       static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(&cert, NID_basic_constraints, nullptr, nullptr));
   bool ca = bc != nullptr && bc->ca != 0;
@@ -70,7 +71,7 @@ bool isCA(const X509& cert) {
   return ca;
 }
 
-Bytes derOf(const X509& cert) {
+Bytes DerOf(const X509& cert) {
   unsigned char* out = nullptr;
   int n = i2d_X509(&cert, &out);
   if (n <= 0) return {};
@@ -79,21 +80,21 @@ Bytes derOf(const X509& cert) {
   return der;
 }
 
-Certificate summarise(const X509& cert) {
+Certificate Summarise(const X509& cert) {
   Certificate c;
-  c.Subject = certfacts::NameText(*X509_get_subject_name(&cert));
-  c.Issuer = certfacts::NameText(*X509_get_issuer_name(&cert));
-  c.NotBefore = timeOf(X509_get0_notBefore(&cert));
-  c.NotAfter = timeOf(X509_get0_notAfter(&cert));
-  c.Raw = derOf(cert);
-  c.FingerprintSHA256 = certfacts::FingerprintSHA256(c.Raw);
-  readAltNames(cert, c);
-  c.IsCA = isCA(cert);
-  c.SelfSigned = certfacts::SelfSigned(cert);
+  c.subject = certfacts::NameText(*X509_get_subject_name(&cert));
+  c.issuer = certfacts::NameText(*X509_get_issuer_name(&cert));
+  c.not_before = TimeOf(X509_get0_notBefore(&cert));
+  c.not_after = TimeOf(X509_get0_notAfter(&cert));
+  c.raw = DerOf(cert);
+  c.fingerprint_sh_a256 = certfacts::FingerprintSHA256(c.raw);
+  ReadAltNames(cert, c);
+  c.is_ca = IsCa(cert);
+  c.self_signed = certfacts::SelfSigned(cert);
   return c;
 }
 
-bool covers(X509* leaf, const std::string& name, unsigned flags) {
+bool Covers(X509* leaf, const std::string& name, unsigned flags) {
   if (auto ip = netaddr::ParseIP(name)) {
     // An IPv4-mapped address is its IPv4 address, and a certificate names that one.
     if (netaddr::IsMapped(*ip)) ip->v4 = true;
@@ -104,27 +105,27 @@ bool covers(X509* leaf, const std::string& name, unsigned flags) {
 
 }  // namespace
 
-std::vector<Certificate> certificates(const STACK_OF(X509) & chain) {
+std::vector<Certificate> Certificates(const STACK_OF(X509) & chain) {
   std::vector<Certificate> out;
   int n = sk_X509_num(&chain);
-  for (int i = 0; i < n; ++i) out.push_back(summarise(*sk_X509_value(&chain, i)));
+  for (int i = 0; i < n; ++i) out.push_back(Summarise(*sk_X509_value(&chain, i)));
   if (n > 0) {
     const X509& leaf = *sk_X509_value(&chain, 0);
-    for (int i = 1; i < n && !out[0].IssuerSent; ++i)
-      out[0].IssuerSent = certfacts::IssuedBy(leaf, *sk_X509_value(&chain, i));
+    for (int i = 1; i < n && !out[0].issuer_sent; ++i)
+      out[0].issuer_sent = certfacts::IssuedBy(leaf, *sk_X509_value(&chain, i));
   }
   return out;
 }
 
-NameMatch nameMatch(const STACK_OF(X509) & chain, const std::string& name) {
-  if (sk_X509_num(&chain) == 0 || name.empty()) return NameUnchecked;
+NameMatch MatchName(const STACK_OF(X509) & chain, const std::string& name) {
+  if (sk_X509_num(&chain) == 0 || name.empty()) return kNameUnchecked;
   X509* leaf = sk_X509_value(&chain, 0);
-  if (covers(leaf, name, kHostFlags | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT)) return NameCovered;
-  bool hasAltNames = X509_get_ext_by_NID(leaf, NID_subject_alt_name, -1) >= 0;
-  bool hasCommonName = X509_NAME_get_index_by_NID(X509_get_subject_name(leaf), NID_commonName, -1) >= 0;
-  if (hasAltNames || !hasCommonName) return NameNotCovered;
+  if (Covers(leaf, name, kHostFlags | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT)) return kNameCovered;
+  bool has_alt_names = X509_get_ext_by_NID(leaf, NID_subject_alt_name, -1) >= 0;
+  bool has_common_name = X509_NAME_get_index_by_NID(X509_get_subject_name(leaf), NID_commonName, -1) >= 0;
+  if (has_alt_names || !has_common_name) return kNameNotCovered;
   // Without a subjectAltName the library's check reads the common name as the one DNS name.
-  return covers(leaf, name, kHostFlags) ? NameInCommonNameOnly : NameNotCovered;
+  return Covers(leaf, name, kHostFlags) ? kNameInCommonNameOnly : kNameNotCovered;
 }
 
 }  // namespace lv::handshake::live

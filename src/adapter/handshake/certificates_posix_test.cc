@@ -14,37 +14,37 @@ TEST(Certificates, NameMatch) {
     NameMatch want;
   };
   const std::vector<Case> cases{
-      {"leaf", "localhost", NameCovered},
-      {"leaf", "www.lab.test", NameCovered},
-      {"leaf", "a.b.lab.test", NameNotCovered},  // a wildcard covers one label
-      {"leaf", "127.0.0.1", NameCovered},
-      {"leaf", "::1", NameCovered},
-      {"leaf", "192.0.2.1", NameNotCovered},
-      {"leaf", "", NameUnchecked},
-      {"cnonly", "localhost", NameInCommonNameOnly},
-      {"cnonly", "other.test", NameNotCovered},
-      {"cnonly", "127.0.0.1", NameNotCovered},
-      {"wildcn", "www.lab.test", NameInCommonNameOnly},
+      {"leaf", "localhost", kNameCovered},
+      {"leaf", "www.lab.test", kNameCovered},
+      {"leaf", "a.b.lab.test", kNameNotCovered},  // a wildcard covers one label
+      {"leaf", "127.0.0.1", kNameCovered},
+      {"leaf", "::1", kNameCovered},
+      {"leaf", "192.0.2.1", kNameNotCovered},
+      {"leaf", "", kNameUnchecked},
+      {"cnonly", "localhost", kNameInCommonNameOnly},
+      {"cnonly", "other.test", kNameNotCovered},
+      {"cnonly", "127.0.0.1", kNameNotCovered},
+      {"wildcn", "www.lab.test", kNameInCommonNameOnly},
       {"ipsan", "localhost",
-       NameNotCovered},  // a subjectAltName without the name: the common name is not read
-      {"ipsan", "127.0.0.1", NameCovered},
+       kNameNotCovered},  // a subjectAltName without the name: the common name is not read
+      {"ipsan", "127.0.0.1", kNameCovered},
       // An IPv4-mapped literal is judged as the IPv4 address it stands for, however written.
-      {"ipsan", "::ffff:127.0.0.1", NameCovered},
-      {"ipsan", "::ffff:7f00:1", NameCovered},
-      {"ipsan", "::ffff:127.0.0.2", NameNotCovered},
+      {"ipsan", "::ffff:127.0.0.1", kNameCovered},
+      {"ipsan", "::ffff:7f00:1", kNameCovered},
+      {"ipsan", "::ffff:127.0.0.2", kNameNotCovered},
   };
   for (const auto& c : cases) {
     auto chain = fixture::Load(*pki, {c.leaf});
-    EXPECT_EQ(nameMatch(*chain, c.name), c.want) << c.leaf << " for " << c.name;
+    EXPECT_EQ(MatchName(*chain, c.name), c.want) << c.leaf << " for " << c.name;
   }
-  EXPECT_EQ(nameMatch(*fixture::Load(*pki, {}), "localhost"), NameUnchecked);
+  EXPECT_EQ(MatchName(*fixture::Load(*pki, {}), "localhost"), kNameUnchecked);
 }
 
 TEST(Certificates, IssuerSentAndSelfSigned) {
   LV_NEED_LOCALHOST_PKI(pki);
   struct Case {
     std::vector<std::string> chain;
-    bool issuerSent;
+    bool issuer_sent;
   };
   const std::vector<Case> cases{
       {{"leaf", "inter", "root"}, true}, {{"leaf", "root", "inter"}, true},  // out of order still counts
@@ -52,12 +52,12 @@ TEST(Certificates, IssuerSentAndSelfSigned) {
       {{"leaf", "root"}, false},         {{"leaf"}, false},
   };
   for (const auto& c : cases) {
-    auto certs = certificates(*fixture::Load(*pki, c.chain));
+    auto certs = Certificates(*fixture::Load(*pki, c.chain));
     ASSERT_EQ(certs.size(), c.chain.size());
-    EXPECT_EQ(certs[0].IssuerSent, c.issuerSent) << c.chain.size() << " " << c.chain.back();
-    for (std::size_t i = 1; i < certs.size(); ++i) EXPECT_FALSE(certs[i].IssuerSent);
+    EXPECT_EQ(certs[0].issuer_sent, c.issuer_sent) << c.chain.size() << " " << c.chain.back();
+    for (std::size_t i = 1; i < certs.size(); ++i) EXPECT_FALSE(certs[i].issuer_sent);
     for (std::size_t i = 0; i < certs.size(); ++i)
-      EXPECT_EQ(certs[i].SelfSigned, c.chain[i] == "root" || c.chain[i] == "impostor");
+      EXPECT_EQ(certs[i].self_signed, c.chain[i] == "root" || c.chain[i] == "impostor");
   }
 }
 

@@ -23,7 +23,7 @@ constexpr std::array<int, 7> kNotOurRefusal{
     SSL_R_UNEXPECTED_EOF_WHILE_READING,
 };
 
-bool fromPeerOrNetwork(unsigned long code) {
+bool FromPeerOrNetwork(unsigned long code) {
   if (ERR_GET_LIB(code) == ERR_LIB_SYS) return true;
   if (ERR_GET_LIB(code) != ERR_LIB_SSL) return false;
   int reason = ERR_GET_REASON(code);
@@ -31,7 +31,7 @@ bool fromPeerOrNetwork(unsigned long code) {
   return std::ranges::find(kNotOurRefusal, reason) != kNotOurRefusal.end();
 }
 
-std::string wordsOf(const Stop& stop) {
+std::string WordsOf(const Stop& stop) {
   for (unsigned long code : stop.codes) {
     if (const char* reason = ERR_reason_error_string(code)) return reason;
   }
@@ -40,26 +40,26 @@ std::string wordsOf(const Stop& stop) {
 
 }  // namespace
 
-Stop TakeStop(int sslError, int sysErrno) {
-  Stop stop{sslError, sysErrno, {}};
+Stop TakeStop(int ssl_error, int sys_errno) {
+  Stop stop{ssl_error, sys_errno, {}};
   while (unsigned long code = ERR_get_error()) stop.codes.push_back(code);
   return stop;
 }
 
-bool endedHere(const Stop& stop) {
+bool WasEndedHere(const Stop& stop) {
   // SSL_ERROR_SYSCALL is a failed read or write or a stream that ended; ZERO_RETURN a clean close.
-  if (stop.sslError != SSL_ERROR_SSL) return false;
-  return std::ranges::none_of(stop.codes, fromPeerOrNetwork);
+  if (stop.ssl_error != SSL_ERROR_SSL) return false;
+  return std::ranges::none_of(stop.codes, FromPeerOrNetwork);
 }
 
-Error failure(const Context& ctx, const Stop& stop, bool certificatesRead) {
-  const ErrorId* network = stop.sysErrno != 0 ? tcp::live::ErrorKind(stop.sysErrno) : nullptr;
-  if (ctx.Done() || network == &tcp::ErrTimeout) return Error::Of(ErrTimeout);
-  if (certificatesRead || !endedHere(stop)) return Error::Of(ErrRejected);
-  return Ended(bounded(wordsOf(stop)));
+Error Failure(const Context& ctx, const Stop& stop, bool certificates_read) {
+  const ErrorId* network = stop.sys_errno != 0 ? tcp::live::ErrorKind(stop.sys_errno) : nullptr;
+  if (ctx.Done() || network == &tcp::kErrTimeout) return Error::Of(kErrTimeout);
+  if (certificates_read || !WasEndedHere(stop)) return Error::Of(kErrRejected);
+  return Ended(Bounded(WordsOf(stop)));
 }
 
-std::string bounded(std::string_view words) {
+std::string Bounded(std::string_view words) {
   if (words.size() <= kMostBytes) return std::string(words);
   std::size_t cut = kMostBytes;
   while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;

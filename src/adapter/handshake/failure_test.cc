@@ -18,7 +18,7 @@ constexpr int kTimedOut = 10060;  // WSAETIMEDOUT
 constexpr int kTimedOut = ETIMEDOUT;
 #endif
 
-unsigned long ssl(int reason) {
+unsigned long Ssl(int reason) {
   return ERR_PACK(ERR_LIB_SSL, 0, reason);
 }
 
@@ -27,60 +27,64 @@ TEST(Failure, WhoEndedIt) {
     std::string name;
     Stop stop;
     bool read;
-    bool deadlinePassed;
+    bool deadline_passed;
     const ErrorId* want;  // nullptr: EndedHere
   };
   const std::vector<Case> cases{
       {"our library refused the server's version",
-       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNSUPPORTED_PROTOCOL)}},
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_R_UNSUPPORTED_PROTOCOL)}},
        false,
        false,
        nullptr},
       {"the same refusal once certificates arrived",
-       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNSUPPORTED_PROTOCOL)}},
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_R_UNSUPPORTED_PROTOCOL)}},
        true,
        false,
-       &ErrRejected},
+       &kErrRejected},
       {"an alert from the server",
-       {SSL_ERROR_SSL, 0, {ssl(SSL_AD_REASON_OFFSET + SSL_AD_HANDSHAKE_FAILURE)}},
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_AD_REASON_OFFSET + SSL_AD_HANDSHAKE_FAILURE)}},
        false,
        false,
-       &ErrRejected},
-      {"not a TLS record", {SSL_ERROR_SSL, 0, {ssl(SSL_R_WRONG_VERSION_NUMBER)}}, false, false, &ErrRejected},
+       &kErrRejected},
+      {"not a TLS record",
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_R_WRONG_VERSION_NUMBER)}},
+       false,
+       false,
+       &kErrRejected},
       {"a record too long",
-       {SSL_ERROR_SSL, 0, {ssl(SSL_R_PACKET_LENGTH_TOO_LONG)}},
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_R_PACKET_LENGTH_TOO_LONG)}},
        false,
        false,
-       &ErrRejected},
+       &kErrRejected},
       {"stream ended mid-handshake",
-       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNEXPECTED_EOF_WHILE_READING)}},
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_R_UNEXPECTED_EOF_WHILE_READING)}},
        false,
        false,
-       &ErrRejected},
+       &kErrRejected},
       {"a system error under the library",
-       {SSL_ERROR_SSL, 0, {ssl(SSL_R_UNSUPPORTED_PROTOCOL), ERR_PACK(ERR_LIB_SYS, 0, ECONNRESET)}},
+       {SSL_ERROR_SSL, 0, {Ssl(SSL_R_UNSUPPORTED_PROTOCOL), ERR_PACK(ERR_LIB_SYS, 0, ECONNRESET)}},
        false,
        false,
-       &ErrRejected},
-      {"a failed read", {SSL_ERROR_SYSCALL, ECONNRESET, {}}, false, false, &ErrRejected},
-      {"a clean close", {SSL_ERROR_ZERO_RETURN, 0, {}}, false, false, &ErrRejected},
-      {"the network timed out", {SSL_ERROR_SYSCALL, kTimedOut, {}}, false, false, &ErrTimeout},
-      {"the deadline passed", {SSL_ERROR_WANT_READ, 0, {}}, true, true, &ErrTimeout},
+       &kErrRejected},
+      {"a failed read", {SSL_ERROR_SYSCALL, ECONNRESET, {}}, false, false, &kErrRejected},
+      {"a clean close", {SSL_ERROR_ZERO_RETURN, 0, {}}, false, false, &kErrRejected},
+      {"the network timed out", {SSL_ERROR_SYSCALL, kTimedOut, {}}, false, false, &kErrTimeout},
+      {"the deadline passed", {SSL_ERROR_WANT_READ, 0, {}}, true, true, &kErrTimeout},
   };
   OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS, nullptr);  // the words come from the library's table
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto [ctx, cancel] = Context::WithCancel(Context::Background());
-    if (c.deadlinePassed) cancel();
-    Error err = failure(ctx, c.stop, c.read);
-    cancel();
+    ScopedContext ctx{Context()};
+    if (c.deadline_passed) ctx.Cancel();
+    Error err = Failure(ctx, c.stop, c.read);
+    ctx.Cancel();
     if (c.want) {
       EXPECT_TRUE(err.Is(*c.want)) << err.Text();
       continue;
     }
     const auto* ended = err.As<EndedHere>();
     ASSERT_NE(ended, nullptr) << err.Text();
-    EXPECT_EQ(ended->Words, "unsupported protocol");
+    EXPECT_EQ(ended->words, "unsupported protocol");
   }
 }
 
@@ -97,7 +101,7 @@ TEST(Failure, BoundedWords) {
       {"a character ending at byte 240", std::string(238, 'a') + e + "tail",
        std::string(238, 'a') + e + "..."},
   };
-  for (const auto& c : cases) EXPECT_EQ(bounded(c.in), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Bounded(c.in), c.want) << c.name;
 }
 
 }  // namespace

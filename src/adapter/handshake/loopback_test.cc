@@ -23,7 +23,7 @@ using fixture::SocketHandle;
 
 // A server context of `method` presenting a self-signed P-256 certificate for localhost and
 // 127.0.0.1, then tuned.
-std::shared_ptr<SSL_CTX> selfSigned(const SSL_METHOD* method = TLS_server_method(),
+std::shared_ptr<SSL_CTX> SelfSigned(const SSL_METHOD* method = TLS_server_method(),
                                     const std::function<void(SSL_CTX*)>& tune = nullptr) {
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
   std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
@@ -51,23 +51,23 @@ std::shared_ptr<SSL_CTX> selfSigned(const SSL_METHOD* method = TLS_server_method
       SSL_CTX_use_PrivateKey(ctx.get(), key.get()) != 1) {
     return nullptr;
   }
-  SSL_CTX_set_alpn_select_cb(ctx.get(), fixture::selectALPN, nullptr);
+  SSL_CTX_set_alpn_select_cb(ctx.get(), fixture::SelectAlpn, nullptr);
   if (tune) tune(ctx.get());
   return ctx;
 }
 
-std::function<void(SocketHandle)> tlsServer(const SSL_METHOD* method = TLS_server_method(),
+std::function<void(SocketHandle)> TlsServer(const SSL_METHOD* method = TLS_server_method(),
                                             const std::function<void(SSL_CTX*)>& tune = nullptr) {
-  auto ctx = selfSigned(method, tune);
+  auto ctx = SelfSigned(method, tune);
   EXPECT_NE(ctx, nullptr) << "the server cannot present a certificate";
   return fixture::TLSServe(std::move(ctx));
 }
 
-void askForCertificate(SSL_CTX* ctx, int mode) {
+void AskForCertificate(SSL_CTX* ctx, int mode) {
   SSL_CTX_set_verify(ctx, mode, [](int, X509_STORE_CTX*) { return 1; });
 }
 
-void ignoreSigpipe() {
+void IgnoreSigpipe() {
 #if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);  // as the program does at entry
 #endif
@@ -76,51 +76,51 @@ void ignoreSigpipe() {
 const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { return {}; };
 
 TEST(Loopback, HandshakeAndFailureKinds) {
-  ignoreSigpipe();
+  IgnoreSigpipe();
   struct Case {
     std::string name;
     std::function<void(SocketHandle)> serve;
-    dial::Permission mayReach;
+    dial::Permission may_reach;
     std::chrono::milliseconds limit;
     const ErrorId* want;  // nullptr and no words: completes
     std::string words;    // of an EndedHere
     bool requested = false;
   };
   auto tls12 = [](SSL_CTX* c) { SSL_CTX_set_max_proto_version(c, TLS1_2_VERSION); };
-  auto requireCertificate = [](SSL_CTX* c) {
-    askForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT);
+  auto require_certificate = [](SSL_CTX* c) {
+    AskForCertificate(c, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT);
   };
   // A fixed-version server answers the client hello with its own old hello instead of an alert.
   auto lowest = [](SSL_CTX* c) { SSL_CTX_set_security_level(c, 0); };
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  auto tls10 = tlsServer(TLSv1_server_method(), lowest);
-  auto tls11 = tlsServer(TLSv1_1_server_method(), lowest);
+  auto tls10 = TlsServer(TLSv1_server_method(), lowest);
+  auto tls11 = TlsServer(TLSv1_1_server_method(), lowest);
 #pragma GCC diagnostic pop
   const auto refuse = [](const std::string&) -> lv::Result<void> { return Fail("not here"); };
   // clang-format off
   const std::vector<Case> cases{
-      {"completes", tlsServer(), kAnywhere, 10s, nullptr, ""},
-      {"client certificate asked for, not required", tlsServer(TLS_server_method(), [](SSL_CTX* c) { askForCertificate(c, SSL_VERIFY_PEER); }), kAnywhere, 10s, nullptr, "", true},
-      {"client certificate required after the server's certificates", tlsServer(TLS_server_method(), [&](SSL_CTX* c) { tls12(c); requireCertificate(c); }), kAnywhere, 10s, &ErrRejected, ""},
+      {"completes", TlsServer(), kAnywhere, 10s, nullptr, ""},
+      {"client certificate asked for, not required", TlsServer(TLS_server_method(), [](SSL_CTX* c) { AskForCertificate(c, SSL_VERIFY_PEER); }), kAnywhere, 10s, nullptr, "", true},
+      {"client certificate required after the server's certificates", TlsServer(TLS_server_method(), [&](SSL_CTX* c) { tls12(c); require_certificate(c); }), kAnywhere, 10s, &kErrRejected, ""},
       // At TLS 1.3 the refusal comes after our handshake call has returned.
-      {"client certificate required, at TLS 1.3", tlsServer(TLS_server_method(), requireCertificate), kAnywhere, 10s, &ErrRejected, ""},
-      {"plain HTTP on the port", fixture::PlainHTTP, kAnywhere, 10s, &ErrRejected, ""},
+      {"client certificate required, at TLS 1.3", TlsServer(TLS_server_method(), require_certificate), kAnywhere, 10s, &kErrRejected, ""},
+      {"plain HTTP on the port", fixture::PlainHTTP, kAnywhere, 10s, &kErrRejected, ""},
       {"server speaks TLS 1.0 only", tls10, kAnywhere, 10s, nullptr, "unsupported protocol"},
       {"server speaks TLS 1.1 only", tls11, kAnywhere, 10s, nullptr, "unsupported protocol"},
-      {"server never answers", fixture::Silent, kAnywhere, 300ms, &ErrTimeout, ""},
-      {"refused by rule", fixture::Silent, refuse, 10s, &ErrRefusedByRule, ""},
-      {"no permission test at all", fixture::Silent, nullptr, 10s, &ErrRefusedByRule, ""},
+      {"server never answers", fixture::Silent, kAnywhere, 300ms, &kErrTimeout, ""},
+      {"refused by rule", fixture::Silent, refuse, 10s, &kErrRefusedByRule, ""},
+      {"no permission test at all", fixture::Silent, nullptr, 10s, &kErrRefusedByRule, ""},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Server server(c.serve);
     ASSERT_NE(server.Port(), 0);
-    auto [attempt, cancel] = Context::WithTimeout(Context::Background(), c.limit);
+    ScopedContext attempt{Context(), c.limit};
     auto started = Context::Clock::now();
-    auto p = Shake(c.mayReach)(attempt, "127.0.0.1", server.Port(), "localhost");
-    cancel();
+    auto p = Shake(c.may_reach)(attempt, "127.0.0.1", server.Port(), "localhost");
+    attempt.Cancel();
     EXPECT_LT(Context::Clock::now() - started, c.limit + 2s);
     if (c.want != nullptr || !c.words.empty()) {
       ASSERT_FALSE(p.has_value());
@@ -130,30 +130,30 @@ TEST(Loopback, HandshakeAndFailureKinds) {
       if (!c.words.empty()) {
         const auto* ended = p.error().As<EndedHere>();
         ASSERT_NE(ended, nullptr) << p.error().Text();
-        EXPECT_EQ(ended->Words, c.words);
+        EXPECT_EQ(ended->words, c.words);
       }
-      EXPECT_EQ(server.Accepted(), c.want == &ErrRefusedByRule ? 0 : 1);
+      EXPECT_EQ(server.Accepted(), c.want == &kErrRefusedByRule ? 0 : 1);
       continue;
     }
     ASSERT_TRUE(p.has_value()) << p.error().Text();
-    EXPECT_TRUE(p->Completed);
-    EXPECT_EQ(p->Version, "TLS 1.3");
-    EXPECT_EQ(p->Protocol, "h2");
-    EXPECT_EQ(p->ServerName, "localhost");
-    EXPECT_EQ(p->ClientCertificateRequested, c.requested);
-    ASSERT_EQ(p->Chain.size(), 1u);
-    EXPECT_EQ(p->Chain[0].Subject, "CN=localhost");
-    EXPECT_TRUE(p->Chain[0].SelfSigned);
-    EXPECT_EQ(p->Chain[0].IPAddresses, std::vector<std::string>{"127.0.0.1"});
-    EXPECT_EQ(p->Name, NameCovered);
+    EXPECT_TRUE(p->completed);
+    EXPECT_EQ(p->version, "TLS 1.3");
+    EXPECT_EQ(p->protocol, "h2");
+    EXPECT_EQ(p->server_name, "localhost");
+    EXPECT_EQ(p->client_certificate_requested, c.requested);
+    ASSERT_EQ(p->chain.size(), 1u);
+    EXPECT_EQ(p->chain[0].subject, "CN=localhost");
+    EXPECT_TRUE(p->chain[0].self_signed);
+    EXPECT_EQ(p->chain[0].ip_addresses, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(p->name, kNameCovered);
   }
 }
 
 // A name written with the root's trailing dot is sent and checked without it.
 TEST(Loopback, TrailingDotLeavesSNIAndNameCheck) {
-  ignoreSigpipe();
+  IgnoreSigpipe();
   auto sent = std::make_shared<std::string>();
-  auto recordSNI = [sent](SSL_CTX* c) {
+  auto record_sni = [sent](SSL_CTX* c) {
     SSL_CTX_set_tlsext_servername_arg(c, sent.get());
     SSL_CTX_set_tlsext_servername_callback(
         c, +[](SSL* ssl, int*, void* arg) {
@@ -162,28 +162,28 @@ TEST(Loopback, TrailingDotLeavesSNIAndNameCheck) {
           return SSL_TLSEXT_ERR_OK;
         });
   };
-  Server server(tlsServer(TLS_server_method(), recordSNI));
+  Server server(TlsServer(TLS_server_method(), record_sni));
   ASSERT_NE(server.Port(), 0);
-  auto [attempt, cancel] = Context::WithTimeout(Context::Background(), 10s);
+  ScopedContext attempt{Context(), 10s};
   auto p = Shake(kAnywhere)(attempt, "127.0.0.1", server.Port(), "localhost.");
-  cancel();
+  attempt.Cancel();
   ASSERT_TRUE(p.has_value()) << p.error().Text();
   EXPECT_EQ(*sent, "localhost");
-  EXPECT_EQ(p->ServerName, "localhost");
-  EXPECT_EQ(p->Name, NameCovered);
+  EXPECT_EQ(p->server_name, "localhost");
+  EXPECT_EQ(p->name, kNameCovered);
 }
 
 // A port with no listener: the connection is not opened, in the TCP layer's words.
 TEST(Loopback, ClosedPortIsNotOpened) {
   int port = Server([](SocketHandle) {}).Port();  // bound, then closed again
   ASSERT_NE(port, 0);
-  auto [attempt, cancel] = Context::WithTimeout(Context::Background(), 10s);
+  ScopedContext attempt{Context(), 10s};
   auto p = Shake(kAnywhere)(attempt, "127.0.0.1", port, "localhost");
-  cancel();
+  attempt.Cancel();
   ASSERT_FALSE(p.has_value());
   const auto* unopened = p.error().As<NotOpened>();
   ASSERT_NE(unopened, nullptr) << p.error().Text();
-  EXPECT_EQ(unopened->Words, "the connection was refused");
+  EXPECT_EQ(unopened->words, "the connection was refused");
 }
 
 }  // namespace

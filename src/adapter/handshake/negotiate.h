@@ -13,6 +13,6 @@ namespace lv::handshake::live {
 // Verification off (and the library's security level with it), TLS 1.2 at least, SNI for a name that
 // is not an address (without a trailing dot), ALPN h2 then http/1.1, an empty certificate when the
 // server asks for one. The socket stays the caller's.
-lv::Result<Presented> negotiate(const Context& ctx, dial::SocketHandle fd, const std::string& serverName);
+lv::Result<Presented> Negotiate(const Context& ctx, dial::SocketHandle fd, const std::string& server_name);
 
 }  // namespace lv::handshake::live

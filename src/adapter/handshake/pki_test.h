@@ -53,7 +53,7 @@ class Pki {
  public:
   // Null when the openssl command is not there; a failed generation fails the calling test.
   static const Pki* Get() {
-    static std::unique_ptr<Pki> pki = make();
+    static std::unique_ptr<Pki> pki = Make();
     return pki.get();
   }
   ~Pki() { std::filesystem::remove_all(dir_); }
@@ -61,7 +61,7 @@ class Pki {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
  private:
-  static std::unique_ptr<Pki> make() {
+  static std::unique_ptr<Pki> Make() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "lv-handshake-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
       ADD_FAILURE() << "no temporary folder";

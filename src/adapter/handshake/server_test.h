@@ -21,7 +21,7 @@ using CtxPtr = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
 using dial::SocketHandle;
 
 // The next connection, blocking, not inherited by children, with 5-second read and write limits.
-inline SocketHandle acceptLimited(SocketHandle listener) {
+inline SocketHandle AcceptLimited(SocketHandle listener) {
 #if defined(_WIN32)
   SocketHandle c = ::accept(listener, nullptr, nullptr);
   u_long off = 0;  // Windows hands on the listener's non-blocking mode
@@ -52,7 +52,7 @@ class Server {
       return;  // Port() stays 0
     }
     port_ = ntohs(a.sin_port);
-    thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
+    thread_ = std::jthread([this](std::stop_token stop) { Loop(stop); });
   }
   ~Server() {
     thread_ = {};  // asks the loop to stop and joins it
@@ -64,13 +64,13 @@ class Server {
   int Accepted() const { return accepted_; }
 
  private:
-  void loop(const std::stop_token& stop) {
+  void Loop(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
-      auto [slice, release] = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(50));
+      ScopedContext slice{Context(), std::chrono::milliseconds(50)};
       const bool pending = dial::WaitFd(slice, fd_, POLLIN).has_value();
-      release();
+      slice.Cancel();
       if (!pending) continue;
-      SocketHandle c = acceptLimited(fd_);
+      SocketHandle c = AcceptLimited(fd_);
       if (c == dial::kNoSocket) continue;
       ++accepted_;
       serve_(c);
@@ -102,11 +102,11 @@ inline void Silent(SocketHandle fd) {
 }
 
 // Chooses the first of the client's protocols that the server knows, h2 before http/1.1.
-inline int selectALPN(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in,
+inline int SelectAlpn(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in,
                       unsigned inlen, void*) {
-  static const unsigned char ours[] = "\x02h2\x08http/1.1";
+  static const unsigned char kOurs[] = "\x02h2\x08http/1.1";
   unsigned char* chosen = nullptr;
-  if (SSL_select_next_proto(&chosen, outlen, ours, sizeof ours - 1, in, inlen) != OPENSSL_NPN_NEGOTIATED)
+  if (SSL_select_next_proto(&chosen, outlen, kOurs, sizeof kOurs - 1, in, inlen) != OPENSSL_NPN_NEGOTIATED)
     return SSL_TLSEXT_ERR_NOACK;
   *out = chosen;
   return SSL_TLSEXT_ERR_OK;
@@ -114,16 +114,16 @@ inline int selectALPN(SSL*, const unsigned char** out, unsigned char* outlen, co
 
 // A server context presenting chainPem (leaf first) with keyPem; null when they cannot be loaded.
 // A security level of 0 lets it present keys and signatures the default level refuses.
-inline CtxPtr ServerContext(const SSL_METHOD* method, const std::string& chainPem, const std::string& keyPem,
-                            int securityLevel = -1) {
+inline CtxPtr ServerContext(const SSL_METHOD* method, const std::string& chain_pem,
+                            const std::string& key_pem, int security_level = -1) {
   CtxPtr ctx(SSL_CTX_new(method), SSL_CTX_free);
-  if (ctx && securityLevel >= 0) SSL_CTX_set_security_level(ctx.get(), securityLevel);
-  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), chainPem.c_str()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(ctx.get(), keyPem.c_str(), SSL_FILETYPE_PEM) != 1) {
+  if (ctx && security_level >= 0) SSL_CTX_set_security_level(ctx.get(), security_level);
+  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), chain_pem.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx.get(), key_pem.c_str(), SSL_FILETYPE_PEM) != 1) {
     ERR_clear_error();
     return CtxPtr(nullptr, SSL_CTX_free);
   }
-  SSL_CTX_set_alpn_select_cb(ctx.get(), selectALPN, nullptr);
+  SSL_CTX_set_alpn_select_cb(ctx.get(), SelectAlpn, nullptr);
   return ctx;
 }
 

@@ -7,14 +7,14 @@
 
 namespace lv::handshake::live {
 
-handshake::Shake Shake(dial::Permission mayReach) {
-  return [mayReach = std::move(mayReach)](const Context& ctx, const std::string& address, int port,
-                                          const std::string& serverName) -> lv::Result<Presented> {
+handshake::Shake Shake(dial::Permission may_reach) {
+  return [may_reach = std::move(may_reach)](const Context& ctx, const std::string& address, int port,
+                                            const std::string& server_name) -> lv::Result<Presented> {
     auto target = tcp::live::Target(address, port);
-    if (!mayReach || !target || !mayReach(*target)) return Fail(Error::Of(ErrRefusedByRule));
+    if (!may_reach || !target || !may_reach(*target)) return Fail(Error::Of(kErrRefusedByRule));
     auto sock = tcp::live::Dial(ctx, address, port);
     if (!sock) return Fail(Unopened(tcp::live::Classify(sock.error()).Text()));
-    return negotiate(ctx, (*sock)->Fd(), serverName);  // the socket closes as it goes
+    return Negotiate(ctx, (*sock)->Fd(), server_name);  // the socket closes as it goes
   };
 }
 

@@ -11,6 +11,6 @@ namespace lv::handshake::live {
 // be formed, or mayReach rejects them. Then fails with NotOpened, ErrTimeout, ErrRejected or EndedHere,
 // never with a half-filled record.
 // Writing to a peer that has gone raises SIGPIPE, which the program ignores from its start.
-handshake::Shake Shake(dial::Permission mayReach);
+handshake::Shake Shake(dial::Permission may_reach);
 
 }  // namespace lv::handshake::live

@@ -20,7 +20,7 @@ using fixture::Server;
 
 const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { return {}; };
 
-std::function<void(int)> tlsServer(const fixture::Pki& pki, const SSL_METHOD* method,
+std::function<void(int)> TlsServer(const fixture::Pki& pki, const SSL_METHOD* method,
                                    const std::function<void(SSL_CTX*)>& tune = nullptr,
                                    const std::string& leaf = "leaf") {
   auto ctx = fixture::ServerContext(method, pki.Path(leaf + "-chain.pem"), pki.Path(leaf + ".key"), 0);
@@ -36,40 +36,40 @@ class ShakeTest : public testing::Test {
 
 TEST_F(ShakeTest, PresentsTheWholeChain) {
   LV_NEED_LOCALHOST_PKI(pki);
-  Server server(tlsServer(*pki, TLS_server_method()));
+  Server server(TlsServer(*pki, TLS_server_method()));
   ASSERT_NE(server.Port(), 0);
   auto shake = Shake(kAnywhere);
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10s);
+  ScopedContext ctx{Context(), 10s};
   auto p = shake(ctx, "127.0.0.1", server.Port(), "localhost");
-  cancel();
+  ctx.Cancel();
   ASSERT_TRUE(p.has_value()) << p.error().Text();
-  EXPECT_TRUE(p->Completed);
-  EXPECT_EQ(p->Version, "TLS 1.3");
-  EXPECT_EQ(p->Protocol, "h2");
-  EXPECT_EQ(p->ServerName, "localhost");
-  EXPECT_FALSE(p->ClientCertificateRequested);
-  EXPECT_EQ(p->Name, NameCovered);
-  ASSERT_EQ(p->Chain.size(), 2u);
+  EXPECT_TRUE(p->completed);
+  EXPECT_EQ(p->version, "TLS 1.3");
+  EXPECT_EQ(p->protocol, "h2");
+  EXPECT_EQ(p->server_name, "localhost");
+  EXPECT_FALSE(p->client_certificate_requested);
+  EXPECT_EQ(p->name, kNameCovered);
+  ASSERT_EQ(p->chain.size(), 2u);
   auto files = fixture::Load(*pki, {"leaf", "inter"});
   for (int i = 0; i < 2; ++i) {
-    const auto& c = p->Chain[static_cast<std::size_t>(i)];
+    const auto& c = p->chain[static_cast<std::size_t>(i)];
     unsigned char* der = nullptr;
     int n = i2d_X509(sk_X509_value(files.get(), i), &der);
-    EXPECT_EQ(c.Raw, Bytes(der, der + n)) << i;
+    EXPECT_EQ(c.raw, Bytes(der, der + n)) << i;
     OPENSSL_free(der);
-    EXPECT_EQ(c.FingerprintSHA256.size(), 64u);
+    EXPECT_EQ(c.fingerprint_sh_a256.size(), 64u);
   }
-  const auto& leaf = p->Chain[0];
-  EXPECT_EQ(leaf.Subject, "CN=localhost");
-  EXPECT_EQ(leaf.Issuer, "CN=Lab Intermediate,O=Lab");
-  EXPECT_EQ(leaf.DNSNames, (std::vector<std::string>{"localhost", "*.lab.test"}));
-  EXPECT_EQ(leaf.IPAddresses, (std::vector<std::string>{"127.0.0.1", "::1"}));
-  EXPECT_FALSE(leaf.IsCA);
-  EXPECT_FALSE(leaf.SelfSigned);
-  EXPECT_TRUE(leaf.IssuerSent);
-  EXPECT_LT(leaf.NotBefore, leaf.NotAfter);
-  EXPECT_EQ(leaf.NotAfter - leaf.NotBefore, std::chrono::days(1));
-  EXPECT_TRUE(p->Chain[1].IsCA);
+  const auto& leaf = p->chain[0];
+  EXPECT_EQ(leaf.subject, "CN=localhost");
+  EXPECT_EQ(leaf.issuer, "CN=Lab Intermediate,O=Lab");
+  EXPECT_EQ(leaf.dns_names, (std::vector<std::string>{"localhost", "*.lab.test"}));
+  EXPECT_EQ(leaf.ip_addresses, (std::vector<std::string>{"127.0.0.1", "::1"}));
+  EXPECT_FALSE(leaf.is_ca);
+  EXPECT_FALSE(leaf.self_signed);
+  EXPECT_TRUE(leaf.issuer_sent);
+  EXPECT_LT(leaf.not_before, leaf.not_after);
+  EXPECT_EQ(leaf.not_after - leaf.not_before, std::chrono::days(1));
+  EXPECT_TRUE(p->chain[1].is_ca);
 }
 
 // What old servers do that the library's default security level refuses before any certificate is
@@ -97,14 +97,14 @@ TEST_F(ShakeTest, WeakServersAreDescribedNotRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Server server(tlsServer(*pki, TLS_server_method(), c.tune, "weak"));
+    Server server(TlsServer(*pki, TLS_server_method(), c.tune, "weak"));
     ASSERT_NE(server.Port(), 0);
-    auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 10s);
+    ScopedContext ctx{Context(), 10s};
     auto p = Shake(kAnywhere)(ctx, "127.0.0.1", server.Port(), "localhost");
-    cancel();
+    ctx.Cancel();
     ASSERT_TRUE(p.has_value()) << p.error().Text();
-    ASSERT_EQ(p->Chain.size(), 2u);
-    EXPECT_EQ(p->Name, NameCovered);
+    ASSERT_EQ(p->chain.size(), 2u);
+    EXPECT_EQ(p->name, kNameCovered);
   }
 }
 

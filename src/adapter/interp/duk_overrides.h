@@ -5,10 +5,10 @@
 #if defined(__cplusplus)
 extern "C" {
 #endif
-int lv_interp_expired(void *udata);
-double lv_interp_now(void *udata);
-double lv_interp_monotonic(void *udata);
-double lv_interp_random(void *udata);
+int lv_interp_expired(void* udata);
+double lv_interp_now(void* udata);
+double lv_interp_monotonic(void* udata);
+double lv_interp_random(void* udata);
 /* Per thread, read while a heap created on that thread runs. */
 extern __thread int lv_interp_callstack_limit;
 extern __thread int lv_interp_native_limit;
@@ -25,8 +25,8 @@ extern __thread int lv_interp_native_limit;
 #define DUK_USE_NATIVE_CALL_RECLIMIT lv_interp_native_limit
 
 #undef DUK_USE_DATE_GET_NOW
-#define DUK_USE_DATE_GET_NOW(ctx) lv_interp_now(((duk_hthread *) (ctx))->heap->heap_udata)
+#define DUK_USE_DATE_GET_NOW(ctx) lv_interp_now(((duk_hthread*)(ctx))->heap->heap_udata)
 #undef DUK_USE_GET_MONOTONIC_TIME
-#define DUK_USE_GET_MONOTONIC_TIME(ctx) lv_interp_monotonic(((duk_hthread *) (ctx))->heap->heap_udata)
+#define DUK_USE_GET_MONOTONIC_TIME(ctx) lv_interp_monotonic(((duk_hthread*)(ctx))->heap->heap_udata)
 #undef DUK_USE_GET_RANDOM_DOUBLE
 #define DUK_USE_GET_RANDOM_DOUBLE(udata) lv_interp_random(udata)

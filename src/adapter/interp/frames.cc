@@ -37,11 +37,11 @@ std::optional<Frame> ScriptFrame(std::string_view line) {
   if (colon == std::string_view::npos || colon + 1 == place.size()) return std::nullopt;
   std::string_view digits = place.substr(colon + 1);
   Frame f;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), f.Line);
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), f.line);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   std::string_view name = line.substr(0, open);
-  f.Function = name.empty() || name == "[anon]" ? "<anonymous>" : std::string(name);
-  f.Source = place.substr(0, colon);
+  f.function = name.empty() || name == "[anon]" ? "<anonymous>" : std::string(name);
+  f.source = place.substr(0, colon);
   return f;
 }
 

@@ -8,9 +8,9 @@
 namespace lv::interp {
 
 struct Frame {
-  std::string Function;  // "<anonymous>" when unnamed
-  std::string Source;
-  unsigned long Line = 0;
+  std::string function;  // "<anonymous>" when unnamed
+  std::string source;
+  unsigned long line = 0;
 };
 
 // The first frame of a script function in an error's stack text (native and internal frames skipped).

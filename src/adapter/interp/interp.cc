@@ -34,7 +34,9 @@ constexpr int kNativeSlack = 100;
 // Arguments a global function of the embedder reads; more are ignored.
 constexpr int kMaxArgs = 16;
 
-duk_context* C(void* ctx) { return static_cast<duk_context*>(ctx); }
+duk_context* C(void* ctx) {
+  return static_cast<duk_context*>(ctx);
+}
 
 Engine* EngineOf(duk_context* ctx) {
   duk_memory_functions funcs;
@@ -60,10 +62,10 @@ struct Engine::Hooks {
   // build the errors that carry the script out, instead of collecting garbage before every refusal.
   static bool Admit(Engine* e, std::size_t more) {
     const std::uint64_t now = e->in_use_.load(std::memory_order_relaxed);
-    std::uint64_t cap = e->options_.Ceiling;
-    if (e->Interrupted() == Limit::Memory) cap += cap / 4;
+    std::uint64_t cap = e->options_.ceiling;
+    if (e->Interrupted() == Limit::kMemory) cap += cap / 4;
     if (more > cap || now > cap - more) {
-      e->Interrupt(Limit::Memory);
+      e->Interrupt(Limit::kMemory);
       return false;
     }
     return true;
@@ -97,7 +99,8 @@ struct Engine::Hooks {
     auto* e = static_cast<Engine*>(udata);
     const std::size_t old = SizeOf(ptr);
     if (size > old && !Admit(e, size - old)) return nullptr;
-    auto* base = static_cast<unsigned char*>(std::realloc(static_cast<unsigned char*>(ptr) - kHead, size + kHead));
+    auto* base =
+        static_cast<unsigned char*>(std::realloc(static_cast<unsigned char*>(ptr) - kHead, size + kHead));
     if (base == nullptr) return nullptr;
     std::memcpy(base, &size, sizeof size);
     if (size > old) {
@@ -112,9 +115,9 @@ struct Engine::Hooks {
 
   static double Now(Engine* e) {
     e->used_clock_ = true;
-    if (e->options_.NowMs) {
+    if (e->options_.now_ms) {
       try {
-        return e->options_.NowMs();
+        return e->options_.now_ms();
       } catch (...) {
         return 0;
       }
@@ -144,12 +147,12 @@ struct Engine::Hooks {
         duk_size_t len = 0;
         if (duk_is_string(ctx, i)) {
           const char* s = duk_get_lstring(ctx, i, &len);
-          args[i].IsText = true;
-          args[i].Text.assign(s, len);
+          args[i].is_text = true;
+          args[i].text.assign(s, len);
         } else {
           const char* s = duk_get_lstring(ctx, text_at[i], &len);
-          if (s != nullptr) args[i].Text.assign(s, len);
-          args[i].Number = static_cast<std::int64_t>(duk_get_number(ctx, i));
+          if (s != nullptr) args[i].text.assign(s, len);
+          args[i].number = static_cast<std::int64_t>(duk_get_number(ctx, i));
         }
       }
       const auto which = static_cast<std::size_t>(duk_get_current_magic(ctx));
@@ -186,37 +189,41 @@ struct Engine::Hooks {
     }
     Compute(ctx, e, count, text_at);
     const Reply& r = e->pending_;
-    switch (r.Kind) {
-      case ReplyKind::Null:
+    switch (r.kind) {
+      case ReplyKind::kNull:
         duk_push_null(ctx);
         return 1;
-      case ReplyKind::Bool:
-        duk_push_boolean(ctx, r.Bool ? 1 : 0);
+      case ReplyKind::kBool:
+        duk_push_boolean(ctx, r.boolean ? 1 : 0);
         return 1;
-      case ReplyKind::Int:
-        duk_push_number(ctx, static_cast<double>(r.Int));
+      case ReplyKind::kInt:
+        duk_push_number(ctx, static_cast<double>(r.integer));
         return 1;
-      case ReplyKind::Text:
-        duk_push_lstring(ctx, r.Text.data(), r.Text.size());
+      case ReplyKind::kText:
+        duk_push_lstring(ctx, r.text.data(), r.text.size());
         return 1;
-      case ReplyKind::TypeError:
-        return duk_type_error(ctx, "%s", r.Text.c_str());
+      case ReplyKind::kTypeError:
+        return duk_type_error(ctx, "%s", r.text.c_str());
     }
     return 0;
   }
 };
 
 extern "C" int lv_interp_expired(void* udata) {
-  return static_cast<Engine*>(udata)->Interrupted() != Limit::None ? 1 : 0;
+  return static_cast<Engine*>(udata)->Interrupted() != Limit::kNone ? 1 : 0;
 }
-extern "C" double lv_interp_now(void* udata) { return Engine::Hooks::Now(static_cast<Engine*>(udata)); }
+extern "C" double lv_interp_now(void* udata) {
+  return Engine::Hooks::Now(static_cast<Engine*>(udata));
+}
 extern "C" double lv_interp_monotonic(void* udata) {
   // The monotonic clock stands still like the pinned one; reading it is reading the clock.
   auto* e = static_cast<Engine*>(udata);
   Engine::Hooks::Now(e);
   return 0;
 }
-extern "C" double lv_interp_random(void* udata) { return Engine::Hooks::Random(static_cast<Engine*>(udata)); }
+extern "C" double lv_interp_random(void* udata) {
+  return Engine::Hooks::Random(static_cast<Engine*>(udata));
+}
 
 namespace {
 
@@ -256,7 +263,8 @@ duk_ret_t DescribeUnsafe(duk_context* ctx, void*) {
   if (duk_is_error(ctx, 0) && duk_get_error_code(ctx, 0) == DUK_ERR_RANGE_ERROR) {
     duk_get_prop_string(ctx, 0, "message");
     const char* m = duk_get_string(ctx, -1);
-    overflow = m != nullptr && (std::strcmp(m, "callstack limit") == 0 || std::strcmp(m, "C stack depth limit") == 0);
+    overflow = m != nullptr &&
+               (std::strcmp(m, "callstack limit") == 0 || std::strcmp(m, "C stack depth limit") == 0);
     duk_pop(ctx);
   }
   duk_push_boolean(ctx, overflow ? 1 : 0);
@@ -331,8 +339,8 @@ Engine::Engine(Options options) : options_(std::move(options)), random_state_(0x
 
 std::unique_ptr<Engine> Engine::Create(Options options) {
   std::unique_ptr<Engine> e(new Engine(std::move(options)));
-  lv_interp_callstack_limit = e->options_.MaxStack;
-  lv_interp_native_limit = e->options_.MaxStack + kNativeSlack;
+  lv_interp_callstack_limit = e->options_.max_stack;
+  lv_interp_native_limit = e->options_.max_stack + kNativeSlack;
   duk_context* ctx = duk_create_heap(Hooks::Alloc, Hooks::Realloc, Hooks::Free, e.get(), Fatal);
   if (ctx == nullptr) return nullptr;
   e->ctx_ = ctx;
@@ -350,15 +358,19 @@ Engine::~Engine() {
 
 void Engine::Interrupt(Limit limit) {
   int none = 0;
-  if (limit_.compare_exchange_strong(none, static_cast<int>(limit)) && limit == Limit::Memory) {
+  if (limit_.compare_exchange_strong(none, static_cast<int>(limit)) && limit == Limit::kMemory) {
     std::int64_t never = 0;
     const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     g_memory_stopped.compare_exchange_strong(never, now == 0 ? 1 : now);
   }
 }
 
-std::uint64_t ProcessInUse() { return g_in_use.load(std::memory_order_relaxed); }
-std::int64_t MemoryStoppedAt() { return g_memory_stopped.load(); }
+std::uint64_t ProcessInUse() {
+  return g_in_use.load(std::memory_order_relaxed);
+}
+std::int64_t MemoryStoppedAt() {
+  return g_memory_stopped.load();
+}
 
 bool Engine::Define(const std::string& name, Native fn) {
   if (natives_.size() >= 0x7fff) return false;
@@ -375,18 +387,18 @@ namespace {
 // The failure left on top of the stack by a protected call that failed; pops it.
 Failure Classify(duk_context* ctx, Limit interrupted) {
   Failure f;
-  if (interrupted != Limit::None) {
+  if (interrupted != Limit::kNone) {
     duk_pop(ctx);
-    f.Kind = FailureKind::Interrupted;
-    f.Limit = interrupted;
+    f.kind = FailureKind::kInterrupted;
+    f.limit = interrupted;
     return f;
   }
   if (duk_safe_call(ctx, DescribeUnsafe, nullptr, 1, 3) != DUK_EXEC_SUCCESS) {
     // The error's own text form failed; the failure of that is what there is to say.
-    f.Kind = FailureKind::Thrown;
+    f.kind = FailureKind::kThrown;
     duk_pop_2(ctx);
     duk_safe_to_string(ctx, -1);
-    f.Description = TextAt(ctx, -1);
+    f.description = TextAt(ctx, -1);
     duk_pop(ctx);
     return f;
   }
@@ -395,14 +407,14 @@ Failure Classify(duk_context* ctx, Limit interrupted) {
   std::string stack = TextAt(ctx, -1);
   duk_pop_3(ctx);
   if (overflow) {
-    f.Kind = FailureKind::StackOverflow;
+    f.kind = FailureKind::kStackOverflow;
     return f;
   }
-  f.Kind = FailureKind::Thrown;
-  f.Description = std::move(text);
+  f.kind = FailureKind::kThrown;
+  f.description = std::move(text);
   if (auto frame = FirstScriptFrame(stack)) {
-    f.Description += " at " + frame->Function + " (" + frame->Source + ":" + std::to_string(frame->Line) + ":" +
-                     std::string(kNoColumn) + ")";
+    f.description += " at " + frame->function + " (" + frame->source + ":" + std::to_string(frame->line) +
+                     ":" + std::string(kNoColumn) + ")";
   }
   return f;
 }
@@ -410,49 +422,50 @@ Failure Classify(duk_context* ctx, Limit interrupted) {
 }  // namespace
 
 Failure Engine::Run(std::string_view source) {
-  lv_interp_callstack_limit = options_.MaxStack;
+  lv_interp_callstack_limit = options_.max_stack;
   duk_context* ctx = C(ctx_);
   Source s{source.data(), source.size()};
   if (duk_safe_call(ctx, RunUnsafe, &s, 0, 1) != DUK_EXEC_SUCCESS) return Classify(ctx, Interrupted());
   duk_pop(ctx);
   Failure f;
-  if (Interrupted() != Limit::None) {
-    f.Kind = FailureKind::Interrupted;
-    f.Limit = Interrupted();
+  if (Interrupted() != Limit::kNone) {
+    f.kind = FailureKind::kInterrupted;
+    f.limit = Interrupted();
   }
   return f;
 }
 
 bool Engine::Callable(const std::string& name) {
   duk_context* ctx = C(ctx_);
-  const bool ok = duk_safe_call(ctx, CallableUnsafe, const_cast<char*>(name.c_str()), 0, 1) == DUK_EXEC_SUCCESS &&
-                  duk_get_boolean(ctx, -1) != 0;
+  const bool ok =
+      duk_safe_call(ctx, CallableUnsafe, const_cast<char*>(name.c_str()), 0, 1) == DUK_EXEC_SUCCESS &&
+      duk_get_boolean(ctx, -1) != 0;
   duk_pop(ctx);
   return ok;
 }
 
-Returned Engine::Call(const std::string& name, const std::vector<std::string>& args, std::size_t maxText) {
-  lv_interp_callstack_limit = options_.MaxStack;
+Returned Engine::Call(const std::string& name, const std::vector<std::string>& args, std::size_t max_text) {
+  lv_interp_callstack_limit = options_.max_stack;
   duk_context* ctx = C(ctx_);
   CallArgs a{name.c_str(), &args};
   Returned r;
   if (duk_safe_call(ctx, CallUnsafe, &a, 0, 2) != DUK_EXEC_SUCCESS) {
     duk_pop(ctx);  // safe_call leaves one value beside the error when two were asked for
-    r.Failed = Classify(ctx, Interrupted());
+    r.failed = Classify(ctx, Interrupted());
     return r;
   }
-  if (Interrupted() != Limit::None) {
+  if (Interrupted() != Limit::kNone) {
     duk_pop_2(ctx);
-    r.Failed.Kind = FailureKind::Interrupted;
-    r.Failed.Limit = Interrupted();
+    r.failed.kind = FailureKind::kInterrupted;
+    r.failed.limit = Interrupted();
     return r;
   }
-  r.Nullish = duk_get_boolean(ctx, -2) != 0;
-  if (!r.Nullish) {
+  r.nullish = duk_get_boolean(ctx, -2) != 0;
+  if (!r.nullish) {
     duk_size_t len = 0;
     const char* s = duk_get_lstring(ctx, -1, &len);
-    r.Length = len;
-    if (s != nullptr && len <= maxText) r.Text.assign(s, len);
+    r.length = len;
+    if (s != nullptr && len <= max_text) r.text.assign(s, len);
   }
   duk_pop_2(ctx);
   return r;

@@ -15,56 +15,56 @@
 namespace lv::interp {
 
 // Why running code was interrupted.
-enum class Limit { None = 0, Time = 1, Memory = 2 };
+enum class Limit { kNone = 0, kTime = 1, kMemory = 2 };
 
 // One argument as a global function of the embedder receives it.
 struct Arg {
-  bool IsText = false;
-  std::string Text;  // the string, or the value's text form for any other value
-  std::int64_t Number = 0;  // the value's integer conversion (0 for a string)
+  bool is_text = false;
+  std::string text;         // the string, or the value's text form for any other value
+  std::int64_t number = 0;  // the value's integer conversion (0 for a string)
 };
 
-enum class ReplyKind { Null, Bool, Int, Text, TypeError };
+enum class ReplyKind { kNull, kBool, kInt, kText, kTypeError };
 
 // What a global function of the embedder gives back.
 struct Reply {
-  ReplyKind Kind = ReplyKind::Null;
-  bool Bool = false;
-  std::int64_t Int = 0;
-  std::string Text;  // the string, or the TypeError's message
+  ReplyKind kind = ReplyKind::kNull;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::string text;  // the string, or the TypeError's message
 
   static Reply Null() { return {}; }
-  static Reply Of(bool b) { return {ReplyKind::Bool, b, 0, {}}; }
-  static Reply Of(std::int64_t n) { return {ReplyKind::Int, false, n, {}}; }
-  static Reply Of(std::string s) { return {ReplyKind::Text, false, 0, std::move(s)}; }
-  static Reply Error(std::string message) { return {ReplyKind::TypeError, false, 0, std::move(message)}; }
+  static Reply Of(bool b) { return {ReplyKind::kBool, b, 0, {}}; }
+  static Reply Of(std::int64_t n) { return {ReplyKind::kInt, false, n, {}}; }
+  static Reply Of(std::string s) { return {ReplyKind::kText, false, 0, std::move(s)}; }
+  static Reply Error(std::string message) { return {ReplyKind::kTypeError, false, 0, std::move(message)}; }
 };
 
 using Native = std::function<Reply(const std::vector<Arg>&)>;
 
-enum class FailureKind { None, Interrupted, StackOverflow, Thrown };
+enum class FailureKind { kNone, kInterrupted, kStackOverflow, kThrown };
 
 // How running code ended when it did not end well.
 struct Failure {
-  FailureKind Kind = FailureKind::None;
-  interp::Limit Limit = interp::Limit::None;  // for Interrupted
+  FailureKind kind = FailureKind::kNone;
+  interp::Limit limit = interp::Limit::kNone;  // for Interrupted
   // For Thrown: the value as text, then " at " and the first frame that is not native, when there is one.
-  std::string Description;
+  std::string description;
 };
 
 // What a call of a global function returned.
 struct Returned {
-  Failure Failed;
-  bool Nullish = false;    // null or undefined
-  std::size_t Length = 0;  // bytes of the value's text form
-  std::string Text;        // the text form, when it is at most the caller's cap
+  Failure failed;
+  bool nullish = false;    // null or undefined
+  std::size_t length = 0;  // bytes of the value's text form
+  std::string text;        // the text form, when it is at most the caller's cap
 };
 
 struct Options {
-  std::uint64_t Ceiling = 64u << 20;  // bytes the heap may hold; allocations past it are refused
-  int MaxStack = 2000;                // call depth
+  std::uint64_t ceiling = 64u << 20;  // bytes the heap may hold; allocations past it are refused
+  int max_stack = 2000;               // call depth
   // The clock of the language's date functions, in milliseconds since 1970; the real clock when absent.
-  std::function<double()> NowMs;
+  std::function<double()> now_ms;
 };
 
 // Bytes every interpreter of this process holds now, and when one was first stopped for memory
@@ -91,7 +91,7 @@ class Engine {
   bool Callable(const std::string& name);
   // Calls a global function with this undefined and string arguments; the text form is kept when at
   // most maxText bytes long.
-  Returned Call(const std::string& name, const std::vector<std::string>& args, std::size_t maxText);
+  Returned Call(const std::string& name, const std::vector<std::string>& args, std::size_t max_text);
 
   // Safe from any thread: the running code fails at its next step and keeps failing until it is out.
   // The first limit raised is the one reported.

@@ -24,12 +24,14 @@ constexpr std::array<std::string_view, 4> kQuickJvm{"-J-XX:+IgnoreUnrecognizedVM
                                                     "-J-XX:-UsePerfData"};
 
 constexpr std::array<std::string_view, 9> kParents{
-    "C:\\Program Files\\Java",           "C:\\Program Files (x86)\\Java", "C:\\Program Files\\OpenJDK",
-    "C:\\Program Files\\Eclipse Adoptium", "C:\\Program Files\\Microsoft",  "C:\\Program Files\\Amazon Corretto",
-    "C:\\Program Files\\Zulu",           "/usr/lib/jvm",                  "/Library/Java/JavaVirtualMachines"};
+    "C:\\Program Files\\Java",          "C:\\Program Files (x86)\\Java",
+    "C:\\Program Files\\OpenJDK",       "C:\\Program Files\\Eclipse Adoptium",
+    "C:\\Program Files\\Microsoft",     "C:\\Program Files\\Amazon Corretto",
+    "C:\\Program Files\\Zulu",          "/usr/lib/jvm",
+    "/Library/Java/JavaVirtualMachines"};
 
 struct Install {
-  std::string Root, Store, Keytool, Variant, Architecture;
+  std::string root, store, keytool, variant, architecture;
 };
 
 std::string Join(const std::string& a, std::string_view b) {
@@ -37,29 +39,33 @@ std::string Join(const std::string& a, std::string_view b) {
   return a + sep + std::string(b);
 }
 
-bool Opens(const file::Source& source, const std::string& path) { return static_cast<bool>(source(path)); }
+bool Opens(const file::Source& source, const std::string& path) {
+  return static_cast<bool>(source(path));
+}
 
 std::vector<Install> Find(const Ports& ports) {
-  std::vector<std::string> roots = ports.Candidates;
-  for (const auto& hit : probe::Binaries(ports.Source, ports.Resolve, ports.PathDirs, {"java.exe", "java"}))
-    roots.push_back(std::filesystem::path(probe::Resolved(ports.Resolve, hit.Path)).parent_path().parent_path().string());
+  std::vector<std::string> roots = ports.candidates;
+  for (const auto& hit : probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"java.exe", "java"}))
+    roots.push_back(
+        std::filesystem::path(probe::Resolved(ports.resolve, hit.path)).parent_path().parent_path().string());
   std::vector<Install> found;
   std::vector<std::string> keys;
   for (const auto& root : roots) {
     Install in{root, Join(Join(Join(root, "lib"), "security"), "cacerts"), "", "jre", ""};
-    if (!Opens(ports.Source, in.Store)) continue;
+    if (!Opens(ports.source, in.store)) continue;
     auto bin = Join(root, "bin");
     for (auto name : {"keytool.exe", "keytool"})
-      if (Opens(ports.Source, Join(bin, name))) {
-        in.Keytool = Join(bin, name);
+      if (Opens(ports.source, Join(bin, name))) {
+        in.keytool = Join(bin, name);
         break;
       }
-    if (in.Keytool.empty()) continue;
-    auto key = probe::IdentityKey(ports.Resolve, root);
+    if (in.keytool.empty()) continue;
+    auto key = probe::IdentityKey(ports.resolve, root);
     if (std::ranges::find(keys, key) != keys.end()) continue;
     keys.push_back(key);
-    if (Opens(ports.Source, Join(bin, "javac.exe")) || Opens(ports.Source, Join(bin, "javac"))) in.Variant = "jdk";
-    in.Architecture = probe::Architecture(ports.Source, in.Keytool);
+    if (Opens(ports.source, Join(bin, "javac.exe")) || Opens(ports.source, Join(bin, "javac")))
+      in.variant = "jdk";
+    in.architecture = probe::Architecture(ports.source, in.keytool);
     found.push_back(std::move(in));
   }
   return found;
@@ -68,35 +74,38 @@ std::vector<Install> Find(const Ports& ports) {
 std::string Folded(const std::string& path) {
   auto clean = std::filesystem::path(path).lexically_normal().string();
   while (clean.size() > 1 && (clean.back() == '/' || clean.back() == '\\')) clean.pop_back();
-  std::ranges::transform(clean, clean.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(clean, clean.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return clean;
 }
 
 report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Install& in,
                             const std::vector<trust::Bytes>& chain) {
   report::TrustStore s;
-  s.Runtime = "java";
-  s.Instance = in.Root;
-  s.Variant = in.Variant;
-  s.Architecture = in.Architecture;
-  s.StoreForm = report::FormFile;
-  s.StorePath = in.Store;
+  s.runtime = "java";
+  s.instance = in.root;
+  s.variant = in.variant;
+  s.architecture = in.architecture;
+  s.store_form = report::kFormFile;
+  s.store_path = in.store;
   std::vector<std::string> selected;
-  if (!ports.JavaHome.empty() && Folded(ports.JavaHome) == Folded(in.Root)) selected.push_back("JAVA_HOME");
-  if (std::ranges::any_of(ports.PathDirs, [&](const std::string& d) { return probe::SameOrInside(d, in.Root); }))
+  if (!ports.java_home.empty() && Folded(ports.java_home) == Folded(in.root)) selected.push_back("JAVA_HOME");
+  if (std::ranges::any_of(ports.path_dirs,
+                          [&](const std::string& d) { return probe::SameOrInside(d, in.root); }))
     selected.push_back("PATH");
-  s.SelectedBy = selected;
-  auto out = ports.Run(ctx, in.Keytool, ListingArguments(in.Store, true));
+  s.selected_by = selected;
+  auto out = ports.run(ctx, in.keytool, ListingArguments(in.store, true));
   // Settings given to every JVM (JAVA_TOOL_OPTIONS) can clash with the quick ones and stop the JVM
   // from starting; the plain listing then answers, so the row is what keytool alone would say.
-  if (out && out->ExitCode != 0) out = ports.Run(ctx, in.Keytool, ListingArguments(in.Store, false));
-  if (out && out->ExitCode != 0) out = Fail(fmt::format("keytool exited with {}", out->ExitCode));
-  if (out && out->Truncated) out = Fail("keytool listed more than this program keeps, so the store was not read in full");
+  if (out && out->exit_code != 0) out = ports.run(ctx, in.keytool, ListingArguments(in.store, false));
+  if (out && out->exit_code != 0) out = Fail(fmt::format("keytool exited with {}", out->exit_code));
+  if (out && out->truncated)
+    out = Fail("keytool listed more than this program keeps, so the store was not read in full");
   if (!out) {
-    s.NotAssessed = fmt::format("the trust store could not be read: {}", out.error().Text());
+    s.not_assessed = fmt::format("the trust store could not be read: {}", out.error().Text());
     return s;
   }
-  probe::Verify(s, out->Stdout, chain, ports.Clock());
+  probe::Verify(s, out->stdout_text, chain, ports.clock());
   return s;
 }
 
@@ -112,8 +121,9 @@ std::vector<std::string> ListingArguments(const std::string& store, bool quick) 
   return args;
 }
 
-std::vector<std::string> Candidates(const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
-                                    const std::function<bool(const std::string&)>& remote) {
+std::vector<std::string> Candidates(
+    const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
+    const std::function<bool(const std::string&)>& remote) {
   std::vector<std::string> out;
   for (auto parent : kParents) {
     std::string p(parent);
@@ -129,8 +139,9 @@ std::vector<std::string> Candidates(const std::function<Result<std::vector<std::
 }
 
 trust::Probe Probe(Ports ports) {
-  return [ports = std::move(ports)](const Context& ctx,
-                                    const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
+  return [ports = std::move(ports)](
+             const Context& ctx,
+             const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
     // Each installation is its own keytool process, and a JVM starting is most of the probe's time, so
     // they are asked side by side rather than one after another.
     auto found = Find(ports);

@@ -14,18 +14,19 @@
 namespace lv::javaprobe {
 
 struct Ports {
-  file::Source Source;
-  file::Resolve Resolve;
-  std::vector<std::string> Candidates;  // installation roots to try, in order
-  std::vector<std::string> PathDirs;
-  probe::Runner Run;
-  std::string JavaHome;
-  std::function<report::Instant()> Clock;
+  file::Source source;
+  file::Resolve resolve;
+  std::vector<std::string> candidates;  // installation roots to try, in order
+  std::vector<std::string> path_dirs;
+  probe::Runner run;
+  std::string java_home;
+  std::function<report::Instant()> clock;
 };
 
 // The roots under the usual parent directories, each also with Contents/Home.
-std::vector<std::string> Candidates(const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
-                                    const std::function<bool(const std::string&)>& remote);
+std::vector<std::string> Candidates(
+    const std::function<Result<std::vector<std::string>>(const std::string&)>& list,
+    const std::function<bool(const std::string&)>& remote);
 
 // keytool's arguments for listing a store as PEM in one call; quick adds settings for its JVM that
 // cut the listing's processor time without changing what it prints.

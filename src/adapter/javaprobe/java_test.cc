@@ -18,10 +18,14 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
   Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
   Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
   probe::fake::Files fs;
-  fs.content = {{"/jvm/jdk-21/lib/security/cacerts", "store"}, {"/jvm/jdk-21/bin/keytool", "ELF"},
-                {"/jvm/jdk-21/bin/javac", "ELF"},            {"/jvm/jdk-21/bin/java", "ELF"},
-                {"/jvm/latest/bin/keytool", "ELF"},          {"/jvm/jre-8/lib/security/cacerts", "jks"},
-                {"/jvm/jre-8/bin/keytool", "ELF"},           {"/usr/bin/java", "ELF"}};
+  fs.content = {{"/jvm/jdk-21/lib/security/cacerts", "store"},
+                {"/jvm/jdk-21/bin/keytool", "ELF"},
+                {"/jvm/jdk-21/bin/javac", "ELF"},
+                {"/jvm/jdk-21/bin/java", "ELF"},
+                {"/jvm/latest/bin/keytool", "ELF"},
+                {"/jvm/jre-8/lib/security/cacerts", "jks"},
+                {"/jvm/jre-8/bin/keytool", "ELF"},
+                {"/usr/bin/java", "ELF"}};
   int exit_code = 0;
   std::mutex guard;  // the installations are asked side by side
   std::vector<std::vector<std::string>> calls;
@@ -31,7 +35,8 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
               },
               {"/jvm/latest", "/jvm/jdk-21", "/jvm/jre-8"},
               {"/usr/bin", "/jvm/jdk-21/bin"},
-              [&](const Context&, const std::string& exe, const std::vector<std::string>& args) -> Result<probe::Output> {
+              [&](const Context&, const std::string& exe,
+                  const std::vector<std::string>& args) -> Result<probe::Output> {
                 std::lock_guard lock(guard);
                 calls.push_back(args);
                 calls.back().insert(calls.back().begin(), exe);
@@ -39,34 +44,35 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
               },
               "/jvm/jdk-21/",
               [] { return std::chrono::system_clock::now(); }};
-  auto rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  auto rows = Probe(ports)(Context(), {Der(leaf)});
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);  // latest has no store; java on PATH is jdk-21 again
   const auto& jdk = (*rows)[0];
-  EXPECT_EQ(jdk.Instance, "/jvm/jdk-21");
-  EXPECT_EQ(jdk.Variant, "jdk");
-  EXPECT_EQ(jdk.StorePath, "/jvm/jdk-21/lib/security/cacerts");
-  EXPECT_EQ(*jdk.SelectedBy, (std::vector<std::string>{"JAVA_HOME", "PATH"}));
-  EXPECT_EQ(jdk.TrustsPresentedChain, true);
-  EXPECT_EQ((*rows)[1].Variant, "jre");
-  EXPECT_EQ(*(*rows)[1].SelectedBy, std::vector<std::string>{});
+  EXPECT_EQ(jdk.instance, "/jvm/jdk-21");
+  EXPECT_EQ(jdk.variant, "jdk");
+  EXPECT_EQ(jdk.store_path, "/jvm/jdk-21/lib/security/cacerts");
+  EXPECT_EQ(*jdk.selected_by, (std::vector<std::string>{"JAVA_HOME", "PATH"}));
+  EXPECT_EQ(jdk.trusts_presented_chain, true);
+  EXPECT_EQ((*rows)[1].variant, "jre");
+  EXPECT_EQ(*(*rows)[1].selected_by, std::vector<std::string>{});
   std::ranges::sort(calls);
   ASSERT_EQ(calls.size(), 2u);  // one listing each
-  const std::vector<std::string> plain{"-list", "-rfc", "-keystore", "/jvm/jdk-21/lib/security/cacerts",
-                                       "-storepass", "changeit"};
+  const std::vector<std::string> plain{
+      "-list", "-rfc", "-keystore", "/jvm/jdk-21/lib/security/cacerts", "-storepass", "changeit"};
   EXPECT_EQ(calls[0].front(), "/jvm/jdk-21/bin/keytool");
   // The JVM's own settings come first and all reach it through keytool's -J; the listing is the plain one.
   auto listing = std::ranges::find(calls[0], "-list");
-  EXPECT_TRUE(std::all_of(calls[0].begin() + 1, listing, [](const std::string& a) { return a.starts_with("-J-"); }));
+  EXPECT_TRUE(
+      std::all_of(calls[0].begin() + 1, listing, [](const std::string& a) { return a.starts_with("-J-"); }));
   EXPECT_EQ(std::vector<std::string>(listing, calls[0].end()), plain);
   EXPECT_EQ(ListingArguments("/jvm/jdk-21/lib/security/cacerts", false), plain);
 
   // Both listings fail (a store with another password): the row says how keytool ended.
   exit_code = 1;
   calls.clear();
-  rows = Probe(ports)(Context::Background(), {Der(leaf)});
-  EXPECT_EQ((*rows)[0].NotAssessed, "the trust store could not be read: keytool exited with 1");
-  EXPECT_FALSE((*rows)[0].TrustsPresentedChain);
+  rows = Probe(ports)(Context(), {Der(leaf)});
+  EXPECT_EQ((*rows)[0].not_assessed, "the trust store could not be read: keytool exited with 1");
+  EXPECT_FALSE((*rows)[0].trusts_presented_chain);
   EXPECT_EQ(calls.size(), 4u);
 }
 
@@ -77,18 +83,24 @@ TEST(JavaProbe, AJvmRefusingTheQuickSettingsIsAskedPlainly) {
   probe::fake::Files fs;
   fs.content = {{"/jvm/jdk/lib/security/cacerts", "store"}, {"/jvm/jdk/bin/keytool", "ELF"}};
   std::vector<std::vector<std::string>> calls;
-  Ports ports{fs.Source(), [](const std::string& p) -> Result<std::string> { return p; }, {"/jvm/jdk"}, {},
-              [&](const Context&, const std::string&, const std::vector<std::string>& args) -> Result<probe::Output> {
-                calls.push_back(args);
-                if (args.front().starts_with("-J")) return probe::Output{"", "Multiple garbage collectors selected", 1, false};
-                return probe::Output{Pem(root), "", 0, false};
-              },
-              "", [] { return std::chrono::system_clock::now(); }};
-  auto rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  Ports ports{
+      fs.Source(),
+      [](const std::string& p) -> Result<std::string> { return p; },
+      {"/jvm/jdk"},
+      {},
+      [&](const Context&, const std::string&, const std::vector<std::string>& args) -> Result<probe::Output> {
+        calls.push_back(args);
+        if (args.front().starts_with("-J"))
+          return probe::Output{"", "Multiple garbage collectors selected", 1, false};
+        return probe::Output{Pem(root), "", 0, false};
+      },
+      "",
+      [] { return std::chrono::system_clock::now(); }};
+  auto rows = Probe(ports)(Context(), {Der(leaf)});
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ((*rows)[0].NotAssessed, "");
-  EXPECT_EQ((*rows)[0].TrustsPresentedChain, true);
+  EXPECT_EQ((*rows)[0].not_assessed, "");
+  EXPECT_EQ((*rows)[0].trusts_presented_chain, true);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1], ListingArguments("/jvm/jdk/lib/security/cacerts", false));
 }
@@ -107,24 +119,29 @@ TEST(JavaProbe, AsksItsInstallationsSideBySide) {
   std::mutex guard;
   std::condition_variable arrived;
   int started = 0;
-  Ports ports{fs.Source(), [](const std::string& p) -> Result<std::string> { return p; }, roots, {},
-              [&](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
-                std::unique_lock lock(guard);
-                ++started;
-                arrived.notify_all();
-                if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return started == 3; }))
-                  return Fail("asked alone");
-                return probe::Output{Pem(root), "", 0, false};
-              },
-              "", [] { return std::chrono::system_clock::now(); }};
+  Ports ports{
+      fs.Source(),
+      [](const std::string& p) -> Result<std::string> { return p; },
+      roots,
+      {},
+      [&](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
+        std::unique_lock lock(guard);
+        ++started;
+        arrived.notify_all();
+        if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return started == 3; }))
+          return Fail("asked alone");
+        return probe::Output{Pem(root), "", 0, false};
+      },
+      "",
+      [] { return std::chrono::system_clock::now(); }};
   Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  auto rows = Probe(ports)(Context::Background(), {Der(leaf)});
+  auto rows = Probe(ports)(Context(), {Der(leaf)});
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ((*rows)[i].Instance, roots[i]);  // in candidate order whatever order they finished in
-    EXPECT_EQ((*rows)[i].NotAssessed, "") << (*rows)[i].NotAssessed;
-    EXPECT_EQ((*rows)[i].TrustsPresentedChain, true);
+    EXPECT_EQ((*rows)[i].instance, roots[i]);  // in candidate order whatever order they finished in
+    EXPECT_EQ((*rows)[i].not_assessed, "") << (*rows)[i].not_assessed;
+    EXPECT_EQ((*rows)[i].trusts_presented_chain, true);
   }
 }
 

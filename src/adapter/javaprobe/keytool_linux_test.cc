@@ -44,11 +44,11 @@ TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
   std::vector<std::string> stores;
   for (auto type : {"PKCS12", "JKS"}) {
     auto store = (dir / (std::string("store.") + type)).string();
-    auto made = probe::Run(Context::Background(), (roots[0] / "bin" / "keytool").string(),
+    auto made = probe::Run(Context(), (roots[0] / "bin" / "keytool").string(),
                            {"-importcert", "-noprompt", "-alias", "lab", "-file", (dir / "root.pem").string(),
                             "-keystore", store, "-storetype", type, "-storepass", "changeit"});
     ASSERT_TRUE(made) << made.error().Text();
-    ASSERT_EQ(made->ExitCode, 0) << made->Stderr;
+    ASSERT_EQ(made->exit_code, 0) << made->stderr_text;
     stores.push_back(store);
   }
 
@@ -61,9 +61,8 @@ TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
     for (const auto& store : {stores[0], stores[1], (r / "lib" / "security" / "cacerts").string()})
       cases.push_back({(r / "bin" / "keytool").string(), store});
   auto list = [](const std::string& keytool, const std::string& store, bool quick) {
-    return std::async(std::launch::async, [=] {
-      return probe::Run(Context::Background(), keytool, ListingArguments(store, quick));
-    });
+    return std::async(std::launch::async,
+                      [=] { return probe::Run(Context(), keytool, ListingArguments(store, quick)); });
   };
   for (auto& c : cases) {
     c.plain = list(c.keytool, c.store, false);
@@ -73,16 +72,18 @@ TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
     auto plain = c.plain.get();
     auto quick = c.quick.get();
     ASSERT_TRUE(plain && quick) << c.keytool;
-    EXPECT_EQ(plain->ExitCode, 0) << c.keytool << " " << c.store << ": " << plain->Stderr;
-    EXPECT_EQ(quick->ExitCode, plain->ExitCode) << c.keytool << " " << c.store << ": " << quick->Stderr;
-    EXPECT_NE(plain->Stdout.find("-----BEGIN CERTIFICATE-----"), std::string::npos) << c.keytool << " " << c.store;
-    EXPECT_EQ(quick->Stdout, plain->Stdout) << c.keytool << " " << c.store;
-    EXPECT_FALSE(quick->Truncated || plain->Truncated);
+    EXPECT_EQ(plain->exit_code, 0) << c.keytool << " " << c.store << ": " << plain->stderr_text;
+    EXPECT_EQ(quick->exit_code, plain->exit_code)
+        << c.keytool << " " << c.store << ": " << quick->stderr_text;
+    EXPECT_NE(plain->stdout_text.find("-----BEGIN CERTIFICATE-----"), std::string::npos)
+        << c.keytool << " " << c.store;
+    EXPECT_EQ(quick->stdout_text, plain->stdout_text) << c.keytool << " " << c.store;
+    EXPECT_FALSE(quick->truncated || plain->truncated);
     if (c.store.starts_with(dir.string())) {  // the generated stores hold the minted root, and nothing else
       report::TrustStore row;
-      probe::Verify(row, quick->Stdout, {Der(leaf)}, std::chrono::system_clock::now());
-      EXPECT_EQ(row.TrustsPresentedChain, true) << c.keytool << " " << c.store << ": " << row.NotAssessed;
-      EXPECT_EQ(row.TrustAnchorCount, 1) << c.keytool << " " << c.store;
+      probe::Verify(row, quick->stdout_text, {Der(leaf)}, std::chrono::system_clock::now());
+      EXPECT_EQ(row.trusts_presented_chain, true) << c.keytool << " " << c.store << ": " << row.not_assessed;
+      EXPECT_EQ(row.trust_anchor_count, 1) << c.keytool << " " << c.store;
     }
   }
   fs::remove_all(dir);

@@ -19,13 +19,13 @@ struct Saved {
   bool raw = false;
   termios original{};
 };
-Saved& saved() {
+Saved& SavedState() {
   static Saved s;
   return s;
 }
 
-Result<void> restoreSaved() {
-  auto& s = saved();
+Result<void> RestoreSaved() {
+  auto& s = SavedState();
   std::lock_guard lock(s.mu);
   if (!s.raw) return {};
   s.raw = false;
@@ -42,7 +42,7 @@ struct Buffer {
 
 std::optional<KeyTerminal> Open() {
   if (!isatty(STDIN_FILENO)) return std::nullopt;
-  auto& s = saved();
+  auto& s = SavedState();
   {
     std::lock_guard lock(s.mu);
     if (tcgetattr(STDIN_FILENO, &s.original) != 0) return std::nullopt;
@@ -55,8 +55,8 @@ std::optional<KeyTerminal> Open() {
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return std::nullopt;
     s.raw = true;
   }
-  static std::once_flag atExit;
-  std::call_once(atExit, [] { std::atexit([] { (void)restoreSaved(); }); });
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit([] { (void)RestoreSaved(); }); });
   auto buf = std::make_shared<Buffer>();
   KeyTerminal t;
   t.read = [buf]() -> Result<std::optional<std::uint8_t>> {
@@ -74,7 +74,7 @@ std::optional<KeyTerminal> Open() {
   };
   t.buffered = [buf] { return buf->at < buf->len; };
   t.interrupt = [] { kill(getpid(), SIGINT); };
-  t.restore = restoreSaved;
+  t.restore = RestoreSaved;
   return t;
 }
 

@@ -32,7 +32,8 @@ Result<std::string> CommandLine(std::string_view program, const std::vector<std:
     line += QuoteArgument(arg);
   }
   if (line.find('\0') != std::string::npos)
-    return Fail(fmt::format("an argument for {} holds a NUL character, which a command line cannot carry", program));
+    return Fail(
+        fmt::format("an argument for {} holds a NUL character, which a command line cannot carry", program));
   return line;
 }
 

@@ -32,23 +32,25 @@ using Stream = int;  // a file descriptor; -1: none
 inline constexpr Stream kNoStream = -1;
 #endif
 
-struct Spec {
-  std::string Path;                                     // absolute; nothing is looked up on PATH
-  std::vector<std::string> Args;                        // after the program name
-  std::optional<std::vector<std::string>> Environment;  // "NAME=value"; absent: this process's own
-  Stream Stdin = kNoStream, Stdout = kNoStream, Stderr = kNoStream;  // the child's three streams
+// What to start: the program, its arguments and environment, and the three streams it is given.
+struct Command {
+  std::string path;                                     // absolute; nothing is looked up on PATH
+  std::vector<std::string> args;                        // after the program name
+  std::optional<std::vector<std::string>> environment;  // "NAME=value"; absent: this process's own
+  Stream stdin_stream = kNoStream, stdout_stream = kNoStream,
+         stderr_stream = kNoStream;  // the child's three streams
 };
 
 #if defined(_WIN32)
 struct Child {
-  void* Process = nullptr;  // the process handle
-  void* Job = nullptr;      // the job it was started in; null when the platform refused one
-  unsigned long Pid = 0;
+  void* process = nullptr;  // the process handle
+  void* job = nullptr;      // the job it was started in; null when the platform refused one
+  unsigned long pid = 0;
 };
 #else
 struct Child {
-  pid_t Pid = -1;  // also the id of its process group
-  int PidFd = -1;  // -1 when the platform offers none
+  pid_t pid = -1;   // also the id of its process group
+  int pid_fd = -1;  // -1 when the platform offers none
 };
 #endif
 
@@ -60,7 +62,7 @@ bool IsAbsolute(std::string_view path);
 std::vector<std::string> Environment();
 
 // Starts the child; a program that cannot be executed is an error here, not an exit code.
-Result<Child> Start(const Spec& spec);
+Result<Child> Start(const Command& command);
 
 // Ends every process of the child's tree and the child itself.
 void EndTree(const Child& child);

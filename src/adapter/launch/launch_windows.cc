@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <cctype>
 #include <set>
@@ -18,7 +18,7 @@ constexpr int kEndPasses = 3;
 
 // A batch file runs under cmd.exe, which reads its command line by rules of its own that no quoting of
 // the arguments can hold to.
-bool isBatch(std::string_view path) {
+bool IsBatch(std::string_view path) {
   auto dot = path.rfind('.');
   if (dot == std::string_view::npos) return false;
   std::string ext(path.substr(dot));
@@ -26,7 +26,7 @@ bool isBatch(std::string_view path) {
   return ext == ".bat" || ext == ".cmd";
 }
 
-std::wstring environmentBlock(const std::vector<std::string>& entries) {
+std::wstring EnvironmentBlock(const std::vector<std::string>& entries) {
   std::wstring block;
   for (const auto& e : entries) {
     if (e.empty()) continue;
@@ -39,7 +39,7 @@ std::wstring environmentBlock(const std::vector<std::string>& entries) {
 }
 
 // An inheritable copy of a handle, so that exactly the three streams pass to the child.
-HANDLE inheritable(HANDLE h) {
+HANDLE Inheritable(HANDLE h) {
   HANDLE copy = nullptr;
   if (h == nullptr || !::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copy, 0, TRUE,
                                          DUPLICATE_SAME_ACCESS)) {
@@ -49,7 +49,7 @@ HANDLE inheritable(HANDLE h) {
 }
 
 // A job whose processes end when its last handle closes.
-HANDLE killOnCloseJob() {
+HANDLE KillOnCloseJob() {
   HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
   if (job == nullptr) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -61,18 +61,20 @@ HANDLE killOnCloseJob() {
   return job;
 }
 
-ULONGLONG ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-ULONGLONG now() {
-  FILETIME t;
-  ::GetSystemTimeAsFileTime(&t);
-  return ticks(t);
+ULONGLONG Ticks(const FILETIME& t) {
+  return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-std::optional<ULONGLONG> createdAt(HANDLE process) {
+ULONGLONG Now() {
+  FILETIME t;
+  ::GetSystemTimeAsFileTime(&t);
+  return Ticks(t);
+}
+
+std::optional<ULONGLONG> CreatedAt(HANDLE process) {
   FILETIME created, exited, kernel, user;
   if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
-  return ticks(created);
+  return Ticks(created);
 }
 
 struct Member {
@@ -82,13 +84,14 @@ struct Member {
 
 // One pass over a snapshot: every process whose parent is a known member and which was created while
 // that member lived is ended and becomes a member itself. Whether anything was ended.
-bool endChildren(std::vector<Member>& members, std::set<DWORD>& seen) {
+bool EndChildren(std::vector<Member>& members, std::set<DWORD>& seen) {
   HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) return false;
   std::vector<PROCESSENTRY32W> all;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = ::Process32FirstW(snap, &entry); more; more = ::Process32NextW(snap, &entry)) all.push_back(entry);
+  for (BOOL more = ::Process32FirstW(snap, &entry); more; more = ::Process32NextW(snap, &entry))
+    all.push_back(entry);
   ::CloseHandle(snap);
   bool ended = false;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -98,11 +101,11 @@ bool endChildren(std::vector<Member>& members, std::set<DWORD>& seen) {
       HANDLE h = ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, p.th32ProcessID);
       if (h == nullptr) continue;
       // A recycled id belongs to a process started outside the parent's lifetime.
-      auto created = createdAt(h);
+      auto created = CreatedAt(h);
       if (created && *created >= parent.created && *created <= parent.ended) {
         ::TerminateProcess(h, 1);
         seen.insert(p.th32ProcessID);
-        members.push_back(Member{p.th32ProcessID, *created, now()});
+        members.push_back(Member{p.th32ProcessID, *created, Now()});
         ended = true;
       }
       ::CloseHandle(h);
@@ -112,13 +115,13 @@ bool endChildren(std::vector<Member>& members, std::set<DWORD>& seen) {
 }
 
 // Ends the leader, then walks the process snapshot for what it started, and what those started.
-void endGroup(HANDLE leader, DWORD pid) {
-  auto created = createdAt(leader);
+void EndGroup(HANDLE leader, DWORD pid) {
+  auto created = CreatedAt(leader);
   ::TerminateProcess(leader, 1);
   if (!created) return;
-  std::vector<Member> members{Member{pid, *created, now()}};
+  std::vector<Member> members{Member{pid, *created, Now()}};
   std::set<DWORD> seen{pid};
-  for (int pass = 0; pass < kEndPasses && endChildren(members, seen); ++pass) {
+  for (int pass = 0; pass < kEndPasses && EndChildren(members, seen); ++pass) {
   }
 }
 
@@ -126,7 +129,8 @@ void endGroup(HANDLE leader, DWORD pid) {
 
 bool IsAbsolute(std::string_view path) {
   auto slash = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && slash(path[2]))
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+      slash(path[2]))
     return true;
   return path.size() >= 3 && slash(path[0]) && slash(path[1]);
 }
@@ -140,24 +144,27 @@ std::vector<std::string> Environment() {
   return entries;
 }
 
-Result<Child> Start(const Spec& spec) {
-  auto failed = [&](DWORD code) { return Fail(file::WinError("could not start", spec.Path, code)); };
-  if (isBatch(spec.Path))
-    return Fail(fmt::format("could not start {}: a batch file runs under cmd.exe, whose reading of the arguments no quoting holds to", spec.Path));
-  auto line = CommandLine(spec.Path, spec.Args);
-  if (!line) return Fail(Wrapf(fmt::format("could not start {}", spec.Path), line.error()));
+Result<Child> Start(const Command& command) {
+  auto failed = [&](DWORD code) { return Fail(file::WinError("could not start", command.path, code)); };
+  if (IsBatch(command.path))
+    return Fail(fmt::format(
+        "could not start {}: a batch file runs under cmd.exe, whose reading of the arguments no quoting holds to",
+        command.path));
+  auto line = CommandLine(command.path, command.args);
+  if (!line) return Fail(Wrapf(fmt::format("could not start {}", command.path), line.error()));
   std::wstring command = file::Wide(*line);
-  std::wstring block = environmentBlock(spec.Environment ? *spec.Environment : Environment());
+  std::wstring block = EnvironmentBlock(command.environment ? *command.environment : Environment());
 
-  HANDLE streams[3] = {inheritable(spec.Stdin), inheritable(spec.Stdout), inheritable(spec.Stderr)};
-  auto closeStreams = [&] {
+  HANDLE streams[3] = {Inheritable(command.stdin_stream), Inheritable(command.stdout_stream),
+                       Inheritable(command.stderr_stream)};
+  auto close_streams = [&] {
     for (HANDLE h : streams) {
       if (h != nullptr) ::CloseHandle(h);
     }
   };
   if (streams[0] == nullptr || streams[1] == nullptr || streams[2] == nullptr) {
     DWORD code = ::GetLastError();
-    closeStreams();
+    close_streams();
     return failed(code);
   }
   SIZE_T size = 0;
@@ -170,7 +177,7 @@ Result<Child> Start(const Spec& spec) {
       !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed.data(),
                                    passed.size() * sizeof(HANDLE), nullptr, nullptr)) {
     DWORD code = ::GetLastError();
-    closeStreams();
+    close_streams();
     return failed(code);
   }
   STARTUPINFOEXW info{};
@@ -182,19 +189,20 @@ Result<Child> Start(const Spec& spec) {
   info.lpAttributeList = attributes;
   PROCESS_INFORMATION proc{};
   // Suspended until it is in the job, so that nothing it starts escapes the job.
-  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
-  std::wstring application = file::Wide(spec.Path);
-  BOOL created = ::CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags, block.data(),
-                                  nullptr, &info.StartupInfo, &proc);
+  DWORD flags =
+      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
+  std::wstring application = file::Wide(command.path);
+  BOOL created = ::CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+                                  block.data(), nullptr, &info.StartupInfo, &proc);
   DWORD code = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
-  closeStreams();
+  close_streams();
   if (!created) return failed(code);
 
-  Child child{proc.hProcess, killOnCloseJob(), proc.dwProcessId};
-  if (child.Job != nullptr && !::AssignProcessToJobObject(child.Job, child.Process)) {
-    ::CloseHandle(child.Job);
-    child.Job = nullptr;  // the snapshot walk still ends the tree
+  Child child{proc.hProcess, KillOnCloseJob(), proc.dwProcessId};
+  if (child.job != nullptr && !::AssignProcessToJobObject(child.job, child.process)) {
+    ::CloseHandle(child.job);
+    child.job = nullptr;  // the snapshot walk still ends the tree
   }
   ::ResumeThread(proc.hThread);
   ::CloseHandle(proc.hThread);
@@ -202,22 +210,23 @@ Result<Child> Start(const Spec& spec) {
 }
 
 void EndTree(const Child& child) {
-  if (child.Process == nullptr) return;
-  if (child.Job != nullptr) ::TerminateJobObject(child.Job, 1);
-  endGroup(child.Process, child.Pid);
+  if (child.process == nullptr) return;
+  if (child.job != nullptr) ::TerminateJobObject(child.job, 1);
+  EndGroup(child.process, child.pid);
 }
 
 std::optional<int> Exited(const Child& child, std::chrono::milliseconds wait) {
-  if (child.Process == nullptr) return -1;
-  if (::WaitForSingleObject(child.Process, static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) return std::nullopt;
+  if (child.process == nullptr) return -1;
+  if (::WaitForSingleObject(child.process, static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0)
+    return std::nullopt;
   DWORD code = 0;
-  if (!::GetExitCodeProcess(child.Process, &code)) return -1;
+  if (!::GetExitCodeProcess(child.process, &code)) return -1;
   return static_cast<int>(code);
 }
 
 void Release(Child& child) {
-  if (child.Job != nullptr) ::CloseHandle(child.Job);
-  if (child.Process != nullptr) ::CloseHandle(child.Process);
+  if (child.job != nullptr) ::CloseHandle(child.job);
+  if (child.process != nullptr) ::CloseHandle(child.process);
   child = Child{};
 }
 

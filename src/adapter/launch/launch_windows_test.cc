@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <random>
 #include <sstream>
@@ -16,8 +16,9 @@ namespace lv::launch {
 namespace {
 
 // Arguments made of the characters the quoting rules turn on, with some text that is not ASCII.
-std::vector<std::string> awkwardArguments(std::size_t count) {
-  const std::vector<std::string> pieces{"a", "b", " ", "\t", "\"", "\\", "\\\\", "\n", "\xc3\xa9", "\xe2\x82\xac"};
+std::vector<std::string> AwkwardArguments(std::size_t count) {
+  const std::vector<std::string> pieces{"a",  "b",    " ",  "\t",       "\"",
+                                        "\\", "\\\\", "\n", "\xc3\xa9", "\xe2\x82\xac"};
   std::mt19937 random(20261217);
   std::vector<std::string> out;
   for (std::size_t i = 0; i < count; ++i) {
@@ -28,16 +29,16 @@ std::vector<std::string> awkwardArguments(std::size_t count) {
   return out;
 }
 
-HANDLE null() {
+HANDLE Null() {
   return ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
 }
 
 // Runs the helper with its standard output on a pipe and gives back what it wrote.
-std::string helperOutput(const std::vector<std::string>& args) {
-  HANDLE read = nullptr, write = nullptr, in = null();
+std::string HelperOutput(const std::vector<std::string>& args) {
+  HANDLE read = nullptr, write = nullptr, in = Null();
   EXPECT_TRUE(::CreatePipe(&read, &write, nullptr, 0));
-  auto child = Start(Spec{HelperPath(), args, std::nullopt, in, write, write});
+  auto child = Start(Command{HelperPath(), args, std::nullopt, in, write, write});
   ::CloseHandle(write);
   ::CloseHandle(in);
   std::string out;
@@ -54,16 +55,16 @@ std::string helperOutput(const std::vector<std::string>& args) {
   return out;
 }
 
-std::string hex(const std::string& s) {
-  static const char digits[] = "0123456789abcdef";
+std::string Hex(const std::string& s) {
+  static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+  for (unsigned char c : s) out += {kDigits[c >> 4], kDigits[c & 15]};
   return out;
 }
 
 TEST(CommandLine, CommandLineToArgvWReadsBackEveryArgument) {
   const std::string program = "C:\\Program Files\\Some Tool\\tool.exe";
-  auto args = awkwardArguments(2000);
+  auto args = AwkwardArguments(2000);
   for (std::size_t at = 0; at < args.size(); at += 50) {
     std::vector<std::string> batch(args.begin() + at, args.begin() + at + 50);
     auto line = CommandLine(program, batch);
@@ -80,30 +81,31 @@ TEST(CommandLine, CommandLineToArgvWReadsBackEveryArgument) {
 }
 
 TEST(Start, TheChildsRuntimeReadsBackEveryArgument) {
-  auto args = awkwardArguments(300);
+  auto args = AwkwardArguments(300);
   std::vector<std::string> sent{"args"};
   sent.insert(sent.end(), args.begin(), args.end());
   std::string expected;
-  for (const auto& a : args) expected += hex(a) + "\n";
-  EXPECT_EQ(helperOutput(sent), expected);
+  for (const auto& a : args) expected += Hex(a) + "\n";
+  EXPECT_EQ(HelperOutput(sent), expected);
 }
 
 TEST(Start, AnArgumentCannotChangeWhichProgramRuns) {
   // An argument that reads like a second program, or tries to close the path's quotes, stays an argument.
-  std::vector<std::string> args{"args", "\" & calc.exe & \"", "x\" \"C:\\Windows\\notepad.exe", "\\\"", "%PATH%"};
+  std::vector<std::string> args{"args", "\" & calc.exe & \"", "x\" \"C:\\Windows\\notepad.exe", "\\\"",
+                                "%PATH%"};
   std::string expected;
-  for (std::size_t i = 1; i < args.size(); ++i) expected += hex(args[i]) + "\n";
-  EXPECT_EQ(helperOutput(args), expected);
+  for (std::size_t i = 1; i < args.size(); ++i) expected += Hex(args[i]) + "\n";
+  EXPECT_EQ(HelperOutput(args), expected);
 }
 
 TEST(Start, RefusesBatchFilesAndReportsWhatCannotStart) {
-  HANDLE in = null();
-  auto batch = Start(Spec{"C:\\tools\\run.CMD", {"x"}, std::nullopt, in, in, in});
+  HANDLE in = Null();
+  auto batch = Start(Command{"C:\\tools\\run.CMD", {"x"}, std::nullopt, in, in, in});
   ASSERT_FALSE(batch);
   EXPECT_NE(batch.error().Text().find("batch file"), std::string::npos) << batch.error().Text();
-  auto missing = Start(Spec{"C:\\no\\such\\program.exe", {}, std::nullopt, in, in, in});
+  auto missing = Start(Command{"C:\\no\\such\\program.exe", {}, std::nullopt, in, in, in});
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(Is(missing.error(), file::ErrNotExist)) << missing.error().Text();
+  EXPECT_TRUE(Is(missing.error(), file::kErrNotExist)) << missing.error().Text();
   ::CloseHandle(in);
 }
 
@@ -112,10 +114,10 @@ TEST(EndTree, EndsTheChildAndWhatItStarted) {
   char dir[MAX_PATH];
   ASSERT_GT(::GetTempPathA(MAX_PATH, dir), 0u);
   std::string ids = std::string(dir) + "lv-launch-tree-ids";
-  for (bool viaJob : {true, false}) {
+  for (bool via_job : {true, false}) {
     ::DeleteFileA(ids.c_str());
-    HANDLE in = null();
-    auto child = Start(Spec{HelperPath(), {"tree", ids}, std::nullopt, in, in, in});
+    HANDLE in = Null();
+    auto child = Start(Command{HelperPath(), {"tree", ids}, std::nullopt, in, in, in});
     ::CloseHandle(in);
     ASSERT_TRUE(child) << child.error().Text();
     unsigned long grandchild = 0, own = 0;
@@ -127,14 +129,14 @@ TEST(EndTree, EndsTheChildAndWhatItStarted) {
       std::fclose(f);
     }
     ASSERT_NE(grandchild, 0u);
-    EXPECT_EQ(own, child->Pid);
+    EXPECT_EQ(own, child->pid);
     EXPECT_TRUE(Running(grandchild));
     Child ended = *child;
-    if (!viaJob) ended.Job = nullptr;
+    if (!via_job) ended.job = nullptr;
     EndTree(ended);
     EXPECT_TRUE(Exited(*child, std::chrono::milliseconds(10000)).has_value());
     for (int i = 0; i < 500 && Running(grandchild); ++i) ::Sleep(20);
-    EXPECT_FALSE(Running(grandchild)) << (viaJob ? "through the job" : "through the snapshot walk");
+    EXPECT_FALSE(Running(grandchild)) << (via_job ? "through the job" : "through the snapshot walk");
     Release(*child);
   }
   ::DeleteFileA(ids.c_str());

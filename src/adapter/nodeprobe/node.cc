@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <rapidjson/document.h>
 
-#include "adapter/probe/jsonfield.h"
 #include <rapidjson/error/en.h>
+#include "adapter/probe/jsonfield.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,32 +40,41 @@ process.stdout.write(JSON.stringify(out));
 constexpr std::array<std::string_view, 3> kCAFlags{"use-system-ca", "use-openssl-ca", "use-bundled-ca"};
 
 struct Answer {
-  std::string Node, SystemCAPath;
-  bool CertStore = false, SharedOpenSSL = false, HasLists = false;
-  std::vector<std::size_t> Default, System, Extra;
-  std::vector<std::string> PEM;
+  std::string node, system_ca_path;
+  bool cert_store = false, shared_open_ssl = false, has_lists = false;
+  std::vector<std::size_t> compiled_in, system, extra;
+  std::vector<std::string> pem;
 };
 
 Result<Answer> Decode(std::string_view json) {
   rapidjson::Document doc;
   if (auto parsed = probe::ParseObject(doc, json); !parsed) return Fail(parsed.error());
   Answer a;
-  auto text = [&](const rapidjson::Value& o, std::string_view k) { auto* v = Field(o, k); return v && v->IsString() ? std::string(v->GetString()) : std::string(); };
-  auto flag = [&](std::string_view k) { auto* v = Field(doc, k); return v && v->IsBool() && v->GetBool(); };
-  a.Node = text(doc, "node");
-  a.SystemCAPath = text(doc, "system_ca_path");
-  a.CertStore = flag("cert_store");
-  a.SharedOpenSSL = flag("shared_openssl");
+  auto text = [&](const rapidjson::Value& o, std::string_view k) {
+    auto* v = Field(o, k);
+    return v && v->IsString() ? std::string(v->GetString()) : std::string();
+  };
+  auto flag = [&](std::string_view k) {
+    auto* v = Field(doc, k);
+    return v && v->IsBool() && v->GetBool();
+  };
+  a.node = text(doc, "node");
+  a.system_ca_path = text(doc, "system_ca_path");
+  a.cert_store = flag("cert_store");
+  a.shared_open_ssl = flag("shared_openssl");
   if (auto* pem = Field(doc, "pem"); pem && pem->IsArray())
-    for (const auto& p : pem->GetArray()) a.PEM.push_back(p.IsString() ? p.GetString() : "");
-  bool bad = a.Node.empty();
+    for (const auto& p : pem->GetArray()) a.pem.push_back(p.IsString() ? p.GetString() : "");
+  bool bad = a.node.empty();
   if (auto* lists = Field(doc, "lists"); lists && lists->IsObject()) {
-    a.HasLists = true;
-    for (auto [name, into] : {std::pair{"default", &a.Default}, {"system", &a.System}, {"extra", &a.Extra}})
+    a.has_lists = true;
+    for (auto [name, into] :
+         {std::pair{"default", &a.compiled_in}, {"system", &a.system}, {"extra", &a.extra}})
       if (auto* l = Field(*lists, name); l && l->IsArray())
         for (const auto& i : l->GetArray()) {
-          if (!i.IsUint64() || i.GetUint64() >= a.PEM.size()) bad = true;
-          else into->push_back(i.GetUint64());
+          if (!i.IsUint64() || i.GetUint64() >= a.pem.size())
+            bad = true;
+          else
+            into->push_back(i.GetUint64());
         }
   }
   if (bad) return Fail("a version or a certificate it points at is missing");
@@ -76,7 +85,7 @@ std::string Join(const Answer& a, const std::vector<std::size_t>& list) {
   std::string out;
   std::vector<std::size_t> seen;
   for (auto i : list)
-    if (std::ranges::find(seen, i) == seen.end()) seen.push_back(i), out += a.PEM[i] + "\n";
+    if (std::ranges::find(seen, i) == seen.end()) seen.push_back(i), out += a.pem[i] + "\n";
   return out;
 }
 
@@ -84,93 +93,118 @@ std::string Join(const Answer& a, const std::vector<std::size_t>& list) {
 constexpr std::string_view kCertStore = "this node was built with NODE_OPENSSL_CERT_STORE to trust OpenSSL's default store rather than its own lists, the way distributions build it";
 // clang-format on
 
-report::TrustStore ByOpenSSL(const Context& ctx, report::TrustStore s, const Ports& ports, const Environment& env,
-                             const Answer& a) {
-  s.StoreForm = report::FormSystem;
-  if (!a.CertStore) {
-    s.NotAssessed = "NODE_OPTIONS carries --use-openssl-ca, so node trusts OpenSSL's default store rather than the list it reports";
+report::TrustStore ByOpenSSL(const Context& ctx, report::TrustStore s, const Ports& ports,
+                             const Environment& env, const Answer& a) {
+  s.store_form = report::kFormSystem;
+  if (!a.cert_store) {
+    s.not_assessed =
+        "NODE_OPTIONS carries --use-openssl-ca, so node trusts OpenSSL's default store rather than the list it reports";
     return s;
   }
   std::string reason;
-  if (!a.SharedOpenSSL) reason = "it carries an OpenSSL of its own rather than the distribution's, and which default file that one reads is not known";
-  else if (env.CertFileSet) reason = "SSL_CERT_FILE is set, and OpenSSL reads the file it names in place of its default one";
-  else if (env.CertDirSet) reason = "SSL_CERT_DIR is set, and OpenSSL looks in the directories it names in place of its default one";
-  else if (!env.ExtraCACerts.empty()) reason = "NODE_EXTRA_CA_CERTS adds the certificates of another file to that store";
+  if (!a.shared_open_ssl)
+    reason =
+        "it carries an OpenSSL of its own rather than the distribution's, and which default file that one reads is not known";
+  else if (env.cert_file_set)
+    reason = "SSL_CERT_FILE is set, and OpenSSL reads the file it names in place of its default one";
+  else if (env.cert_dir_set)
+    reason = "SSL_CERT_DIR is set, and OpenSSL looks in the directories it names in place of its default one";
+  else if (!env.extra_ca_certs.empty())
+    reason = "NODE_EXTRA_CA_CERTS adds the certificates of another file to that store";
   if (!reason.empty()) {
-    s.NotAssessed = fmt::format("{} - {}", kCertStore, reason);
+    s.not_assessed = fmt::format("{} - {}", kCertStore, reason);
     return s;
   }
-  if (env.Platform != "linux") {
-    s.NotAssessed = kCertStore;
+  if (env.platform != "linux") {
+    s.not_assessed = kCertStore;
     return s;
   }
-  auto binary = s.Instance;
-  return probe::DeferToThePlatform(ctx, std::move(s), {ports.Source, ports.Resolve, ports.Run}, probe::OpenSSLBuilds(), binary, "nodejs", std::string(kCertStore));
+  auto binary = s.instance;
+  return probe::DeferToThePlatform(ctx, std::move(s), {ports.source, ports.resolve, ports.run},
+                                   probe::OpenSSLBuilds(), binary, "nodejs", std::string(kCertStore));
 }
 
-report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env, const std::string& binary,
-                            const std::vector<trust::Bytes>& chain) {
+report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env,
+                            const std::string& binary, const std::vector<trust::Bytes>& chain) {
   report::TrustStore s;
-  s.Runtime = "node";
-  s.Instance = binary;
-  s.SelectedBy = std::vector<std::string>{"PATH"};
-  s.StoreForm = report::FormBuiltin;
-  auto split = SplitOptions(env.Options);
+  s.runtime = "node";
+  s.instance = binary;
+  s.selected_by = std::vector<std::string>{"PATH"};
+  s.store_form = report::kFormBuiltin;
+  auto split = SplitOptions(env.options);
   if (!split) {
-    s.NotAssessed = fmt::format("{}, which Node refuses to start with, so no list decides anything", split.error().Text());
+    s.not_assessed = fmt::format("{}, which Node refuses to start with, so no list decides anything",
+                                 split.error().Text());
     return s;
   }
   auto kept = Mentions(*split);
   std::map<std::string, bool> flags;
-  for (const auto& m : kept) flags[m.starts_with("--no-") ? m.substr(5) : m.substr(2)] = !m.starts_with("--no-");
+  for (const auto& m : kept)
+    flags[m.starts_with("--no-") ? m.substr(5) : m.substr(2)] = !m.starts_with("--no-");
   std::vector<std::string> args = kept;
   args.push_back("-e");
   args.emplace_back(kScript);
-  auto out = ports.Run(ctx, binary, args);
+  auto out = ports.run(ctx, binary, args);
   Result<Answer> a = Fail("");
-  if (!out) a = Fail(fmt::format("node could not be asked for its certificate lists: {}", out.error().Text()));
-  else if (out->Truncated) a = Fail("node answered with more than this program keeps, so the lists it sent are incomplete");
-  else if (out->ExitCode != 0 && !kept.empty()) a = Fail(fmt::format("node exited with {} when started with {}, the CA options NODE_OPTIONS carries, so it does not start that way and no list decides anything", out->ExitCode, fmt::join(kept, " ")));
-  else if (out->ExitCode != 0) a = Fail(fmt::format("node exited with {} when asked for its certificate lists", out->ExitCode));
-  else if (auto d = Decode(out->Stdout); !d) a = Fail(fmt::format("node's answer was not the JSON this program asked for: {}", d.error().Text()));
-  else a = std::move(*d);
+  if (!out)
+    a = Fail(fmt::format("node could not be asked for its certificate lists: {}", out.error().Text()));
+  else if (out->truncated)
+    a = Fail("node answered with more than this program keeps, so the lists it sent are incomplete");
+  else if (out->exit_code != 0 && !kept.empty())
+    a = Fail(fmt::format(
+        "node exited with {} when started with {}, the CA options NODE_OPTIONS carries, so it does not start that way and no list decides anything",
+        out->exit_code, fmt::join(kept, " ")));
+  else if (out->exit_code != 0)
+    a = Fail(fmt::format("node exited with {} when asked for its certificate lists", out->exit_code));
+  else if (auto d = Decode(out->stdout_text); !d)
+    a = Fail(fmt::format("node's answer was not the JSON this program asked for: {}", d.error().Text()));
+  else
+    a = std::move(*d);
   if (!a) {
-    s.NotAssessed = a.error().Text();
+    s.not_assessed = a.error().Text();
     return s;
   }
-  if (a->SystemCAPath.empty()) {
-    bool openssl = a->CertStore;
+  if (a->system_ca_path.empty()) {
+    bool openssl = a->cert_store;
     for (const auto& m : kept) {
       if (m == "--use-bundled-ca") openssl = false;
       if (m == "--use-openssl-ca") openssl = true;
     }
     if (openssl) return ByOpenSSL(ctx, std::move(s), ports, env, *a);
   } else {
-    s.NotAssessed = fmt::format("this node was built to read its system certificates from {}, which this program does not follow", a->SystemCAPath);
+    s.not_assessed = fmt::format(
+        "this node was built to read its system certificates from {}, which this program does not follow",
+        a->system_ca_path);
     return s;
   }
-  if (!a->HasLists) {
-    s.NotAssessed = fmt::format("node {} has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read", a->Node);
+  if (!a->has_lists) {
+    s.not_assessed = fmt::format(
+        "node {} has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read",
+        a->node);
     return s;
   }
-  auto at = ports.Clock();
-  probe::VerifySelfSignedAnchors(s, Join(*a, a->Default), chain, at);
-  if (!a->Extra.empty()) s.FileEnd = probe::ReadEndOf(ports.Source, env.ExtraCACerts);
+  auto at = ports.clock();
+  probe::VerifySelfSignedAnchors(s, Join(*a, a->compiled_in), chain, at);
+  if (!a->extra.empty()) s.file_end = probe::ReadEndOf(ports.source, env.extra_ca_certs);
   std::vector<std::string> selected{"PATH"};
-  bool system_in = !a->System.empty() && std::ranges::all_of(a->System, [&](std::size_t i) { return std::ranges::find(a->Default, i) != a->Default.end(); });
+  bool system_in = !a->system.empty() && std::ranges::all_of(a->system, [&](std::size_t i) {
+    return std::ranges::find(a->compiled_in, i) != a->compiled_in.end();
+  });
   if (system_in) {
-    if (auto f = flags.find("use-system-ca"); f != flags.end() && f->second) selected.push_back("NODE_OPTIONS");
-    else if (env.UseSystemCA == "1") selected.push_back("NODE_USE_SYSTEM_CA");
+    if (auto f = flags.find("use-system-ca"); f != flags.end() && f->second)
+      selected.push_back("NODE_OPTIONS");
+    else if (env.use_system_ca == "1")
+      selected.push_back("NODE_USE_SYSTEM_CA");
   }
-  if (!a->Extra.empty()) selected.push_back("NODE_EXTRA_CA_CERTS");
-  s.SelectedBy = selected;
-  if (s.TrustsPresentedChain == false && s.TrustFailure == report::FailureUnknownAuthority &&
-      !flags.contains("use-system-ca") && env.UseSystemCA.empty() && KnowsUseSystemCA(a->Node)) {
+  if (!a->extra.empty()) selected.push_back("NODE_EXTRA_CA_CERTS");
+  s.selected_by = selected;
+  if (s.trusts_presented_chain == false && s.trust_failure == report::kFailureUnknownAuthority &&
+      !flags.contains("use-system-ca") && env.use_system_ca.empty() && KnowsUseSystemCA(a->node)) {
     report::TrustStore wider;
-    auto both = a->Default;
-    both.insert(both.end(), a->System.begin(), a->System.end());
+    auto both = a->compiled_in;
+    both.insert(both.end(), a->system.begin(), a->system.end());
     probe::VerifySelfSignedAnchors(wider, Join(*a, both), chain, at);
-    s.PlatformListCloses = wider.TrustsPresentedChain == true;
+    s.platform_list_closes = wider.trusts_presented_chain == true;
   }
   return s;
 }
@@ -231,21 +265,23 @@ bool KnowsUseSystemCA(std::string_view version) {
 Environment EnvironmentFrom(const std::function<std::optional<std::string>(const std::string&)>& lookup,
                             std::string platform) {
   Environment env;
-  env.Options = lookup("NODE_OPTIONS").value_or("");
-  env.UseSystemCA = lookup("NODE_USE_SYSTEM_CA").value_or("");
-  env.ExtraCACerts = lookup("NODE_EXTRA_CA_CERTS").value_or("");
-  env.CertFileSet = lookup("SSL_CERT_FILE").has_value();
-  env.CertDirSet = lookup("SSL_CERT_DIR").has_value();
-  env.Platform = std::move(platform);
+  env.options = lookup("NODE_OPTIONS").value_or("");
+  env.use_system_ca = lookup("NODE_USE_SYSTEM_CA").value_or("");
+  env.extra_ca_certs = lookup("NODE_EXTRA_CA_CERTS").value_or("");
+  env.cert_file_set = lookup("SSL_CERT_FILE").has_value();
+  env.cert_dir_set = lookup("SSL_CERT_DIR").has_value();
+  env.platform = std::move(platform);
   return env;
 }
 
 trust::Probe Probe(Ports ports, Environment env) {
   return [ports = std::move(ports), env = std::move(env)](
-             const Context& ctx, const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
+             const Context& ctx,
+             const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
     std::vector<report::TrustStore> rows;
-    for (const auto& hit : probe::Binaries(ports.Source, ports.Resolve, ports.PathDirs, {"node.exe", "node"}))
-      rows.push_back(StoreFor(ctx, ports, env, hit.Path, chain));
+    for (const auto& hit :
+         probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"node.exe", "node"}))
+      rows.push_back(StoreFor(ctx, ports, env, hit.path, chain));
     return rows;
   };
 }

@@ -16,19 +16,20 @@
 namespace lv::nodeprobe {
 
 struct Environment {
-  std::string Options, UseSystemCA, ExtraCACerts;  // NODE_OPTIONS, NODE_USE_SYSTEM_CA, NODE_EXTRA_CA_CERTS
-  bool CertFileSet = false, CertDirSet = false;   // SSL_CERT_FILE, SSL_CERT_DIR
-  std::string Platform;
+  std::string options, use_system_ca,
+      extra_ca_certs;                                // NODE_OPTIONS, NODE_USE_SYSTEM_CA, NODE_EXTRA_CA_CERTS
+  bool cert_file_set = false, cert_dir_set = false;  // SSL_CERT_FILE, SSL_CERT_DIR
+  std::string platform;
 };
 Environment EnvironmentFrom(const std::function<std::optional<std::string>(const std::string&)>& lookup,
                             std::string platform);
 
 struct Ports {
-  file::Source Source;
-  file::Resolve Resolve;
-  std::vector<std::string> PathDirs;
-  probe::Runner Run;  // already without the variables node must not see
-  std::function<report::Instant()> Clock;
+  file::Source source;
+  file::Resolve resolve;
+  std::vector<std::string> path_dirs;
+  probe::Runner run;  // already without the variables node must not see
+  std::function<report::Instant()> clock;
 };
 
 inline const std::vector<std::string> kWithheld{"NODE_OPTIONS", "NODE_V8_COVERAGE", "NODE_REDIRECT_WARNINGS",

@@ -16,7 +16,7 @@ struct World {
   Minted bundled = Make({"/CN=Bundled Root", {}, 2, 2, CAExtensions()});
   Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
   probe::fake::Files fs;
-  Environment env{.Platform = "linux"};
+  Environment env{.platform = "linux"};
   std::string answer;
   std::vector<std::string> args;
 
@@ -32,13 +32,16 @@ struct World {
   }
   report::TrustStore Row() {
     fs.content.try_emplace("/bin/node", "ELF");
-    Ports ports{fs.Source(), [](const std::string& p) -> Result<std::string> { return p; }, {"/bin"},
-                [this](const Context&, const std::string&, const std::vector<std::string>& a) -> Result<probe::Output> {
+    Ports ports{fs.Source(),
+                [](const std::string& p) -> Result<std::string> { return p; },
+                {"/bin"},
+                [this](const Context&, const std::string&,
+                       const std::vector<std::string>& a) -> Result<probe::Output> {
                   args = a;
                   return probe::Output{answer, "", 0, false};
                 },
                 [] { return std::chrono::system_clock::now(); }};
-    auto rows = Probe(ports, env)(Context::Background(), {Der(leaf)});
+    auto rows = Probe(ports, env)(Context(), {Der(leaf)});
     EXPECT_TRUE(rows && rows->size() == 1);
     return rows && !rows->empty() ? rows->front() : report::TrustStore{};
   }
@@ -46,39 +49,49 @@ struct World {
 
 TEST(NodeProbe, DefaultListAndThePlatformList) {
   World w;
-  // The root only in the platform's list, node v24.6.0, nothing set: refused, and the platform list closes it.
+  // The root only in the platform's list, node v24.6.0, nothing set: refused, and the platform list closes
+  // it.
   w.answer = w.Lists("v24.6.0", "0", "1");
   auto row = w.Row();
-  EXPECT_EQ(row.TrustsPresentedChain, false);
-  EXPECT_EQ(row.TrustFailure, report::FailureUnknownAuthority);
-  EXPECT_TRUE(row.PlatformListCloses);
+  EXPECT_EQ(row.trusts_presented_chain, false);
+  EXPECT_EQ(row.trust_failure, report::kFailureUnknownAuthority);
+  EXPECT_TRUE(row.platform_list_closes);
   EXPECT_EQ(w.args.at(0), "-e");
   // v23 never reads the platform's list.
   w.answer = w.Lists("v23.11.0", "0", "1");
-  EXPECT_FALSE(w.Row().PlatformListCloses);
+  EXPECT_FALSE(w.Row().platform_list_closes);
 
   // NODE_OPTIONS asks for the platform's store: only that option reaches node, and the row names it.
-  w.env.Options = "--max-old-space-size=100 --use-system-ca";
+  w.env.options = "--max-old-space-size=100 --use-system-ca";
   w.answer = w.Lists("v24.6.0", "0,1", "1");
   row = w.Row();
   EXPECT_EQ(w.args.at(0), "--use-system-ca");
   EXPECT_EQ(w.args.at(1), "-e");
-  EXPECT_EQ(row.TrustsPresentedChain, true);
-  EXPECT_EQ(*row.SelectedBy, (std::vector<std::string>{"PATH", "NODE_OPTIONS"}));
+  EXPECT_EQ(row.trusts_presented_chain, true);
+  EXPECT_EQ(*row.selected_by, (std::vector<std::string>{"PATH", "NODE_OPTIONS"}));
 
-  w.env.Options = "--a \"b";
-  EXPECT_EQ(w.Row().NotAssessed, "NODE_OPTIONS ends inside a quoted string, which Node refuses to start with, so no list decides anything");
+  w.env.options = "--a \"b";
+  EXPECT_EQ(
+      w.Row().not_assessed,
+      "NODE_OPTIONS ends inside a quoted string, which Node refuses to start with, so no list decides anything");
 }
 
 TEST(NodeProbe, WhatLeavesTheRowOpen) {
   World w;
-  w.answer = R"({"node":"v20.20.2","cert_store":false,"shared_openssl":false,"system_ca_path":"","lists":null,"pem":[]})";
-  EXPECT_EQ(w.Row().NotAssessed, "node v20.20.2 has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read");
+  w.answer =
+      R"({"node":"v20.20.2","cert_store":false,"shared_openssl":false,"system_ca_path":"","lists":null,"pem":[]})";
+  EXPECT_EQ(
+      w.Row().not_assessed,
+      "node v20.20.2 has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read");
   w.answer = R"({"node":"v24.6.0","lists":{"default":[3]},"pem":[]})";
-  EXPECT_EQ(w.Row().NotAssessed, "node's answer was not the JSON this program asked for: a version or a certificate it points at is missing");
+  EXPECT_EQ(
+      w.Row().not_assessed,
+      "node's answer was not the JSON this program asked for: a version or a certificate it points at is missing");
   w.answer = R"({"node":"v24.6.0","cert_store":true,"shared_openssl":true,"pem":[]})";
-  w.env.CertFileSet = true;
-  EXPECT_EQ(w.Row().NotAssessed, "this node was built with NODE_OPENSSL_CERT_STORE to trust OpenSSL's default store rather than its own lists, the way distributions build it - SSL_CERT_FILE is set, and OpenSSL reads the file it names in place of its default one");
+  w.env.cert_file_set = true;
+  EXPECT_EQ(
+      w.Row().not_assessed,
+      "this node was built with NODE_OPENSSL_CERT_STORE to trust OpenSSL's default store rather than its own lists, the way distributions build it - SSL_CERT_FILE is set, and OpenSSL reads the file it names in place of its default one");
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ using file::SysError;
 
 Kind Look(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Kind::Unknown;
-  if (S_ISDIR(st.st_mode)) return Kind::Folder;
-  if (S_ISREG(st.st_mode)) return Kind::File;
+  if (::stat(path.c_str(), &st) != 0) return Kind::kUnknown;
+  if (S_ISDIR(st.st_mode)) return Kind::kFolder;
+  if (S_ISREG(st.st_mode)) return Kind::kFile;
   // Devices, pipes and sockets: none can be renamed over and keep doing what they did.
-  return Kind::Device;
+  return Kind::kDevice;
 }
 
 Result<std::uint64_t> RandomNumber() {
@@ -38,14 +38,14 @@ namespace {
 // last member goes away.
 using Handle = std::shared_ptr<int>;
 
-Handle own(int fd) {
+Handle Own(int fd) {
   return Handle(new int(fd), [](int* p) {
     if (*p >= 0) ::close(*p);
     delete p;
   });
 }
 
-Result<> writeAll(int fd, const std::string& path, std::string_view bytes) {
+Result<> WriteAll(int fd, const std::string& path, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -55,8 +55,8 @@ Result<> writeAll(int fd, const std::string& path, std::string_view bytes) {
   return {};
 }
 
-TempFile tempFile(int fd, std::string path) {
-  Handle h = own(fd);
+TempFile MakeTempFile(int fd, std::string path) {
+  Handle h = Own(fd);
   auto check = [path](const char* op, int rc) -> Result<> {
     if (rc != 0) return Fail(SysError(op, path, errno));
     return {};
@@ -64,7 +64,7 @@ TempFile tempFile(int fd, std::string path) {
   return TempFile{
       path,
       [h, check] { return check("chmod", ::fchmod(*h, 0600)); },
-      [h, path](std::string_view bytes) { return writeAll(*h, path, bytes); },
+      [h, path](std::string_view bytes) { return WriteAll(*h, path, bytes); },
       [h, check] { return check("sync", ::fsync(*h)); },
       [h, check] { return check("close", ::close(std::exchange(*h, -1))); },
   };
@@ -78,7 +78,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 Result<std::optional<TempFile>> CreateNew(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) return tempFile(fd, path);
+  if (fd >= 0) return MakeTempFile(fd, path);
   if (errno != EEXIST) return Fail(SysError("open", path, errno));
   return std::nullopt;
 }

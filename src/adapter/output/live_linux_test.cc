@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 
 TEST_F(LiveWrite, ReplacesWithAnOwnerOnlyFile) {
   std::string target = dir_ + "/r.json";
-  put("r.json", "old report");
+  Put("r.json", "old report");
   ::chmod(target.c_str(), 0644);
   ASSERT_TRUE(WriteFile(target, "new report").has_value());
-  EXPECT_EQ(slurp(target), "new report");
+  EXPECT_EQ(Slurp(target), "new report");
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 
   ASSERT_TRUE(WriteFile(dir_ + "/fresh.md", "").has_value());
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/fresh.md"));
-  EXPECT_TRUE(hidden().empty());
+  EXPECT_TRUE(Hidden().empty());
 
   auto nowhere = WriteFile(dir_ + "/missing/r.json", "x");
   ASSERT_FALSE(nowhere.has_value());
@@ -57,7 +57,7 @@ TEST_F(LiveWrite, RefusesFoldersAndDevicesBeforeCreatingAnything) {
     ASSERT_FALSE(got.has_value()) << c.path;
     EXPECT_TRUE(got.error().Text().starts_with(c.starts)) << got.error().Text();
   }
-  EXPECT_TRUE(hidden().empty());
+  EXPECT_TRUE(Hidden().empty());
   EXPECT_TRUE(fs::is_empty(dir_ + "/reports"));
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -65,10 +65,11 @@ TEST_F(LiveWrite, RefusesFoldersAndDevicesBeforeCreatingAnything) {
 
 // The child tells the parent over a pipe once part of the new report is in the temporary file,
 // so every kill lands after the write has begun.
-[[noreturn]] void writeAndSignal(const std::string& target, const std::string& bytes, int signal) {
+[[noreturn]] void WriteAndSignal(const std::string& target, const std::string& bytes, int signal) {
   Disk disk = LiveDisk();
-  auto create = disk.createTemp;
-  disk.createTemp = [create, signal](const std::string& folder, std::string_view prefix) -> Result<TempFile> {
+  auto create = disk.create_temp;
+  disk.create_temp = [create, signal](const std::string& folder,
+                                      std::string_view prefix) -> Result<TempFile> {
     auto tmp = create(folder, prefix);
     if (!tmp) return tmp;
     auto write = tmp->write;
@@ -90,14 +91,14 @@ TEST_F(LiveWrite, KilledMidWriteLeavesTheOldReport) {
   int interrupted = 0;
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    if (slurp(target) != old) put("r.json", old);
+    if (Slurp(target) != old) Put("r.json", old);
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::close(p[0]);
-      writeAndSignal(target, fresh, p[1]);
+      WriteAndSignal(target, fresh, p[1]);
     }
     ::close(p[1]);
     char c;
@@ -108,9 +109,9 @@ TEST_F(LiveWrite, KilledMidWriteLeavesTheOldReport) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 
-    std::string now = slurp(target);
+    std::string now = Slurp(target);
     ASSERT_TRUE(now == old || now == fresh) << "the target holds " << now.size() << " bytes";
-    auto left = hidden();
+    auto left = Hidden();
     EXPECT_LE(left.size(), 1u);
     if (now == old) ++interrupted;
     for (const auto& f : left) {

@@ -12,16 +12,17 @@ namespace fs = std::filesystem;
 
 TEST_F(LiveWrite, ReplacesAnExistingReport) {
   std::string target = dir_ + "\\r.json";
-  put("r.json", "old report");
+  Put("r.json", "old report");
   ASSERT_TRUE(WriteFile(target, "new report").has_value());
-  EXPECT_EQ(slurp(target), "new report");
+  EXPECT_EQ(Slurp(target), "new report");
   ASSERT_TRUE(WriteFile(dir_ + "\\fresh.md", "").has_value());
   EXPECT_TRUE(fs::is_regular_file(dir_ + "\\fresh.md"));
-  EXPECT_TRUE(hidden().empty());
+  EXPECT_TRUE(Hidden().empty());
 
   auto nowhere = WriteFile(dir_ + "\\missing\\r.json", "x");
   ASSERT_FALSE(nowhere.has_value());
-  EXPECT_TRUE(nowhere.error().Text().starts_with("creating a temporary file beside " + dir_ + "\\missing\\r.json: "))
+  EXPECT_TRUE(
+      nowhere.error().Text().starts_with("creating a temporary file beside " + dir_ + "\\missing\\r.json: "))
       << nowhere.error().Text();
 }
 
@@ -38,7 +39,7 @@ TEST_F(LiveWrite, RefusesFoldersAndDevicesBeforeCreatingAnything) {
     ASSERT_FALSE(got.has_value()) << c.path;
     EXPECT_TRUE(got.error().Text().starts_with(c.starts)) << got.error().Text();
   }
-  EXPECT_TRUE(hidden().empty());
+  EXPECT_TRUE(Hidden().empty());
   EXPECT_TRUE(fs::is_empty(dir_ + "\\reports"));
 }
 

@@ -14,13 +14,13 @@ namespace lv::output {
 
 class LiveWrite : public file::TempDirTest {
  protected:
-  static std::string slurp(const std::string& path) {
+  static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::vector<std::string> hidden() const {
+  std::vector<std::string> Hidden() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
       if (e.path().filename().string().starts_with(kTempPrefix)) out.push_back(e.path().string());

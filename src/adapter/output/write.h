@@ -13,7 +13,7 @@ namespace lv::output {
 inline constexpr std::string_view kTempPrefix = ".linkvetter-report-";
 
 // What already stands at a target path. Unknown covers "nothing there" and "cannot be looked at".
-enum class Kind { Unknown, File, Folder, Device };
+enum class Kind { kUnknown, kFile, kFolder, kDevice };
 
 // A temporary file created for this write; close is called last and exactly once.
 struct TempFile {
@@ -28,7 +28,7 @@ struct TempFile {
 struct Disk {
   std::function<Kind(const std::string& path)> look;
   // A new file in folder whose name is prefix and an unpredictable number, created exclusively.
-  std::function<Result<TempFile>(const std::string& folder, std::string_view prefix)> createTemp;
+  std::function<Result<TempFile>(const std::string& folder, std::string_view prefix)> create_temp;
   std::function<Result<>(const std::string& from, const std::string& to)> rename;
   std::function<Result<>(const std::string& path)> remove;
 };

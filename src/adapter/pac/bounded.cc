@@ -7,7 +7,7 @@ lv::Result<std::vector<std::string>> Bounded::operator()(const std::string& host
   if (!resolve_) return Fail("no resolver is behind this evaluation");
   if (asked_.size() >= max_) {
     exhausted_ = true;
-    return Fail(Error::Of(ErrLookupsExhausted));
+    return Fail(Error::Of(kErrLookupsExhausted));
   }
   auto answer = resolve_(host);
   if (!answer) failed_ = true;

@@ -13,7 +13,8 @@
 
 namespace lv::pac {
 
-inline constexpr ErrorId ErrLookupsExhausted{"this evaluation has already asked about as many distinct names as it may"};
+inline constexpr ErrorId kErrLookupsExhausted{
+    "this evaluation has already asked about as many distinct names as it may"};
 
 // A name to the addresses it resolves to, as texts.
 using Resolve = std::function<lv::Result<std::vector<std::string>>(std::string_view host)>;

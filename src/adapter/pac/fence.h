@@ -10,7 +10,7 @@ namespace lv::pac {
 
 // Processor time and address space for the child, set above what its own watchdog enforces so that the
 // watchdog decides first; a platform without such limits sets none (the parent's deadline ends the child).
-void SetFences(std::int64_t budgetNs, std::uint64_t ceiling);
+void SetFences(std::int64_t budget_ns, std::uint64_t ceiling);
 
 // Local time minus UTC at t, in this process's time zone; zero when it cannot be told.
 std::chrono::seconds LocalOffset(std::time_t t);

@@ -6,9 +6,9 @@
 
 namespace lv::pac {
 
-void SetFences(std::int64_t budgetNs, std::uint64_t ceiling) {
+void SetFences(std::int64_t budget_ns, std::uint64_t ceiling) {
   rlimit cpu{};
-  const auto seconds = budgetNs / 1000000000 + 3;
+  const auto seconds = budget_ns / 1000000000 + 3;
   cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(seconds);
   (void)setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__)

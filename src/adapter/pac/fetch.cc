@@ -23,7 +23,7 @@ namespace {
 
 struct Transfer {
   const Context* ctx;
-  const dial::Permission* mayReach;
+  const dial::Permission* may_reach;
   std::string checked;  // the host and port permitted before the transfer
   std::string port;
   std::size_t cap;
@@ -70,8 +70,8 @@ std::string AddressText(const curl_sockaddr* a) {
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* a) {
   auto* t = static_cast<Transfer*>(user);
   const std::string address = AddressText(a);
-  const bool ofChecked = !address.empty() && address.ends_with(":" + t->port);
-  if (address.empty() || (!(*t->mayReach)(address) && !ofChecked)) {
+  const bool of_checked = !address.empty() && address.ends_with(":" + t->port);
+  if (address.empty() || (!(*t->may_reach)(address) && !of_checked)) {
     t->refused = dial::Refused(address.empty() ? t->checked : address);
     return CURL_SOCKET_BAD;
   }
@@ -91,11 +91,12 @@ std::string Unauthenticated(long verified) {
 // clang-format on
 
 std::string Failure(CURLcode code, const Transfer& t) {
-  if (code == CURLE_OPERATION_TIMEDOUT || (code == CURLE_ABORTED_BY_CALLBACK && t.ctx->Err() &&
-                                           Is(*t.ctx->Err(), ErrDeadlineExceeded))) {
+  if (code == CURLE_OPERATION_TIMEDOUT ||
+      (code == CURLE_ABORTED_BY_CALLBACK && t.ctx->Err() && Is(*t.ctx->Err(), kErrDeadlineExceeded))) {
     return "fetching the automatic configuration script ran past the time this run allows";
   }
-  if (code == CURLE_ABORTED_BY_CALLBACK) return "fetching the automatic configuration script stopped when the run did";
+  if (code == CURLE_ABORTED_BY_CALLBACK)
+    return "fetching the automatic configuration script stopped when the run did";
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
@@ -122,7 +123,8 @@ lv::Result<std::string> Sendable(const Libcurl& lib, const std::string& address)
       lib.url_set(u.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
       lib.url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
       lib.url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
-    return Fail(Error("an automatic configuration script could not be asked for: the address could not be read"));
+    return Fail(
+        Error("an automatic configuration script could not be asked for: the address could not be read"));
   }
   std::string s(out);
   lib.free_memory(out);
@@ -160,21 +162,25 @@ bool Configure(const Libcurl& lib, CURL* c, const std::string& url, Transfer& t,
   return code == CURLE_OK;
 }
 
-lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address, const dial::Permission& mayReach,
-                                 std::size_t max, const LibcurlLoader& load) {
-  if (!mayReach) return Fail("no permission rule was supplied, so no automatic configuration script could be fetched");
+lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address,
+                                 const dial::Permission& may_reach, std::size_t max,
+                                 const LibcurlLoader& load) {
+  if (!may_reach)
+    return Fail("no permission rule was supplied, so no automatic configuration script could be fetched");
   auto target = Target(address);
   if (!target) return Fail(target.error());
-  if (auto ok = mayReach(*target); !ok) return Fail(ok.error());
+  if (auto ok = may_reach(*target); !ok) return Fail(ok.error());
   auto loaded = load();
   if (!loaded) return Fail(loaded.error());
   const Libcurl& lib = **loaded;
   auto url = Sendable(lib, address);
   if (!url) return Fail(url.error());
 
-  Transfer t{&ctx, &mayReach, *target, target->substr(target->rfind(':') + 1), max + 1, {}, false, std::nullopt};
+  Transfer t{&ctx,    &may_reach, *target, target->substr(target->rfind(':') + 1),
+             max + 1, {},         false,   std::nullopt};
   std::unique_ptr<CURL, void (*)(CURL*)> h(lib.easy_init(), lib.easy_cleanup);
-  if (!h) return Fail("an automatic configuration script could not be asked for: no transfer could be set up");
+  if (!h)
+    return Fail("an automatic configuration script could not be asked for: no transfer could be set up");
   CURL* c = h.get();
   // clang-format off
   if (!Configure(lib, c, *url, t, ctx)) return Fail("an automatic configuration script could not be asked for: the libcurl on this machine refused a setting the fetch needs, which libcurl 7.85 and later accept");
@@ -186,19 +192,24 @@ lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address,
   long status = 0;
   lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
-    return Fail(Error::Of(ErrRedirectRefused));
+    return Fail(Error::Of(kErrRedirectRefused));
   }
-  if (status != 200) return Fail(fmt::format("the server answered {} rather than 200, so there was no script to read", status));
+  if (status != 200)
+    return Fail(
+        fmt::format("the server answered {} rather than 200, so there was no script to read", status));
   return std::move(t.body);
 }
 
 }  // namespace
 
-Fetcher Fetch(dial::Permission mayReach, std::size_t max) { return Fetch(std::move(mayReach), max, LoadLibcurl); }
+Fetcher Fetch(dial::Permission may_reach, std::size_t max) {
+  return Fetch(std::move(may_reach), max, LoadLibcurl);
+}
 
-Fetcher Fetch(dial::Permission mayReach, std::size_t max, LibcurlLoader load) {
-  return [mayReach = std::move(mayReach), max, load = std::move(load)](const Context& ctx, const std::string& address) {
-    return FetchOne(ctx, address, mayReach, max, load);
+Fetcher Fetch(dial::Permission may_reach, std::size_t max, LibcurlLoader load) {
+  return [may_reach = std::move(may_reach), max, load = std::move(load)](const Context& ctx,
+                                                                         const std::string& address) {
+    return FetchOne(ctx, address, may_reach, max, load);
   };
 }
 

@@ -93,13 +93,13 @@ TEST(Fetch, ScriptsStatusesRedirectsAndCaps) {
             {"/moved.pac", Reply("302 Found", "", "Location: http://127.0.0.1:1/elsewhere.pac\r\n")},
             {"/big.pac", Reply("200 OK", std::string(5000, 'x'))}});
   auto fetch = Fetch(Only(s.Address()), 1024);
-  const auto ctx = Context::Background();
+  const auto ctx = Context();
   EXPECT_EQ(fetch(ctx, s.Base() + "/p.pac").value_or("?"), script);
   EXPECT_EQ(fetch(ctx, s.Base() + "/gone.pac").error().Text(),
             "the server answered 404 rather than 200, so there was no script to read");
   auto moved = fetch(ctx, s.Base() + "/moved.pac");
   ASSERT_FALSE(moved);
-  EXPECT_TRUE(Is(moved.error(), ErrRedirectRefused));
+  EXPECT_TRUE(Is(moved.error(), kErrRedirectRefused));
   EXPECT_EQ(fetch(ctx, s.Base() + "/big.pac").value_or("").size(), 1025u);  // the cap plus one byte
   // A password in the address is dropped before anything is sent.
   EXPECT_TRUE(fetch(ctx, "http://user:secret@" + s.Address() + "/p.pac"));
@@ -112,20 +112,19 @@ TEST(Fetch, ScriptsStatusesRedirectsAndCaps) {
 
 TEST(Fetch, RefusalsAndTime) {
   Server s({});
-  const auto ctx = Context::Background();
+  const auto ctx = Context();
   auto refused = Fetch(Only("pac.example:80"), 1024)(ctx, s.Base() + "/p.pac");
   ASSERT_FALSE(refused);
   ASSERT_NE(As<dial::Refusal>(refused.error()), nullptr);
-  EXPECT_EQ(As<dial::Refusal>(refused.error())->Address, s.Address());
+  EXPECT_EQ(As<dial::Refusal>(refused.error())->address, s.Address());
   EXPECT_TRUE(s.requests.empty());
   EXPECT_EQ(Fetch(nullptr, 1)(ctx, s.Base()).error().Text(),
             "no permission rule was supplied, so no automatic configuration script could be fetched");
   EXPECT_FALSE(Fetch(Only(s.Address()), 1)(ctx, "file:///etc/passwd"));
 
-  auto [short_ctx, cancel] = Context::WithTimeout(ctx, 300ms);
+  ScopedContext short_ctx{ctx, 300ms};
   EXPECT_EQ(Fetch(Only(s.Address()), 1024)(short_ctx, s.Base() + "/never.pac").error().Text(),
             "fetching the automatic configuration script ran past the time this run allows");
-  cancel();
 }
 
 }  // namespace

@@ -13,11 +13,13 @@ namespace {
 using interp::Arg;
 using interp::Reply;
 
-std::string TextOf(const std::vector<Arg>& args, std::size_t i) { return i < args.size() ? args[i].Text : "undefined"; }
+std::string TextOf(const std::vector<Arg>& args, std::size_t i) {
+  return i < args.size() ? args[i].text : "undefined";
+}
 
 std::vector<Argument> Arguments(const std::vector<Arg>& args) {
   std::vector<Argument> out;
-  for (const auto& a : args) out.push_back(a.IsText ? Text(a.Text) : Number(a.Number));
+  for (const auto& a : args) out.push_back(a.is_text ? Text(a.text) : Number(a.number));
   return out;
 }
 
@@ -29,7 +31,7 @@ Ports Resolving(HelperScope& s, std::string_view helper) {
     NoteUnanswered(s.record, helper);
     return p;
   }
-  p.Resolve = [&s](std::string_view host) { return s.resolve(std::string(host)); };
+  p.resolve = [&s](std::string_view host) { return s.resolve(std::string(host)); };
   return p;
 }
 
@@ -39,13 +41,15 @@ Reply TimeHelper(HelperScope& s, const std::vector<Arg>& args, std::string_view 
                  std::optional<bool> (*helper)(const Ports&, std::vector<Argument>)) {
   Ports p;
   if (s.now) {
-    p.Now = [&s] {
-      s.record.usedClock = true;
+    p.now = [&s] {
+      s.record.used_clock = true;
       return *s.now;
     };
   }
   auto answer = helper(p, Arguments(args));
-  if (!answer) return Reply::Error(fmt::format("linkvetter does not understand this form of {} and will not guess an answer", name));
+  if (!answer)
+    return Reply::Error(
+        fmt::format("linkvetter does not understand this form of {} and will not guess an answer", name));
   return Reply::Of(*answer);
 }
 
@@ -70,7 +74,7 @@ const std::array<std::pair<std::string_view, Body>, 12> kBodies = {{
   {"dnsDomainLevels", [](HelperScope&, const std::vector<Arg>& a) { return Reply::Of(static_cast<std::int64_t>(DNSDomainLevels(TextOf(a, 0)))); }},
   {"shExpMatch", [](HelperScope& s, const std::vector<Arg>& a) {
     auto matched = ShExpMatchUntil(TextOf(a, 0), TextOf(a, 1), s.expired);
-    if (!matched) s.engine.Interrupt(interp::Limit::Time);
+    if (!matched) s.engine.Interrupt(interp::Limit::kTime);
     return Reply::Of(matched.value_or(false));
   }},
   {"weekdayRange", [](HelperScope& s, const std::vector<Arg>& a) { return TimeHelper(s, a, "weekdayRange", WeekdayRange); }},
@@ -87,7 +91,8 @@ void NoteUnanswered(HelperRecord& record, std::string_view name) {
   };
   auto& list = record.unanswered;
   if (std::find(list.begin(), list.end(), name) != list.end()) return;
-  auto at = std::find_if(list.begin(), list.end(), [&](const std::string& n) { return rank(n) > rank(name); });
+  auto at =
+      std::find_if(list.begin(), list.end(), [&](const std::string& n) { return rank(n) > rank(name); });
   list.insert(at, std::string(name));
 }
 
@@ -95,12 +100,13 @@ lv::Result<void> InstallHelpers(HelperScope& scope) {
   for (auto name : kHelperNames) {
     auto it = std::find_if(kBodies.begin(), kBodies.end(), [&](const auto& b) { return b.first == name; });
     if (it == kBodies.end()) {
-      return Fail(fmt::format("the helper {} is named in helperNames but not built, so the sandbox would be missing one "
-                              "of the twelve",
-                              name));
+      return Fail(fmt::format(
+          "the helper {} is named in helperNames but not built, so the sandbox would be missing one of the twelve",
+          name));
     }
     const Body& body = it->second;
-    if (!scope.engine.Define(std::string(name), [&scope, &body](const std::vector<Arg>& a) { return body(scope, a); })) {
+    if (!scope.engine.Define(std::string(name),
+                             [&scope, &body](const std::vector<Arg>& a) { return body(scope, a); })) {
       return Fail(fmt::format("the helper {} could not be installed", name));
     }
   }
@@ -109,8 +115,8 @@ lv::Result<void> InstallHelpers(HelperScope& scope) {
 
 Sandbox LiveSandbox() {
   Sandbox s;
-  s.Inject = InstallHelpers;
-  s.Entries = [](std::string_view answer) { return ParseDirectives(answer).size(); };
+  s.inject = InstallHelpers;
+  s.entries = [](std::string_view answer) { return ParseDirectives(answer).size(); };
   return s;
 }
 

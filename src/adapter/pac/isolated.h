@@ -17,11 +17,11 @@ namespace lv::pac {
 // A started child: its standard input and output, how to end it, and how to wait for its exit code.
 struct Child {
   // The parent's ends of the child's standard input, output and error; the caller closes them.
-  int In = -1;
-  int Out = -1;
-  int Err = -1;
-  std::function<void()> End;  // ends the child and everything it started
-  std::function<int()> Wait;  // the exit code, or -1
+  int in = -1;
+  int out = -1;
+  int err = -1;
+  std::function<void()> end;  // ends the child and everything it started
+  std::function<int()> wait;  // the exit code, or -1
 };
 
 using Start = std::function<lv::Result<Child>()>;
@@ -33,13 +33,13 @@ inline constexpr std::chrono::milliseconds kStartAllowance{500};
 #endif
 
 struct Isolated {
-  pac::Start Start;
-  pac::Sandbox Sandbox;  // the limits and ports; its Entries re-reads the child's answer
-  std::string Program;
+  pac::Start start;
+  pac::Sandbox sandbox;  // the limits and ports; its Entries re-reads the child's answer
+  std::string program;
   // How long past the budget the child may take before it is ended. A child built with the address
   // sanitizer spends far longer starting (shadow memory, its large evaluation stack), which the budget,
   // counted inside the child from the request on, does not see.
-  std::chrono::nanoseconds Allowance{kStartAllowance};
+  std::chrono::nanoseconds allowance{kStartAllowance};
 
   wire::Record Evaluate(const Context& ctx, std::string_view source, const std::string& url,
                         const std::string& host) const;

@@ -20,18 +20,24 @@ namespace {
 using namespace std::chrono_literals;
 
 #if defined(_WIN32)
-// The build names the child by its host path, which Windows (and Wine's drive mapping) gives back as a drive path.
+// The build names the child by its host path, which Windows (and Wine's drive mapping) gives back as a drive
+// path.
 std::string ChildPath() {
   wchar_t full[MAX_PATH];
   DWORD n = ::GetFullPathNameW(file::Wide(LV_PAC_CHILD).c_str(), MAX_PATH, full, nullptr);
   return file::Narrow(std::wstring_view(full, n));
 }
-void SetAct(const char* act) { ::_putenv_s("LV_TEST_CHILD_ACT", act == nullptr ? "" : act); }
+void SetAct(const char* act) {
+  ::_putenv_s("LV_TEST_CHILD_ACT", act == nullptr ? "" : act);
+}
 // abort() ends a Windows process with exit code 3.
-constexpr const char* kAbortDetail = "the process running the PAC file ended before it answered, with exit code 3: something broke badly";
+constexpr const char* kAbortDetail =
+    "the process running the PAC file ended before it answered, with exit code 3: something broke badly";
 constexpr const char* kMissingChild = "C:\\nonexistent\\linkvetter.exe";
 #else
-std::string ChildPath() { return LV_PAC_CHILD; }
+std::string ChildPath() {
+  return LV_PAC_CHILD;
+}
 void SetAct(const char* act) {
   if (act == nullptr) {
     ::unsetenv("LV_TEST_CHILD_ACT");
@@ -40,7 +46,8 @@ void SetAct(const char* act) {
   }
 }
 // A process ended by a signal has no exit code.
-constexpr const char* kAbortDetail = "the process running the PAC file ended before it answered, with exit code -1: something broke badly";
+constexpr const char* kAbortDetail =
+    "the process running the PAC file ended before it answered, with exit code -1: something broke badly";
 constexpr const char* kMissingChild = "/nonexistent/linkvetter";
 #endif
 
@@ -54,15 +61,17 @@ std::string Fixture(const std::string& name) {
 // busy machine; a resolver that answers every name, and a pinned clock.
 Isolated Live(std::vector<std::string>* asked = nullptr) {
   Isolated iso;
-  iso.Start = StartProgram(ChildPath());
-  iso.Program = "0.3.0";
-  iso.Sandbox = LiveSandbox();
-  iso.Sandbox.Budget = 5s;
-  iso.Sandbox.Ports.Resolve = [asked](std::string_view host) -> lv::Result<std::vector<std::string>> {
+  iso.start = StartProgram(ChildPath());
+  iso.program = "0.3.0";
+  iso.sandbox = LiveSandbox();
+  iso.sandbox.budget = 5s;
+  iso.sandbox.ports.resolve = [asked](std::string_view host) -> lv::Result<std::vector<std::string>> {
     if (asked) asked->emplace_back(host);
     return std::vector<std::string>{"192.0.2.7"};
   };
-  iso.Sandbox.Ports.Now = [] { return Moment{std::chrono::sys_seconds(std::chrono::hours(24 * 365 * 50)), {}}; };
+  iso.sandbox.ports.now = [] {
+    return Moment{std::chrono::sys_seconds(std::chrono::hours(24 * 365 * 50)), {}};
+  };
   return iso;
 }
 
@@ -73,7 +82,7 @@ struct Timed {
 
 Timed Evaluate(const Isolated& iso, const std::string& source) {
   const auto start = std::chrono::steady_clock::now();
-  auto r = iso.Evaluate(Context::Background(), source, "http://www.example/x", "www.example");
+  auto r = iso.Evaluate(Context(), source, "http://www.example/x", "www.example");
   return {r, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
 }
 
@@ -81,7 +90,7 @@ TEST(Isolated, HostileScriptsAreContainedAndNamed) {
   struct Case {
     const char* fixture;
     const char* outcome;
-    const char* detail;  // a part of it
+    const char* detail;                // a part of it
     std::uint64_t ceiling = 8u << 20;  // small, so that the memory bombs are quick under the sanitizers
   };
   // clang-format off
@@ -100,51 +109,53 @@ TEST(Isolated, HostileScriptsAreContainedAndNamed) {
   };
   // clang-format on
   Isolated iso = Live();
-  iso.Sandbox.Budget = 2s;
+  iso.sandbox.budget = 2s;
   // Contained: ended by the parent's own deadline at the latest, with room for reaping the child on a busy
   // machine (the time itself is measured by the sandbox benchmark).
-  const auto bound = iso.Sandbox.Budget + iso.Allowance + 5s;
+  const auto bound = iso.sandbox.budget + iso.allowance + 5s;
   for (const auto& c : cases) {
-    iso.Sandbox.Ceiling = c.ceiling;
+    iso.sandbox.ceiling = c.ceiling;
     auto t = Evaluate(iso, Fixture(std::string("hostile/") + c.fixture));
-    EXPECT_EQ(t.record.Outcome, c.outcome) << c.fixture << ": " << t.record.Detail;
-    EXPECT_NE(t.record.Detail.find(c.detail), std::string::npos) << c.fixture << ": " << t.record.Detail;
+    EXPECT_EQ(t.record.outcome, c.outcome) << c.fixture << ": " << t.record.detail;
+    EXPECT_NE(t.record.detail.find(c.detail), std::string::npos) << c.fixture << ": " << t.record.detail;
     EXPECT_LT(t.took, bound) << c.fixture;
   }
-  iso.Sandbox.Ceiling = 8u << 20;
+  iso.sandbox.ceiling = 8u << 20;
   // A join this large ends at one fence or the other, never in an answer.
   auto join = Evaluate(iso, Fixture("hostile/huge_join.js"));
-  EXPECT_TRUE(join.record.Outcome == "memory_ceiling" || join.record.Outcome == "time_limit") << join.record.Outcome;
+  EXPECT_TRUE(join.record.outcome == "memory_ceiling" || join.record.outcome == "time_limit")
+      << join.record.outcome;
   EXPECT_LT(join.took, bound);
 }
 
 TEST(Isolated, LookupsAreCountedByTheParent) {
   std::vector<std::string> asked;
   auto t = Evaluate(Live(&asked), Fixture("hostile/lookups_100.js"));
-  EXPECT_EQ(t.record.Outcome, "answered") << t.record.Detail;
-  EXPECT_EQ(t.record.Raw, "PROXY p4.example:8080");
-  EXPECT_EQ(t.record.Asked, (std::vector<std::string>{"host0.example", "host1.example", "host2.example", "host3.example"}));
-  EXPECT_EQ(asked, t.record.Asked);
-  EXPECT_TRUE(t.record.LookupsExhausted);
-  EXPECT_FALSE(t.record.LookupsFailed);
+  EXPECT_EQ(t.record.outcome, "answered") << t.record.detail;
+  EXPECT_EQ(t.record.raw, "PROXY p4.example:8080");
+  EXPECT_EQ(t.record.asked,
+            (std::vector<std::string>{"host0.example", "host1.example", "host2.example", "host3.example"}));
+  EXPECT_EQ(asked, t.record.asked);
+  EXPECT_TRUE(t.record.lookups_exhausted);
+  EXPECT_FALSE(t.record.lookups_failed);
 }
 
 TEST(Isolated, TimeAndChanceAreReported) {
   auto t = Evaluate(Live(), Fixture("hostile/date_random.js"));
-  EXPECT_EQ(t.record.Outcome, "answered") << t.record.Detail;
-  EXPECT_TRUE(t.record.UsedClock);
-  EXPECT_TRUE(t.record.UsedRandomness);
+  EXPECT_EQ(t.record.outcome, "answered") << t.record.detail;
+  EXPECT_TRUE(t.record.used_clock);
+  EXPECT_TRUE(t.record.used_randomness);
   auto plain = Evaluate(Live(), Fixture("ordinary.js"));
-  EXPECT_EQ(plain.record.Outcome, "answered");
-  EXPECT_EQ(plain.record.Raw, "PROXY proxy.example:8080; DIRECT");
-  EXPECT_FALSE(plain.record.UsedClock);
-  EXPECT_FALSE(plain.record.UsedRandomness);
+  EXPECT_EQ(plain.record.outcome, "answered");
+  EXPECT_EQ(plain.record.raw, "PROXY proxy.example:8080; DIRECT");
+  EXPECT_FALSE(plain.record.used_clock);
+  EXPECT_FALSE(plain.record.used_randomness);
 }
 
 TEST(Isolated, ScriptsThatAreNotUTF8AreRefusedWithoutHarm) {
   auto t = Evaluate(Live(), Fixture("hostile/not_utf8.js"));
-  EXPECT_EQ(t.record.Outcome, "malformed");
-  EXPECT_EQ(t.record.Detail, "the PAC file could not be loaded: SyntaxError: source decode failed (line 0)");
+  EXPECT_EQ(t.record.outcome, "malformed");
+  EXPECT_EQ(t.record.detail, "the PAC file could not be loaded: SyntaxError: source decode failed (line 0)");
 }
 
 TEST(Isolated, AChildThatMisbehavesIsItsOwnFailure) {
@@ -161,23 +172,24 @@ TEST(Isolated, AChildThatMisbehavesIsItsOwnFailure) {
   };
   // clang-format on
   Isolated quick = Live();
-  quick.Sandbox.Budget = 1s;
+  quick.sandbox.budget = 1s;
   for (const auto& c : cases) {
     SetAct(c.act);
     auto t = Evaluate(quick, Fixture("ordinary.js"));
     SetAct(nullptr);
-    EXPECT_EQ(t.record.Outcome, c.outcome) << c.act;
-    EXPECT_EQ(t.record.Detail, c.detail) << c.act;
+    EXPECT_EQ(t.record.outcome, c.outcome) << c.act;
+    EXPECT_EQ(t.record.detail, c.detail) << c.act;
   }
   Isolated other = Live();
-  other.Program = "0.2.9";
+  other.program = "0.2.9";
   auto t = Evaluate(other, Fixture("ordinary.js"));
-  EXPECT_EQ(t.record.Outcome, "evaluator_failed");
-  EXPECT_EQ(t.record.Detail, "the process running the PAC file refused it: the program file is linkvetter 0.3.0 and the "
-                             "run that started it is linkvetter 0.2.9, so the file was replaced while the run was going");
+  EXPECT_EQ(t.record.outcome, "evaluator_failed");
+  EXPECT_EQ(
+      t.record.detail,
+      "the process running the PAC file refused it: the program file is linkvetter 0.3.0 and the run that started it is linkvetter 0.2.9, so the file was replaced while the run was going");
   Isolated none = Live();
-  none.Start = StartProgram(kMissingChild);
-  EXPECT_EQ(Evaluate(none, "x").record.Detail,
+  none.start = StartProgram(kMissingChild);
+  EXPECT_EQ(Evaluate(none, "x").record.detail,
             "the PAC file was not run: the process this program runs PAC files in could not be started");
 }
 

@@ -10,7 +10,7 @@
 namespace lv::pac {
 
 // clang-format off
-inline constexpr ErrorId ErrLibcurlUnavailable{"the automatic configuration script could not be fetched: linkvetter fetches it with libcurl, which could not be loaded on this machine"};
+inline constexpr ErrorId kErrLibcurlUnavailable{"the automatic configuration script could not be fetched: linkvetter fetches it with libcurl, which could not be loaded on this machine"};
 // clang-format on
 
 struct Libcurl {

@@ -16,7 +16,7 @@ constexpr char kLibcurl[] = "libcurl.so.4";
 
 // clang-format off
 Error Unavailable(const char* name, const std::string& why) {
-  return Error::Of(ErrLibcurlUnavailable, fmt::format("the automatic configuration script could not be fetched: linkvetter fetches it with libcurl, and {} {}; installing libcurl 7.85 or later would let it", name, why));
+  return Error::Of(kErrLibcurlUnavailable, fmt::format("the automatic configuration script could not be fetched: linkvetter fetches it with libcurl, and {} {}; installing libcurl 7.85 or later would let it", name, why));
 }
 // clang-format on
 
@@ -62,9 +62,9 @@ lv::Result<Libcurl> OpenLibcurl(const char* name) {
 }
 
 lv::Result<const Libcurl*> LoadLibcurl() {
-  static const lv::Result<Libcurl> loaded = OpenLibcurl(kLibcurl);
-  if (!loaded) return Fail(loaded.error());
-  return &*loaded;
+  static const lv::Result<Libcurl> kLoaded = OpenLibcurl(kLibcurl);
+  if (!kLoaded) return Fail(kLoaded.error());
+  return &*kLoaded;
 }
 
 }  // namespace lv::pac

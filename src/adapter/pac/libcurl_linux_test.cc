@@ -18,7 +18,7 @@ TEST(Libcurl, MissingOrForeignLibraryIsAnError) {
                         Case{"libc.so.6", "lacks curl_global_init"}}) {
     auto lib = OpenLibcurl(c.name);
     ASSERT_FALSE(lib) << c.name;
-    EXPECT_TRUE(Is(lib.error(), ErrLibcurlUnavailable)) << c.name;
+    EXPECT_TRUE(Is(lib.error(), kErrLibcurlUnavailable)) << c.name;
     EXPECT_NE(lib.error().Text().find(c.says), std::string::npos) << lib.error().Text();
     EXPECT_TRUE(lib.error().Text().starts_with("the automatic configuration script could not be fetched: "));
   }
@@ -43,14 +43,14 @@ TEST(Libcurl, FetchWithoutTheLibraryFailsBeforeDialling) {
     if (!lib) return Fail(lib.error());
     return nullptr;
   };
-  const auto ctx = Context::Background();
+  const auto ctx = Context();
   const std::string address = "http://127.0.0.1:9/p.pac";  // discard: nothing listens
   auto without = Fetch(allow, 1024, absent)(ctx, address);
   ASSERT_FALSE(without);
-  EXPECT_TRUE(Is(without.error(), ErrLibcurlUnavailable)) << without.error().Text();
+  EXPECT_TRUE(Is(without.error(), kErrLibcurlUnavailable)) << without.error().Text();
   auto with = Fetch(allow, 1024)(ctx, address);
   ASSERT_FALSE(with);
-  EXPECT_FALSE(Is(with.error(), ErrLibcurlUnavailable)) << with.error().Text();
+  EXPECT_FALSE(Is(with.error(), kErrLibcurlUnavailable)) << with.error().Text();
 }
 
 }  // namespace

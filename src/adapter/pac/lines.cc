@@ -15,12 +15,12 @@ constexpr std::size_t kChunk = 64 * 1024;
 lv::Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadline deadline) {
   for (;;) {
     if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-      if (nl > max) return Fail(Error::Of(ErrLineTooLong));
+      if (nl > max) return Fail(Error::Of(kErrLineTooLong));
       std::string line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
       return std::optional<std::string>(std::move(line));
     }
-    if (buffer_.size() > max) return Fail(Error::Of(ErrLineTooLong));
+    if (buffer_.size() > max) return Fail(Error::Of(kErrLineTooLong));
     if (ended_) return std::optional<std::string>();
     char chunk[4096];
     const std::size_t want = std::min(sizeof chunk, max + 1 - buffer_.size());

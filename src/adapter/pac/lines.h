@@ -11,8 +11,8 @@
 
 namespace lv::pac {
 
-inline constexpr ErrorId ErrLineTooLong{"a line longer than this program reads"};
-inline constexpr ErrorId ErrLineTimeout{"no line came in the time allowed"};
+inline constexpr ErrorId kErrLineTooLong{"a line longer than this program reads"};
+inline constexpr ErrorId kErrLineTimeout{"no line came in the time allowed"};
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 

@@ -17,7 +17,7 @@ inline constexpr std::size_t kFetchMax = 1u << 20;
 Isolated LiveIsolated(Resolve resolve, std::string program);
 
 // Fetches a script under mayReach and evaluates it in a child for the target URL and host.
-proxy::EvaluatePort LiveEvaluate(dial::Permission mayReach, Resolve resolve, std::string program, std::string url,
-                                 std::string host);
+proxy::EvaluatePort LiveEvaluate(dial::Permission may_reach, Resolve resolve, std::string program,
+                                 std::string url, std::string host);
 
 }  // namespace lv::pac

@@ -4,35 +4,36 @@ namespace lv::pac {
 
 pac::Result ToResult(wire::Record r) {
   pac::Result out;
-  out.Outcome = std::move(r.Outcome);
-  if (out.Outcome == kAnswered) out.Directives = ParseDirectives(r.Raw);
-  out.Raw = std::move(r.Raw);
-  out.Detail = std::move(r.Detail);
-  out.UsedRandomness = r.UsedRandomness;
-  out.UsedClock = r.UsedClock;
-  out.Unanswered = std::move(r.Unanswered);
-  out.Asked = std::move(r.Asked);
-  out.LookupsExhausted = r.LookupsExhausted;
-  out.LookupsFailed = r.LookupsFailed;
+  out.outcome = std::move(r.outcome);
+  if (out.outcome == kAnswered) out.directives = ParseDirectives(r.raw);
+  out.raw = std::move(r.raw);
+  out.detail = std::move(r.detail);
+  out.used_randomness = r.used_randomness;
+  out.used_clock = r.used_clock;
+  out.unanswered = std::move(r.unanswered);
+  out.asked = std::move(r.asked);
+  out.lookups_exhausted = r.lookups_exhausted;
+  out.lookups_failed = r.lookups_failed;
   return out;
 }
 
-proxy::EvaluatePort Resolver(Fetcher fetch, Evaluator evaluate, std::string targetURL, std::string targetHost) {
-  return [fetch = std::move(fetch), evaluate = std::move(evaluate), targetURL = std::move(targetURL),
-          targetHost = std::move(targetHost)](const Context& ctx, const std::string& address) {
+proxy::EvaluatePort Resolver(Fetcher fetch, Evaluator evaluate, std::string target_url,
+                             std::string target_host) {
+  return [fetch = std::move(fetch), evaluate = std::move(evaluate), target_url = std::move(target_url),
+          target_host = std::move(target_host)](const Context& ctx, const std::string& address) {
     proxy::ScriptAnswer a;
     if (!fetch) {
-      a.Detail = "this build has no way to fetch an automatic configuration script, which is a gap in linkvetter rather "
-                 "than anything about this machine";
+      a.detail =
+          "this build has no way to fetch an automatic configuration script, which is a gap in linkvetter rather than anything about this machine";
       return a;
     }
     auto text = fetch(ctx, address);
     if (!text) {
-      a.Detail = text.error().Text();
+      a.detail = text.error().Text();
       return a;
     }
-    a.Fetched = true;
-    if (evaluate) a.Result = ToResult(evaluate(ctx, *text, targetURL, targetHost));
+    a.fetched = true;
+    if (evaluate) a.result = ToResult(evaluate(ctx, *text, target_url, target_host));
     return a;
   };
 }

@@ -12,12 +12,13 @@
 
 namespace lv::pac {
 
-using Evaluator = std::function<wire::Record(const Context& ctx, std::string_view source, const std::string& url,
-                                             const std::string& host)>;
+using Evaluator = std::function<wire::Record(const Context& ctx, std::string_view source,
+                                             const std::string& url, const std::string& host)>;
 
 // The record as the proxy layer reads it: an answer's entries parsed.
 pac::Result ToResult(wire::Record r);
 
-proxy::EvaluatePort Resolver(Fetcher fetch, Evaluator evaluate, std::string targetURL, std::string targetHost);
+proxy::EvaluatePort Resolver(Fetcher fetch, Evaluator evaluate, std::string target_url,
+                             std::string target_host);
 
 }  // namespace lv::pac

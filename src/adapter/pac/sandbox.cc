@@ -33,7 +33,8 @@ void OnLargeStack(const std::function<void()>& fn) {
     (*static_cast<const std::function<void()>*>(arg))();
     return nullptr;
   };
-  const bool made = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kEvaluationStack) == 0 &&
+  const bool made = pthread_attr_init(&attr) == 0 &&
+                    pthread_attr_setstacksize(&attr, kEvaluationStack) == 0 &&
                     pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)) == 0;
   pthread_attr_destroy(&attr);
   if (!made) {
@@ -45,23 +46,24 @@ void OnLargeStack(const std::function<void()>& fn) {
 
 // The failure outcome of an interpreter error, with the sentence of where it happened.
 void Failed(wire::Record& out, const interp::Failure& f, std::string_view context) {
-  switch (f.Kind) {
-    case interp::FailureKind::Interrupted:
-      if (f.Limit == interp::Limit::Memory) {
-        out.Outcome = kMemoryCeiling;
-        out.Detail = fmt::format("{}: it was stopped for allocating past the ceiling this run allows", context);
+  switch (f.kind) {
+    case interp::FailureKind::kInterrupted:
+      if (f.limit == interp::Limit::kMemory) {
+        out.outcome = kMemoryCeiling;
+        out.detail =
+            fmt::format("{}: it was stopped for allocating past the ceiling this run allows", context);
       } else {
-        out.Outcome = kTimeLimit;
-        out.Detail = fmt::format("{}: it was stopped for running past the time this run allows", context);
+        out.outcome = kTimeLimit;
+        out.detail = fmt::format("{}: it was stopped for running past the time this run allows", context);
       }
       return;
-    case interp::FailureKind::StackOverflow:
-      out.Outcome = kStackLimit;
-      out.Detail = fmt::format("{}: it recursed past the call stack limit this run allows", context);
+    case interp::FailureKind::kStackOverflow:
+      out.outcome = kStackLimit;
+      out.detail = fmt::format("{}: it recursed past the call stack limit this run allows", context);
       return;
     default:
-      out.Outcome = kMalformed;
-      out.Detail = fmt::format("{}: {}", context, f.Description);
+      out.outcome = kMalformed;
+      out.detail = fmt::format("{}: {}", context, f.description);
       return;
   }
 }
@@ -72,8 +74,8 @@ class Stopwatch {
   Stopwatch(interp::Engine& engine, std::function<bool()> expired, std::uint64_t ceiling)
       : thread_([this, &engine, expired = std::move(expired), ceiling] {
           while (!stop_.load()) {
-            if (expired()) engine.Interrupt(interp::Limit::Time);
-            if (engine.InUse() > ceiling) engine.Interrupt(interp::Limit::Memory);
+            if (expired()) engine.Interrupt(interp::Limit::kTime);
+            if (engine.InUse() > ceiling) engine.Interrupt(interp::Limit::kMemory);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }) {}
@@ -89,93 +91,95 @@ class Stopwatch {
 
 // Reads what FindProxyForURL returned.
 void ReadAnswer(wire::Record& out, const interp::Returned& r, const Sandbox& s) {
-  if (r.Nullish) {
-    out.Outcome = kNoAnswer;
-    out.Detail = "the PAC file returned no answer for this URL";
+  if (r.nullish) {
+    out.outcome = kNoAnswer;
+    out.detail = "the PAC file returned no answer for this URL";
     return;
   }
-  if (r.Length > static_cast<std::uint64_t>(s.MaxAnswer)) {
-    out.Outcome = kTooLarge;
-    out.Detail = fmt::format("the PAC file returned an answer of {} bytes and this run reads at most {}", r.Length,
-                             s.MaxAnswer);
+  if (r.length > static_cast<std::uint64_t>(s.max_answer)) {
+    out.outcome = kTooLarge;
+    out.detail = fmt::format("the PAC file returned an answer of {} bytes and this run reads at most {}",
+                             r.length, s.max_answer);
     return;
   }
-  const std::size_t entries = s.Entries ? s.Entries(r.Text) : 0;
-  if (entries > static_cast<std::uint64_t>(s.MaxDirectives)) {
-    out.Outcome = kTooLarge;
-    out.Detail = fmt::format("the PAC file returned {} entries and this run reads at most {}", entries, s.MaxDirectives);
+  const std::size_t entries = s.entries ? s.entries(r.text) : 0;
+  if (entries > static_cast<std::uint64_t>(s.max_directives)) {
+    out.outcome = kTooLarge;
+    out.detail = fmt::format("the PAC file returned {} entries and this run reads at most {}", entries,
+                             s.max_directives);
     return;
   }
-  out.Raw = r.Text;
+  out.raw = r.text;
   if (entries == 0) {
-    out.Outcome = kNoAnswer;
-    out.Detail = "the PAC file returned an empty answer for this URL";
+    out.outcome = kNoAnswer;
+    out.detail = "the PAC file returned an empty answer for this URL";
     return;
   }
-  out.Outcome = kAnswered;
+  out.outcome = kAnswered;
 }
 
 wire::Record Run(const Context& ctx, std::string_view source, const std::string& url, const std::string& host,
-                  const Sandbox& s) {
-  if (auto refused = RefusedForSize(source.size(), s.MaxSource)) return *refused;
+                 const Sandbox& s) {
+  if (auto refused = RefusedForSize(source.size(), s.max_source)) return *refused;
   wire::Record out;
-  const auto deadline = Clock::now() + s.Budget;
+  const auto deadline = Clock::now() + s.budget;
   std::function<bool()> expired = [&ctx, deadline] { return ctx.Done() || Clock::now() >= deadline; };
 
   interp::Options o;
-  o.Ceiling = s.Ceiling;
-  o.MaxStack = static_cast<int>(std::clamp<std::int64_t>(s.MaxStack, 1, INT_MAX / 2));
-  if (s.Ports.Now) {
-    auto now = s.Ports.Now;
-    o.NowMs = [now] {
+  o.ceiling = s.ceiling;
+  o.max_stack = static_cast<int>(std::clamp<std::int64_t>(s.max_stack, 1, INT_MAX / 2));
+  if (s.ports.now) {
+    auto now = s.ports.now;
+    o.now_ms = [now] {
       using namespace std::chrono;
-      return static_cast<double>(duration_cast<milliseconds>(now().Utc.time_since_epoch()).count());
+      return static_cast<double>(duration_cast<milliseconds>(now().utc.time_since_epoch()).count());
     };
   }
   auto engine = interp::Engine::Create(o);
   if (!engine) {
-    out.Outcome = kMalformed;
-    out.Detail = "the sandbox could not be built: an empty interpreter does not fit under the memory ceiling";
+    out.outcome = kMalformed;
+    out.detail = "the sandbox could not be built: an empty interpreter does not fit under the memory ceiling";
     return out;
   }
-  Bounded bounded(s.Ports.Resolve, static_cast<std::size_t>(std::max<std::int64_t>(s.MaxLookups, 0)));
+  Bounded bounded(s.ports.resolve, static_cast<std::size_t>(std::max<std::int64_t>(s.max_lookups, 0)));
   HelperRecord record;
   HelperScope scope{bounded, std::nullopt, expired, *engine, record};
-  if (s.Ports.Now) scope.now = s.Ports.Now();
+  if (s.ports.now) scope.now = s.ports.now();
 
   auto finish = [&] {
-    out.Unanswered = record.unanswered;
-    out.Asked = bounded.Asked();
-    out.LookupsExhausted = bounded.Exhausted();
-    out.LookupsFailed = bounded.Failed();
-    out.UsedClock = record.usedClock || engine->UsedClock();
+    out.unanswered = record.unanswered;
+    out.asked = bounded.Asked();
+    out.lookups_exhausted = bounded.Exhausted();
+    out.lookups_failed = bounded.Failed();
+    out.used_clock = record.used_clock || engine->UsedClock();
     return out;
   };
-  if (s.Inject) {
-    if (auto injected = s.Inject(scope); !injected) {
-      out.Outcome = kMalformed;
-      out.Detail = "the sandbox could not be built: " + injected.error().Text();
+  if (s.inject) {
+    if (auto injected = s.inject(scope); !injected) {
+      out.outcome = kMalformed;
+      out.detail = "the sandbox could not be built: " + injected.error().Text();
       return finish();
     }
   }
 
-  Stopwatch watch(*engine, expired, s.Ceiling);
-  if (auto f = engine->Run(source); f.Kind != interp::FailureKind::None) {
+  Stopwatch watch(*engine, expired, s.ceiling);
+  if (auto f = engine->Run(source); f.kind != interp::FailureKind::kNone) {
     Failed(out, f, "the PAC file could not be loaded");
     return finish();
   }
   if (!engine->Callable("FindProxyForURL")) {
-    out.Outcome = kMalformed;
-    out.Detail = "the PAC file defines no FindProxyForURL function, so there is nothing to ask";
+    out.outcome = kMalformed;
+    out.detail = "the PAC file defines no FindProxyForURL function, so there is nothing to ask";
     return finish();
   }
-  auto r = engine->Call("FindProxyForURL", {url, host}, static_cast<std::size_t>(std::max<std::int64_t>(s.MaxAnswer, 0)));
-  if (r.Failed.Kind != interp::FailureKind::None) {
-    Failed(out, r.Failed, "the PAC file failed while answering");
+  auto r = engine->Call("FindProxyForURL", {url, host},
+                        static_cast<std::size_t>(std::max<std::int64_t>(s.max_answer, 0)));
+  if (r.failed.kind != interp::FailureKind::kNone) {
+    Failed(out, r.failed, "the PAC file failed while answering");
     return finish();
   }
   ReadAnswer(out, r, s);
-  out.UsedRandomness = engine->UsedRandomness();
+  out.used_randomness = engine->UsedRandomness();
   return finish();
 }
 
@@ -184,23 +188,23 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
 std::optional<wire::Record> RefusedForSize(std::size_t size, std::int64_t max) {
   if (size <= static_cast<std::uint64_t>(std::max<std::int64_t>(max, 0))) return std::nullopt;
   wire::Record out;
-  out.Outcome = kTooLarge;
-  out.Detail =
-      fmt::format("the PAC file is {} bytes and this run accepts at most {}, so it was refused before it was parsed", size,
-                  max);
+  out.outcome = kTooLarge;
+  out.detail = fmt::format(
+      "the PAC file is {} bytes and this run accepts at most {}, so it was refused before it was parsed",
+      size, max);
   return out;
 }
 
 wire::Record Sandbox::Evaluate(const Context& ctx, std::string_view source, const std::string& url,
-                                const std::string& host) const {
+                               const std::string& host) const {
   wire::Record out;
   OnLargeStack([&] {
     try {
       out = Run(ctx, source, url, host, *this);
     } catch (const std::exception& e) {
       out = wire::Record{};
-      out.Outcome = kMalformed;
-      out.Detail = fmt::format("the PAC evaluator fell over inside this program: {}", e.what());
+      out.outcome = kMalformed;
+      out.detail = fmt::format("the PAC evaluator fell over inside this program: {}", e.what());
     }
   });
   return out;

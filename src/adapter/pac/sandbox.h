@@ -23,18 +23,18 @@ namespace lv::pac {
 
 // The helper names a child may report as unanswered, in the order they are installed.
 inline constexpr std::array<std::string_view, 12> kHelperNames = {
-    "isPlainHostName", "dnsDomainIs",    "localHostOrDomainIs", "isResolvable", "isInNet",   "dnsResolve",
-    "myIpAddress",     "dnsDomainLevels", "shExpMatch",         "weekdayRange", "dateRange", "timeRange"};
+    "isPlainHostName", "dnsDomainIs",     "localHostOrDomainIs", "isResolvable", "isInNet",   "dnsResolve",
+    "myIpAddress",     "dnsDomainLevels", "shExpMatch",          "weekdayRange", "dateRange", "timeRange"};
 
 // What the helpers of one evaluation observed.
 struct HelperRecord {
   std::vector<std::string> unanswered;  // helper names with nothing behind them, in helper order
-  bool usedClock = false;
+  bool used_clock = false;
 };
 
 // What the helpers of one evaluation may use.
 struct HelperScope {
-  Bounded& resolve;          // not Available() when there is no resolver
+  Bounded& resolve;           // not Available() when there is no resolver
   std::optional<Moment> now;  // the pinned clock, taken once; empty without a clock
   std::function<bool()> expired;
   interp::Engine& engine;
@@ -50,19 +50,19 @@ using Inject = std::function<lv::Result<void>(HelperScope& scope)>;
 using Entries = std::function<std::size_t(std::string_view answer)>;
 
 struct Sandbox {
-  pac::Ports Ports;
-  std::chrono::nanoseconds Budget{std::chrono::milliseconds(700)};
-  std::uint64_t Ceiling = 64u << 20;
-  std::int64_t MaxSource = 1 << 20;
-  std::int64_t MaxStack = 2000;
-  std::int64_t MaxLookups = 4;
-  std::int64_t MaxAnswer = 16384;
-  std::int64_t MaxDirectives = 64;
-  pac::Inject Inject;
-  pac::Entries Entries;
+  pac::Ports ports;
+  std::chrono::nanoseconds budget{std::chrono::milliseconds(700)};
+  std::uint64_t ceiling = 64u << 20;
+  std::int64_t max_source = 1 << 20;
+  std::int64_t max_stack = 2000;
+  std::int64_t max_lookups = 4;
+  std::int64_t max_answer = 16384;
+  std::int64_t max_directives = 64;
+  pac::Inject inject;
+  pac::Entries entries;
 
   wire::Record Evaluate(const Context& ctx, std::string_view source, const std::string& url,
-                         const std::string& host) const;
+                        const std::string& host) const;
 };
 
 // The record of a script refused for its size before it was parsed; nothing when it fits.

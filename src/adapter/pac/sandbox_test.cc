@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono_literals;
 
 wire::Record Script(const std::string& body, Sandbox s = LiveSandbox()) {
-  return s.Evaluate(Context::Background(), "function FindProxyForURL(url, host) {\n" + body + "\n}", "http://h.example/",
+  return s.Evaluate(Context(), "function FindProxyForURL(url, host) {\n" + body + "\n}", "http://h.example/",
                     "h.example");
 }
 
@@ -33,42 +33,47 @@ TEST(Sandbox, AnswersAndTheirLimits) {
   };
   // clang-format on
   Sandbox s = LiveSandbox();
-  s.Budget = 300ms;
+  s.budget = 300ms;
   for (const auto& c : cases) {
     auto r = Script(c.body, s);
-    EXPECT_EQ(r.Outcome, c.outcome) << c.body << ": " << r.Detail;
-    EXPECT_EQ(r.Raw, c.raw) << c.body;
-    EXPECT_EQ(r.Detail, c.detail) << c.body;
+    EXPECT_EQ(r.outcome, c.outcome) << c.body << ": " << r.detail;
+    EXPECT_EQ(r.raw, c.raw) << c.body;
+    EXPECT_EQ(r.detail, c.detail) << c.body;
   }
 }
 
 TEST(Sandbox, SourceSizeIsCheckedBeforeParsing) {
   Sandbox s = LiveSandbox();
-  s.MaxSource = 40;
-  auto r = s.Evaluate(Context::Background(), std::string(41, '('), "u", "h");
-  EXPECT_EQ(r.Outcome, "too_large");
-  EXPECT_EQ(r.Detail, "the PAC file is 41 bytes and this run accepts at most 40, so it was refused before it was parsed");
-  r = s.Evaluate(Context::Background(), std::string(40, '('), "u", "h");
-  EXPECT_EQ(r.Outcome, "malformed");
+  s.max_source = 40;
+  auto r = s.Evaluate(Context(), std::string(41, '('), "u", "h");
+  EXPECT_EQ(r.outcome, "too_large");
+  EXPECT_EQ(
+      r.detail,
+      "the PAC file is 41 bytes and this run accepts at most 40, so it was refused before it was parsed");
+  r = s.Evaluate(Context(), std::string(40, '('), "u", "h");
+  EXPECT_EQ(r.outcome, "malformed");
 }
 
 TEST(Sandbox, HelpersWithNothingBehindThemAreRecordedInHelperOrder) {
-  auto r = Script("myIpAddress(); dnsResolve('a.example'); weekdayRange('MON'); isResolvable('b.example'); return 'DIRECT';");
+  auto r = Script(
+      "myIpAddress(); dnsResolve('a.example'); weekdayRange('MON'); isResolvable('b.example'); return 'DIRECT';");
   // Without a clock no time form is understood, and the script is told so.
-  EXPECT_EQ(r.Outcome, "malformed");
-  EXPECT_EQ(r.Detail, "the PAC file failed while answering: TypeError: linkvetter does not understand this form of "
-                      "weekdayRange and will not guess an answer at FindProxyForURL (<eval>:2:?)");
-  r = Script("var ip = myIpAddress(); dnsResolve('a.example'); isResolvable('b.example'); return 'PROXY ' + ip + ':1';");
-  EXPECT_EQ(r.Outcome, "answered") << r.Detail;
-  EXPECT_EQ(r.Raw, "PROXY 127.0.0.1:1");
-  EXPECT_EQ(r.Unanswered, (std::vector<std::string>{"isResolvable", "dnsResolve", "myIpAddress"}));
-  EXPECT_FALSE(r.UsedClock);
+  EXPECT_EQ(r.outcome, "malformed");
+  EXPECT_EQ(
+      r.detail,
+      "the PAC file failed while answering: TypeError: linkvetter does not understand this form of weekdayRange and will not guess an answer at FindProxyForURL (<eval>:2:?)");
+  r = Script(
+      "var ip = myIpAddress(); dnsResolve('a.example'); isResolvable('b.example'); return 'PROXY ' + ip + ':1';");
+  EXPECT_EQ(r.outcome, "answered") << r.detail;
+  EXPECT_EQ(r.raw, "PROXY 127.0.0.1:1");
+  EXPECT_EQ(r.unanswered, (std::vector<std::string>{"isResolvable", "dnsResolve", "myIpAddress"}));
+  EXPECT_FALSE(r.used_clock);
 
   Sandbox clocked = LiveSandbox();
-  clocked.Ports.Now = [] { return Moment{std::chrono::sys_seconds(std::chrono::days(4)), {}}; };  // a Monday
+  clocked.ports.now = [] { return Moment{std::chrono::sys_seconds(std::chrono::days(4)), {}}; };  // a Monday
   r = Script("return weekdayRange('MON', 'GMT') ? 'DIRECT' : 'PROXY p:1';", clocked);
-  EXPECT_EQ(r.Raw, "DIRECT");
-  EXPECT_TRUE(r.UsedClock);
+  EXPECT_EQ(r.raw, "DIRECT");
+  EXPECT_TRUE(r.used_clock);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "adapter/pac/serve.h"
 
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -24,35 +24,40 @@ constexpr auto kWatchdogGrace = std::chrono::seconds(2);
 constexpr auto kStuckAfterMemory = std::chrono::milliseconds(250);
 
 // The request's time, with this process's own time zone at that moment.
-Moment Pinned(std::int64_t unixNs) {
+Moment Pinned(std::int64_t unix_ns) {
   Moment m;
-  m.Utc = std::chrono::sys_seconds(std::chrono::seconds(unixNs / 1000000000));
-  m.LocalOffset = LocalOffset(static_cast<std::time_t>(m.Utc.time_since_epoch().count()));
+  m.utc = std::chrono::sys_seconds(std::chrono::seconds(unix_ns / 1000000000));
+  m.local_offset = LocalOffset(static_cast<std::time_t>(m.utc.time_since_epoch().count()));
   return m;
 }
 
 int Refuse(int out, const std::string& why) {
   wire::ChildLine l;
-  l.Kind = wire::LineKind::Refused;
-  l.Refused = why;
+  l.kind = wire::LineKind::kRefused;
+  l.refused = why;
   (void)WriteAll(out, wire::Encode(l));
   return kServedRefusal;
 }
 
-std::uint64_t Saturating4x(std::uint64_t n) { return n > UINT64_MAX / 4 ? UINT64_MAX : n * 4; }
+std::uint64_t Saturating4x(std::uint64_t n) {
+  return n > UINT64_MAX / 4 ? UINT64_MAX : n * 4;
+}
 
 // Ends the process when the evaluation holds far more than its ceiling, stays stuck after being stopped
 // for memory, or runs well past its budget.
 class Watchdog {
  public:
   Watchdog(std::uint64_t ceiling, std::chrono::nanoseconds budget)
-      : thread_([this, limit = Saturating4x(ceiling), end = std::chrono::steady_clock::now() + budget + kWatchdogGrace] {
+      : thread_([this, limit = Saturating4x(ceiling),
+                 end = std::chrono::steady_clock::now() + budget + kWatchdogGrace] {
           while (!stop_.load()) {
             const auto now = std::chrono::steady_clock::now();
             const std::int64_t stopped = interp::MemoryStoppedAt();
             if (interp::ProcessInUse() > limit ||
-                (stopped != 0 && now.time_since_epoch().count() - stopped >
-                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(kStuckAfterMemory).count())) {
+                (stopped != 0 &&
+                 now.time_since_epoch().count() - stopped >
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(kStuckAfterMemory)
+                         .count())) {
               std::_Exit(kWatchdogMemory);
             }
             if (now > end) std::_Exit(kWatchdogTime);
@@ -74,48 +79,53 @@ class Watchdog {
 int Serve(int in, int out, std::string_view program, const Sandbox& base) {
   LineReader reader(in);
   auto line = reader.Next(kMaxRequest);
-  if (!line) return Refuse(out, "the process running PAC files could not read what it was asked: " + line.error().Text());
-  if (!*line) return Refuse(out, "the process running PAC files could not read what it was asked: the input ended");
+  if (!line)
+    return Refuse(out,
+                  "the process running PAC files could not read what it was asked: " + line.error().Text());
+  if (!*line)
+    return Refuse(out, "the process running PAC files could not read what it was asked: the input ended");
   auto q = wire::DecodeRequest(**line);
   if (!q) return Refuse(out, "the process running PAC files was asked something it cannot read");
-  if (q->Protocol != wire::kProtocol || q->Program != program) {
-    return Refuse(out, fmt::format("the program file is linkvetter {} and the run that started it is linkvetter {}, so "
-                                   "the file was replaced while the run was going",
-                                   program, q->Program));
+  if (q->protocol != wire::kProtocol || q->program != program) {
+    return Refuse(
+        out,
+        fmt::format(
+            "the program file is linkvetter {} and the run that started it is linkvetter {}, so the file was replaced while the run was going",
+            program, q->program));
   }
-  SetFences(q->BudgetNs, q->Ceiling);
+  SetFences(q->budget_ns, q->ceiling);
 
   Sandbox s = base;
-  s.Budget = std::chrono::nanoseconds(q->BudgetNs);
-  s.Ceiling = q->Ceiling;
-  s.MaxSource = q->MaxSource;
-  s.MaxStack = q->MaxStack;
-  s.MaxLookups = q->MaxLookups;
-  s.MaxAnswer = q->MaxAnswer;
-  s.MaxDirectives = q->MaxDirectives;
-  s.Ports = {};
-  if (q->Resolver) {
-    s.Ports.Resolve = [out, &reader](std::string_view host) -> lv::Result<std::vector<std::string>> {
+  s.budget = std::chrono::nanoseconds(q->budget_ns);
+  s.ceiling = q->ceiling;
+  s.max_source = q->max_source;
+  s.max_stack = q->max_stack;
+  s.max_lookups = q->max_lookups;
+  s.max_answer = q->max_answer;
+  s.max_directives = q->max_directives;
+  s.ports = {};
+  if (q->resolver) {
+    s.ports.resolve = [out, &reader](std::string_view host) -> lv::Result<std::vector<std::string>> {
       wire::ChildLine ask;
-      ask.Kind = wire::LineKind::Lookup;
-      ask.Lookup = std::string(host);
-      if (!WriteAll(out, wire::Encode(ask))) return Fail(Error::Of(ErrParentGone));
+      ask.kind = wire::LineKind::kLookup;
+      ask.lookup = std::string(host);
+      if (!WriteAll(out, wire::Encode(ask))) return Fail(Error::Of(kErrParentGone));
       auto answer = reader.Next(kMaxLookupAnswer);
-      if (!answer || !*answer) return Fail(Error::Of(ErrParentGone));
+      if (!answer || !*answer) return Fail(Error::Of(kErrParentGone));
       auto decoded = wire::DecodeLookupAnswer(**answer);
-      if (!decoded) return Fail(Error::Of(ErrParentGone));
-      if (!decoded->Failure.empty()) return Fail(decoded->Failure);
-      return decoded->Addresses;
+      if (!decoded) return Fail(Error::Of(kErrParentGone));
+      if (!decoded->failure.empty()) return Fail(decoded->failure);
+      return decoded->addresses;
     };
   }
-  if (q->Clock) {
-    s.Ports.Now = [pinned = Pinned(q->NowUnixNs)] { return pinned; };
+  if (q->clock) {
+    s.ports.now = [pinned = Pinned(q->now_unix_ns)] { return pinned; };
   }
 
   wire::ChildLine result;
   {
-    Watchdog dog(q->Ceiling, s.Budget);
-    result.Result = s.Evaluate(Context::Background(), q->Source, q->URL, q->Host);
+    Watchdog dog(q->ceiling, s.budget);
+    result.result = s.Evaluate(Context(), q->source, q->url, q->host);
   }
   (void)WriteAll(out, wire::Encode(result));
   return kServedResult;

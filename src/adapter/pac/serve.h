@@ -7,7 +7,7 @@
 
 namespace lv::pac {
 
-inline constexpr ErrorId ErrParentGone{"the run that asked for this evaluation stopped answering"};
+inline constexpr ErrorId kErrParentGone{"the run that asked for this evaluation stopped answering"};
 
 // Child exit codes.
 inline constexpr int kServedResult = 0;

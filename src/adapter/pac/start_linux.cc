@@ -36,7 +36,9 @@ struct Pipes {
   }
 };
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCode(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -46,32 +48,34 @@ Start StartProgram(std::string path) {
     if (::pipe2(p.in, O_CLOEXEC) != 0 || ::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
       return Fail("could not make the pipes to the sandbox");
     }
-    auto started = launch::Start(launch::Spec{path, {"--pac-sandbox"}, std::nullopt, p.in[0], p.out[1], p.err[1]});
+    auto started =
+        launch::Start(launch::Command{path, {"--pac-sandbox"}, std::nullopt, p.in[0], p.out[1], p.err[1]});
     if (!started) return Fail(started.error());
     for (int fd : {p.in[1], p.out[0], p.err[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     auto proc = std::make_shared<launch::Child>(*started);
     auto reaped = std::make_shared<int>(-2);
     Child c;
-    c.In = p.in[1];
-    c.Out = p.out[0];
-    c.Err = p.err[0];
+    c.in = p.in[1];
+    c.out = p.out[0];
+    c.err = p.err[0];
     p.in[1] = p.out[0] = p.err[0] = -1;
-    c.End = [proc] { launch::EndTree(*proc); };
-    c.Wait = [proc, reaped] {
+    c.end = [proc] { launch::EndTree(*proc); };
+    c.wait = [proc, reaped] {
       if (*reaped != -2) return *reaped;
       int status = 0;
       const auto until = std::chrono::steady_clock::now() + kExitGrace;
       pid_t done = 0;
-      while ((done = ::waitpid(proc->Pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+      while ((done = ::waitpid(proc->pid, &status, WNOHANG)) == 0 &&
+             std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       if (done == 0) {
         launch::EndTree(*proc);
-        while ((done = ::waitpid(proc->Pid, &status, 0)) < 0 && errno == EINTR) {
+        while ((done = ::waitpid(proc->pid, &status, 0)) < 0 && errno == EINTR) {
         }
       }
-      if (proc->PidFd >= 0) ::close(proc->PidFd);
-      proc->PidFd = -1;
+      if (proc->pid_fd >= 0) ::close(proc->pid_fd);
+      proc->pid_fd = -1;
       *reaped = done > 0 ? ExitCode(status) : -1;
       return *reaped;
     };

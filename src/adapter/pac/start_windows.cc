@@ -39,19 +39,23 @@ struct Owned {
   ~Owned() { launch::Release(child); }
 };
 
-int Descriptor(HANDLE h, int flags) { return ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY); }
+int Descriptor(HANDLE h, int flags) {
+  return ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+}
 
 }  // namespace
 
 Start StartProgram(std::string path) {
   return [path]() -> lv::Result<Child> {
     Pipe in, out, err;
-    if (!::CreatePipe(&in.read, &in.write, nullptr, kRequestRoom) || !::CreatePipe(&out.read, &out.write, nullptr, 0) ||
+    if (!::CreatePipe(&in.read, &in.write, nullptr, kRequestRoom) ||
+        !::CreatePipe(&out.read, &out.write, nullptr, 0) ||
         !::CreatePipe(&err.read, &err.write, nullptr, 0)) {
       CloseAll({in.read, in.write, out.read, out.write, err.read, err.write});
       return Fail("could not make the pipes to the sandbox");
     }
-    auto started = launch::Start(launch::Spec{path, {"--pac-sandbox"}, std::nullopt, in.read, out.write, err.write});
+    auto started =
+        launch::Start(launch::Command{path, {"--pac-sandbox"}, std::nullopt, in.read, out.write, err.write});
     CloseAll({in.read, out.write, err.write});
     if (!started) {
       CloseAll({in.write, out.read, err.read});
@@ -60,11 +64,11 @@ Start StartProgram(std::string path) {
     auto proc = std::make_shared<Owned>();
     proc->child = *started;
     Child c;
-    c.In = Descriptor(in.write, _O_WRONLY);
-    c.Out = Descriptor(out.read, _O_RDONLY);
-    c.Err = Descriptor(err.read, _O_RDONLY);
-    c.End = [proc] { launch::EndTree(proc->child); };
-    c.Wait = [proc] {
+    c.in = Descriptor(in.write, _O_WRONLY);
+    c.out = Descriptor(out.read, _O_RDONLY);
+    c.err = Descriptor(err.read, _O_RDONLY);
+    c.end = [proc] { launch::EndTree(proc->child); };
+    c.wait = [proc] {
       if (proc->code != -2) return proc->code;
       auto code = launch::Exited(proc->child, kExitGrace);
       if (!code) {

@@ -16,7 +16,8 @@ bool Ready(int fd, short events, Deadline deadline) {
   for (;;) {
     int timeout = -1;
     if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
       timeout = left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
     }
     pollfd p{fd, events, 0};
@@ -31,19 +32,21 @@ bool Ready(int fd, short events, Deadline deadline) {
 
 lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline deadline) {
   for (;;) {
-    if (!Ready(fd, POLLIN, deadline)) return Fail(Error::Of(ErrLineTimeout));
+    if (!Ready(fd, POLLIN, deadline)) return Fail(Error::Of(kErrLineTimeout));
     const ssize_t got = ::read(fd, buf, n);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR && errno != EAGAIN) return Fail(std::string("reading failed: ") + std::strerror(errno));
+    if (errno != EINTR && errno != EAGAIN)
+      return Fail(std::string("reading failed: ") + std::strerror(errno));
   }
 }
 
 lv::Result<std::size_t> WriteSome(int fd, const char* data, std::size_t n, Deadline deadline) {
   for (;;) {
-    if (!Ready(fd, POLLOUT, deadline)) return Fail(Error::Of(ErrLineTimeout));
+    if (!Ready(fd, POLLOUT, deadline)) return Fail(Error::Of(kErrLineTimeout));
     const ssize_t put = ::write(fd, data, n);
     if (put >= 0) return static_cast<std::size_t>(put);
-    if (errno != EINTR && errno != EAGAIN) return Fail(std::string("writing failed: ") + std::strerror(errno));
+    if (errno != EINTR && errno != EAGAIN)
+      return Fail(std::string("writing failed: ") + std::strerror(errno));
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace lv::pac {
 
-inline constexpr ErrorId ErrSchemeRefused{
+inline constexpr ErrorId kErrSchemeRefused{
     "linkvetter fetches an automatic configuration script over http or https and over nothing else"};
 
 // The host and port a script address will be fetched from ("[v6]:port" for IPv6), or why it cannot be.

@@ -68,15 +68,15 @@ std::string Line(Members&& members) {
 
 void WriteOutcome(jsonwrite::Writer& w, const Record& o) {
   w.BeginObject();
-  Member(w, "outcome", o.Outcome);
-  Bytes(w, "raw", o.Raw);
-  Bytes(w, "detail", o.Detail);
-  Member(w, "used_randomness", o.UsedRandomness);
-  Member(w, "used_clock", o.UsedClock);
-  Texts(w, "unanswered", o.Unanswered);
-  Texts(w, "asked", o.Asked);
-  Member(w, "lookups_exhausted", o.LookupsExhausted);
-  Member(w, "lookups_failed", o.LookupsFailed);
+  Member(w, "outcome", o.outcome);
+  Bytes(w, "raw", o.raw);
+  Bytes(w, "detail", o.detail);
+  Member(w, "used_randomness", o.used_randomness);
+  Member(w, "used_clock", o.used_clock);
+  Texts(w, "unanswered", o.unanswered);
+  Texts(w, "asked", o.asked);
+  Member(w, "lookups_exhausted", o.lookups_exhausted);
+  Member(w, "lookups_failed", o.lookups_failed);
   w.EndObject();
 }
 
@@ -93,8 +93,8 @@ class Reader {
   // Every member named was asked for, and none appears twice.
   bool Complete() const {
     std::set<std::string, std::less<>> seen;
-    for (const auto& m : v_.Members) {
-      if (!known_.contains(m.Name) || !seen.insert(m.Name).second) return false;
+    for (const auto& m : v_.members) {
+      if (!known_.contains(m.name) || !seen.insert(m.name).second) return false;
     }
     return true;
   }
@@ -106,51 +106,51 @@ class Reader {
 
 template <class T>
 std::optional<T> Integer(const Value* v) {
-  if (v == nullptr || v->Kind != Kind::Number) return std::nullopt;
+  if (v == nullptr || v->kind != Kind::kNumber) return std::nullopt;
   T n{};
-  auto [end, ec] = std::from_chars(v->Text.data(), v->Text.data() + v->Text.size(), n);
-  if (ec != std::errc() || end != v->Text.data() + v->Text.size()) return std::nullopt;
+  auto [end, ec] = std::from_chars(v->text.data(), v->text.data() + v->text.size(), n);
+  if (ec != std::errc() || end != v->text.data() + v->text.size()) return std::nullopt;
   return n;
 }
 
 std::optional<bool> Boolean(const Value* v) {
-  if (v == nullptr || v->Kind != Kind::Boolean) return std::nullopt;
-  return v->Text == "true";
+  if (v == nullptr || v->kind != Kind::kBoolean) return std::nullopt;
+  return v->text == "true";
 }
 
 std::optional<std::string> Text(const Value* v) {
-  if (v == nullptr || v->Kind != Kind::String) return std::nullopt;
-  return v->Text;
+  if (v == nullptr || v->kind != Kind::kString) return std::nullopt;
+  return v->text;
 }
 
 // A Base64 field; null is the empty list.
 std::optional<std::string> ByteField(const Value* v) {
   if (v == nullptr) return std::nullopt;
-  if (v->Kind == Kind::Null) return std::string();
-  if (v->Kind != Kind::String || v->Text.empty()) return std::nullopt;
-  return DecodeBase64(v->Text);
+  if (v->kind == Kind::kNull) return std::string();
+  if (v->kind != Kind::kString || v->text.empty()) return std::nullopt;
+  return DecodeBase64(v->text);
 }
 
 std::optional<std::vector<std::string>> TextList(const Value* v) {
   if (v == nullptr) return std::nullopt;
   std::vector<std::string> out;
-  if (v->Kind == Kind::Null) return out;
-  if (v->Kind != Kind::Array || v->Items.empty()) return std::nullopt;
-  for (const auto& item : v->Items) {
-    if (item.Kind != Kind::String) return std::nullopt;
-    out.push_back(item.Text);
+  if (v->kind == Kind::kNull) return out;
+  if (v->kind != Kind::kArray || v->items.empty()) return std::nullopt;
+  for (const auto& item : v->items) {
+    if (item.kind != Kind::kString) return std::nullopt;
+    out.push_back(item.text);
   }
   return out;
 }
 
 lv::Result<Value> Object(std::string_view line, std::string_view what) {
   auto parsed = jsontext::Parse(line);
-  if (!parsed || parsed->Value.Kind != Kind::Object) return Fail("the line is not " + std::string(what));
-  return std::move(parsed->Value);
+  if (!parsed || parsed->value.kind != Kind::kObject) return Fail("the line is not " + std::string(what));
+  return std::move(parsed->value);
 }
 
 std::optional<Record> ReadOutcome(const Value& v) {
-  if (v.Kind != Kind::Object) return std::nullopt;
+  if (v.kind != Kind::kObject) return std::nullopt;
   Reader r(v);
   auto outcome = Text(r.Get("outcome"));
   auto raw = ByteField(r.Get("raw"));
@@ -172,36 +172,36 @@ std::optional<Record> ReadOutcome(const Value& v) {
 
 std::string Encode(const Request& q) {
   return Line([&](jsonwrite::Writer& w) {
-    Member(w, "protocol", std::int64_t{q.Protocol});
-    Member(w, "program", q.Program);
-    Bytes(w, "source", q.Source);
-    Bytes(w, "url", q.URL);
-    Bytes(w, "host", q.Host);
-    Member(w, "budget_ns", q.BudgetNs);
-    Member(w, "ceiling", q.Ceiling);
-    Member(w, "max_source", q.MaxSource);
-    Member(w, "max_stack", q.MaxStack);
-    Member(w, "max_lookups", q.MaxLookups);
-    Member(w, "max_answer", q.MaxAnswer);
-    Member(w, "max_directives", q.MaxDirectives);
-    Member(w, "resolver", q.Resolver);
-    Member(w, "clock", q.Clock);
-    if (q.Clock) Member(w, "now_unix_ns", q.NowUnixNs);
+    Member(w, "protocol", std::int64_t{q.protocol});
+    Member(w, "program", q.program);
+    Bytes(w, "source", q.source);
+    Bytes(w, "url", q.url);
+    Bytes(w, "host", q.host);
+    Member(w, "budget_ns", q.budget_ns);
+    Member(w, "ceiling", q.ceiling);
+    Member(w, "max_source", q.max_source);
+    Member(w, "max_stack", q.max_stack);
+    Member(w, "max_lookups", q.max_lookups);
+    Member(w, "max_answer", q.max_answer);
+    Member(w, "max_directives", q.max_directives);
+    Member(w, "resolver", q.resolver);
+    Member(w, "clock", q.clock);
+    if (q.clock) Member(w, "now_unix_ns", q.now_unix_ns);
   });
 }
 
 std::string Encode(const ChildLine& l) {
   return Line([&](jsonwrite::Writer& w) {
-    switch (l.Kind) {
-      case LineKind::Lookup:
-        Member(w, "lookup", l.Lookup);
+    switch (l.kind) {
+      case LineKind::kLookup:
+        Member(w, "lookup", l.lookup);
         break;
-      case LineKind::Result:
+      case LineKind::kResult:
         w.Key("result");
-        WriteOutcome(w, l.Result);
+        WriteOutcome(w, l.result);
         break;
-      case LineKind::Refused:
-        Member(w, "refused", l.Refused);
+      case LineKind::kRefused:
+        Member(w, "refused", l.refused);
         break;
     }
   });
@@ -209,8 +209,8 @@ std::string Encode(const ChildLine& l) {
 
 std::string Encode(const LookupAnswer& a) {
   return Line([&](jsonwrite::Writer& w) {
-    Texts(w, "addresses", a.Addresses);
-    if (!a.Failure.empty()) Member(w, "failure", a.Failure);
+    Texts(w, "addresses", a.addresses);
+    if (!a.failure.empty()) Member(w, "failure", a.failure);
   });
 }
 
@@ -226,29 +226,30 @@ lv::Result<Request> DecodeRequest(std::string_view line) {
   auto host = ByteField(r.Get("host"));
   auto budget = Integer<std::int64_t>(r.Get("budget_ns"));
   auto ceiling = Integer<std::uint64_t>(r.Get("ceiling"));
-  auto maxSource = Integer<std::int64_t>(r.Get("max_source"));
-  auto maxStack = Integer<std::int64_t>(r.Get("max_stack"));
-  auto maxLookups = Integer<std::int64_t>(r.Get("max_lookups"));
-  auto maxAnswer = Integer<std::int64_t>(r.Get("max_answer"));
-  auto maxDirectives = Integer<std::int64_t>(r.Get("max_directives"));
+  auto max_source = Integer<std::int64_t>(r.Get("max_source"));
+  auto max_stack = Integer<std::int64_t>(r.Get("max_stack"));
+  auto max_lookups = Integer<std::int64_t>(r.Get("max_lookups"));
+  auto max_answer = Integer<std::int64_t>(r.Get("max_answer"));
+  auto max_directives = Integer<std::int64_t>(r.Get("max_directives"));
   auto resolver = Boolean(r.Get("resolver"));
   auto clock = Boolean(r.Get("clock"));
   const Value* now = r.Get("now_unix_ns");
-  if (!protocol || !program || !source || !url || !host || !budget || !ceiling || !maxSource || !maxStack ||
-      !maxLookups || !maxAnswer || !maxDirectives || !resolver || !clock || !r.Complete()) {
+  if (!protocol || !program || !source || !url || !host || !budget || !ceiling || !max_source || !max_stack ||
+      !max_lookups || !max_answer || !max_directives || !resolver || !clock || !r.Complete()) {
     return Fail("the line is not a request");
   }
-  q = Request{*protocol, *program,    *source,      *url,          *host,     *budget, *ceiling, *maxSource,
-              *maxStack, *maxLookups, *maxAnswer,   *maxDirectives, *resolver, *clock,  0};
-  if (q.Clock) {
+  q = Request{*protocol,   *program,        *source,     *url,       *host,
+              *budget,     *ceiling,        *max_source, *max_stack, *max_lookups,
+              *max_answer, *max_directives, *resolver,   *clock,     0};
+  if (q.clock) {
     auto n = Integer<std::int64_t>(now);
     if (!n) return Fail("the line is not a request");
-    q.NowUnixNs = *n;
+    q.now_unix_ns = *n;
   } else if (now != nullptr) {
     return Fail("the line is not a request");
   }
-  if (q.BudgetNs < 0 || q.MaxSource < 0 || q.MaxStack < 0 || q.MaxLookups < 0 || q.MaxAnswer < 0 ||
-      q.MaxDirectives < 0) {
+  if (q.budget_ns < 0 || q.max_source < 0 || q.max_stack < 0 || q.max_lookups < 0 || q.max_answer < 0 ||
+      q.max_directives < 0) {
     return Fail("the line is not a request");
   }
   return q;
@@ -257,20 +258,20 @@ lv::Result<Request> DecodeRequest(std::string_view line) {
 lv::Result<ChildLine> DecodeChildLine(std::string_view line) {
   auto v = Object(line, "a line of the child");
   if (!v) return Fail(v.error());
-  if (v->Members.size() != 1) return Fail("the line is not a line of the child");
-  const auto& m = v->Members.front();
+  if (v->members.size() != 1) return Fail("the line is not a line of the child");
+  const auto& m = v->members.front();
   ChildLine l;
-  if (m.Name == "lookup" && m.Value.Kind == Kind::String) {
-    l.Kind = LineKind::Lookup;
-    l.Lookup = m.Value.Text;
-  } else if (m.Name == "refused" && m.Value.Kind == Kind::String) {
-    l.Kind = LineKind::Refused;
-    l.Refused = m.Value.Text;
-  } else if (m.Name == "result") {
-    auto o = ReadOutcome(m.Value);
+  if (m.name == "lookup" && m.value.kind == Kind::kString) {
+    l.kind = LineKind::kLookup;
+    l.lookup = m.value.text;
+  } else if (m.name == "refused" && m.value.kind == Kind::kString) {
+    l.kind = LineKind::kRefused;
+    l.refused = m.value.text;
+  } else if (m.name == "result") {
+    auto o = ReadOutcome(m.value);
     if (!o) return Fail("the line is not a line of the child");
-    l.Kind = LineKind::Result;
-    l.Result = std::move(*o);
+    l.kind = LineKind::kResult;
+    l.result = std::move(*o);
   } else {
     return Fail("the line is not a line of the child");
   }
@@ -288,7 +289,7 @@ lv::Result<LookupAnswer> DecodeLookupAnswer(std::string_view line) {
   if (failure != nullptr) {
     auto f = Text(failure);
     if (!f || f->empty()) return Fail("the line is not a lookup answer");
-    a.Failure = *f;
+    a.failure = *f;
   }
   return a;
 }

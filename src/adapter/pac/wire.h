@@ -15,55 +15,55 @@ namespace lv::pac::wire {
 inline constexpr int kProtocol = 1;
 
 struct Request {
-  int Protocol = kProtocol;
-  std::string Program;
-  std::string Source;
-  std::string URL;
-  std::string Host;
-  std::int64_t BudgetNs = 0;
-  std::uint64_t Ceiling = 0;
-  std::int64_t MaxSource = 0;
-  std::int64_t MaxStack = 0;
-  std::int64_t MaxLookups = 0;
-  std::int64_t MaxAnswer = 0;
-  std::int64_t MaxDirectives = 0;
-  bool Resolver = false;
-  bool Clock = false;
-  std::int64_t NowUnixNs = 0;  // written only with Clock
+  int protocol = kProtocol;
+  std::string program;
+  std::string source;
+  std::string url;
+  std::string host;
+  std::int64_t budget_ns = 0;
+  std::uint64_t ceiling = 0;
+  std::int64_t max_source = 0;
+  std::int64_t max_stack = 0;
+  std::int64_t max_lookups = 0;
+  std::int64_t max_answer = 0;
+  std::int64_t max_directives = 0;
+  bool resolver = false;
+  bool clock = false;
+  std::int64_t now_unix_ns = 0;  // written only with Clock
 
   bool operator==(const Request&) const = default;
 };
 
 // An evaluation's record as the child reports it.
 struct Record {
-  std::string Outcome;
-  std::string Raw;
-  std::string Detail;
-  bool UsedRandomness = false;
-  bool UsedClock = false;
-  std::vector<std::string> Unanswered;
-  std::vector<std::string> Asked;
-  bool LookupsExhausted = false;
-  bool LookupsFailed = false;
+  std::string outcome;
+  std::string raw;
+  std::string detail;
+  bool used_randomness = false;
+  bool used_clock = false;
+  std::vector<std::string> unanswered;
+  std::vector<std::string> asked;
+  bool lookups_exhausted = false;
+  bool lookups_failed = false;
 
   bool operator==(const Record&) const = default;
 };
 
-enum class LineKind { Lookup, Result, Refused };
+enum class LineKind { kLookup, kResult, kRefused };
 
 // One line from the child: exactly one of a lookup, a result or a refusal.
 struct ChildLine {
-  LineKind Kind = LineKind::Result;
-  std::string Lookup;
-  wire::Record Result;
-  std::string Refused;
+  LineKind kind = LineKind::kResult;
+  std::string lookup;
+  wire::Record result;
+  std::string refused;
 
   bool operator==(const ChildLine&) const = default;
 };
 
 struct LookupAnswer {
-  std::vector<std::string> Addresses;
-  std::string Failure;  // empty when the lookup did not fail
+  std::vector<std::string> addresses;
+  std::string failure;  // empty when the lookup did not fail
 
   bool operator==(const LookupAnswer&) const = default;
 };

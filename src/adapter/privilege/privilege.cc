@@ -3,13 +3,13 @@
 namespace lv::privilege {
 
 std::string Level(const Identity& id) {
-  if (id.tokenElevated) {
-    auto elevated = id.tokenElevated();
+  if (id.token_elevated) {
+    auto elevated = id.token_elevated();
     if (!elevated) return "unknown";
     return *elevated ? "elevated" : "user";
   }
-  if (!id.effectiveUser) return "unknown";
-  auto uid = id.effectiveUser();
+  if (!id.effective_user) return "unknown";
+  auto uid = id.effective_user();
   if (!uid) return "unknown";
   return *uid == 0 ? "elevated" : "user";
 }

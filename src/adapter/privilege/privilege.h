@@ -11,8 +11,8 @@ namespace lv::privilege {
 
 // Who the process acts as: on Linux its effective user; on Windows its access token's elevation flag.
 struct Identity {
-  std::function<Result<std::uint32_t>()> effectiveUser;
-  std::function<Result<bool>()> tokenElevated;
+  std::function<Result<std::uint32_t>()> effective_user;
+  std::function<Result<bool>()> token_elevated;
 };
 
 // "elevated" for the superuser or an elevated token, "user" otherwise, "unknown" when the question

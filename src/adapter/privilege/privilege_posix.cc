@@ -5,7 +5,8 @@
 namespace lv::privilege {
 
 Identity LiveIdentity() {
-  return Identity{.effectiveUser = []() -> Result<std::uint32_t> { return static_cast<std::uint32_t>(::geteuid()); }};
+  return Identity{
+      .effective_user = []() -> Result<std::uint32_t> { return static_cast<std::uint32_t>(::geteuid()); }};
 }
 
 }  // namespace lv::privilege

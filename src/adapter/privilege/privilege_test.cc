@@ -16,11 +16,12 @@ TEST(Level, FromTheEffectiveUserOrTheToken) {
       {"ordinary user", {[] { return Result<std::uint32_t>(1000); }}, "user"},
       {"no answer", {[] { return Result<std::uint32_t>(Fail("no answer")); }}, "unknown"},
       {"no way to ask", {}, "unknown"},
-      {"elevated token", {.tokenElevated = [] { return Result<bool>(true); }}, "elevated"},
-      {"token not elevated", {.tokenElevated = [] { return Result<bool>(false); }}, "user"},
-      {"token unreadable", {.tokenElevated = [] { return Result<bool>(Fail("access denied")); }}, "unknown"},
+      {"elevated token", {.token_elevated = [] { return Result<bool>(true); }}, "elevated"},
+      {"token not elevated", {.token_elevated = [] { return Result<bool>(false); }}, "user"},
+      {"token unreadable", {.token_elevated = [] { return Result<bool>(Fail("access denied")); }}, "unknown"},
       {"the token wins over the user",
-       {.effectiveUser = [] { return Result<std::uint32_t>(0); }, .tokenElevated = [] { return Result<bool>(false); }},
+       {.effective_user = [] { return Result<std::uint32_t>(0); },
+        .token_elevated = [] { return Result<bool>(false); }},
        "user"},
   };
   for (const auto& c : cases) EXPECT_EQ(Level(c.id), c.level) << c.name;

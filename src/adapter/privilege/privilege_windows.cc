@@ -8,7 +8,7 @@ namespace lv::privilege {
 namespace {
 
 // The elevation flag of the process's own access token; the token is closed afterwards.
-Result<bool> tokenElevated() {
+Result<bool> TokenElevated() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
     return Fail("the process token could not be opened (error " + std::to_string(GetLastError()) + ")");
@@ -24,7 +24,7 @@ Result<bool> tokenElevated() {
 }  // namespace
 
 Identity LiveIdentity() {
-  return Identity{.tokenElevated = tokenElevated};
+  return Identity{.token_elevated = TokenElevated};
 }
 
 }  // namespace lv::privilege

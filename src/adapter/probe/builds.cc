@@ -9,13 +9,13 @@
 namespace lv::probe {
 namespace {
 
-Result<std::string> readAll(const Ports& ports, const std::string& path) {
-  auto r = ports.Source(path);
+Result<std::string> ReadAll(const Ports& ports, const std::string& path) {
+  auto r = ports.source(path);
   if (!r) return Fail(r.error());
   return file::ReadAll(*r);
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -27,7 +27,7 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-std::string joined(const std::vector<std::string>& items, const std::string& sep, const std::string& last) {
+std::string Joined(const std::vector<std::string>& items, const std::string& sep, const std::string& last) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += i + 1 == items.size() ? last : sep;
@@ -36,22 +36,24 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
   return out;
 }
 
-Build build(std::vector<std::string> bundles, PackageDB db) {
+Build BuildOf(std::vector<std::string> bundles, PackageDB db) {
   return Build{std::move(bundles), std::move(db)};
 }
 
 // The distribution's ID, or why the binary cannot be said to read its bundle.
-std::pair<std::string, std::string> platformStoreOf(const Context& ctx, const Ports& ports,
+std::pair<std::string, std::string> PlatformStoreOf(const Context& ctx, const Ports& ports,
                                                     const Builds& builds, const std::string& binary,
                                                     const std::string& package) {
-  std::string id = Distribution(ports.Source, LinuxReleases);
+  std::string id = Distribution(ports.source, kLinuxReleases);
   auto it = builds.find(id);
   if (it == builds.end()) {
     std::vector<std::string> ids;
     for (const auto& [known, _] : builds) ids.push_back(known);
-    return {"", fmt::format("which file that is, this program knows only for the packages of {}, and this "
-                            "distribution is \"{}\"",
-                            joined(ids, ", ", " and "), id)};
+    return {
+        "",
+        fmt::format(
+            "which file that is, this program knows only for the packages of {}, and this distribution is \"{}\"",
+            Joined(ids, ", ", " and "), id)};
   }
   const Build& b = it->second;
   if (binary.empty()) {
@@ -62,7 +64,7 @@ std::pair<std::string, std::string> platformStoreOf(const Context& ctx, const Po
             package, id)};
   }
   std::vector<std::string> paths{binary};
-  if (auto real = Resolved(ports.Resolve, binary); real != binary) paths.push_back(real);
+  if (auto real = Resolved(ports.resolve, binary); real != binary) paths.push_back(real);
   bool owned = false;
   for (const auto& p : paths) {
     auto yes = b.packages.owns(ctx, ports, package, p);
@@ -78,19 +80,23 @@ std::pair<std::string, std::string> platformStoreOf(const Context& ctx, const Po
                                          b.packages.name, binary, package);
     return {"", fmt::format("{}, so it is not known to be {}'s own build", text, id)};
   }
-  auto chosen = FirstBundle(ports.Source, LinuxBundles);
-  std::string built = joined(b.bundles, " or ", " or ");
+  auto chosen = FirstBundle(ports.source, kLinuxBundles);
+  std::string built = Joined(b.bundles, " or ", " or ");
   if (!chosen) {
-    return {"", fmt::format("{}'s packages are built to read {}, and no CA bundle is at any of the places "
-                            "the platform's own store is looked for",
-                            id, built)};
+    return {
+        "",
+        fmt::format(
+            "{}'s packages are built to read {}, and no CA bundle is at any of the places the platform's own store is looked for",
+            id, built)};
   }
   for (const auto& bundle : b.bundles) {
-    if (bundle == chosen->Path || Resolved(ports.Resolve, bundle) == Resolved(ports.Resolve, chosen->Path))
+    if (bundle == chosen->path || Resolved(ports.resolve, bundle) == Resolved(ports.resolve, chosen->path))
       continue;
-    return {"", fmt::format("{}'s packages are built to read {}, and the platform's own store here is {}, "
-                            "which is not the same file as {}",
-                            id, built, chosen->Path, bundle)};
+    return {
+        "",
+        fmt::format(
+            "{}'s packages are built to read {}, and the platform's own store here is {}, which is not the same file as {}",
+            id, built, chosen->path, bundle)};
   }
   return {id, ""};
 }
@@ -101,9 +107,9 @@ PackageDB Dpkg() {
   return {"dpkg",
           [](const Context&, const Ports& ports, const std::string& package,
              const std::string& path) -> Result<bool> {
-            auto text = readAll(ports, "/var/lib/dpkg/info/" + package + ".list");
+            auto text = ReadAll(ports, "/var/lib/dpkg/info/" + package + ".list");
             if (!text) return Fail(text.error());
-            for (const auto& line : lines(*text)) {
+            for (const auto& line : Lines(*text)) {
               if (line == path) return true;
             }
             return false;
@@ -114,23 +120,24 @@ PackageDB Apk() {
   return {"apk",
           [](const Context&, const Ports& ports, const std::string& package,
              const std::string& path) -> Result<bool> {
-            auto text = readAll(ports, "/lib/apk/db/installed");
+            auto text = ReadAll(ports, "/lib/apk/db/installed");
             if (!text) return Fail(text.error());
             auto slash = path.find_last_of('/');
             std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
             if (dir.starts_with("/")) dir.erase(0, 1);
             std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-            bool inPackage = false;
+            bool in_package = false;
             std::string folder;
-            for (const auto& line : lines(*text)) {
+            for (const auto& line : Lines(*text)) {
               if (line.find(':') == std::string::npos) {  // a record ends
-                inPackage = false;
+                in_package = false;
                 folder.clear();
                 continue;
               }
-              if (line.starts_with("P:")) inPackage = line.substr(2) == package;
+              if (line.starts_with("P:")) in_package = line.substr(2) == package;
               if (line.starts_with("F:")) folder = line.substr(2);
-              if (line.starts_with("R:") && inPackage && folder == dir && line.substr(2) == base) return true;
+              if (line.starts_with("R:") && in_package && folder == dir && line.substr(2) == base)
+                return true;
             }
             return false;
           }};
@@ -140,48 +147,49 @@ PackageDB Rpm() {
   return {"rpm",
           [](const Context& ctx, const Ports& ports, const std::string&,
              const std::string& path) -> Result<bool> {
-            auto out = ports.Run(ctx, "/usr/bin/rpm", {"-qf", "--", path});
+            auto out = ports.run(ctx, "/usr/bin/rpm", {"-qf", "--", path});
             if (!out) return Fail(out.error());
-            return out->ExitCode == 0;
+            return out->exit_code == 0;
           }};
 }
 
 const Builds& LibcurlBuilds() {
-  static const Builds builds = [] {
+  static const Builds kBuilds = [] {
     Builds b;
-    for (auto id : {"debian", "ubuntu"}) b[id] = build({"/etc/ssl/certs/ca-certificates.crt"}, Dpkg());
-    b["alpine"] = build({"/etc/ssl/certs/ca-certificates.crt"}, Apk());
+    for (auto id : {"debian", "ubuntu"}) b[id] = BuildOf({"/etc/ssl/certs/ca-certificates.crt"}, Dpkg());
+    b["alpine"] = BuildOf({"/etc/ssl/certs/ca-certificates.crt"}, Apk());
     for (auto id : {"rhel", "centos", "rocky", "almalinux", "fedora"}) {
-      b[id] = build({"/etc/pki/tls/certs/ca-bundle.crt", "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
-                    Rpm());
+      b[id] = BuildOf(
+          {"/etc/pki/tls/certs/ca-bundle.crt", "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"}, Rpm());
     }
     return b;
   }();
-  return builds;
+  return kBuilds;
 }
 
 const Builds& OpenSSLBuilds() {
-  static const Builds builds = [] {
+  static const Builds kBuilds = [] {
     Builds b;
-    for (auto id : {"debian", "ubuntu"}) b[id] = build({"/usr/lib/ssl/cert.pem"}, Dpkg());
-    b["alpine"] = build({"/etc/ssl/cert.pem"}, Apk());
-    for (auto id : {"rhel", "centos", "rocky", "almalinux"}) b[id] = build({"/etc/pki/tls/cert.pem"}, Rpm());
+    for (auto id : {"debian", "ubuntu"}) b[id] = BuildOf({"/usr/lib/ssl/cert.pem"}, Dpkg());
+    b["alpine"] = BuildOf({"/etc/ssl/cert.pem"}, Apk());
+    for (auto id : {"rhel", "centos", "rocky", "almalinux"})
+      b[id] = BuildOf({"/etc/pki/tls/cert.pem"}, Rpm());
     return b;
   }();
-  return builds;
+  return kBuilds;
 }
 
 report::TrustStore DeferToThePlatform(const Context& ctx, report::TrustStore store, const Ports& ports,
                                       const Builds& builds, const std::string& binary,
-                                      const std::string& package, const std::string& compiledIn) {
-  auto [id, reason] = platformStoreOf(ctx, ports, builds, binary, package);
+                                      const std::string& package, const std::string& compiled_in) {
+  auto [id, reason] = PlatformStoreOf(ctx, ports, builds, binary, package);
   if (!reason.empty()) {
-    store.TrustsPresentedChain.reset();
-    store.NotAssessed = compiledIn + " - " + reason;
+    store.trusts_presented_chain.reset();
+    store.not_assessed = compiled_in + " - " + reason;
     return store;
   }
-  store.DefersTo = report::StoreRef{"system-store", id};
-  store.NotAssessed =
+  store.defers_to = report::StoreRef{"system-store", id};
+  store.not_assessed =
       fmt::format("this is {}'s own build, and it reads the bundle system-store {} judges", id, id);
   return store;
 }

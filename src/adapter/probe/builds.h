@@ -15,9 +15,9 @@
 namespace lv::probe {
 
 struct Ports {
-  file::Source Source;
-  file::Resolve Resolve;
-  Runner Run;
+  file::Source source;
+  file::Resolve resolve;
+  Runner run;
 };
 
 // A package database: its name and whether a package owns a file.
@@ -45,6 +45,6 @@ PackageDB Rpm();
 // or left without a verdict, saying why not, after compiledIn.
 report::TrustStore DeferToThePlatform(const Context& ctx, report::TrustStore store, const Ports& ports,
                                       const Builds& builds, const std::string& binary,
-                                      const std::string& package, const std::string& compiledIn);
+                                      const std::string& package, const std::string& compiled_in);
 
 }  // namespace lv::probe

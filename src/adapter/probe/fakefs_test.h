@@ -18,7 +18,7 @@ struct Files {
     return [this](const std::string& path) -> Result<file::Reader> {
       if (auto f = failing.find(path); f != failing.end()) return Fail(f->second);
       auto it = content.find(path);
-      if (it == content.end()) return Fail(Error::Of(file::ErrNotExist, "open " + path + ": no such file"));
+      if (it == content.end()) return Fail(Error::Of(file::kErrNotExist, "open " + path + ": no such file"));
       return file::StringReader(it->second, 1000);
     };
   }
@@ -30,7 +30,7 @@ struct Files {
           out.push_back(path);
         if (out.size() >= max) break;
       }
-      if (out.empty()) return Fail(Error::Of(file::ErrNotExist, "list " + dir + ": no such folder"));
+      if (out.empty()) return Fail(Error::Of(file::kErrNotExist, "list " + dir + ": no such folder"));
       return out;
     };
   }

@@ -9,27 +9,27 @@
 namespace lv::probe {
 namespace {
 
-std::string baseName(const std::string& path) {
+std::string BaseName(const std::string& path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Appends every file of dir (or only the hashed ones) to into, within the ceilings.
-Result<void> gather(const file::Source& source, const Lister& files, const std::string& dir,
-                    const CADirectories& c, bool hashedOnly, std::string& into, std::size_t& bytes) {
-  static const RE2 hashed("[0-9a-f]{8}\\.[0-9]+");
-  auto entries = files(dir, c.EntryCeiling + 1);
+Result<void> Gather(const file::Source& source, const Lister& files, const std::string& dir,
+                    const CADirectories& c, bool hashed_only, std::string& into, std::size_t& bytes) {
+  static const RE2 kHashed("[0-9a-f]{8}\\.[0-9]+");
+  auto entries = files(dir, c.entry_ceiling + 1);
   if (!entries) return Fail(entries.error());
-  if (entries->size() > c.EntryCeiling) return Fail(Error::Of(ErrDirectoryTooLarge));
+  if (entries->size() > c.entry_ceiling) return Fail(Error::Of(kErrDirectoryTooLarge));
   for (const auto& path : *entries) {
-    if (hashedOnly && !RE2::FullMatch(baseName(path), hashed)) continue;
+    if (hashed_only && !RE2::FullMatch(BaseName(path), kHashed)) continue;
     auto reader = source(path);
-    if (!reader && Is(reader.error(), file::ErrNotExist)) continue;  // gone since the listing
+    if (!reader && Is(reader.error(), file::kErrNotExist)) continue;  // gone since the listing
     if (!reader) return Fail(reader.error());
     auto content = file::ReadAll(*reader);
     if (!content) return Fail(content.error());
     bytes += content->size() + 1;
-    if (bytes > c.ByteCeiling) return Fail(Error::Of(ErrDirectoryTooLarge));
+    if (bytes > c.byte_ceiling) return Fail(Error::Of(kErrDirectoryTooLarge));
     into += '\n';
     into += *content;
   }
@@ -57,17 +57,17 @@ report::FileEnd ReadEndOf(const file::Source& source, const std::string& path) {
     if (!n) return report::FileEnd::kUnknown;
     if (*n == 0) break;
     total += static_cast<std::int64_t>(*n);
-    if (total > EndCeiling) return report::FileEnd::kUnknown;
+    if (total > kEndCeiling) return report::FileEnd::kUnknown;
     last = buf[*n - 1];
   }
   return last == '\n' ? report::FileEnd::kLineFeed : report::FileEnd::kNoLineFeed;
 }
 
 std::string Distribution(const file::Source& source, std::span<const std::string_view> releases) {
-  static const RE2 valid("[a-z0-9._-]{1,64}");
+  static const RE2 kValid("[a-z0-9._-]{1,64}");
   for (auto candidate : releases) {
     auto reader = source(std::string(candidate));
-    if (!reader && Is(reader.error(), file::ErrNotExist)) continue;
+    if (!reader && Is(reader.error(), file::kErrNotExist)) continue;
     if (!reader) return "linux";
     auto text = file::ReadAll(*reader);
     if (!text) return "linux";
@@ -84,7 +84,7 @@ std::string Distribution(const file::Source& source, std::span<const std::string
     if (id.size() >= 2 && (id.front() == '"' || id.front() == '\'') && id.back() == id.front()) {
       id = id.substr(1, id.size() - 2);
     }
-    return RE2::FullMatch(id, valid) ? id : "linux";
+    return RE2::FullMatch(id, kValid) ? id : "linux";
   }
   return "linux";
 }
@@ -93,7 +93,7 @@ std::optional<Bundle> FirstBundle(const file::Source& source, std::span<const st
   for (auto candidate : candidates) {
     std::string path(candidate);
     auto reader = source(path);
-    if (!reader && Is(reader.error(), file::ErrNotExist)) continue;
+    if (!reader && Is(reader.error(), file::kErrNotExist)) continue;
     if (!reader) return Bundle{path, Fail(reader.error())};
     return Bundle{path, file::ReadAll(*reader)};
   }
@@ -101,14 +101,14 @@ std::optional<Bundle> FirstBundle(const file::Source& source, std::span<const st
 }
 
 Result<std::string> HashedAnchors(const file::Source& source, const Lister& files, const CADirectories& dirs,
-                                  std::string* failedDir) {
+                                  std::string* failed_dir) {
   std::string out;
   std::size_t bytes = 0;
-  for (const auto& dir : dirs.Paths) {
-    auto got = gather(source, files, dir, dirs, true, out, bytes);
-    if (!got && Is(got.error(), file::ErrNotExist)) continue;
+  for (const auto& dir : dirs.paths) {
+    auto got = Gather(source, files, dir, dirs, true, out, bytes);
+    if (!got && Is(got.error(), file::kErrNotExist)) continue;
     if (!got) {
-      if (failedDir) *failedDir = dir;
+      if (failed_dir) *failed_dir = dir;
       return Fail(got.error());
     }
   }
@@ -118,20 +118,21 @@ Result<std::string> HashedAnchors(const file::Source& source, const Lister& file
 void WeighDirectories(report::TrustStore& store, const file::Source& source, const Lister& files,
                       const CADirectories& dirs, const std::string& bundle, const std::vector<Bytes>& chain,
                       report::Instant at, const DirectorySentences& say) {
-  if (store.TrustsPresentedChain != false || store.TrustFailure != report::FailureUnknownAuthority) return;
+  if (store.trusts_presented_chain != false || store.trust_failure != report::kFailureUnknownAuthority)
+    return;
   std::string whole = bundle;
   std::size_t bytes = 0;
-  for (const auto& dir : dirs.Paths) {
-    auto got = gather(source, files, dir, dirs, false, whole, bytes);
-    if (!got && Is(got.error(), file::ErrNotExist)) continue;
-    if (!got && Is(got.error(), ErrDirectoryTooLarge)) {
-      return unassessed(store, fmt::format(fmt::runtime(say.TooLarge), dir));
+  for (const auto& dir : dirs.paths) {
+    auto got = Gather(source, files, dir, dirs, false, whole, bytes);
+    if (!got && Is(got.error(), file::kErrNotExist)) continue;
+    if (!got && Is(got.error(), kErrDirectoryTooLarge)) {
+      return Unassessed(store, fmt::format(fmt::runtime(say.too_large), dir));
     }
-    if (!got) return unassessed(store, fmt::format(fmt::runtime(say.Unreadable), dir, got.error().Text()));
+    if (!got) return Unassessed(store, fmt::format(fmt::runtime(say.unreadable), dir, got.error().Text()));
     report::TrustStore trial;
     Verify(trial, whole, chain, at);
-    if (trial.TrustsPresentedChain == true) {
-      return unassessed(store, fmt::format(fmt::runtime(say.Closes), dir));
+    if (trial.trusts_presented_chain == true) {
+      return Unassessed(store, fmt::format(fmt::runtime(say.closes), dir));
     }
   }
 }

@@ -43,7 +43,7 @@ TEST(Distribution, IdentifierRules) {
   for (const auto& c : cases) {
     fake::Files fs;
     fs.content = c.files;
-    EXPECT_EQ(Distribution(fs.Source(), LinuxReleases), c.want);
+    EXPECT_EQ(Distribution(fs.Source(), kLinuxReleases), c.want);
   }
 }
 
@@ -58,11 +58,11 @@ TEST(HashedAnchors, ReadsOnlyHashedNames) {
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, "\nA\nB");
   auto small = LinuxCADirectories();
-  small.EntryCeiling = 2;
+  small.entry_ceiling = 2;
   std::string failed;
   auto over = HashedAnchors(fs.Source(), fs.List(), small, &failed);
   ASSERT_FALSE(over);
-  EXPECT_TRUE(Is(over.error(), ErrDirectoryTooLarge));
+  EXPECT_TRUE(Is(over.error(), kErrDirectoryTooLarge));
   EXPECT_EQ(failed, "/etc/ssl/certs");
 }
 
@@ -82,21 +82,21 @@ TEST(WeighDirectories, ADirectoryThatClosesTheChainLeavesItOpen) {
   auto s = refused();
   WeighDirectories(s, fs.Source(), fs.List(), LinuxCADirectories(), Pem(other), {Der(leaf)},
                    std::chrono::system_clock::now(), say);
-  EXPECT_FALSE(s.TrustsPresentedChain);
-  EXPECT_EQ(s.NotAssessed, "closed by /etc/pki/tls/certs");
+  EXPECT_FALSE(s.trusts_presented_chain);
+  EXPECT_EQ(s.not_assessed, "closed by /etc/pki/tls/certs");
 
   fs.content.erase("/etc/pki/tls/certs/local.pem");
   fs.failing.emplace("/etc/ssl/certs/other.pem", Error("permission denied"));
   auto t = refused();
   WeighDirectories(t, fs.Source(), fs.List(), LinuxCADirectories(), Pem(other), {Der(leaf)},
                    std::chrono::system_clock::now(), say);
-  EXPECT_EQ(t.NotAssessed, "/etc/ssl/certs unreadable: permission denied");
+  EXPECT_EQ(t.not_assessed, "/etc/ssl/certs unreadable: permission denied");
 
   fs.failing.clear();
   auto u = refused();
   WeighDirectories(u, fs.Source(), fs.List(), LinuxCADirectories(), Pem(other), {Der(leaf)},
                    std::chrono::system_clock::now(), say);
-  EXPECT_EQ(u.TrustsPresentedChain, false);  // nothing there closes it
+  EXPECT_EQ(u.trusts_presented_chain, false);  // nothing there closes it
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ struct Spec {
   long version = 2;                   // 0 for version 1
   std::int64_t serial = 1;
   std::vector<std::pair<int, std::string>> extensions;  // nid and its configuration text
-  int fromDays = -1, toDays = 30;                       // validity around now
+  int from_days = -1, to_days = 30;                     // validity around now
   KeyPtr key;                                           // a fresh one when empty
 };
 
-inline X509_NAME* nameOf(const std::string& text) {
+inline X509_NAME* NameOf(const std::string& text) {
   X509_NAME* n = X509_NAME_new();
   std::size_t at = 0;
   while (at < text.size()) {
@@ -60,16 +60,16 @@ inline Minted Make(const Spec& spec, const Minted* signer = nullptr) {
   X509* x = m.cert.get();
   X509_set_version(x, spec.version);
   ASN1_INTEGER_set_int64(X509_get_serialNumber(x), spec.serial);
-  X509_NAME* subject = nameOf(spec.subject);
+  X509_NAME* subject = NameOf(spec.subject);
   X509_set_subject_name(x, subject);
   X509_NAME* issuer = spec.issuer
-                          ? nameOf(*spec.issuer)
+                          ? NameOf(*spec.issuer)
                           : X509_NAME_dup(signer ? X509_get_subject_name(signer->cert.get()) : subject);
   X509_set_issuer_name(x, issuer);
   X509_NAME_free(subject);
   X509_NAME_free(issuer);
-  X509_gmtime_adj(X509_getm_notBefore(x), spec.fromDays * 86400L);
-  X509_gmtime_adj(X509_getm_notAfter(x), spec.toDays * 86400L);
+  X509_gmtime_adj(X509_getm_notBefore(x), spec.from_days * 86400L);
+  X509_gmtime_adj(X509_getm_notAfter(x), spec.to_days * 86400L);
   X509_set_pubkey(x, m.key.get());
   X509V3_CTX ctx;
   X509V3_set_ctx(&ctx, signer ? signer->cert.get() : x, x, nullptr, nullptr, 0);

@@ -22,15 +22,15 @@ constexpr char kSeparator = '/';
 
 constexpr std::size_t kHeaderWindow = 4096;
 
-std::string cleaned(const std::string& path) {
+std::string Cleaned(const std::string& path) {
   auto s = std::filesystem::path(path).lexically_normal().string();
   // A trailing separator goes, except the one that makes "C:\" a drive's root rather than its current folder.
-  bool driveRoot = kFoldCase && s.size() == 3 && s[1] == ':';
-  if (s.size() > 1 && (s.back() == '/' || s.back() == kSeparator) && !driveRoot) s.pop_back();
+  bool drive_root = kFoldCase && s.size() == 3 && s[1] == ':';
+  if (s.size() > 1 && (s.back() == '/' || s.back() == kSeparator) && !drive_root) s.pop_back();
   return s;
 }
 
-bool readableFile(const file::Source& open, const std::string& path) {
+bool ReadableFile(const file::Source& open, const std::string& path) {
   auto r = open(path);
   if (!r) return false;
   char one;
@@ -38,13 +38,13 @@ bool readableFile(const file::Source& open, const std::string& path) {
   return n && *n == 1;
 }
 
-std::vector<Hit> walk(const file::Source& open, const std::vector<std::string>& pathDirs,
+std::vector<Hit> Walk(const file::Source& open, const std::vector<std::string>& path_dirs,
                       const std::vector<std::string>& names, const file::AppAlias* alias) {
   std::vector<Hit> hits;
-  for (const auto& dir : pathDirs) {
+  for (const auto& dir : path_dirs) {
     for (const auto& name : names) {
-      std::string candidate = cleaned(dir + "/" + name);
-      if (readableFile(open, candidate)) {
+      std::string candidate = Cleaned(dir + "/" + name);
+      if (ReadableFile(open, candidate)) {
         hits.push_back(Hit{candidate, name, ""});
       } else if (alias && *alias) {
         if (auto pkg = (*alias)(candidate); pkg && !pkg->empty()) hits.push_back(Hit{candidate, name, *pkg});
@@ -54,38 +54,38 @@ std::vector<Hit> walk(const file::Source& open, const std::vector<std::string>& 
   return hits;
 }
 
-std::uint32_t read32(const std::uint8_t* p, bool little) {
+std::uint32_t Read32(const std::uint8_t* p, bool little) {
   return little ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24
                 : static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
-std::uint16_t read16(const std::uint8_t* p, bool little) {
+std::uint16_t Read16(const std::uint8_t* p, bool little) {
   return static_cast<std::uint16_t>(little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
 }
 
 }  // namespace
 
-std::vector<Hit> OnPath(const file::Source& open, const std::vector<std::string>& pathDirs,
+std::vector<Hit> OnPath(const file::Source& open, const std::vector<std::string>& path_dirs,
                         const std::vector<std::string>& names) {
-  return walk(open, pathDirs, names, nullptr);
+  return Walk(open, path_dirs, names, nullptr);
 }
 
-std::vector<Hit> OnPathOrAliases(const file::Source& open, const std::vector<std::string>& pathDirs,
+std::vector<Hit> OnPathOrAliases(const file::Source& open, const std::vector<std::string>& path_dirs,
                                  const std::vector<std::string>& names, const file::AppAlias& alias) {
-  return walk(open, pathDirs, names, &alias);
+  return Walk(open, path_dirs, names, &alias);
 }
 
 std::vector<Hit> Binaries(const file::Source& open, const file::Resolve& resolve,
-                          const std::vector<std::string>& pathDirs, const std::vector<std::string>& names) {
+                          const std::vector<std::string>& path_dirs, const std::vector<std::string>& names) {
   std::vector<Hit> out;
   std::set<std::string> seen;
-  for (auto& hit : OnPath(open, pathDirs, names)) {
-    if (seen.insert(IdentityKey(resolve, hit.Path)).second) out.push_back(std::move(hit));
+  for (auto& hit : OnPath(open, path_dirs, names)) {
+    if (seen.insert(IdentityKey(resolve, hit.path)).second) out.push_back(std::move(hit));
   }
   return out;
 }
 
 std::string PathKey(const std::string& path) {
-  std::string key = cleaned(path);
+  std::string key = Cleaned(path);
   if (kFoldCase)
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
   return key;
@@ -120,7 +120,7 @@ std::string Architecture(const file::Source& open, const std::string& path) {
   const std::uint8_t* h = head.data();
   if (got >= 20 && h[0] == 0x7f && h[1] == 'E' && h[2] == 'L' && h[3] == 'F') {
     if (h[5] != 1 && h[5] != 2) return "";
-    switch (read16(h + 18, h[5] == 1)) {
+    switch (Read16(h + 18, h[5] == 1)) {
       case 3:
         return "x86";
       case 62:
@@ -132,9 +132,9 @@ std::string Architecture(const file::Source& open, const std::string& path) {
     }
   }
   if (got >= 64 && h[0] == 'M' && h[1] == 'Z') {
-    std::uint32_t at = read32(h + 60, true);
+    std::uint32_t at = Read32(h + 60, true);
     if (at > got - 6 || h[at] != 'P' || h[at + 1] != 'E' || h[at + 2] != 0 || h[at + 3] != 0) return "";
-    switch (read16(h + at + 4, true)) {
+    switch (Read16(h + at + 4, true)) {
       case 0x14c:
         return "x86";
       case 0x8664:
@@ -146,11 +146,11 @@ std::string Architecture(const file::Source& open, const std::string& path) {
     }
   }
   if (got > 7) {
-    std::uint32_t magic = read32(h, true);
+    std::uint32_t magic = Read32(h, true);
     bool little = magic == 0xfeedface || magic == 0xfeedfacf;
     bool big = magic == 0xcefaedfe || magic == 0xcffaedfe;
     if (!little && !big) return "";
-    switch (read32(h + 4, little)) {
+    switch (Read32(h + 4, little)) {
       case 7:
         return "x86";
       case 0x1000007:

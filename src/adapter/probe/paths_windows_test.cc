@@ -8,17 +8,22 @@ namespace {
 
 TEST(OnPath, HitsInPathOrderAndDistinctBinaries) {
   fake::Files fs;
-  fs.content = {{"C:\\Tools\\bin\\curl.exe", "MZ"}, {"c:\\windows\\system32\\curl.exe", "MZ"}, {"C:\\opt\\empty\\curl.exe", ""}};
+  fs.content = {{"C:\\Tools\\bin\\curl.exe", "MZ"},
+                {"c:\\windows\\system32\\curl.exe", "MZ"},
+                {"C:\\opt\\empty\\curl.exe", ""}};
   // Either slash, a trailing one and a dot folder: each candidate comes back cleaned, with backslashes.
-  auto hits = OnPath(fs.Source(), {"C:\\opt\\empty", "C:\\Tools\\.\\bin\\", "c:/windows/system32"}, {"curl.exe"});
+  auto hits =
+      OnPath(fs.Source(), {"C:\\opt\\empty", "C:\\Tools\\.\\bin\\", "c:/windows/system32"}, {"curl.exe"});
   ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(hits[0].Path, "C:\\Tools\\bin\\curl.exe");
-  EXPECT_EQ(hits[1].Path, "c:\\windows\\system32\\curl.exe");
+  EXPECT_EQ(hits[0].path, "C:\\Tools\\bin\\curl.exe");
+  EXPECT_EQ(hits[1].path, "c:\\windows\\system32\\curl.exe");
   // File names ignore case here: two spellings of one real path are one binary.
-  file::Resolve sameFile = [](const std::string& p) -> Result<std::string> {
-    return std::string(p.starts_with("C:") ? "C:\\Windows\\System32\\curl.exe" : "c:\\windows\\system32\\CURL.EXE");
+  file::Resolve same_file = [](const std::string& p) -> Result<std::string> {
+    return std::string(p.starts_with("C:") ? "C:\\Windows\\System32\\curl.exe"
+                                           : "c:\\windows\\system32\\CURL.EXE");
   };
-  EXPECT_EQ(Binaries(fs.Source(), sameFile, {"C:\\Tools\\bin", "c:\\windows\\system32"}, {"curl.exe"}).size(), 1u);
+  EXPECT_EQ(
+      Binaries(fs.Source(), same_file, {"C:\\Tools\\bin", "c:\\windows\\system32"}, {"curl.exe"}).size(), 1u);
   EXPECT_TRUE(SameOrInside("C:\\Program Files\\Java\\jdk-21\\", "c:\\program files\\java"));
   EXPECT_FALSE(SameOrInside("C:\\Program Files\\JavaX", "C:\\Program Files\\Java"));
 }
@@ -29,17 +34,18 @@ TEST(OnPath, AnAppExecutionAliasIsAHitWithItsPackage) {
   fs.content = {{"C:\\Python312\\python.exe", "MZ"}};
   // An alias reads as nothing through the file source; the alias port names its package.
   file::AppAlias alias = [&](const std::string& path) -> Result<std::string> {
-    if (path == apps + "\\python.exe") return std::string("PythonSoftwareFoundation.Python.3.12_qbz5n2kfra8p0");
+    if (path == apps + "\\python.exe")
+      return std::string("PythonSoftwareFoundation.Python.3.12_qbz5n2kfra8p0");
     if (path == apps + "\\python3.exe") return std::string();
     return Fail("not an app execution alias");
   };
   auto hits = OnPathOrAliases(fs.Source(), {apps, "C:\\Python312"}, {"python.exe", "python3.exe"}, alias);
   ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(hits[0].Path, apps + "\\python.exe");
-  EXPECT_EQ(hits[0].Name, "python.exe");
-  EXPECT_EQ(hits[0].Package, "PythonSoftwareFoundation.Python.3.12_qbz5n2kfra8p0");
-  EXPECT_EQ(hits[1].Path, "C:\\Python312\\python.exe");
-  EXPECT_EQ(hits[1].Package, "");
+  EXPECT_EQ(hits[0].path, apps + "\\python.exe");
+  EXPECT_EQ(hits[0].name, "python.exe");
+  EXPECT_EQ(hits[0].package, "PythonSoftwareFoundation.Python.3.12_qbz5n2kfra8p0");
+  EXPECT_EQ(hits[1].path, "C:\\Python312\\python.exe");
+  EXPECT_EQ(hits[1].package, "");
   EXPECT_EQ(OnPath(fs.Source(), {apps}, {"python.exe"}).size(), 0u);  // without the port an alias is no hit
 }
 

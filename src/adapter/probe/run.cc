@@ -10,7 +10,7 @@
 namespace lv::probe {
 
 Error detail::NotAbsolute(const std::string& executable) {
-  return Error::Of(ErrNotAbsolute, fmt::format("{}: \"{}\"", ErrNotAbsolute.text, executable));
+  return Error::Of(kErrNotAbsolute, fmt::format("{}: \"{}\"", kErrNotAbsolute.text, executable));
 }
 
 Error detail::Stopped(const std::string& executable, const Error& done) {
@@ -18,8 +18,9 @@ Error detail::Stopped(const std::string& executable, const Error& done) {
 }
 
 Error detail::LeftOpen(const std::string& executable) {
-  return Error(fmt::format("{} left its output open after it was gone, and this program waited {}s for it: {}",
-                           executable, WaitDelay.count(), "the streams were still open"));
+  return Error(
+      fmt::format("{} left its output open after it was gone, and this program waited {}s for it: {}",
+                  executable, kWaitDelay.count(), "the streams were still open"));
 }
 
 Result<Output> Run(const Context& ctx, const std::string& executable, const std::vector<std::string>& args) {

@@ -13,19 +13,19 @@
 
 namespace lv::probe {
 
-inline constexpr ErrorId ErrNotAbsolute{
+inline constexpr ErrorId kErrNotAbsolute{
     "an executable has to be an absolute path, not a name for somebody else's PATH to resolve"};
 
 // Bytes kept of each output stream.
-inline constexpr std::size_t OutputLimit = 1048576;
+inline constexpr std::size_t kOutputLimit = 1048576;
 // How long the streams may stay open once the process is gone.
-inline constexpr std::chrono::seconds WaitDelay{2};
+inline constexpr std::chrono::seconds kWaitDelay{2};
 
 struct Output {
-  std::string Stdout;
-  std::string Stderr;
-  int ExitCode = 0;  // -1 when the platform gives none (ended by a signal)
-  bool Truncated = false;
+  std::string stdout_text;
+  std::string stderr_text;
+  int exit_code = 0;  // -1 when the platform gives none (ended by a signal)
+  bool truncated = false;
 };
 
 using Runner = std::function<Result<Output>(const Context& ctx, const std::string& executable,

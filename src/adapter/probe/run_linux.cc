@@ -21,12 +21,12 @@ struct Pipe {
   int read = -1, write = -1;
 };
 
-void closeFd(int& fd) {
+void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
-std::optional<Error> makePipe(Pipe& p) {
+std::optional<Error> MakePipe(Pipe& p) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     return Error(fmt::format("could not make a pipe: {}", std::strerror(errno)));
@@ -35,7 +35,7 @@ std::optional<Error> makePipe(Pipe& p) {
 }
 
 // Reads what is ready; false once the stream has closed.
-bool drain(int fd, Capped& into) {
+bool Drain(int fd, Capped& into) {
   char buf[65536];
   ssize_t n = read(fd, buf, sizeof buf);
   if (n > 0) {
@@ -46,7 +46,7 @@ bool drain(int fd, Capped& into) {
 }
 
 // The child's exit, once it is known, without reaping it (so its process group id stays its own).
-std::optional<int> exited(pid_t pid) {
+std::optional<int> Exited(pid_t pid) {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) {
     return std::nullopt;
@@ -54,10 +54,10 @@ std::optional<int> exited(pid_t pid) {
   return info.si_code == CLD_EXITED ? info.si_status : -1;
 }
 
-void reap(const launch::Child& child) {
-  while (waitpid(child.Pid, nullptr, 0) < 0 && errno == EINTR) {
+void Reap(const launch::Child& child) {
+  while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  if (child.PidFd >= 0) close(child.PidFd);
+  if (child.pid_fd >= 0) close(child.pid_fd);
 }
 
 }  // namespace
@@ -68,32 +68,32 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
   int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null < 0) return Fail(fmt::format("could not open the null device: {}", std::strerror(errno)));
   Pipe out, err;
-  auto piped = makePipe(out);
-  if (!piped) piped = makePipe(err);
+  auto piped = MakePipe(out);
+  if (!piped) piped = MakePipe(err);
   if (piped) {
-    closeFd(null), closeFd(out.read), closeFd(out.write);
+    CloseFd(null), CloseFd(out.read), CloseFd(out.write);
     return Fail(*piped);
   }
   auto child =
-      launch::Start(launch::Spec{executable, args, std::move(environment), null, out.write, err.write});
-  closeFd(null), closeFd(out.write), closeFd(err.write);
+      launch::Start(launch::Command{executable, args, std::move(environment), null, out.write, err.write});
+  CloseFd(null), CloseFd(out.write), CloseFd(err.write);
   if (!child) {
-    closeFd(out.read), closeFd(err.read);
+    CloseFd(out.read), CloseFd(err.read);
     return Fail(child.error());
   }
 
   Capped kept[2];
   int fds[2] = {out.read, err.read};
   std::optional<int> code;
-  std::optional<Context::Clock::time_point> streamsBy;
+  std::optional<Context::Clock::time_point> streams_by;
   std::optional<Error> failure;
   while (fds[0] >= 0 || fds[1] >= 0 || !code) {
     if (auto done = ctx.Err()) {
       failure = Stopped(executable, *done);
       break;
     }
-    if (!code && (code = exited(child->Pid))) streamsBy = Context::Clock::now() + WaitDelay;
-    if (streamsBy && Context::Clock::now() >= *streamsBy) {
+    if (!code && (code = Exited(child->pid))) streams_by = Context::Clock::now() + kWaitDelay;
+    if (streams_by && Context::Clock::now() >= *streams_by) {
       failure = LeftOpen(executable);
       break;
     }
@@ -102,17 +102,17 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
     for (int fd : fds) {
       if (fd >= 0) polled[n++] = pollfd{fd, POLLIN, 0};
     }
-    if (!code && child->PidFd >= 0) polled[n++] = pollfd{child->PidFd, POLLIN, 0};
+    if (!code && child->pid_fd >= 0) polled[n++] = pollfd{child->pid_fd, POLLIN, 0};
     poll(polled, n, 10);
     for (nfds_t i = 0; i < n; ++i) {
       for (int s = 0; s < 2; ++s) {
-        if (polled[i].fd == fds[s] && polled[i].revents != 0 && !drain(fds[s], kept[s])) closeFd(fds[s]);
+        if (polled[i].fd == fds[s] && polled[i].revents != 0 && !Drain(fds[s], kept[s])) CloseFd(fds[s]);
       }
     }
   }
   launch::EndTree(*child);
-  reap(*child);
-  closeFd(fds[0]), closeFd(fds[1]);
+  Reap(*child);
+  CloseFd(fds[0]), CloseFd(fds[1]);
   if (failure) return Fail(*failure);
   return Output{std::move(kept[0].kept), std::move(kept[1].kept), *code, kept[0].over || kept[1].over};
 }

@@ -20,16 +20,16 @@ struct Handles {
   HANDLE read[2] = {nullptr, nullptr};
   HANDLE write[2] = {nullptr, nullptr};
   ~Handles() {
-    for (HANDLE h : {null, read[0], read[1], write[0], write[1]}) close(h);
+    for (HANDLE h : {null, read[0], read[1], write[0], write[1]}) Close(h);
   }
-  static void close(HANDLE& h) {
+  static void Close(HANDLE& h) {
     if (h != nullptr) ::CloseHandle(h);
     h = nullptr;
   }
 };
 
 // Reads what the pipe holds now; false once the writing side has closed and nothing is left.
-bool drain(HANDLE pipe, Capped& into, bool& progressed) {
+bool Drain(HANDLE pipe, Capped& into, bool& progressed) {
   DWORD ready = 0;
   if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr)) return false;
   if (ready == 0) return true;
@@ -47,7 +47,8 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
                      std::optional<std::vector<std::string>> environment) {
   if (!launch::IsAbsolute(executable)) return Fail(NotAbsolute(executable));
   Handles h;
-  h.null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  h.null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   if (h.null == INVALID_HANDLE_VALUE) {
     h.null = nullptr;
     return Fail(file::WinError("open", "the null device", ::GetLastError()));
@@ -56,13 +57,14 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
     if (!::CreatePipe(&h.read[s], &h.write[s], nullptr, kPipeSize))
       return Fail(file::WinError("make", "a pipe", ::GetLastError()));
   }
-  auto child = launch::Start(launch::Spec{executable, args, std::move(environment), h.null, h.write[0], h.write[1]});
-  Handles::close(h.null), Handles::close(h.write[0]), Handles::close(h.write[1]);
+  auto child = launch::Start(
+      launch::Command{executable, args, std::move(environment), h.null, h.write[0], h.write[1]});
+  Handles::Close(h.null), Handles::Close(h.write[0]), Handles::Close(h.write[1]);
   if (!child) return Fail(child.error());
 
   Capped kept[2];
   std::optional<int> code;
-  std::optional<Context::Clock::time_point> streamsBy;
+  std::optional<Context::Clock::time_point> streams_by;
   std::optional<Error> failure;
   while (h.read[0] != nullptr || h.read[1] != nullptr || !code) {
     if (auto done = ctx.Err()) {
@@ -70,15 +72,15 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
       break;
     }
     if (!code && (code = launch::Exited(*child, std::chrono::milliseconds(0)))) {
-      streamsBy = Context::Clock::now() + WaitDelay;
+      streams_by = Context::Clock::now() + kWaitDelay;
     }
-    if (streamsBy && Context::Clock::now() >= *streamsBy) {
+    if (streams_by && Context::Clock::now() >= *streams_by) {
       failure = LeftOpen(executable);
       break;
     }
     bool progressed = false;
     for (int s = 0; s < 2; ++s) {
-      if (h.read[s] != nullptr && !drain(h.read[s], kept[s], progressed)) Handles::close(h.read[s]);
+      if (h.read[s] != nullptr && !Drain(h.read[s], kept[s], progressed)) Handles::Close(h.read[s]);
     }
     if (progressed) continue;
     if (!code) {

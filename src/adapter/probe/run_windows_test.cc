@@ -8,43 +8,43 @@
 namespace lv::probe {
 namespace {
 
-Result<Output> helper(const Context& ctx, const std::vector<std::string>& args) {
+Result<Output> Helper(const Context& ctx, const std::vector<std::string>& args) {
   return probe::Run(ctx, launch::HelperPath(), args);
 }
 
 TEST(Run, KeepsTheFirstMebibyteOfEachStream) {
-  auto out = helper(Context::Background(), {"flood", "3145728"});
+  auto out = Helper(Context(), {"flood", "3145728"});
   ASSERT_TRUE(out) << out.error().Text();
-  EXPECT_EQ(out->Stdout.size(), OutputLimit);
-  EXPECT_TRUE(out->Truncated);
-  EXPECT_EQ(out->Stderr, "err\n");
-  EXPECT_EQ(out->ExitCode, 3);  // a non-zero exit is an answer, not an error
-  auto small = helper(Context::Background(), {"stdin"});  // standard input is the null device: at its end at once
+  EXPECT_EQ(out->stdout_text.size(), kOutputLimit);
+  EXPECT_TRUE(out->truncated);
+  EXPECT_EQ(out->stderr_text, "err\n");
+  EXPECT_EQ(out->exit_code, 3);               // a non-zero exit is an answer, not an error
+  auto small = Helper(Context(), {"stdin"});  // standard input is the null device: at its end at once
   ASSERT_TRUE(small) << small.error().Text();
-  EXPECT_EQ(small->Stdout, "0");
-  EXPECT_FALSE(small->Truncated);
-  EXPECT_EQ(small->ExitCode, 0);
+  EXPECT_EQ(small->stdout_text, "0");
+  EXPECT_FALSE(small->truncated);
+  EXPECT_EQ(small->exit_code, 0);
 }
 
 TEST(Run, DrainsBothStreamsWhileTheChildWritesToBoth) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(60));
-  auto out = helper(ctx, {"both", "300000"});
-  cancel();
+  ScopedContext ctx{Context(), std::chrono::seconds(60)};
+  auto out = Helper(ctx, {"both", "300000"});
+  ctx.Cancel();
   ASSERT_TRUE(out) << out.error().Text();
-  EXPECT_EQ(out->Stdout.size(), 300003u);
-  EXPECT_TRUE(out->Stdout.ends_with("end"));
-  EXPECT_EQ(out->Stderr.size(), 300000u);
-  EXPECT_FALSE(out->Truncated);
+  EXPECT_EQ(out->stdout_text.size(), 300003u);
+  EXPECT_TRUE(out->stdout_text.ends_with("end"));
+  EXPECT_EQ(out->stderr_text.size(), 300000u);
+  EXPECT_FALSE(out->truncated);
 }
 
 TEST(Run, RefusesAPathThatIsNotAbsolute) {
   for (std::string name : {"lv_launch_test_helper.exe", "C:helper.exe", "\\helper.exe"}) {
-    auto out = probe::Run(Context::Background(), name, {"args"});
+    auto out = probe::Run(Context(), name, {"args"});
     ASSERT_FALSE(out);
-    EXPECT_TRUE(Is(out.error(), ErrNotAbsolute));
-    EXPECT_EQ(out.error().Text(), std::string(ErrNotAbsolute.text) + ": \"" + name + "\"");
+    EXPECT_TRUE(Is(out.error(), kErrNotAbsolute));
+    EXPECT_EQ(out.error().Text(), std::string(kErrNotAbsolute.text) + ": \"" + name + "\"");
   }
-  EXPECT_FALSE(probe::Run(Context::Background(), "C:\\nonexistent\\program.exe", {}));
+  EXPECT_FALSE(probe::Run(Context(), "C:\\nonexistent\\program.exe", {}));
 }
 
 TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
@@ -52,11 +52,11 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
   ASSERT_GT(::GetTempPathA(MAX_PATH, dir), 0u);
   std::string ids = std::string(dir) + "lv-run-tree-ids";
   ::DeleteFileA(ids.c_str());
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(3));
-  auto out = helper(ctx, {"tree", ids});
-  cancel();
+  ScopedContext ctx{Context(), std::chrono::seconds(3)};
+  auto out = Helper(ctx, {"tree", ids});
+  ctx.Cancel();
   ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), ErrDeadlineExceeded));
+  EXPECT_TRUE(Is(out.error(), kErrDeadlineExceeded));
   EXPECT_TRUE(out.error().Text().starts_with(launch::HelperPath() + " was stopped before it answered: "))
       << out.error().Text();
   unsigned long grandchild = 0, child = 0;
@@ -72,24 +72,25 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
 
 TEST(Run, AChildLeavingItsOutputOpenIsAnError) {
   auto started = std::chrono::steady_clock::now();
-  auto out = helper(Context::Background(), {"linger"});
+  auto out = Helper(Context(), {"linger"});
   ASSERT_FALSE(out);
-  EXPECT_EQ(out.error().Text(), launch::HelperPath() +
-                                    " left its output open after it was gone, and this program waited 2s for it: "
-                                    "the streams were still open");
+  EXPECT_EQ(
+      out.error().Text(),
+      launch::HelperPath() +
+          " left its output open after it was gone, and this program waited 2s for it: the streams were still open");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(Without, TheChildDoesNotSeeTheNamedVariable) {
   ::SetEnvironmentVariableW(L"LV_RUN_TEST_VARIABLE", L"present \u00e9");
-  auto kept = helper(Context::Background(), {"env", "LV_RUN_TEST_VARIABLE"});
-  auto dropped = Without({"lv_run_test_variable"})(Context::Background(), launch::HelperPath(),
-                                                   {"env", "LV_RUN_TEST_VARIABLE"});
+  auto kept = Helper(Context(), {"env", "LV_RUN_TEST_VARIABLE"});
+  auto dropped =
+      Without({"lv_run_test_variable"})(Context(), launch::HelperPath(), {"env", "LV_RUN_TEST_VARIABLE"});
   ::SetEnvironmentVariableW(L"LV_RUN_TEST_VARIABLE", nullptr);
   ASSERT_TRUE(kept) << kept.error().Text();
-  EXPECT_EQ(kept->Stdout, "present \xc3\xa9");
+  EXPECT_EQ(kept->stdout_text, "present \xc3\xa9");
   ASSERT_TRUE(dropped) << dropped.error().Text();
-  EXPECT_EQ(dropped->Stdout, "absent");
+  EXPECT_EQ(dropped->stdout_text, "absent");
 }
 
 }  // namespace

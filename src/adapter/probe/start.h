@@ -16,7 +16,7 @@ struct Capped {
   std::string kept;
   bool over = false;
   void Add(const char* data, std::size_t n) {
-    std::size_t room = OutputLimit - std::min(OutputLimit, kept.size());
+    std::size_t room = kOutputLimit - std::min(kOutputLimit, kept.size());
     kept.append(data, std::min(room, n));
     if (n > room) over = true;
   }

@@ -15,12 +15,12 @@ namespace lv::probe {
 namespace {
 
 // clang-format off
-const char* kNotBothFlags = "this runtime checks OpenSSL's strict rules on a chain it builds without partial chains or without its own certificates first, and only a chain built with both is judged here";
-const char* kLeafListed = "the server's own certificate is on this list, and OpenSSL looks for the certificate that signed it before it settles for that one, so which chain it builds is undetermined";
-const char* kSomeChains = "OpenSSL could build more than one chain from this list, and only some of them keep to its strict rules, so what it makes of the chain is undetermined";
-const char* kNotRetraced = "OpenSSL built a chain from this list that this program could not retrace, so what its strict checking makes of the chain is undetermined";
-const char* kUndetermined = ", so what OpenSSL's strict checking makes of the chain is undetermined";
-const char* kRefuses = ", which OpenSSL's strict checking refuses";
+const char* k_not_both_flags = "this runtime checks OpenSSL's strict rules on a chain it builds without partial chains or without its own certificates first, and only a chain built with both is judged here";
+const char* k_leaf_listed = "the server's own certificate is on this list, and OpenSSL looks for the certificate that signed it before it settles for that one, so which chain it builds is undetermined";
+const char* k_some_chains = "OpenSSL could build more than one chain from this list, and only some of them keep to its strict rules, so what it makes of the chain is undetermined";
+const char* k_not_retraced = "OpenSSL built a chain from this list that this program could not retrace, so what its strict checking makes of the chain is undetermined";
+const char* k_undetermined = ", so what OpenSSL's strict checking makes of the chain is undetermined";
+const char* k_refuses = ", which OpenSSL's strict checking refuses";
 // clang-format on
 
 constexpr unsigned char kKeyCertSign = 0x04, kCRLSign = 0x02;
@@ -28,23 +28,23 @@ constexpr unsigned char kKeyCertSign = 0x04, kCRLSign = 0x02;
 // What the strict rules look at in one certificate.
 struct View {
   long version = 0;  // 0 for version 1, 2 for version 3
-  bool hasBC = false, bcCritical = false, ca = false, pathLen = false;
-  bool hasKU = false, keyCertSign = false, crlSign = false, kuEmpty = false;
-  bool nsCA = false;
-  int sanCount = -1;
-  bool sanCritical = false;
-  bool akidKeyID = false, skid = false;
-  bool v1SelfIssued = false, emptySubject = false, emptyIssuer = false;
+  bool has_bc = false, bc_critical = false, ca = false, path_len = false;
+  bool has_ku = false, key_cert_sign = false, crl_sign = false, ku_empty = false;
+  bool ns_ca = false;
+  int san_count = -1;
+  bool san_critical = false;
+  bool akid_key_id = false, skid = false;
+  bool v1_self_issued = false, empty_subject = false, empty_issuer = false;
   int extensions = 0;
 };
 
-std::string oidOf(const ASN1_OBJECT* o) {
+std::string OidOf(const ASN1_OBJECT* o) {
   char buf[128];
   OBJ_obj2txt(buf, sizeof buf, o, 1);
   return buf;
 }
 
-bool sameDerName(const X509_NAME* a, const X509_NAME* b) {
+bool SameDerName(const X509_NAME* a, const X509_NAME* b) {
   const unsigned char *da = nullptr, *db = nullptr;
   size_t la = 0, lb = 0;
   X509_NAME_get0_der(const_cast<X509_NAME*>(a), &da, &la);
@@ -53,27 +53,25 @@ bool sameDerName(const X509_NAME* a, const X509_NAME* b) {
 }
 
 // The view, or the reason it cannot be read as OpenSSL reads it.
-std::variant<View, std::string> viewOf(const X509* x, bool alone) {
+std::variant<View, std::string> ViewOf(const X509* x, bool alone) {
   View v;
   v.version = X509_get_version(x);
   v.extensions = X509_get_ext_count(x);
   const X509_NAME* subject = X509_get_subject_name(x);
   const X509_NAME* issuer = X509_get_issuer_name(x);
-  v.emptySubject = X509_NAME_entry_count(subject) == 0;
-  v.emptyIssuer = X509_NAME_entry_count(issuer) == 0;
+  v.empty_subject = X509_NAME_entry_count(subject) == 0;
+  v.empty_issuer = X509_NAME_entry_count(issuer) == 0;
   if (v.version == 0) {
-    bool same = sameDerName(subject, issuer);
-    auto fs = folded(subject), fi = folded(issuer);
+    bool same = SameDerName(subject, issuer);
+    auto fs = Folded(subject), fi = Folded(issuer);
     if (!same && fs && fi && *fs == *fi)
       return std::string(
           "names itself as its issuer in another spelling, which OpenSSL may read as the same name");
-    v.v1SelfIssued = same;
+    v.v1_self_issued = same;
   }
   if (v.version < 2 && v.extensions > 0 && alone) {
     return std::string(
-        "is a certificate before version 3 that carries extensions, which OpenSSL reads and checks strictly "
-        "only inside a longer chain, while this program's certificate parser keeps no rule for it standing "
-        "alone");
+        "is a certificate before version 3 that carries extensions, which OpenSSL reads and checks strictly only inside a longer chain, while this program's certificate parser keeps no rule for it standing alone");
   }
   for (int i = 0; i < v.extensions; ++i) {
     X509_EXTENSION* ext = X509_get_ext(x, i);
@@ -93,13 +91,13 @@ std::variant<View, std::string> viewOf(const X509* x, bool alone) {
     void* decoded = X509V3_EXT_d2i(ext);
     if (decoded == nullptr) {
       ERR_clear_error();
-      return "carries the extension " + oidOf(X509_EXTENSION_get_object(ext)) +
+      return "carries the extension " + OidOf(X509_EXTENSION_get_object(ext)) +
              " in a form this program could not read";
     }
     switch (nid) {
       case NID_basic_constraints: {
         auto* bc = static_cast<BASIC_CONSTRAINTS*>(decoded);
-        v.hasBC = true, v.bcCritical = critical, v.ca = bc->ca != 0, v.pathLen = bc->pathlen != nullptr;
+        v.has_bc = true, v.bc_critical = critical, v.ca = bc->ca != 0, v.path_len = bc->pathlen != nullptr;
         BASIC_CONSTRAINTS_free(bc);
         break;
       }
@@ -110,23 +108,23 @@ std::variant<View, std::string> viewOf(const X509* x, bool alone) {
         const unsigned char* d = ASN1_STRING_get0_data(bits);
         unsigned char first = n > 0 ? d[0] : 0;
         if (nid == NID_key_usage) {
-          v.hasKU = true, v.keyCertSign = first & kKeyCertSign, v.crlSign = first & kCRLSign;
-          v.kuEmpty = std::all_of(d, d + n, [](unsigned char b) { return b == 0; });
+          v.has_ku = true, v.key_cert_sign = first & kKeyCertSign, v.crl_sign = first & kCRLSign;
+          v.ku_empty = std::all_of(d, d + n, [](unsigned char b) { return b == 0; });
         } else {
-          v.nsCA = (first & (NS_SSL_CA | NS_SMIME_CA | NS_OBJSIGN_CA)) != 0;
+          v.ns_ca = (first & (NS_SSL_CA | NS_SMIME_CA | NS_OBJSIGN_CA)) != 0;
         }
         ASN1_BIT_STRING_free(bits);
         break;
       }
       case NID_subject_alt_name: {
         auto* names = static_cast<GENERAL_NAMES*>(decoded);
-        v.sanCount = sk_GENERAL_NAME_num(names), v.sanCritical = critical;
+        v.san_count = sk_GENERAL_NAME_num(names), v.san_critical = critical;
         GENERAL_NAMES_free(names);
         break;
       }
       case NID_authority_key_identifier: {
         auto* akid = static_cast<AUTHORITY_KEYID*>(decoded);
-        v.akidKeyID = akid->keyid != nullptr;
+        v.akid_key_id = akid->keyid != nullptr;
         AUTHORITY_KEYID_free(akid);
         break;
       }
@@ -139,7 +137,7 @@ std::variant<View, std::string> viewOf(const X509* x, bool alone) {
   return v;
 }
 
-std::string nameOf(const X509* x, std::size_t i, std::size_t n) {
+std::string NameOf(const X509* x, std::size_t i, std::size_t n) {
   std::string role = i == 0 ? "the server's certificate" : i + 1 == n ? "the anchor" : "the intermediate";
   const X509_NAME* subject = X509_get_subject_name(x);
   const X509_NAME* issuer = X509_get_issuer_name(x);
@@ -149,17 +147,17 @@ std::string nameOf(const X509* x, std::size_t i, std::size_t n) {
 }
 
 // The first rule one certificate breaks, as text; empty when it keeps them all.
-std::string ruleBroken(const View& v, bool leaf, bool longer, bool last) {
+std::string RuleBroken(const View& v, bool leaf, bool longer, bool last) {
   if (v.version < 2 && v.extensions > 0) return "is a certificate before version 3 that carries extensions";
   int kind = 0;
-  if (!v.hasKU || v.keyCertSign) {
-    if (v.hasBC) {
+  if (!v.has_ku || v.key_cert_sign) {
+    if (v.has_bc) {
       kind = v.ca ? 1 : 0;
-    } else if (v.v1SelfIssued) {
+    } else if (v.v1_self_issued) {
       kind = 3;
-    } else if (v.hasKU) {
+    } else if (v.has_ku) {
       kind = 4;
-    } else if (v.nsCA) {
+    } else if (v.ns_ca) {
       kind = 5;
     }
   }
@@ -168,52 +166,52 @@ std::string ruleBroken(const View& v, bool leaf, bool longer, bool last) {
     if (kind == 4)
       return "allows signing certificates in its key usage and has no basic constraints extension";
     if (kind == 5) return "is marked a certificate authority only by a Netscape certificate type";
-    if (v.hasKU && !v.keyCertSign) return "has a key usage that does not allow signing certificates";
-    if (v.hasBC && !v.ca) return "has basic constraints saying it is not a certificate authority";
+    if (v.has_ku && !v.key_cert_sign) return "has a key usage that does not allow signing certificates";
+    if (v.has_bc && !v.ca) return "has basic constraints saying it is not a certificate authority";
     return "has no basic constraints extension";
   }
   if (longer) {
-    if (v.pathLen && !v.ca)
+    if (v.path_len && !v.ca)
       return "limits the length of the path below it without being a certificate authority";
-    if (v.pathLen && v.hasKU && !v.keyCertSign)
+    if (v.path_len && v.has_ku && !v.key_cert_sign)
       return "limits the length of the path below it without a key usage that allows signing certificates";
-    if (v.ca && !v.bcCritical)
+    if (v.ca && !v.bc_critical)
       return "is a certificate authority whose basic constraints are not marked critical";
-    if (v.ca && !v.hasKU) return "is a certificate authority with no key usage extension";
-    if (v.hasKU && v.keyCertSign && !v.ca)
+    if (v.ca && !v.has_ku) return "is a certificate authority with no key usage extension";
+    if (v.has_ku && v.key_cert_sign && !v.ca)
       return "is not a certificate authority and still allows signing certificates in its key usage";
-    if (v.emptyIssuer) return "has an empty issuer name";
-    if (v.emptySubject && (v.ca || v.crlSign || v.sanCount < 0)) return "has an empty subject name";
-    if (v.emptySubject && !v.sanCritical)
+    if (v.empty_issuer) return "has an empty issuer name";
+    if (v.empty_subject && (v.ca || v.crl_sign || v.san_count < 0)) return "has an empty subject name";
+    if (v.empty_subject && !v.san_critical)
       return "has an empty subject name and does not mark its subject alternative name critical";
-    if (v.sanCount == 0) return "has a subject alternative name extension with no name in it";
-    if (v.version >= 2 && !last && !v.akidKeyID)
+    if (v.san_count == 0) return "has a subject alternative name extension with no name in it";
+    if (v.version >= 2 && !last && !v.akid_key_id)
       return "does not name the key that signed it (no authority key identifier)";
     if (v.version >= 2 && v.ca && !v.skid) return "is a certificate authority with no subject key identifier";
   }
-  if (v.hasKU && v.kuEmpty) return "has a key usage extension with no usage in it";
+  if (v.has_ku && v.ku_empty) return "has a key usage extension with no usage in it";
   return "";
 }
 
-bool inStore(const X509* x, const std::vector<X509Ptr>& store) {
+bool InStore(const X509* x, const std::vector<X509Ptr>& store) {
   return std::any_of(store.begin(), store.end(), [&](const X509Ptr& s) { return X509_cmp(s.get(), x) == 0; });
 }
 
 // Whether OpenSSL, looking in its own store first, would build this chain. Where it takes an issuer
 // from what the server sent, it takes the first one in the order sent that is valid at the time.
-bool builtByOpenSSL(const Chain& c, const std::vector<Chain>& all, const Verified& v) {
+bool BuiltByOpenSsl(const Chain& c, const std::vector<Chain>& all, const Verified& v) {
   const auto& store = v.store;
   for (std::size_t k = 1; k < c.size(); ++k) {
-    if (inStore(c[k], store)) return k + 1 == c.size();
+    if (InStore(c[k], store)) return k + 1 == c.size();
     for (std::size_t i = 1; i < v.presented.size(); ++i) {
       const X509* earlier = v.presented[i].get();
       if (X509_cmp(earlier, c[k]) == 0) break;
-      bool inPath = std::any_of(c.begin(), c.begin() + static_cast<long>(k),
-                                [&](const X509* x) { return X509_cmp(x, earlier) == 0; });
-      if (!inPath && issued(c[k - 1], earlier) && timeValid(earlier, v.at)) return false;
+      bool in_path = std::any_of(c.begin(), c.begin() + static_cast<long>(k),
+                                 [&](const X509* x) { return X509_cmp(x, earlier) == 0; });
+      if (!in_path && Issued(c[k - 1], earlier) && TimeValid(earlier, v.at)) return false;
     }
     for (const auto& other : all) {
-      if (other.size() > k && inStore(other[k], store) &&
+      if (other.size() > k && InStore(other[k], store) &&
           std::equal(c.begin(), c.begin() + static_cast<long>(k), other.begin())) {
         return false;
       }
@@ -224,45 +222,45 @@ bool builtByOpenSSL(const Chain& c, const std::vector<Chain>& all, const Verifie
 
 }  // namespace
 
-std::optional<Breach> firstBreach(const Chain& chain) {
+std::optional<Breach> FirstBreach(const Chain& chain) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    std::string name = nameOf(chain[i], i, chain.size());
-    auto view = viewOf(chain[i], chain.size() == 1);
-    if (auto* why = std::get_if<std::string>(&view)) return Breach{name + " " + *why + kUndetermined, true};
-    auto broken = ruleBroken(std::get<View>(view), i == 0, chain.size() > 1, i + 1 == chain.size());
-    if (!broken.empty()) return Breach{name + " " + broken + kRefuses, false};
+    std::string name = NameOf(chain[i], i, chain.size());
+    auto view = ViewOf(chain[i], chain.size() == 1);
+    if (auto* why = std::get_if<std::string>(&view)) return Breach{name + " " + *why + k_undetermined, true};
+    auto broken = RuleBroken(std::get<View>(view), i == 0, chain.size() > 1, i + 1 == chain.size());
+    if (!broken.empty()) return Breach{name + " " + broken + k_refuses, false};
   }
   return std::nullopt;
 }
 
-void VerifyStrictly(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
+void VerifyStrictly(report::TrustStore& store, std::string_view anchors_pem, const std::vector<Bytes>& chain,
                     report::Instant now, OpenSSLFlags flags) {
-  Verified v = verify(store, anchorsPEM, chain, now, (flags & flagPartialChain) == 0);
-  if (store.TrustsPresentedChain != true || (flags & flagX509Strict) == 0) return;
-  if ((flags & flagPartialChain) == 0 || (flags & flagTrustedFirst) == 0)
-    return unassessed(store, kNotBothFlags);
-  if (v.chains.empty()) return unassessed(store, kNotRetraced);
-  std::optional<std::string> firstText;
+  Verified v = Verify(store, anchors_pem, chain, now, (flags & kFlagPartialChain) == 0);
+  if (store.trusts_presented_chain != true || (flags & kFlagX509Strict) == 0) return;
+  if ((flags & kFlagPartialChain) == 0 || (flags & kFlagTrustedFirst) == 0)
+    return Unassessed(store, k_not_both_flags);
+  if (v.chains.empty()) return Unassessed(store, k_not_retraced);
+  std::optional<std::string> first_text;
   bool clean = false, kept = false;
   for (const auto& c : v.chains) {
-    if (c.size() == 1 && !sameDerName(X509_get_subject_name(c[0]), X509_get_issuer_name(c[0]))) {
-      return unassessed(store, kLeafListed);
+    if (c.size() == 1 && !SameDerName(X509_get_subject_name(c[0]), X509_get_issuer_name(c[0]))) {
+      return Unassessed(store, k_leaf_listed);
     }
-    if (!builtByOpenSSL(c, v.chains, v)) continue;
+    if (!BuiltByOpenSsl(c, v.chains, v)) continue;
     kept = true;
-    auto breach = firstBreach(c);
-    if (breach && breach->undetermined) return unassessed(store, breach->text);
+    auto breach = FirstBreach(c);
+    if (breach && breach->undetermined) return Unassessed(store, breach->text);
     if (!breach) {
       clean = true;
-    } else if (!firstText) {
-      firstText = breach->text;
+    } else if (!first_text) {
+      first_text = breach->text;
     }
   }
-  if (!kept || (clean && firstText)) return unassessed(store, kSomeChains);
-  if (!firstText) return;
-  store.TrustsPresentedChain = false;
-  store.TrustFailure = report::FailureNonconformingCertificate;
-  store.RefusalDetail = *firstText;
+  if (!kept || (clean && first_text)) return Unassessed(store, k_some_chains);
+  if (!first_text) return;
+  store.trusts_presented_chain = false;
+  store.trust_failure = report::kFailureNonconformingCertificate;
+  store.refusal_detail = *first_text;
   Overturn(store, v);
 }
 

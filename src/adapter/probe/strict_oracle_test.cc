@@ -27,7 +27,7 @@ struct Case {
 };
 
 // OpenSSL's own answer; the chain it built goes to built when given.
-bool openssl(const std::vector<Minted>& store, const std::vector<Minted>& chain, unsigned long flags,
+bool Openssl(const std::vector<Minted>& store, const std::vector<Minted>& chain, unsigned long flags,
              std::vector<std::vector<std::uint8_t>>* built = nullptr) {
   X509_STORE* st = X509_STORE_new();
   for (const auto& s : store) X509_STORE_add_cert(st, s.cert.get());
@@ -51,11 +51,11 @@ bool openssl(const std::vector<Minted>& store, const std::vector<Minted>& chain,
 }
 
 // How many different chains OpenSSL builds when each store certificate alone is the anchor.
-std::size_t chainsOpenSSLBuilds(const Case& c) {
+std::size_t ChainsOpenSslBuilds(const Case& c) {
   std::set<std::vector<std::vector<std::uint8_t>>> seen;
   for (const auto& s : c.store) {
     std::vector<std::vector<std::uint8_t>> built;
-    if (openssl({s}, c.chain, X509_V_FLAG_PARTIAL_CHAIN, &built)) seen.insert(built);
+    if (Openssl({s}, c.chain, X509_V_FLAG_PARTIAL_CHAIN, &built)) seen.insert(built);
   }
   return seen.size();
 }
@@ -77,13 +77,13 @@ Break Extension(int nid, std::optional<std::string> value) {
 
 // The corpus: well-formed chains, and chains in which one certificate breaks one rule, placed as
 // the leaf, the intermediate, the anchor, or one side of a cross-signed pair.
-std::vector<Case> corpus() {
+std::vector<Case> Corpus() {
   std::vector<Case> out;
   auto root = Make({"/CN=Oracle Root/O=Lab", {}, 2, 1, CAExtensions()});
   auto root2 = Make({"/CN=Oracle Root Two/O=Lab", {}, 2, 2, CAExtensions()});
 
   // clang-format off
-  const std::vector<std::pair<std::string, Break>> caBreaks{
+  const std::vector<std::pair<std::string, Break>> ca_breaks{
       {"well formed", Altered([](Spec&) {})},
       {"basic constraints not critical", Extension(NID_basic_constraints, "CA:TRUE")},
       {"no key usage", Extension(NID_key_usage, std::nullopt)},
@@ -101,9 +101,9 @@ std::vector<Case> corpus() {
          s.extensions.emplace_back(NID_netscape_cert_type, "sslCA");
        })},
       {"issuer name of another", Altered([](Spec& s) { s.issuer = "/CN=Nobody"; })},
-      {"expired", Altered([](Spec& s) { s.fromDays = -30; s.toDays = -1; })},
+      {"expired", Altered([](Spec& s) { s.from_days = -30; s.to_days = -1; })},
   };
-  const std::vector<std::pair<std::string, Break>> leafBreaks{
+  const std::vector<std::pair<std::string, Break>> leaf_breaks{
       {"well formed", Altered([](Spec&) {})},
       {"negative serial", Altered([](Spec& s) { s.serial = -5; })},
       {"version 1 with extensions", Altered([](Spec& s) { s.version = 0; })},
@@ -117,51 +117,51 @@ std::vector<Case> corpus() {
          s.extensions = Changed(s.extensions, NID_subject_alt_name, "critical,DNS:leaf.test");
        })},
       {"issuer name of another", Altered([](Spec& s) { s.issuer = "/CN=Nobody"; })},
-      {"expired", Altered([](Spec& s) { s.fromDays = -30; s.toDays = -1; })},
-      {"not yet valid", Altered([](Spec& s) { s.fromDays = 2; s.toDays = 30; })},
+      {"expired", Altered([](Spec& s) { s.from_days = -30; s.to_days = -1; })},
+      {"not yet valid", Altered([](Spec& s) { s.from_days = 2; s.to_days = 30; })},
   };
   // clang-format on
 
-  Spec interSpec{"/CN=Oracle Intermediate/O=Lab", {}, 2, 10, CAExtensions()};
-  Spec leafSpec{"/CN=leaf.test", {}, 2, 100, LeafExtensions()};
-  auto inter = Make(interSpec, &root);
-  auto leaf = Make(leafSpec, &inter);
+  Spec inter_spec{"/CN=Oracle Intermediate/O=Lab", {}, 2, 10, CAExtensions()};
+  Spec leaf_spec{"/CN=leaf.test", {}, 2, 100, LeafExtensions()};
+  auto inter = Make(inter_spec, &root);
+  auto leaf = Make(leaf_spec, &inter);
 
-  for (const auto& [what, change] : caBreaks) {
-    auto badInter = Make(change(interSpec), &root);
-    auto leafOfBad = Make(leafSpec, &badInter);
-    out.push_back({"intermediate: " + what, {root}, {leafOfBad, badInter}});
-    out.push_back({"intermediate as anchor: " + what, {badInter}, {leafOfBad, badInter}});
-    out.push_back({"intermediate in the store too: " + what, {root, badInter}, {leafOfBad, badInter}});
+  for (const auto& [what, change] : ca_breaks) {
+    auto bad_inter = Make(change(inter_spec), &root);
+    auto leaf_of_bad = Make(leaf_spec, &bad_inter);
+    out.push_back({"intermediate: " + what, {root}, {leaf_of_bad, bad_inter}});
+    out.push_back({"intermediate as anchor: " + what, {bad_inter}, {leaf_of_bad, bad_inter}});
+    out.push_back({"intermediate in the store too: " + what, {root, bad_inter}, {leaf_of_bad, bad_inter}});
 
-    auto rootSpec = change(Spec{"/CN=Other Root/O=Lab", {}, 2, 3, CAExtensions()});
-    rootSpec.issuer.reset();
-    auto badRoot = Make(rootSpec);
-    auto interOfBad = Make(interSpec, &badRoot);
-    out.push_back({"root: " + what, {badRoot}, {Make(leafSpec, &interOfBad), interOfBad}});
+    auto root_spec = change(Spec{"/CN=Other Root/O=Lab", {}, 2, 3, CAExtensions()});
+    root_spec.issuer.reset();
+    auto bad_root = Make(root_spec);
+    auto inter_of_bad = Make(inter_spec, &bad_root);
+    out.push_back({"root: " + what, {bad_root}, {Make(leaf_spec, &inter_of_bad), inter_of_bad}});
 
     // The same intermediate key and name certified by two roots.
     Spec mid{"/CN=Oracle Cross/O=Lab", {}, 2, 20, CAExtensions(), -1, 30, NewKey()};
-    auto midA = Make(mid, &root);
-    auto midB = Make(change(mid), &root2);
-    auto leafOfMid = Make(leafSpec, &midA);
-    out.push_back({"cross-signed: " + what, {root, root2}, {leafOfMid, midA, midB}});
-    out.push_back({"cross-signed, one root: " + what, {root2}, {leafOfMid, midA, midB}});
+    auto mid_a = Make(mid, &root);
+    auto mid_b = Make(change(mid), &root2);
+    auto leaf_of_mid = Make(leaf_spec, &mid_a);
+    out.push_back({"cross-signed: " + what, {root, root2}, {leaf_of_mid, mid_a, mid_b}});
+    out.push_back({"cross-signed, one root: " + what, {root2}, {leaf_of_mid, mid_a, mid_b}});
   }
-  for (const auto& [what, change] : leafBreaks) {
-    auto badLeaf = Make(change(leafSpec), &inter);
-    out.push_back({"leaf: " + what, {root}, {badLeaf, inter}});
-    out.push_back({"leaf also in the store: " + what, {root, badLeaf}, {badLeaf, inter}});
-    out.push_back({"leaf under an anchored intermediate: " + what, {inter}, {badLeaf}});
+  for (const auto& [what, change] : leaf_breaks) {
+    auto bad_leaf = Make(change(leaf_spec), &inter);
+    out.push_back({"leaf: " + what, {root}, {bad_leaf, inter}});
+    out.push_back({"leaf also in the store: " + what, {root, bad_leaf}, {bad_leaf, inter}});
+    out.push_back({"leaf under an anchored intermediate: " + what, {inter}, {bad_leaf}});
   }
   // Self-signed servers, listed themselves.
-  auto selfSigned = Make({"/CN=self.test", {}, 2, 7, LeafExtensions()});
-  out.push_back({"self-signed leaf in the store", {selfSigned}, {selfSigned}});
-  auto selfV1 = Make({"/CN=self1.test", {}, 0, 8, LeafExtensions()});
-  out.push_back({"self-signed version 1 leaf with extensions in the store", {selfV1}, {selfV1}});
+  auto self_signed = Make({"/CN=self.test", {}, 2, 7, LeafExtensions()});
+  out.push_back({"self-signed leaf in the store", {self_signed}, {self_signed}});
+  auto self_v1 = Make({"/CN=self1.test", {}, 0, 8, LeafExtensions()});
+  out.push_back({"self-signed version 1 leaf with extensions in the store", {self_v1}, {self_v1}});
   out.push_back({"unrelated store", {root2}, {leaf, inter}});
   // One root key certified twice under one name, both listed: either may end the chain.
-  for (const auto& [what, change] : caBreaks) {
+  for (const auto& [what, change] : ca_breaks) {
     Spec again{"/CN=Oracle Root/O=Lab", {}, 2, 30, CAExtensions(), -2, 40, root.key};
     auto reissued = Make(change(again));
     out.push_back({"root listed twice: " + what, {root, reissued}, {leaf, inter}});
@@ -171,40 +171,40 @@ std::vector<Case> corpus() {
 
 TEST(VerifyStrictlyOracle, AgreesWithOpenSSLWhereverItDecides) {
   const unsigned long flags = X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST;
-  ASSERT_EQ(flags, flagX509Strict | flagPartialChain | flagTrustedFirst);
+  ASSERT_EQ(flags, kFlagX509Strict | kFlagPartialChain | kFlagTrustedFirst);
   int decided = 0, agreed = 0, undetermined = 0, several = 0;
   std::map<std::string, int> reasons;
-  for (const auto& c : corpus()) {
+  for (const auto& c : Corpus()) {
     std::string pem;
     for (const auto& s : c.store) pem += Pem(s);
     std::vector<Bytes> chain;
     for (const auto& m : c.chain) chain.push_back(Der(m));
     report::TrustStore store;
     VerifyStrictly(store, pem, chain, std::chrono::system_clock::now(), flags);
-    bool theirs = openssl(c.store, c.chain, flags);
-    if (!store.TrustsPresentedChain) {
+    bool theirs = Openssl(c.store, c.chain, flags);
+    if (!store.trusts_presented_chain) {
       ++undetermined;
-      ++reasons[store.NotAssessed.substr(0, 60)];
+      ++reasons[store.not_assessed.substr(0, 60)];
       EXPECT_FALSE(
-          store.NotAssessed.starts_with("OpenSSL built a chain from this list that this program could not"))
+          store.not_assessed.starts_with("OpenSSL built a chain from this list that this program could not"))
           << c.name;
-      if (store.NotAssessed.starts_with("OpenSSL could build more than one chain")) {
+      if (store.not_assessed.starts_with("OpenSSL could build more than one chain")) {
         ++several;
-        EXPECT_GE(chainsOpenSSLBuilds(c), 2u) << c.name;
+        EXPECT_GE(ChainsOpenSslBuilds(c), 2u) << c.name;
       }
       continue;
     }
     ++decided;
-    if (*store.TrustsPresentedChain == theirs) {
+    if (*store.trusts_presented_chain == theirs) {
       ++agreed;
     } else {
-      ADD_FAILURE() << c.name << ": this program says " << *store.TrustsPresentedChain << " ("
-                    << store.TrustFailure.String() << ": " << store.RefusalDetail << "), OpenSSL says "
+      ADD_FAILURE() << c.name << ": this program says " << *store.trusts_presented_chain << " ("
+                    << store.trust_failure.String() << ": " << store.refusal_detail << "), OpenSSL says "
                     << theirs;
     }
-    if (!*store.TrustsPresentedChain && store.TrustFailure == report::FailureNonconformingCertificate) {
-      EXPECT_TRUE(store.RefusalDetail.ends_with(", which OpenSSL's strict checking refuses"))
-          << store.RefusalDetail;
+    if (!*store.trusts_presented_chain && store.trust_failure == report::kFailureNonconformingCertificate) {
+      EXPECT_TRUE(store.refusal_detail.ends_with(", which OpenSSL's strict checking refuses"))
+          << store.refusal_detail;
     }
   }
   std::cout << "oracle: " << agreed << " of " << decided << " decided cases agree with OpenSSL; "

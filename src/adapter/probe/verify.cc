@@ -21,9 +21,9 @@ namespace lv::probe {
 namespace {
 
 // clang-format off
-const char* kNoAnchors = "the store holds no certificate this program could read";
-const char* kNoSelfSigned = "the store holds no self-signed certificate this program could read, and only one of those ends a chain for this runtime";
-const char* kNoChain = "no chain was presented, so this store had nothing to judge";
+const char* k_no_anchors = "the store holds no certificate this program could read";
+const char* k_no_self_signed = "the store holds no self-signed certificate this program could read, and only one of those ends a chain for this runtime";
+const char* k_no_chain = "no chain was presented, so this store had nothing to judge";
 // clang-format on
 
 // The most chains gathered from one presented chain; a list that offers more is cut short.
@@ -36,7 +36,7 @@ struct Unreadable {
 
 // The subject of a certificate that does not parse, from the to-be-signed part: the sixth element
 // when the first is the explicit version tag, else the fifth.
-std::optional<std::string> dugSubject(const Bytes& raw) {
+std::optional<std::string> DugSubject(const Bytes& raw) {
   std::span<const std::uint8_t> in(raw);
   auto cert = der::Next(in);
   if (!cert || cert->tag != der::kSequence) return std::nullopt;
@@ -57,12 +57,12 @@ std::optional<std::string> dugSubject(const Bytes& raw) {
     ERR_clear_error();
     return std::nullopt;
   }
-  auto out = folded(name);
+  auto out = Folded(name);
   X509_NAME_free(name);
   return out;
 }
 
-report::TrustFailure classify(int err, const X509* cert, time_t at) {
+report::TrustFailure Classify(int err, const X509* cert, time_t at) {
   switch (err) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
@@ -70,24 +70,24 @@ report::TrustFailure classify(int err, const X509* cert, time_t at) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_CERT_UNTRUSTED:
-      return report::FailureUnknownAuthority;
+      return report::kFailureUnknownAuthority;
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
-      if (cert && X509_cmp_time(X509_get0_notBefore(cert), &at) > 0) return report::FailureNotYetValid;
-      return report::FailureExpired;
+      if (cert && X509_cmp_time(X509_get0_notBefore(cert), &at) > 0) return report::kFailureNotYetValid;
+      return report::kFailureExpired;
     default:
-      return report::FailureOther;
+      return report::kFailureOther;
   }
 }
 
 // Every chain from the leaf to an anchor that OpenSSL, not checking strictly, could accept: each
 // parent issued its child, is valid at the time and may act as an authority.
-void enumerate(Chain& path, const std::vector<const X509*>& anchors, const std::vector<const X509*>& middle,
+void Enumerate(Chain& path, const std::vector<const X509*>& anchors, const std::vector<const X509*>& middle,
                time_t at, std::vector<Chain>& out) {
   const X509* c = path.back();
   auto usable = [&](const X509* parent) {
     return out.size() < kChainCeiling && std::find(path.begin(), path.end(), parent) == path.end() &&
-           issued(c, parent) && timeValid(parent, at) && X509_check_ca(const_cast<X509*>(parent)) != 0;
+           Issued(c, parent) && TimeValid(parent, at) && X509_check_ca(const_cast<X509*>(parent)) != 0;
   };
   for (const X509* a : anchors) {
     if (!usable(a)) continue;
@@ -97,23 +97,23 @@ void enumerate(Chain& path, const std::vector<const X509*>& anchors, const std::
   for (const X509* m : middle) {
     if (!usable(m) || path.size() >= 16) continue;
     path.push_back(m);
-    enumerate(path, anchors, middle, at, out);
+    Enumerate(path, anchors, middle, at, out);
     path.pop_back();
   }
 }
 
-bool sameDer(const X509* a, const X509* b) {
+bool SameDer(const X509* a, const X509* b) {
   return X509_cmp(a, b) == 0;
 }
 
 // Whether a certificate this program did not read could be the one that ends the chain: nullopt
 // when none could, else the sentence that says so.
-std::optional<std::string> unreadableOnPath(const std::vector<Unreadable>& unreadable,
+std::optional<std::string> UnreadableOnPath(const std::vector<Unreadable>& unreadable,
                                             const std::vector<const X509*>& anchors,
                                             const std::vector<X509Ptr>& presented) {
   std::optional<std::set<std::string>> reached(std::in_place);
   for (const auto& x : presented) {
-    auto name = folded(X509_get_issuer_name(x.get()));
+    auto name = Folded(X509_get_issuer_name(x.get()));
     if (!name) reached.reset();
     if (!reached) break;
     reached->insert(*name);
@@ -121,7 +121,7 @@ std::optional<std::string> unreadableOnPath(const std::vector<Unreadable>& unrea
   for (bool grew = reached.has_value(); grew && reached;) {
     grew = false;
     for (const X509* a : anchors) {
-      auto subject = folded(X509_get_subject_name(a)), issuer = folded(X509_get_issuer_name(a));
+      auto subject = Folded(X509_get_subject_name(a)), issuer = Folded(X509_get_issuer_name(a));
       if (!subject || !issuer) {
         reached.reset();
         break;
@@ -129,13 +129,12 @@ std::optional<std::string> unreadableOnPath(const std::vector<Unreadable>& unrea
       if (reached->contains(*subject) && reached->insert(*issuer).second) grew = true;
     }
   }
-  bool onPath = std::any_of(unreadable.begin(), unreadable.end(), [&](const Unreadable& u) {
+  bool on_path = std::any_of(unreadable.begin(), unreadable.end(), [&](const Unreadable& u) {
     return !reached || !u.subject || reached->contains(*u.subject);
   });
-  if (!onPath) return std::nullopt;
+  if (!on_path) return std::nullopt;
   return fmt::format(
-      "the store holds {} certificate(s) this program could not read (the first: {}), and the runtime may "
-      "read one of them and end the chain there, so whether it accepts the chain cannot be told",
+      "the store holds {} certificate(s) this program could not read (the first: {}), and the runtime may read one of them and end the chain there, so whether it accepts the chain cannot be told",
       unreadable.size(), unreadable[0].error);
 }
 
@@ -143,7 +142,7 @@ std::optional<std::string> unreadableOnPath(const std::vector<Unreadable>& unrea
 
 // As OpenSSL matches an issuer: names compared in its canonical form, key identifiers and key usage
 // checked, and the parent's key verifying the child's signature.
-bool issued(const X509* child, const X509* parent) {
+bool Issued(const X509* child, const X509* parent) {
   auto* p = const_cast<X509*>(parent);
   bool ok = X509_check_issued(p, const_cast<X509*>(child)) == X509_V_OK;
   if (ok) {
@@ -154,29 +153,29 @@ bool issued(const X509* child, const X509* parent) {
   return ok;
 }
 
-bool timeValid(const X509* x, time_t at) {
+bool TimeValid(const X509* x, time_t at) {
   return X509_cmp_time(X509_get0_notBefore(x), &at) <= 0 && X509_cmp_time(X509_get0_notAfter(x), &at) >= 0;
 }
 
-void unassessed(report::TrustStore& s, std::string why) {
-  s.TrustsPresentedChain.reset();
-  s.TrustFailure = {};
-  s.RefusalDetail.clear();
-  s.TrustAnchorCount = 0;
-  s.UnreadableCount = 0;
-  s.NotAssessed = std::move(why);
+void Unassessed(report::TrustStore& s, std::string why) {
+  s.trusts_presented_chain.reset();
+  s.trust_failure = {};
+  s.refusal_detail.clear();
+  s.trust_anchor_count = 0;
+  s.unreadable_count = 0;
+  s.not_assessed = std::move(why);
 }
 
 void Overturn(report::TrustStore& store, const Verified& v) {
-  if (store.TrustsPresentedChain != false || store.UnreadableCount == 0) return;
+  if (store.trusts_presented_chain != false || store.unreadable_count == 0) return;
   if (v.unreadable) {
-    unassessed(store, *v.unreadable);
+    Unassessed(store, *v.unreadable);
   } else {
-    store.UnreadableCount = 0;
+    store.unreadable_count = 0;
   }
 }
 
-std::optional<std::string> folded(const X509_NAME* name) {
+std::optional<std::string> Folded(const X509_NAME* name) {
   std::string out;
   for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
     const X509_NAME_ENTRY* e = X509_NAME_get_entry(name, i);
@@ -238,89 +237,89 @@ namespace {
 // allows from several threads); whether it signed itself is found the first time someone asks.
 struct Reading {
   Result<X509Ptr> cert;  // set once, when the reading is made
-  std::optional<bool> selfSigned;
+  std::optional<bool> self_signed;
 };
 
-std::mutex readingsGuard;
+std::mutex readings_guard;
 
-Reading& readingOf(const Bytes& der) {
+Reading& ReadingOf(const Bytes& der) {
   static auto* readings = new std::map<Bytes, Reading>();  // lives as long as the process
   {
-    std::lock_guard lock(readingsGuard);
+    std::lock_guard lock(readings_guard);
     if (auto it = readings->find(der); it != readings->end()) return it->second;
   }
   auto parsed = certfacts::ParseCertificate(der);
-  std::lock_guard lock(readingsGuard);
+  std::lock_guard lock(readings_guard);
   return readings->try_emplace(der, Reading{std::move(parsed), std::nullopt}).first->second;
 }
 
 // Another handle on the shared certificate, or its reading's error.
-Result<X509Ptr> shared(const Result<X509Ptr>& r) {
+Result<X509Ptr> Shared(const Result<X509Ptr>& r) {
   if (!r) return Fail(r.error());
   X509_up_ref(r->get());
   return X509Ptr(r->get());
 }
 
-bool selfSigned(Reading& r) {
+bool SelfSigned(Reading& r) {
   {
-    std::lock_guard lock(readingsGuard);
-    if (r.selfSigned) return *r.selfSigned;
+    std::lock_guard lock(readings_guard);
+    if (r.self_signed) return *r.self_signed;
   }
-  bool signedItself = certfacts::SelfSigned(**r.cert);
-  std::lock_guard lock(readingsGuard);
-  r.selfSigned = signedItself;
-  return signedItself;
+  bool signed_itself = certfacts::SelfSigned(**r.cert);
+  std::lock_guard lock(readings_guard);
+  r.self_signed = signed_itself;
+  return signed_itself;
 }
 
 }  // namespace
 
-Result<X509Ptr> certificateOf(const Bytes& der) {
-  return shared(readingOf(der).cert);
+Result<X509Ptr> CertificateOf(const Bytes& der) {
+  return Shared(ReadingOf(der).cert);
 }
 
-Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
-                report::Instant now, bool selfSignedOnly) {
+Verified Verify(report::TrustStore& store, std::string_view anchors_pem, const std::vector<Bytes>& chain,
+                report::Instant now, bool self_signed_only) {
   Verified v;
   v.at = std::chrono::system_clock::to_time_t(now);
   std::vector<Unreadable> unreadable;
-  std::vector<const X509*> anchors, listMiddle;
-  for (const auto& der : PEMCertificates(anchorsPEM)) {
-    Reading& reading = readingOf(der);
-    auto parsed = shared(reading.cert);
+  std::vector<const X509*> anchors, list_middle;
+  for (const auto& der : PEMCertificates(anchors_pem)) {
+    Reading& reading = ReadingOf(der);
+    auto parsed = Shared(reading.cert);
     if (!parsed) {
-      unreadable.push_back(Unreadable{dugSubject(der), parsed.error().Text()});
+      unreadable.push_back(Unreadable{DugSubject(der), parsed.error().Text()});
       continue;
     }
     const X509* x = parsed->get();
-    (!selfSignedOnly || selfSigned(reading) ? anchors : listMiddle).push_back(x);
+    (!self_signed_only || SelfSigned(reading) ? anchors : list_middle).push_back(x);
     v.store.push_back(std::move(*parsed));
   }
-  store.TrustAnchorCount = static_cast<std::int64_t>(anchors.size());
+  store.trust_anchor_count = static_cast<std::int64_t>(anchors.size());
   if (anchors.empty()) {
-    unassessed(store, selfSignedOnly ? kNoSelfSigned : kNoAnchors);
+    Unassessed(store, self_signed_only ? k_no_self_signed : k_no_anchors);
     return v;
   }
   if (chain.empty()) {
-    unassessed(store, kNoChain);
+    Unassessed(store, k_no_chain);
     return v;
   }
-  auto leaf = certificateOf(chain[0]);
+  auto leaf = CertificateOf(chain[0]);
   if (!leaf) {
-    unassessed(store, fmt::format("the presented leaf could not be parsed: {}", leaf.error().Text()));
+    Unassessed(store, fmt::format("the presented leaf could not be parsed: {}", leaf.error().Text()));
     return v;
   }
   v.presented.push_back(std::move(*leaf));
   for (std::size_t i = 1; i < chain.size(); ++i) {
-    if (auto x = certificateOf(chain[i])) v.presented.push_back(std::move(*x));
+    if (auto x = CertificateOf(chain[i])) v.presented.push_back(std::move(*x));
   }
-  std::vector<const X509*> middle(listMiddle);
+  std::vector<const X509*> middle(list_middle);
   for (std::size_t i = 1; i < v.presented.size(); ++i) middle.push_back(v.presented[i].get());
 
   time_t at = std::chrono::system_clock::to_time_t(now);
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trusted(X509_STORE_new(), X509_STORE_free);
   for (const X509* a : anchors) X509_STORE_add_cert(trusted.get(), const_cast<X509*>(a));
-  auto freeStack = [](STACK_OF(X509) * s) { sk_X509_free(s); };
-  std::unique_ptr<STACK_OF(X509), decltype(freeStack)> untrusted(sk_X509_new_null(), freeStack);
+  auto free_stack = [](STACK_OF(X509) * s) { sk_X509_free(s); };
+  std::unique_ptr<STACK_OF(X509), decltype(free_stack)> untrusted(sk_X509_new_null(), free_stack);
   for (const X509* m : middle) sk_X509_push(untrusted.get(), const_cast<X509*>(m));
   std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(),
                                                                       X509_STORE_CTX_free);
@@ -328,7 +327,7 @@ Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const st
   X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SSL_SERVER);
   X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
   X509_VERIFY_PARAM_set_time(param, at);
-  if (!selfSignedOnly) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
+  if (!self_signed_only) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
   bool ok = X509_verify_cert(ctx.get()) == 1;
   int err = X509_STORE_CTX_get_error(ctx.get());
   const X509* failed = X509_STORE_CTX_get_current_cert(ctx.get());
@@ -336,33 +335,33 @@ Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const st
 
   // This program's verifier refuses no key in every chain (OpenSSL judges each key where it is
   // used), so no refused-key set is kept and a failure is never put down to one.
-  store.NotAssessed.clear();
-  store.TrustsPresentedChain = ok;
-  store.TrustFailure = ok ? report::TrustFailure{} : classify(err, failed, at);
-  store.UnreadableCount = static_cast<std::int64_t>(unreadable.size());
+  store.not_assessed.clear();
+  store.trusts_presented_chain = ok;
+  store.trust_failure = ok ? report::TrustFailure{} : Classify(err, failed, at);
+  store.unreadable_count = static_cast<std::int64_t>(unreadable.size());
   if (ok) {
     if (std::any_of(anchors.begin(), anchors.end(),
-                    [&](const X509* a) { return sameDer(a, v.presented[0].get()); })) {
+                    [&](const X509* a) { return SameDer(a, v.presented[0].get()); })) {
       v.chains.push_back(Chain{v.presented[0].get()});
     } else {
       Chain path{v.presented[0].get()};
-      enumerate(path, anchors, middle, at, v.chains);
+      Enumerate(path, anchors, middle, at, v.chains);
     }
     return v;
   }
-  if (!unreadable.empty()) v.unreadable = unreadableOnPath(unreadable, anchors, v.presented);
+  if (!unreadable.empty()) v.unreadable = UnreadableOnPath(unreadable, anchors, v.presented);
   Overturn(store, v);
   return v;
 }
 
-void Verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
+void Verify(report::TrustStore& store, std::string_view anchors_pem, const std::vector<Bytes>& chain,
             report::Instant now) {
-  verify(store, anchorsPEM, chain, now, false);
+  Verify(store, anchors_pem, chain, now, false);
 }
 
-void VerifySelfSignedAnchors(report::TrustStore& store, std::string_view anchorsPEM,
+void VerifySelfSignedAnchors(report::TrustStore& store, std::string_view anchors_pem,
                              const std::vector<Bytes>& chain, report::Instant now) {
-  verify(store, anchorsPEM, chain, now, true);
+  Verify(store, anchors_pem, chain, now, true);
 }
 
 }  // namespace lv::probe

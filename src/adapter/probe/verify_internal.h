@@ -23,11 +23,11 @@ struct Verified {
 };
 
 // Whether parent issued child the way OpenSSL matches an issuer, and is valid at the time.
-bool issued(const X509* child, const X509* parent);
-bool timeValid(const X509* x, time_t at);
+bool Issued(const X509* child, const X509* parent);
+bool TimeValid(const X509* x, time_t at);
 
 // The store without a verdict, for the reason given.
-void unassessed(report::TrustStore& s, std::string why);
+void Unassessed(report::TrustStore& s, std::string why);
 
 // A refusing store with unread certificates that could end the chain is not assessed; one whose
 // unread certificates cannot is refused with none counted.
@@ -35,11 +35,11 @@ void Overturn(report::TrustStore& store, const Verified& v);
 
 // A certificate read from DER as certfacts reads it; each distinct DER is read once per process and
 // the handles returned share that reading.
-Result<X509Ptr> certificateOf(const Bytes& der);
+Result<X509Ptr> CertificateOf(const Bytes& der);
 
 // Fills the verdict fields; the chains are only built when the store trusts the chain.
-Verified verify(report::TrustStore& store, std::string_view anchorsPEM, const std::vector<Bytes>& chain,
-                report::Instant now, bool selfSignedOnly);
+Verified Verify(report::TrustStore& store, std::string_view anchors_pem, const std::vector<Bytes>& chain,
+                report::Instant now, bool self_signed_only);
 
 // The rule a chain breaks first: nullopt when clean; otherwise a breach (undetermined false) or a
 // reason the answer cannot be told (undetermined true).
@@ -47,10 +47,10 @@ struct Breach {
   std::string text;
   bool undetermined = false;
 };
-std::optional<Breach> firstBreach(const Chain& chain);
+std::optional<Breach> FirstBreach(const Chain& chain);
 
 // A distinguished name folded for comparison: attribute types and values with white space
 // collapsed and ASCII letters lower-cased; nullopt when the name cannot be folded.
-std::optional<std::string> folded(const X509_NAME* name);
+std::optional<std::string> Folded(const X509_NAME* name);
 
 }  // namespace lv::probe

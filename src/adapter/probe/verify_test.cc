@@ -20,14 +20,14 @@ struct Pki {
   std::vector<Bytes> chain{Der(leaf), Der(inter)};
 };
 
-const Pki& pki() {
+const Pki& SharedPki() {
   static Pki p;
   return p;
 }
 
 // The certificate with the tag of its signature changed, so it no longer parses while its
 // to-be-signed part still does.
-std::string broken(const Minted& m) {
+std::string Broken(const Minted& m) {
   auto der = Der(m);
   // outer header (4 bytes for these sizes), then the to-be-signed part and the algorithm
   std::size_t at = 4;
@@ -51,7 +51,7 @@ std::string broken(const Minted& m) {
   return out;
 }
 
-report::TrustStore verified(const std::string& pem, const std::vector<Bytes>& chain,
+report::TrustStore Verified(const std::string& pem, const std::vector<Bytes>& chain,
                             report::Instant now = std::chrono::system_clock::now()) {
   report::TrustStore s;
   Verify(s, pem, chain, now);
@@ -59,131 +59,131 @@ report::TrustStore verified(const std::string& pem, const std::vector<Bytes>& ch
 }
 
 TEST(Verify, VerdictsAndTheirFailures) {
-  const auto& p = pki();
-  auto trusted = verified(Pem(p.other) + Pem(p.root), p.chain);
-  EXPECT_EQ(trusted.TrustsPresentedChain, true);
-  EXPECT_EQ(trusted.TrustAnchorCount, 2);
-  auto partial = verified(Pem(p.inter), {Der(p.leaf)});
-  EXPECT_EQ(partial.TrustsPresentedChain, true);  // any listed certificate is an anchor
+  const auto& p = SharedPki();
+  auto trusted = Verified(Pem(p.other) + Pem(p.root), p.chain);
+  EXPECT_EQ(trusted.trusts_presented_chain, true);
+  EXPECT_EQ(trusted.trust_anchor_count, 2);
+  auto partial = Verified(Pem(p.inter), {Der(p.leaf)});
+  EXPECT_EQ(partial.trusts_presented_chain, true);  // any listed certificate is an anchor
 
-  auto unknown = verified(Pem(p.other), p.chain);
-  EXPECT_EQ(unknown.TrustsPresentedChain, false);
-  EXPECT_EQ(unknown.TrustFailure, report::FailureUnknownAuthority);
-  EXPECT_EQ(unknown.TrustAnchorCount, 1);
+  auto unknown = Verified(Pem(p.other), p.chain);
+  EXPECT_EQ(unknown.trusts_presented_chain, false);
+  EXPECT_EQ(unknown.trust_failure, report::kFailureUnknownAuthority);
+  EXPECT_EQ(unknown.trust_anchor_count, 1);
 
   auto late = std::chrono::system_clock::now() + std::chrono::hours(24 * 400);
-  EXPECT_EQ(verified(Pem(p.root), p.chain, late).TrustFailure, report::FailureExpired);
+  EXPECT_EQ(Verified(Pem(p.root), p.chain, late).trust_failure, report::kFailureExpired);
   auto early = std::chrono::system_clock::now() - std::chrono::hours(24 * 5);
-  EXPECT_EQ(verified(Pem(p.root), p.chain, early).TrustFailure, report::FailureNotYetValid);
+  EXPECT_EQ(Verified(Pem(p.root), p.chain, early).trust_failure, report::kFailureNotYetValid);
 
-  EXPECT_EQ(verified("no certificates here", p.chain).NotAssessed,
+  EXPECT_EQ(Verified("no certificates here", p.chain).not_assessed,
             "the store holds no certificate this program could read");
-  EXPECT_EQ(verified(Pem(p.root), {}).NotAssessed,
+  EXPECT_EQ(Verified(Pem(p.root), {}).not_assessed,
             "no chain was presented, so this store had nothing to judge");
-  EXPECT_TRUE(verified(Pem(p.root), {Bytes{0x30, 0x00}})
-                  .NotAssessed.starts_with("the presented leaf could not be parsed: "));
+  EXPECT_TRUE(Verified(Pem(p.root), {Bytes{0x30, 0x00}})
+                  .not_assessed.starts_with("the presented leaf could not be parsed: "));
 }
 
 TEST(Verify, EachCertificateIsReadOnceAndSharedByEveryJudgement) {
-  auto der = Der(pki().root);
-  auto first = certificateOf(der);
-  auto second = certificateOf(der);
+  auto der = Der(SharedPki().root);
+  auto first = CertificateOf(der);
+  auto second = CertificateOf(der);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->get(), second->get());  // one reading, two handles
-  auto other = certificateOf(Der(pki().other));
+  auto other = CertificateOf(Der(SharedPki().other));
   ASSERT_TRUE(other);
   EXPECT_NE(other->get(), first->get());
   // A handle let go leaves the others (and later ones) whole.
   first->reset();
   second->reset();
-  auto again = certificateOf(der);
+  auto again = CertificateOf(der);
   ASSERT_TRUE(again);
-  EXPECT_EQ(X509_cmp(again->get(), pki().root.cert.get()), 0);
+  EXPECT_EQ(X509_cmp(again->get(), SharedPki().root.cert.get()), 0);
 
   // A certificate that does not read fails the same way every time, in the reader's own words.
   Bytes bad(der.begin(), der.end() - 1);
   auto direct = certfacts::ParseCertificate(bad);
   ASSERT_FALSE(direct);
   for (int i = 0; i < 2; ++i) {
-    auto cached = certificateOf(bad);
+    auto cached = CertificateOf(bad);
     ASSERT_FALSE(cached);
     EXPECT_EQ(cached.error().Text(), direct.error().Text());
   }
 
   // Probes judge side by side against the same anchors, and each comes to the same verdict.
-  std::string pem = Pem(pki().root) + Pem(pki().other);
-  auto alone = verified(pem, pki().chain);
+  std::string pem = Pem(SharedPki().root) + Pem(SharedPki().other);
+  auto alone = Verified(pem, SharedPki().chain);
   std::vector<report::TrustStore> rows(8);
   std::vector<std::thread> judges;
-  for (auto& row : rows) judges.emplace_back([&] { row = verified(pem, pki().chain); });
+  for (auto& row : rows) judges.emplace_back([&] { row = Verified(pem, SharedPki().chain); });
   for (auto& j : judges) j.join();
   for (const auto& row : rows) {
-    EXPECT_EQ(row.TrustsPresentedChain, alone.TrustsPresentedChain);
-    EXPECT_EQ(row.TrustAnchorCount, alone.TrustAnchorCount);
-    EXPECT_EQ(row.NotAssessed, alone.NotAssessed);
+    EXPECT_EQ(row.trusts_presented_chain, alone.trusts_presented_chain);
+    EXPECT_EQ(row.trust_anchor_count, alone.trust_anchor_count);
+    EXPECT_EQ(row.not_assessed, alone.not_assessed);
   }
-  EXPECT_EQ(alone.TrustsPresentedChain, true);
+  EXPECT_EQ(alone.trusts_presented_chain, true);
 }
 
 TEST(Verify, OnlySelfSignedCertificatesEndAChainWhenAsked) {
-  const auto& p = pki();
+  const auto& p = SharedPki();
   report::TrustStore s;
   VerifySelfSignedAnchors(s, Pem(p.inter), {Der(p.leaf)}, std::chrono::system_clock::now());
-  EXPECT_FALSE(s.TrustsPresentedChain);
-  EXPECT_EQ(s.NotAssessed,
-            "the store holds no self-signed certificate this program could read, and only one of those ends "
-            "a chain for this runtime");
+  EXPECT_FALSE(s.trusts_presented_chain);
+  EXPECT_EQ(
+      s.not_assessed,
+      "the store holds no self-signed certificate this program could read, and only one of those ends a chain for this runtime");
   report::TrustStore t;
   VerifySelfSignedAnchors(t, Pem(p.inter) + Pem(p.root), {Der(p.leaf)}, std::chrono::system_clock::now());
-  EXPECT_EQ(t.TrustsPresentedChain, true);  // the listed intermediate sits inside the chain
-  EXPECT_EQ(t.TrustAnchorCount, 1);
+  EXPECT_EQ(t.trusts_presented_chain, true);  // the listed intermediate sits inside the chain
+  EXPECT_EQ(t.trust_anchor_count, 1);
 
   // Named as its own issuer but signed by another key: no anchor, however often and however many
   // judges side by side ask about it.
-  static const Minted twin = Make({"/CN=Verify Twin", {}, 2, 5, CAExtensions()});
-  static const Minted impostor = Make({"/CN=Verify Twin", {}, 2, 6, CAExtensions()}, &twin);
+  static const Minted kTwin = Make({"/CN=Verify Twin", {}, 2, 5, CAExtensions()});
+  static const Minted kImpostor = Make({"/CN=Verify Twin", {}, 2, 6, CAExtensions()}, &kTwin);
   std::vector<report::TrustStore> rows(8);
   std::vector<std::thread> judges;
   for (auto& row : rows) {
     judges.emplace_back([&] {
-      VerifySelfSignedAnchors(row, Pem(impostor) + Pem(p.root), p.chain, std::chrono::system_clock::now());
+      VerifySelfSignedAnchors(row, Pem(kImpostor) + Pem(p.root), p.chain, std::chrono::system_clock::now());
     });
   }
   for (auto& j : judges) j.join();
   for (const auto& row : rows) {
-    EXPECT_EQ(row.TrustAnchorCount, 1);
-    EXPECT_EQ(row.TrustsPresentedChain, true);
+    EXPECT_EQ(row.trust_anchor_count, 1);
+    EXPECT_EQ(row.trusts_presented_chain, true);
   }
   report::TrustStore alone;
-  VerifySelfSignedAnchors(alone, Pem(impostor), p.chain, std::chrono::system_clock::now());
-  EXPECT_EQ(alone.TrustAnchorCount, 0);
+  VerifySelfSignedAnchors(alone, Pem(kImpostor), p.chain, std::chrono::system_clock::now());
+  EXPECT_EQ(alone.trust_anchor_count, 0);
 }
 
 TEST(Verify, AnUnreadableCertificateThatCouldEndTheChainLeavesItOpen) {
-  const auto& p = pki();
-  auto open = verified(broken(p.root) + Pem(p.other), p.chain);
-  EXPECT_FALSE(open.TrustsPresentedChain);
-  EXPECT_TRUE(open.NotAssessed.starts_with("the store holds 1 certificate(s) this program could not read"))
-      << open.NotAssessed;
+  const auto& p = SharedPki();
+  auto open = Verified(Broken(p.root) + Pem(p.other), p.chain);
+  EXPECT_FALSE(open.trusts_presented_chain);
+  EXPECT_TRUE(open.not_assessed.starts_with("the store holds 1 certificate(s) this program could not read"))
+      << open.not_assessed;
   // One whose subject is not on the chain's path does not change the refusal.
-  auto refused = verified(broken(p.other) + Pem(p.leaf), {Der(p.inter)});
-  EXPECT_EQ(refused.TrustsPresentedChain, false);
-  EXPECT_EQ(refused.UnreadableCount, 0);
+  auto refused = Verified(Broken(p.other) + Pem(p.leaf), {Der(p.inter)});
+  EXPECT_EQ(refused.trusts_presented_chain, false);
+  EXPECT_EQ(refused.unreadable_count, 0);
   // And while the store trusts, the count is carried.
-  EXPECT_EQ(verified(broken(p.other) + Pem(p.root), p.chain).UnreadableCount, 1);
+  EXPECT_EQ(Verified(Broken(p.other) + Pem(p.root), p.chain).unreadable_count, 1);
 }
 
 TEST(VerifyStrictly, JudgedOnlyWithPartialChainsAndTrustedFirst) {
-  const auto& p = pki();
+  const auto& p = SharedPki();
   report::TrustStore s;
   VerifyStrictly(s, Pem(p.root), p.chain, std::chrono::system_clock::now(),
-                 flagX509Strict | flagPartialChain);
-  EXPECT_FALSE(s.TrustsPresentedChain);
+                 kFlagX509Strict | kFlagPartialChain);
+  EXPECT_FALSE(s.trusts_presented_chain);
   EXPECT_TRUE(
-      s.NotAssessed.starts_with("this runtime checks OpenSSL's strict rules on a chain it builds without"));
+      s.not_assessed.starts_with("this runtime checks OpenSSL's strict rules on a chain it builds without"));
   report::TrustStore plain;
-  VerifyStrictly(plain, Pem(p.root), p.chain, std::chrono::system_clock::now(), flagTrustedFirst);
-  EXPECT_EQ(plain.TrustsPresentedChain, true);
+  VerifyStrictly(plain, Pem(p.root), p.chain, std::chrono::system_clock::now(), kFlagTrustedFirst);
+  EXPECT_EQ(plain.trusts_presented_chain, true);
 }
 
 }  // namespace

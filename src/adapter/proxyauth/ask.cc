@@ -21,8 +21,8 @@ constexpr std::size_t kBuffer = 4096;
 
 proxy::ChallengeAnswer NotAsked(std::string detail, std::string unreached = "") {
   proxy::ChallengeAnswer a;
-  a.Detail = std::move(detail);
-  a.Unreached = std::move(unreached);
+  a.detail = std::move(detail);
+  a.unreached = std::move(unreached);
   return a;
 }
 
@@ -35,7 +35,7 @@ class Socket {
     return *this;
   }
   ~Socket() { dial::CloseSocket(fd_); }
-  dial::SocketHandle fd() const { return fd_; }
+  dial::SocketHandle Fd() const { return fd_; }
 
  private:
   dial::SocketHandle fd_;
@@ -48,38 +48,38 @@ bool Wait(const Context& exchange, dial::SocketHandle fd, short events) {
   return ready || !exchange.Done();
 }
 
-enum class Dialed { Ok, Refused, TimedOut };
+enum class Dialed { kOk, kRefused, kTimedOut };
 
 // Connects to the first address of host:port that accepts before the exchange's context ends.
 Dialed Dial(const Context& exchange, const std::string& endpoint, Socket& out) {
   const auto colon = endpoint.rfind(':');
-  if (colon == std::string::npos) return Dialed::Refused;
+  if (colon == std::string::npos) return Dialed::kRefused;
   std::string host = endpoint.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string port = endpoint.substr(colon + 1);
-  if (!dial::StartSockets()) return Dialed::Refused;
+  if (!dial::StartSockets()) return Dialed::kRefused;
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return Dialed::Refused;
-  Dialed result = Dialed::Refused;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return Dialed::kRefused;
+  Dialed result = Dialed::kRefused;
   for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
     Socket s(dial::OpenSocket(a->ai_family, a->ai_socktype, a->ai_protocol));
-    if (s.fd() == dial::kNoSocket) continue;
-    if (::connect(s.fd(), a->ai_addr, static_cast<socklen_t>(a->ai_addrlen)) != 0 &&
+    if (s.Fd() == dial::kNoSocket) continue;
+    if (::connect(s.Fd(), a->ai_addr, static_cast<socklen_t>(a->ai_addrlen)) != 0 &&
         !dial::ConnectPending(dial::LastSocketError())) {
       continue;
     }
-    if (!Wait(exchange, s.fd(), POLLOUT)) {
-      result = Dialed::TimedOut;
+    if (!Wait(exchange, s.Fd(), POLLOUT)) {
+      result = Dialed::kTimedOut;
       break;
     }
     int err = 0;
     socklen_t len = sizeof err;
-    ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+    ::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
     if (err == 0) {
       out = std::move(s);
-      result = Dialed::Ok;
+      result = Dialed::kOk;
       break;
     }
   }
@@ -120,18 +120,18 @@ std::optional<Head> ParseHead(std::string_view head) {
 proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
                                 const proxy::ChallengeRequest& r) {
   Socket s;
-  switch (Dial(exchange, r.Endpoint, s)) {
-    case Dialed::Ok:
+  switch (Dial(exchange, r.endpoint, s)) {
+    case Dialed::kOk:
       break;
-    case Dialed::TimedOut:
+    case Dialed::kTimedOut:
       return NotAsked("this proxy could not be reached: the dial failed", ctx.Done() ? "" : "silent");
-    case Dialed::Refused:
+    case Dialed::kRefused:
       return NotAsked("this proxy could not be reached: the dial failed", ctx.Done() ? "" : "refused");
   }
   const std::string question =
-      r.Query == "connect" ? fmt::format("CONNECT {} HTTP/1.1\r\nHost: {}\r\n\r\n", r.Authority, r.Authority)
+      r.query == "connect" ? fmt::format("CONNECT {} HTTP/1.1\r\nHost: {}\r\n\r\n", r.authority, r.authority)
                            : fmt::format("HEAD http://{}/ HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n",
-                                         r.Authority, r.Authority);
+                                         r.authority, r.authority);
   std::string_view rest = question;
   // clang-format off
   const auto unsent = [] {
@@ -139,8 +139,8 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
   };
   // clang-format on
   while (!rest.empty()) {
-    if (!Wait(exchange, s.fd(), POLLOUT)) return unsent();
-    const long n = dial::Send(s.fd(), rest.data(), rest.size());
+    if (!Wait(exchange, s.Fd(), POLLOUT)) return unsent();
+    const long n = dial::Send(s.Fd(), rest.data(), rest.size());
     if (n <= 0 && !dial::WouldBlock(dial::LastSocketError())) return unsent();
     if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -150,19 +150,19 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
       auto head = ParseHead(std::string_view(got).substr(0, end + 2));
       if (!head) break;
       proxy::ChallengeAnswer a;
-      a.Asked = true;
-      a.Status = head->status;
-      a.Schemes = ParseSchemes(head->authenticate);
+      a.asked = true;
+      a.status = head->status;
+      a.schemes = ParseSchemes(head->authenticate);
       return a;
     }
     if (got.size() >= kMaxResponse) break;
     // clang-format off
-    if (!Wait(exchange, s.fd(), POLLIN)) {
+    if (!Wait(exchange, s.Fd(), POLLIN)) {
       return NotAsked("this proxy accepted the connection and did not answer within the time this run allows", "silent");
     }
     // clang-format on
     char buf[kBuffer];
-    const long n = dial::Receive(s.fd(), buf, std::min(sizeof buf, kMaxResponse - got.size()));
+    const long n = dial::Receive(s.Fd(), buf, std::min(sizeof buf, kMaxResponse - got.size()));
     if (n < 0 && dial::WouldBlock(dial::LastSocketError())) continue;
     if (n <= 0) break;
     got.append(buf, static_cast<std::size_t>(n));
@@ -171,30 +171,27 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
 }
 
 proxy::ChallengeAnswer Bounded(const Context& ctx, const proxy::ChallengeRequest& r,
-                               std::chrono::nanoseconds perEndpoint) {
+                               std::chrono::nanoseconds per_endpoint) {
   // The deadline is perEndpoint from now, or the run's own when that is earlier.
-  auto [exchange, release] =
-      Context::WithTimeout(ctx, std::chrono::duration_cast<Context::Clock::duration>(perEndpoint));
-  auto answer = Exchange(ctx, exchange, r);
-  release();
-  return answer;
+  ScopedContext exchange{ctx, std::chrono::duration_cast<Context::Clock::duration>(per_endpoint)};
+  return Exchange(ctx, exchange, r);
 }
 
 }  // namespace
 
-proxy::ChallengePort Ask(dial::Permission mayReach, std::chrono::nanoseconds perEndpoint) {
+proxy::ChallengePort Ask(dial::Permission may_reach, std::chrono::nanoseconds per_endpoint) {
   // clang-format off
-  return [mayReach = std::move(mayReach), perEndpoint](const Context& ctx, const proxy::ChallengeRequest& r) {
-    if (!mayReach) {
+  return [may_reach = std::move(may_reach), per_endpoint](const Context& ctx, const proxy::ChallengeRequest& r) {
+    if (!may_reach) {
       return NotAsked("no permission rule was supplied, so no proxy was asked whether it wants credentials, which is a gap in linkvetter rather than anything about this machine");
     }
-    if (r.Endpoint.empty() || r.Authority.empty()) {
+    if (r.endpoint.empty() || r.authority.empty()) {
       return NotAsked("this run did not work out both which proxy to ask and which host and port to ask it about, which is a gap in linkvetter rather than anything about this machine");
     }
-    if (!mayReach(r.Endpoint)) {
+    if (!may_reach(r.endpoint)) {
       return NotAsked("linkvetter did not ask this proxy, because its address is not one of the places this run derived from the question it was asked");
     }
-    return Bounded(ctx, r, perEndpoint);
+    return Bounded(ctx, r, per_endpoint);
   };
   // clang-format on
 }

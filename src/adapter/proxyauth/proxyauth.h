@@ -12,7 +12,7 @@
 
 namespace lv::proxyauth {
 
-proxy::ChallengePort Ask(dial::Permission mayReach, std::chrono::nanoseconds perEndpoint);
+proxy::ChallengePort Ask(dial::Permission may_reach, std::chrono::nanoseconds per_endpoint);
 
 // The schemes named by the values of every Proxy-Authenticate header, in order.
 std::vector<report::ProxyAuthScheme> ParseSchemes(const std::vector<std::string>& values);

@@ -30,8 +30,8 @@ TEST(ParseSchemes, SchemesAndRealms) {
     auto got = ParseSchemes(c.values);
     ASSERT_EQ(got.size(), c.want.size()) << c.values.front();
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].Scheme, c.want[i].first);
-      EXPECT_EQ(got[i].Realm, c.want[i].second);
+      EXPECT_EQ(got[i].scheme, c.want[i].first);
+      EXPECT_EQ(got[i].realm, c.want[i].second);
     }
   }
 }
@@ -50,9 +50,7 @@ class Proxy {
     socklen_t len = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    auto [stop, cancel] = Context::WithCancel(Context::Background());
-    stop_ = cancel;
-    thread_ = std::thread([this, stop, reply, silent] {
+    thread_ = std::thread([this, stop = Context(stop_), reply, silent] {
       if (!dial::WaitFd(stop, fd_, POLLIN)) return;
       const dial::SocketHandle c = ::accept(fd_, nullptr, nullptr);
       if (c == dial::kNoSocket) return;
@@ -75,7 +73,7 @@ class Proxy {
     });
   }
   ~Proxy() {
-    stop_();
+    stop_.Cancel();
     thread_.join();
     dial::CloseSocket(fd_);
   }
@@ -84,7 +82,7 @@ class Proxy {
 
  private:
   dial::SocketHandle fd_ = dial::kNoSocket;
-  Context::CancelFunc stop_;
+  ScopedContext stop_{Context()};
   std::thread thread_;
 };
 
@@ -93,41 +91,44 @@ dial::Permission Any() {
 }
 
 TEST(Ask, QuestionsAndAnswers) {
-  const auto ctx = Context::Background();
+  const auto ctx = Context();
   {
-    Proxy p("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"lab\"\r\n"
-            "proxy-authenticate: Negotiate\r\n\r\n");
+    Proxy p(
+        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"lab\"\r\n"
+        "proxy-authenticate: Negotiate\r\n\r\n");
     auto a = Ask(Any(), 2s)(ctx, {p.address, "connect", "www.example:443"});
-    EXPECT_TRUE(a.Asked);
-    EXPECT_EQ(a.Status, 407);
-    ASSERT_EQ(a.Schemes.size(), 2u);
-    EXPECT_EQ(a.Schemes[0].Realm, "lab");
-    EXPECT_EQ(a.Schemes[1].Scheme, "Negotiate");
+    EXPECT_TRUE(a.asked);
+    EXPECT_EQ(a.status, 407);
+    ASSERT_EQ(a.schemes.size(), 2u);
+    EXPECT_EQ(a.schemes[0].realm, "lab");
+    EXPECT_EQ(a.schemes[1].scheme, "Negotiate");
     EXPECT_EQ(p.question, "CONNECT www.example:443 HTTP/1.1\r\nHost: www.example:443\r\n\r\n");
   }
   {
     Proxy p("HTTP/1.0 200 OK\r\n\r\n");
     auto a = Ask(Any(), 2s)(ctx, {p.address, "absolute_form", "www.example:80"});
-    EXPECT_EQ(a.Status, 200);
-    EXPECT_EQ(p.question, "HEAD http://www.example:80/ HTTP/1.1\r\nHost: www.example:80\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(p.question,
+              "HEAD http://www.example:80/ HTTP/1.1\r\nHost: www.example:80\r\nConnection: close\r\n\r\n");
   }
   {
     Proxy p("SSH-2.0-OpenSSH\r\n\r\n");
     auto a = Ask(Any(), 2s)(ctx, {p.address, "connect", "www.example:443"});
-    EXPECT_FALSE(a.Asked);
-    EXPECT_EQ(a.Detail, "this proxy answered with something linkvetter could not read as an HTTP response");
-    EXPECT_EQ(a.Unreached, "");
+    EXPECT_FALSE(a.asked);
+    EXPECT_EQ(a.detail, "this proxy answered with something linkvetter could not read as an HTTP response");
+    EXPECT_EQ(a.unreached, "");
   }
   {
     Proxy p("", true);
     auto a = Ask(Any(), 300ms)(ctx, {p.address, "connect", "www.example:443"});
-    EXPECT_EQ(a.Detail, "this proxy accepted the connection and did not answer within the time this run allows");
-    EXPECT_EQ(a.Unreached, "silent");
+    EXPECT_EQ(a.detail,
+              "this proxy accepted the connection and did not answer within the time this run allows");
+    EXPECT_EQ(a.unreached, "silent");
   }
 }
 
 TEST(Ask, WhatIsNotAsked) {
-  const auto ctx = Context::Background();
+  const auto ctx = Context();
   std::string closed;
   {
     Proxy p("", false);
@@ -135,14 +136,14 @@ TEST(Ask, WhatIsNotAsked) {
     (void)Ask(Any(), 1s)(ctx, {p.address, "connect", "a:443"});
   }
   auto refused = Ask(Any(), 1s)(ctx, {closed, "connect", "a:443"});
-  EXPECT_EQ(refused.Detail, "this proxy could not be reached: the dial failed");
-  EXPECT_EQ(refused.Unreached, "refused");
+  EXPECT_EQ(refused.detail, "this proxy could not be reached: the dial failed");
+  EXPECT_EQ(refused.unreached, "refused");
   auto deny = [](const std::string& a) -> lv::Result<void> { return Fail(dial::Refused(a)); };
-  EXPECT_EQ(Ask(deny, 1s)(ctx, {closed, "connect", "a:443"}).Detail,
-            "linkvetter did not ask this proxy, because its address is not one of the places this run derived from the "
-            "question it was asked");
-  EXPECT_FALSE(Ask(nullptr, 1s)(ctx, {closed, "connect", "a:443"}).Asked);
-  EXPECT_FALSE(Ask(Any(), 1s)(ctx, {closed, "connect", ""}).Asked);
+  EXPECT_EQ(
+      Ask(deny, 1s)(ctx, {closed, "connect", "a:443"}).detail,
+      "linkvetter did not ask this proxy, because its address is not one of the places this run derived from the question it was asked");
+  EXPECT_FALSE(Ask(nullptr, 1s)(ctx, {closed, "connect", "a:443"}).asked);
+  EXPECT_FALSE(Ask(Any(), 1s)(ctx, {closed, "connect", ""}).asked);
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ std::size_t EqualsOutsideQuotes(std::string_view s) {
   return std::string_view::npos;
 }
 
-bool HasBlank(std::string_view s) { return s.find_first_of(" \t") != std::string_view::npos; }
+bool HasBlank(std::string_view s) {
+  return s.find_first_of(" \t") != std::string_view::npos;
+}
 
 bool IsParameter(std::string_view piece) {
   const auto eq = EqualsOutsideQuotes(piece);
@@ -74,13 +76,13 @@ std::vector<report::ProxyAuthScheme> ParseSchemes(const std::vector<std::string>
       if (piece.empty() || IsParameter(piece)) continue;
       const auto blank = piece.find_first_of(" \t");
       report::ProxyAuthScheme s;
-      s.Scheme = std::string(piece.substr(0, blank));
+      s.scheme = std::string(piece.substr(0, blank));
       if (blank != std::string_view::npos) {
         for (auto param : SplitOutsideQuotes(text::TrimSpace(piece.substr(blank)))) {
           const auto eq = EqualsOutsideQuotes(param);
           if (eq == std::string_view::npos) continue;
           if (text::EqualFoldASCII(text::TrimSpace(param.substr(0, eq)), "realm")) {
-            s.Realm = Unquoted(param.substr(eq + 1));
+            s.realm = Unquoted(param.substr(eq + 1));
             break;
           }
         }

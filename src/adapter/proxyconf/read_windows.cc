@@ -14,14 +14,16 @@ namespace {
 using IEConfigCall = BOOL(WINAPI*)(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG*);
 using DefaultConfigCall = BOOL(WINAPI*)(WINHTTP_PROXY_INFO*);
 
-Units units(LPWSTR s) { return reinterpret_cast<Units>(s); }
+Units UnitsOf(LPWSTR s) {
+  return reinterpret_cast<Units>(s);
+}
 
-CallFailed lastError(const char* call) {
+CallFailed LastError(const char* call) {
   DWORD code = ::GetLastError();
   return {code, file::WinError(fmt::format("error {} from {}", code, call), "", code)};
 }
 
-Result<WinHTTP> loadWinHTTP() {
+Result<WinHTTP> LoadWinHttp() {
   auto module = file::LoadSystemLibrary("winhttp.dll");
   if (!module) return Fail(module.error());
   auto ie = module->Function<IEConfigCall>("WinHttpGetIEProxyConfigForCurrentUser");
@@ -30,28 +32,29 @@ Result<WinHTTP> loadWinHTTP() {
     return Fail(file::WinError("GetProcAddress", "winhttp.dll", ::GetLastError()));
   }
   WinHTTP lib;
-  lib.IEConfig = [module = *module, ie](RawIEConfig& raw) -> std::optional<CallFailed> {
+  lib.ie_config = [module = *module, ie](RawIEConfig& raw) -> std::optional<CallFailed> {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG cfg{};
     BOOL ok = ie(&cfg);
-    auto failed = ok ? std::nullopt : std::optional(lastError("WinHttpGetIEProxyConfigForCurrentUser"));
-    raw = {cfg.fAutoDetect, units(cfg.lpszAutoConfigUrl), units(cfg.lpszProxy), units(cfg.lpszProxyBypass)};
+    auto failed = ok ? std::nullopt : std::optional(LastError("WinHttpGetIEProxyConfigForCurrentUser"));
+    raw = {cfg.fAutoDetect, UnitsOf(cfg.lpszAutoConfigUrl), UnitsOf(cfg.lpszProxy),
+           UnitsOf(cfg.lpszProxyBypass)};
     return failed;
   };
-  lib.DefaultConfig = [module = *module, def](RawProxyInfo& raw) -> std::optional<CallFailed> {
+  lib.default_config = [module = *module, def](RawProxyInfo& raw) -> std::optional<CallFailed> {
     WINHTTP_PROXY_INFO info{};
     BOOL ok = def(&info);
-    auto failed = ok ? std::nullopt : std::optional(lastError("WinHttpGetDefaultProxyConfiguration"));
-    raw = {info.dwAccessType, units(info.lpszProxy), units(info.lpszProxyBypass)};
+    auto failed = ok ? std::nullopt : std::optional(LastError("WinHttpGetDefaultProxyConfiguration"));
+    raw = {info.dwAccessType, UnitsOf(info.lpszProxy), UnitsOf(info.lpszProxyBypass)};
     return failed;
   };
-  lib.Free = [](Units u) { ::GlobalFree(const_cast<std::uint16_t*>(u)); };
+  lib.free = [](Units u) { ::GlobalFree(const_cast<std::uint16_t*>(u)); };
   return lib;
 }
 
 }  // namespace
 
 std::vector<proxy::Lens> Read(const Context&, const Command&) {
-  return ReadWith(loadWinHTTP());
+  return ReadWith(LoadWinHttp());
 }
 
 }  // namespace lv::proxyconf

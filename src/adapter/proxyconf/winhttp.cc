@@ -17,8 +17,12 @@ constexpr const char* kIEFailed = "the call returned FALSE with {}, so what Edge
 constexpr const char* kDefaultFailed = "the call returned FALSE with {}, so what a service on WinHTTP would do here is unknown";
 // clang-format on
 
-bool IsHigh(std::uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(std::uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHigh(std::uint16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLow(std::uint16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Converts each string in order, then releases every one the platform returned.
 struct Strings {
@@ -34,46 +38,46 @@ struct Strings {
     return text.value_or("");
   }
   ~Strings() {
-    for (auto u : held) lib.Free(u);
+    for (auto u : held) lib.free(u);
   }
 };
 
 proxy::Lens InternetSettings(const WinHTTP& lib) {
   RawIEConfig raw;
-  auto failed = lib.IEConfig(raw);
+  auto failed = lib.ie_config(raw);
   // Whatever the call left behind is released, also when it failed half-way.
   Strings s{lib};
   proxy::IEProxyConfig cfg;
   if (failed) {
-    s.Take(raw.autoConfigURL), s.Take(raw.proxy), s.Take(raw.proxyBypass);
+    s.Take(raw.auto_config_url), s.Take(raw.proxy), s.Take(raw.proxy_bypass);
     if (failed->code == kFileNotFound) return proxy::LensFromIEProxyConfig(cfg);
     return proxy::UnreadableLens(proxy::kStackWinINet, kIESource,
                                  fmt::format(fmt::runtime(kIEFailed), failed->error.Text()));
   }
-  cfg.Present = true;
-  cfg.AutoDetect = raw.autoDetect != 0;
-  cfg.AutoConfigURL = s.Take(raw.autoConfigURL);
-  cfg.Proxy = s.Take(raw.proxy);
-  cfg.ProxyBypass = s.Take(raw.proxyBypass);
-  cfg.ProxyBypassSet = raw.proxyBypass != nullptr;
+  cfg.present = true;
+  cfg.auto_detect = raw.auto_detect != 0;
+  cfg.auto_config_url = s.Take(raw.auto_config_url);
+  cfg.proxy = s.Take(raw.proxy);
+  cfg.proxy_bypass = s.Take(raw.proxy_bypass);
+  cfg.proxy_bypass_set = raw.proxy_bypass != nullptr;
   if (!s.whole) return proxy::UnreadableLens(proxy::kStackWinINet, kIESource, kNoTerminator);
   return proxy::LensFromIEProxyConfig(cfg);
 }
 
 proxy::Lens DefaultConfiguration(const WinHTTP& lib) {
   RawProxyInfo raw;
-  auto failed = lib.DefaultConfig(raw);
+  auto failed = lib.default_config(raw);
   Strings s{lib};
   if (failed) {
-    s.Take(raw.proxy), s.Take(raw.proxyBypass);
+    s.Take(raw.proxy), s.Take(raw.proxy_bypass);
     return proxy::UnreadableLens(proxy::kStackWinHTTP, kDefaultSource,
                                  fmt::format(fmt::runtime(kDefaultFailed), failed->error.Text()));
   }
   proxy::WinHTTPProxyInfo info;
-  info.AccessType = raw.accessType;
-  info.Proxy = s.Take(raw.proxy);
-  info.ProxyBypass = s.Take(raw.proxyBypass);
-  info.ProxyBypassSet = raw.proxyBypass != nullptr;
+  info.access_type = raw.access_type;
+  info.proxy = s.Take(raw.proxy);
+  info.proxy_bypass = s.Take(raw.proxy_bypass);
+  info.proxy_bypass_set = raw.proxy_bypass != nullptr;
   if (!s.whole) return proxy::UnreadableLens(proxy::kStackWinHTTP, kDefaultSource, kNoTerminator);
   return proxy::LensFromWinHTTPProxyInfo(info);
 }

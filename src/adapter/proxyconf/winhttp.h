@@ -17,16 +17,16 @@ namespace lv::proxyconf {
 using Units = const std::uint16_t*;  // absent when null
 
 struct RawIEConfig {
-  std::int32_t autoDetect = 0;
-  Units autoConfigURL = nullptr;
+  std::int32_t auto_detect = 0;
+  Units auto_config_url = nullptr;
   Units proxy = nullptr;
-  Units proxyBypass = nullptr;
+  Units proxy_bypass = nullptr;
 };
 
 struct RawProxyInfo {
-  std::uint32_t accessType = 0;
+  std::uint32_t access_type = 0;
   Units proxy = nullptr;
-  Units proxyBypass = nullptr;
+  Units proxy_bypass = nullptr;
 };
 
 // The call's platform error, when it returned FALSE.
@@ -36,9 +36,9 @@ struct CallFailed {
 };
 
 struct WinHTTP {
-  std::function<std::optional<CallFailed>(RawIEConfig&)> IEConfig;
-  std::function<std::optional<CallFailed>(RawProxyInfo&)> DefaultConfig;
-  std::function<void(Units)> Free;
+  std::function<std::optional<CallFailed>(RawIEConfig&)> ie_config;
+  std::function<std::optional<CallFailed>(RawProxyInfo&)> default_config;
+  std::function<void(Units)> free;
 };
 
 // The platform error the Internet-settings call returns when the user has no such settings.

@@ -2,8 +2,8 @@
 
 #include <rapidjson/document.h>
 
-#include "adapter/probe/jsonfield.h"
 #include <rapidjson/error/en.h>
+#include "adapter/probe/jsonfield.h"
 
 #include <cctype>
 
@@ -37,24 +37,24 @@ std::vector<std::string> Texts(const Value& obj, std::string_view name) {
 
 PipAnswer PipFrom(const Value& p) {
   PipAnswer a;
-  a.Failed = Text(p, "failed").value_or("");
-  a.Version = Text(p, "version").value_or("");
-  a.Certifi = Text(p, "certifi").value_or("");
-  a.Cert = Text(p, "cert");
-  a.PipCert = Text(p, "pip_cert");
-  a.RequestsCABundle = Text(p, "requests_ca_bundle");
-  a.CurlCABundle = Text(p, "curl_ca_bundle");
-  a.Urllib3 = Text(p, "urllib3");
-  a.Deprecated = Texts(p, "deprecated");
-  a.Features = Texts(p, "features");
-  a.Proxy = Bool(p, "proxy");
-  a.NoProxyEnv = Bool(p, "no_proxy_env");
-  a.Truststore = Bool(p, "truststore");
-  a.LegacyFlags = Int(p, "legacy_flags");
+  a.failed = Text(p, "failed").value_or("");
+  a.version = Text(p, "version").value_or("");
+  a.certifi = Text(p, "certifi").value_or("");
+  a.cert = Text(p, "cert");
+  a.pip_cert = Text(p, "pip_cert");
+  a.requests_ca_bundle = Text(p, "requests_ca_bundle");
+  a.curl_ca_bundle = Text(p, "curl_ca_bundle");
+  a.urllib3 = Text(p, "urllib3");
+  a.deprecated = Texts(p, "deprecated");
+  a.features = Texts(p, "features");
+  a.proxy = Bool(p, "proxy");
+  a.no_proxy_env = Bool(p, "no_proxy_env");
+  a.truststore = Bool(p, "truststore");
+  a.legacy_flags = Int(p, "legacy_flags");
   if (auto* loads = Field(p, "truststore_loads"); loads && loads->IsArray()) {
-    a.TruststoreLoads.emplace();
+    a.truststore_loads.emplace();
     for (const auto& e : loads->GetArray())
-      a.TruststoreLoads->push_back(e.IsString() ? std::optional<std::string>(e.GetString()) : std::nullopt);
+      a.truststore_loads->push_back(e.IsString() ? std::optional<std::string>(e.GetString()) : std::nullopt);
   }
   return a;
 }
@@ -65,17 +65,17 @@ Result<Answer> Decode(std::string_view json) {
   rapidjson::Document doc;
   if (auto parsed = probe::ParseObject(doc, json); !parsed) return Fail(parsed.error());
   Answer a;
-  a.Version = Text(doc, "version").value_or("");
-  a.Executable = Text(doc, "executable").value_or("");
-  a.DirDefault = Text(doc, "dir_default").value_or("");
-  a.Flags = Int(doc, "flags");
-  a.CAFile = Text(doc, "cafile");
-  a.DirEnv = Text(doc, "dir_env");
-  a.DER = Texts(doc, "der");
+  a.version = Text(doc, "version").value_or("");
+  a.executable = Text(doc, "executable").value_or("");
+  a.dir_default = Text(doc, "dir_default").value_or("");
+  a.flags = Int(doc, "flags");
+  a.ca_file = Text(doc, "cafile");
+  a.dir_env = Text(doc, "dir_env");
+  a.der = Texts(doc, "der");
   if (auto* v = Field(doc, "openssl"); v && v->IsArray())
     for (const auto& e : v->GetArray())
-      if (e.IsInt64()) a.OpenSSL.push_back(e.GetInt64());
-  if (auto* p = Field(doc, "pip"); p && p->IsObject()) a.Pip = PipFrom(*p);
+      if (e.IsInt64()) a.open_ssl.push_back(e.GetInt64());
+  if (auto* p = Field(doc, "pip"); p && p->IsObject()) a.pip = PipFrom(*p);
   return a;
 }
 

@@ -11,21 +11,21 @@
 namespace lv::pythonprobe {
 
 struct PipAnswer {
-  std::string Failed, Version, Certifi;
-  std::optional<std::string> Cert, PipCert, RequestsCABundle, CurlCABundle, Urllib3;
-  std::vector<std::string> Deprecated, Features;
-  bool Proxy = false, NoProxyEnv = false, Truststore = false;
-  std::optional<std::int64_t> LegacyFlags;
-  std::optional<std::vector<std::optional<std::string>>> TruststoreLoads;
+  std::string failed, version, certifi;
+  std::optional<std::string> cert, pip_cert, requests_ca_bundle, curl_ca_bundle, urllib3;
+  std::vector<std::string> deprecated, features;
+  bool proxy = false, no_proxy_env = false, truststore = false;
+  std::optional<std::int64_t> legacy_flags;
+  std::optional<std::vector<std::optional<std::string>>> truststore_loads;
 };
 
 struct Answer {
-  std::string Version, Executable, DirDefault;
-  std::vector<std::int64_t> OpenSSL;
-  std::optional<std::int64_t> Flags;
-  std::optional<std::string> CAFile, DirEnv;
-  std::vector<std::string> DER;  // Base64
-  std::optional<PipAnswer> Pip;
+  std::string version, executable, dir_default;
+  std::vector<std::int64_t> open_ssl;
+  std::optional<std::int64_t> flags;
+  std::optional<std::string> ca_file, dir_env;
+  std::vector<std::string> der;  // Base64
+  std::optional<PipAnswer> pip;
 };
 
 Result<Answer> Decode(std::string_view json);

@@ -36,16 +36,20 @@ std::vector<std::string> Words(std::string_view line) {
 }
 
 std::uint32_t Le32(std::string_view bytes, std::size_t at) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  auto b = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+  };
   return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
 }  // namespace
 
-std::string ScriptTarget(std::string_view head, const std::function<std::string(const std::string&)>& on_path) {
+std::string ScriptTarget(std::string_view head,
+                         const std::function<std::string(const std::string&)>& on_path) {
   if (!head.starts_with("#!")) return {};
   auto line_end = head.find('\n');
-  std::string_view first = head.substr(2, line_end == std::string_view::npos ? head.size() - 2 : line_end - 2);
+  std::string_view first =
+      head.substr(2, line_end == std::string_view::npos ? head.size() - 2 : line_end - 2);
   if (first.ends_with('\r')) first.remove_suffix(1);
   auto words = Words(first);
   if (words.empty()) return {};
@@ -56,7 +60,8 @@ std::string ScriptTarget(std::string_view head, const std::function<std::string(
       return std::string(second.substr(0, second.find_first_of(" \t\r\n")));
     }
   }
-  if (std::filesystem::path(words[0]).filename() == "env") return words.size() > 1 ? on_path(words[1]) : std::string();
+  if (std::filesystem::path(words[0]).filename() == "env")
+    return words.size() > 1 ? on_path(words[1]) : std::string();
   return words[0];
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::size_t kLauncherLimit = 4194304;
 // A launcher script's target from its head: the first word of a "#!" first line (a word in double
 // quotes taken whole); "/bin/sh" with a second line "'''exec' X" gives X; "env NAME" gives what
 // on_path finds for NAME. Empty when the head names nothing.
-std::string ScriptTarget(std::string_view head, const std::function<std::string(const std::string&)>& on_path);
+std::string ScriptTarget(std::string_view head,
+                         const std::function<std::string(const std::string&)>& on_path);
 
 // Where the ZIP archive appended to bytes starts, by the last end-of-central-directory record that
 // has the central directory's size and offset after it; none when there is no such record or it

@@ -52,10 +52,11 @@ class PythonLauncherOracle : public file::TempDirTest {};
 
 TEST_F(PythonLauncherOracle, ArchiveStartAgreesWithZipfile) {
   constexpr int kCount = 300;
-  auto out = probe::Run(Context::Background(), "/usr/bin/python3", {"-c", std::string(kCorpus), dir_, "20261217", std::to_string(kCount)});
+  auto out = probe::Run(Context(), "/usr/bin/python3",
+                        {"-c", std::string(kCorpus), dir_, "20261217", std::to_string(kCount)});
   ASSERT_TRUE(out) << out.error().Text();
-  ASSERT_EQ(out->ExitCode, 0) << out->Stderr;
-  std::istringstream lines(out->Stdout);
+  ASSERT_EQ(out->exit_code, 0) << out->stderr_text;
+  std::istringstream lines(out->stdout_text);
   std::string line;
   int checked = 0, with_archive = 0;
   while (std::getline(lines, line)) {

@@ -24,13 +24,19 @@ constexpr std::size_t kHead = 4096;
 // The package of the store's installer stub, which stands in for Python until Python is installed.
 constexpr std::string_view kInstallerStub = "microsoft.desktopappinstaller_8wekyb3d8bbwe";
 
-std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-std::string Parent(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+std::string BaseName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+std::string Parent(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
 std::string Lower(std::string s) {
   std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
-bool NamesPython(const std::string& name) { return Lower(name).starts_with("python"); }
+bool NamesPython(const std::string& name) {
+  return Lower(name).starts_with("python");
+}
 
 // The first bytes of a file, at most limit; none when it does not open.
 std::optional<std::string> Read(const file::Source& source, const std::string& path, std::size_t limit) {
@@ -45,7 +51,9 @@ std::optional<std::string> Read(const file::Source& source, const std::string& p
   return out;
 }
 
-std::string Head(const file::Source& source, const std::string& path) { return Read(source, path, kHead).value_or(""); }
+std::string Head(const file::Source& source, const std::string& path) {
+  return Read(source, path, kHead).value_or("");
+}
 
 struct Interpreter {
   std::string path, identity;
@@ -56,13 +64,16 @@ struct Interpreter {
 };
 
 std::string Ask(const Context& ctx, const Ports& ports, const std::string& path, Answer& reply) {
-  auto out = ports.Run(ctx, path, {"-I", "-S", "-B", "-c", std::string(kScript)});
+  auto out = ports.run(ctx, path, {"-I", "-S", "-B", "-c", std::string(kScript)});
   if (!out) return fmt::format("python could not be asked for its certificate list: {}", out.error().Text());
-  if (out->Truncated) return "python answered with more than this program keeps, so the list it sent is incomplete";
-  if (out->ExitCode != 0) return fmt::format("python exited with {} when asked for its certificate list", out->ExitCode);
-  auto decoded = Decode(out->Stdout);
-  if (!decoded) return fmt::format("python's answer was not the JSON this program asked for: {}", decoded.error().Text());
-  if (decoded->Version.empty() || !decoded->Flags)
+  if (out->truncated)
+    return "python answered with more than this program keeps, so the list it sent is incomplete";
+  if (out->exit_code != 0)
+    return fmt::format("python exited with {} when asked for its certificate list", out->exit_code);
+  auto decoded = Decode(out->stdout_text);
+  if (!decoded)
+    return fmt::format("python's answer was not the JSON this program asked for: {}", decoded.error().Text());
+  if (decoded->version.empty() || !decoded->flags)
     return "python's answer was not the JSON this program asked for: the version or the verification flags are missing";
   reply = std::move(*decoded);
   return {};
@@ -71,48 +82,48 @@ std::string Ask(const Context& ctx, const Ports& ports, const std::string& path,
 // The interpreter a hit leads to, or empty. On Windows a file beside the hit, named as the hit with
 // ".__target__" added, names it before anything else does.
 std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
-  const bool windows = ports.Platform == "windows";
+  const bool windows = ports.platform == "windows";
   std::string target;
-  auto named = windows ? Read(ports.Source, hit.Path + ".__target__", kHead) : std::nullopt;
+  auto named = windows ? Read(ports.source, hit.path + ".__target__", kHead) : std::nullopt;
   if (named) {
     target = std::string(text::TrimSpace(*named));
-  } else if (NamesPython(hit.Name)) {
-    target = hit.Path;
+  } else if (NamesPython(hit.name)) {
+    target = hit.path;
   } else {
-    target = windows ? LauncherTarget(Read(ports.Source, hit.Path, kLauncherLimit).value_or(""))
-                     : ScriptTarget(Head(ports.Source, hit.Path), [&](const std::string& name) {
-                         auto hits = probe::OnPath(ports.Source, ports.PathDirs, {name});
-                         return hits.empty() ? std::string() : hits[0].Path;
+    target = windows ? LauncherTarget(Read(ports.source, hit.path, kLauncherLimit).value_or(""))
+                     : ScriptTarget(Head(ports.source, hit.path), [&](const std::string& name) {
+                         auto hits = probe::OnPath(ports.source, ports.path_dirs, {name});
+                         return hits.empty() ? std::string() : hits[0].path;
                        });
     // A launcher that runs a shell or a version manager is not an interpreter to ask.
     if (!NamesPython(BaseName(target))) return {};
   }
-  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.Source, target).empty()) return {};
+  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.source, target).empty()) return {};
   return target;
 }
 
 std::string Identity(const Ports& ports, const std::string& target) {
   std::string env;
   for (const auto& dir : {Parent(Parent(target)), Parent(target)})
-    if (ports.Source(dir + "/pyvenv.cfg")) {
+    if (ports.source(dir + "/pyvenv.cfg")) {
       env = probe::PathKey(dir);
       break;
     }
-  return probe::IdentityKey(ports.Resolve, target) + std::string(1, '\0') + env;
+  return probe::IdentityKey(ports.resolve, target) + std::string(1, '\0') + env;
 }
 
 // An app execution alias: the installer's stub and the aliases of pip lead nowhere; a python alias is
 // asked at once and stands for the executable it reports when that is absolute, else for its package.
 bool FollowAlias(const Context& ctx, const Ports& ports, const probe::Hit& hit, const std::string& package,
                  Interpreter& out) {
-  if (package == kInstallerStub || !NamesPython(hit.Name)) return false;
+  if (package == kInstallerStub || !NamesPython(hit.name)) return false;
   out.asked = true;
-  out.why = Ask(ctx, ports, hit.Path, out.reply);
-  if (out.why.empty() && launch::IsAbsolute(out.reply.Executable)) {
-    out.path = out.reply.Executable;
+  out.why = Ask(ctx, ports, hit.path, out.reply);
+  if (out.why.empty() && launch::IsAbsolute(out.reply.executable)) {
+    out.path = out.reply.executable;
     out.identity = Identity(ports, out.path);
   } else {
-    out.path = hit.Path;
+    out.path = hit.path;
     out.identity = std::string(1, '\0') + package;
   }
   return true;
@@ -121,21 +132,21 @@ bool FollowAlias(const Context& ctx, const Ports& ports, const probe::Hit& hit, 
 std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
   std::vector<Interpreter> found;
   std::set<std::string> commands, asked_packages;
-  const bool windows = ports.Platform == "windows";
+  const bool windows = ports.platform == "windows";
   auto names = windows ? std::vector<std::string>{"python.exe", "python3.exe", "pip.exe", "pip3.exe"}
                        : std::vector<std::string>{"python", "python3", "pip", "pip3"};
-  for (const auto& hit : probe::OnPathOrAliases(ports.Source, ports.PathDirs, names, ports.Alias)) {
-    auto command = hit.Name;
+  for (const auto& hit : probe::OnPathOrAliases(ports.source, ports.path_dirs, names, ports.alias)) {
+    auto command = hit.name;
     if (command.size() > 4 && command.ends_with(".exe")) command.resize(command.size() - 4);
     // What a command runs is its first hit, whatever that leads to.
     const bool first = commands.insert(command).second;
     Interpreter next;
-    if (hit.Package.empty()) {
+    if (hit.package.empty()) {
       next.path = LeadsTo(ports, hit);
       if (next.path.empty()) continue;
       next.identity = Identity(ports, next.path);
     } else {
-      auto package = Lower(hit.Package);
+      auto package = Lower(hit.package);
       if (!first && asked_packages.contains(package)) continue;
       if (!FollowAlias(ctx, ports, hit, package, next)) continue;
       asked_packages.insert(package);
@@ -158,8 +169,9 @@ std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
 }  // namespace
 
 trust::Probe Probe(Ports ports) {
-  return [ports = std::move(ports)](const Context& ctx,
-                                    const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
+  return [ports = std::move(ports)](
+             const Context& ctx,
+             const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
     // Each interpreter starts its own process and imports pip, which is most of the probe's time, so
     // they are asked side by side; the rows still come in the order PATH found them. Asked one after
     // another, a few interpreters on a busy machine outlast the layer's limit and the last ones lose
@@ -172,9 +184,10 @@ trust::Probe Probe(Ports ports) {
     if (!asked) return Fail(asked.error());
     std::vector<report::TrustStore> rows;
     for (auto& in : found) {
-      auto at = ports.Clock();
-      rows.push_back(PythonRow(ports, in.path, in.selected_by, in.why.empty() ? &in.reply : nullptr, in.why, chain, at));
-      if (in.why.empty() && in.reply.Pip)
+      auto at = ports.clock();
+      rows.push_back(
+          PythonRow(ports, in.path, in.selected_by, in.why.empty() ? &in.reply : nullptr, in.why, chain, at));
+      if (in.why.empty() && in.reply.pip)
         rows.push_back(PipRow(ports, in.path, in.selected_by, in.reply, chain, at));
     }
     return rows;

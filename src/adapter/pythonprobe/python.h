@@ -15,15 +15,15 @@
 namespace lv::pythonprobe {
 
 struct Ports {
-  file::Source Source;
-  file::Resolve Resolve;
-  file::AppAlias Alias;  // the package of a Windows app execution alias
-  probe::Lister Files;
-  probe::Runner Run;  // already without the variables the interpreter must not see
-  std::string Platform;
-  bool Addressed = false;  // the target's host is an IP literal
-  std::vector<std::string> PathDirs;
-  std::function<report::Instant()> Clock;
+  file::Source source;
+  file::Resolve resolve;
+  file::AppAlias alias;  // the package of a Windows app execution alias
+  probe::Lister files;
+  probe::Runner run;  // already without the variables the interpreter must not see
+  std::string platform;
+  bool addressed = false;  // the target's host is an IP literal
+  std::vector<std::string> path_dirs;
+  std::function<report::Instant()> clock;
 };
 
 inline const std::vector<std::string> kWithheld{"SSLKEYLOGFILE", "OPENSSL_CONF"};

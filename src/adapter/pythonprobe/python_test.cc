@@ -5,8 +5,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <map>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "adapter/probe/fakefs_test.h"
@@ -52,7 +52,8 @@ std::string Native(std::string json) {
 
 std::string B64(const trust::Bytes& der) {
   std::string out(4 * ((der.size() + 2) / 3) + 1, '\0');
-  out.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), der.data(), static_cast<int>(der.size())));
+  out.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), der.data(),
+                             static_cast<int>(der.size())));
   return out;
 }
 
@@ -74,23 +75,25 @@ struct World {
 
   std::string Reply(const std::string& der, int flags, const std::string& pip = "null",
                     const std::string& executable = "/usr/bin/python3") {
-    return Native(fmt::format(R"({{"Version":"3.12.1","executable":"{}","openssl":[3,0,0,11,0],"flags":{},)"
-                              R"("cafile":null,"dir_env":null,"dir_default":"/nowhere","der":[{}],"pip":{}}})",
-                              executable, flags, der, pip));
+    return Native(
+        fmt::format(R"({{"Version":"3.12.1","executable":"{}","openssl":[3,0,0,11,0],"flags":{},)"
+                    R"("cafile":null,"dir_env":null,"dir_default":"/nowhere","der":[{}],"pip":{}}})",
+                    executable, flags, der, pip));
   }
 
   std::vector<report::TrustStore> Ask() {
     Ports ports;
-    ports.Source = fs.Source();
-    ports.Resolve = [](const std::string& p) -> Result<std::string> {
+    ports.source = fs.Source();
+    ports.resolve = [](const std::string& p) -> Result<std::string> {
       return p == P("/a/python3") ? P("/a/python") : p;  // python3 links to python
     };
-    ports.Alias = [this](const std::string& p) -> Result<std::string> {
+    ports.alias = [this](const std::string& p) -> Result<std::string> {
       if (auto it = aliases.find(p); it != aliases.end()) return it->second;
       return Fail("not an app execution alias");
     };
-    ports.Files = fs.List();
-    ports.Run = [this](const Context&, const std::string& exe, const std::vector<std::string>& args) -> Result<probe::Output> {
+    ports.files = fs.List();
+    ports.run = [this](const Context&, const std::string& exe,
+                       const std::vector<std::string>& args) -> Result<probe::Output> {
       {
         // Each ask waits, a bounded while, for the others expected beside it, so asks made one after
         // another show as one at a time however slowly threads start.
@@ -111,11 +114,11 @@ struct World {
       return probe::Output{out, "", 0, out.size() > 100000};
     };
     arrivals = 0;
-    ports.Platform = platform;
-    ports.Addressed = addressed;
-    ports.PathDirs = {P("/a"), P("/b")};
-    ports.Clock = [] { return std::chrono::system_clock::now(); };
-    auto rows = Probe(ports)(Context::Background(), {Der(leaf), Der(inter)});
+    ports.platform = platform;
+    ports.addressed = addressed;
+    ports.path_dirs = {P("/a"), P("/b")};
+    ports.clock = [] { return std::chrono::system_clock::now(); };
+    auto rows = Probe(ports)(Context(), {Der(leaf), Der(inter)});
     EXPECT_TRUE(rows);
     return rows ? *rows : std::vector<report::TrustStore>{};
   }
@@ -123,34 +126,42 @@ struct World {
 
 TEST(PythonProbe, OneRowPerInterpreterJudgedByItsFlags) {
   World w;
-  w.fs.content = {{P("/a/python"), "ELF"}, {P("/a/python3"), "ELF"}, {P("/a/pip"), "#!" + P("/a/python3") + "\n"},
-                  {P("/b/python3"), "ELF"}, {P("/b/pip3"), "#!/usr/bin/env bash\nexec pyenv\n"}, {P("/b/bash"), "ELF"}};
+  w.fs.content = {{P("/a/python"), "ELF"},
+                  {P("/a/python3"), "ELF"},
+                  {P("/a/pip"), "#!" + P("/a/python3") + "\n"},
+                  {P("/b/python3"), "ELF"},
+                  {P("/b/pip3"), "#!/usr/bin/env bash\nexec pyenv\n"},
+                  {P("/b/bash"), "ELF"}};
   w.together = 2;
   // Strict, trusted-first and partial-chain: the intermediate alone closes the chain.
   w.answer = w.Reply("\"" + B64(Der(w.inter)) + "\"", 0x88020);
   auto rows = w.Ask();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].Instance, P("/a/python"));
-  EXPECT_EQ(*rows[0].SelectedBy, (std::vector<std::string>{"PATH", "python", "python3", "pip"}));
-  EXPECT_EQ(rows[0].TrustsPresentedChain, true);
-  EXPECT_EQ(rows[1].Instance, P("/b/python3"));
-  EXPECT_EQ(*rows[1].SelectedBy, std::vector<std::string>{"PATH"});
+  EXPECT_EQ(rows[0].instance, P("/a/python"));
+  EXPECT_EQ(*rows[0].selected_by, (std::vector<std::string>{"PATH", "python", "python3", "pip"}));
+  EXPECT_EQ(rows[0].trusts_presented_chain, true);
+  EXPECT_EQ(rows[1].instance, P("/b/python3"));
+  EXPECT_EQ(*rows[1].selected_by, std::vector<std::string>{"PATH"});
   std::ranges::sort(w.asked);
-  EXPECT_EQ(w.asked, (std::vector<std::string>{P("/a/python"), P("/b/python3")}));  // never the shell a shim runs
+  EXPECT_EQ(w.asked,
+            (std::vector<std::string>{P("/a/python"), P("/b/python3")}));  // never the shell a shim runs
   EXPECT_EQ(w.most_at_once, 2);  // asked side by side, rows still in PATH order
 
   // Without the partial-chain bit only a self-signed certificate ends a chain.
   auto other = Make({"/CN=Other Root", {}, 2, 9, CAExtensions()});
   w.answer = w.Reply("\"" + B64(Der(w.inter)) + "\",\"" + B64(Der(other)) + "\"", 0x8000);
   rows = w.Ask();
-  EXPECT_EQ(rows[0].TrustsPresentedChain, false) << rows[0].NotAssessed;
+  EXPECT_EQ(rows[0].trusts_presented_chain, false) << rows[0].not_assessed;
   w.answer = w.Reply("\"" + B64(Der(w.root)) + "\"", 0x8000);
-  EXPECT_EQ(w.Ask()[0].TrustsPresentedChain, true);
+  EXPECT_EQ(w.Ask()[0].trusts_presented_chain, true);
 
   w.answer = std::string(200000, ' ');
-  EXPECT_EQ(w.Ask()[0].NotAssessed, "python answered with more than this program keeps, so the list it sent is incomplete");
+  EXPECT_EQ(w.Ask()[0].not_assessed,
+            "python answered with more than this program keeps, so the list it sent is incomplete");
   w.answer = R"({"version":"3.12.1"})";
-  EXPECT_EQ(w.Ask()[0].NotAssessed, "python's answer was not the JSON this program asked for: the version or the verification flags are missing");
+  EXPECT_EQ(
+      w.Ask()[0].not_assessed,
+      "python's answer was not the JSON this program asked for: the version or the verification flags are missing");
 }
 
 TEST(PythonProbe, WindowsNamesCarryTheExeSuffix) {
@@ -161,10 +172,10 @@ TEST(PythonProbe, WindowsNamesCarryTheExeSuffix) {
   auto rows = w.Ask();
   // The commands are named without the suffix, and a file without it is not what Windows runs.
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].Instance, P("/a/python.exe"));
-  EXPECT_EQ(*rows[0].SelectedBy, (std::vector<std::string>{"PATH", "python"}));
-  EXPECT_EQ(rows[1].Instance, P("/a/python3.exe"));
-  EXPECT_EQ(*rows[1].SelectedBy, (std::vector<std::string>{"PATH", "python3"}));
+  EXPECT_EQ(rows[0].instance, P("/a/python.exe"));
+  EXPECT_EQ(*rows[0].selected_by, (std::vector<std::string>{"PATH", "python"}));
+  EXPECT_EQ(rows[1].instance, P("/a/python3.exe"));
+  EXPECT_EQ(*rows[1].selected_by, (std::vector<std::string>{"PATH", "python3"}));
 }
 
 TEST(PythonProbe, WindowsTargetFilesAndLaunchers) {
@@ -173,26 +184,29 @@ TEST(PythonProbe, WindowsTargetFilesAndLaunchers) {
   w.answer = w.Reply("\"" + B64(Der(w.root)) + "\"", 0x8000);
   w.fs.content = {
       // A file beside the hit names the interpreter before any other rule, trimmed.
-      {P("/a/python.exe"), "MZ"}, {P("/a/python.exe.__target__"), " \t" + P("/py/python.exe") + "\r\n"},
+      {P("/a/python.exe"), "MZ"},
+      {P("/a/python.exe.__target__"), " \t" + P("/py/python.exe") + "\r\n"},
       {P("/py/python.exe"), "MZ"},
       // A pip launcher runs what the "#!" line before its archive names.
       {P("/a/pip.exe"), zip::Launcher("#!" + P("/py/python.exe") + "\r\n")},
       // A script's first line is not read on Windows, and a target file naming a relative path leads nowhere.
       {P("/b/pip3.exe"), "#!" + P("/py/python.exe") + "\n"},
-      {P("/b/python3.exe"), "MZ"}, {P("/b/python3.exe.__target__"), "python.exe"},
+      {P("/b/python3.exe"), "MZ"},
+      {P("/b/python3.exe.__target__"), "python.exe"},
   };
   auto rows = w.Ask();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Instance, P("/py/python.exe"));
-  EXPECT_EQ(*rows[0].SelectedBy, (std::vector<std::string>{"PATH", "python", "pip"}));
+  EXPECT_EQ(rows[0].instance, P("/py/python.exe"));
+  EXPECT_EQ(*rows[0].selected_by, (std::vector<std::string>{"PATH", "python", "pip"}));
   EXPECT_EQ(w.asked, std::vector<std::string>{P("/py/python.exe")});
 
   // Elsewhere no target file is read: the hit is its own interpreter.
   w.platform = "linux";
-  w.fs.content = {{P("/a/python"), "ELF"}, {P("/a/python.__target__"), P("/py/python")}, {P("/py/python"), "ELF"}};
+  w.fs.content = {
+      {P("/a/python"), "ELF"}, {P("/a/python.__target__"), P("/py/python")}, {P("/py/python"), "ELF"}};
   rows = w.Ask();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Instance, P("/a/python"));
+  EXPECT_EQ(rows[0].instance, P("/a/python"));
 }
 
 TEST(PythonProbe, AppExecutionAliases) {
@@ -200,7 +214,8 @@ TEST(PythonProbe, AppExecutionAliases) {
   struct Case {
     std::string name;
     std::map<std::string, std::string> aliases, files;
-    std::map<std::string, std::string> reports;  // the executable an interpreter reports; empty: it answers badly
+    std::map<std::string, std::string>
+        reports;  // the executable an interpreter reports; empty: it answers badly
     std::vector<std::string> asked, instances;
     std::vector<std::string> first_selected;
   };
@@ -235,17 +250,17 @@ TEST(PythonProbe, AppExecutionAliases) {
     w.answer = w.Reply(root_der, 0x8000);
     auto rows = w.Ask();
     std::vector<std::string> instances;
-    for (const auto& row : rows) instances.push_back(row.Instance);
+    for (const auto& row : rows) instances.push_back(row.instance);
     EXPECT_EQ(instances, c.instances) << c.name;
     std::ranges::sort(w.asked);
     EXPECT_EQ(w.asked, c.asked) << c.name;
     if (rows.empty()) continue;
-    EXPECT_EQ(*rows[0].SelectedBy, c.first_selected) << c.name;
-    EXPECT_EQ(rows[0].TrustsPresentedChain, true) << c.name << ": " << rows[0].NotAssessed;
+    EXPECT_EQ(*rows[0].selected_by, c.first_selected) << c.name;
+    EXPECT_EQ(rows[0].trusts_presented_chain, true) << c.name << ": " << rows[0].not_assessed;
     // An alias that answers badly keeps its row, unassessed.
     for (const auto& row : rows) {
-      if (row.TrustsPresentedChain != true) {
-        EXPECT_TRUE(row.NotAssessed.starts_with("python's answer was not the JSON")) << c.name;
+      if (row.trusts_presented_chain != true) {
+        EXPECT_TRUE(row.not_assessed.starts_with("python's answer was not the JSON")) << c.name;
       }
     }
   }
@@ -281,17 +296,19 @@ TEST(PythonProbe, PipRows) {
   }) {
     // clang-format on
     World w;
-    w.fs.content = {{P("/a/python"), "ELF"}, {P("/c.pem"), Pem(Make({"/CN=Certifi", {}, 2, 7, CAExtensions()}))},
-                    {P("/ca.pem"), Pem(w.root)}, {P("/other.pem"), ""}};
+    w.fs.content = {{P("/a/python"), "ELF"},
+                    {P("/c.pem"), Pem(Make({"/CN=Certifi", {}, 2, 7, CAExtensions()}))},
+                    {P("/ca.pem"), Pem(w.root)},
+                    {P("/other.pem"), ""}};
     w.addressed = c.addressed;
     w.answer = w.Reply("", 0x8000, c.pip);
     auto rows = w.Ask();
     ASSERT_EQ(rows.size(), 2u) << c.pip;
-    EXPECT_EQ(rows[1].Runtime, "pip");
-    EXPECT_EQ(rows[1].Variant, c.variant) << c.pip;
-    EXPECT_EQ(rows[1].NotAssessed, c.not_assessed) << c.pip;
-    EXPECT_EQ(*rows[1].SelectedBy, c.selected) << c.pip;
-    EXPECT_EQ(rows[1].TrustsPresentedChain, c.trusts) << c.pip;
+    EXPECT_EQ(rows[1].runtime, "pip");
+    EXPECT_EQ(rows[1].variant, c.variant) << c.pip;
+    EXPECT_EQ(rows[1].not_assessed, c.not_assessed) << c.pip;
+    EXPECT_EQ(*rows[1].selected_by, c.selected) << c.pip;
+    EXPECT_EQ(rows[1].trusts_presented_chain, c.trusts) << c.pip;
   }
 }
 

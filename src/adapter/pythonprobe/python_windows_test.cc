@@ -35,24 +35,25 @@ TEST_F(PythonProbeOnDisk, TargetFilesLaunchersAndEnvironments) {
   Write("venv\\pyvenv.cfg", "home = " + At("py") + "\r\n");
   std::vector<std::string> asked;
   Ports ports;
-  ports.Source = file::Open(8 << 20);
-  ports.Resolve = file::ResolveLinks;
-  ports.Alias = LiveAliases();
-  ports.Files = [](const std::string& dir, std::size_t max) { return file::ListEntries(dir, false, max); };
-  ports.Run = [&](const Context&, const std::string& exe, const std::vector<std::string>&) -> Result<probe::Output> {
+  ports.source = file::Open(8 << 20);
+  ports.resolve = file::ResolveLinks;
+  ports.alias = LiveAliases();
+  ports.files = [](const std::string& dir, std::size_t max) { return file::ListEntries(dir, false, max); };
+  ports.run = [&](const Context&, const std::string& exe,
+                  const std::vector<std::string>&) -> Result<probe::Output> {
     asked.push_back(exe);
     return probe::Output{R"({"version":"3.12.1","flags":32768,"openssl":[3,0,13],"der":[]})", "", 0, false};
   };
-  ports.Platform = "windows";
-  ports.PathDirs = {At("a"), At("venv\\Scripts"), At("missing")};
-  ports.Clock = [] { return std::chrono::system_clock::now(); };
-  auto rows = Probe(ports)(Context::Background(), {});
+  ports.platform = "windows";
+  ports.path_dirs = {At("a"), At("venv\\Scripts"), At("missing")};
+  ports.clock = [] { return std::chrono::system_clock::now(); };
+  auto rows = Probe(ports)(Context(), {});
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);
-  EXPECT_EQ((*rows)[0].Instance, base);
-  EXPECT_EQ(*(*rows)[0].SelectedBy, (std::vector<std::string>{"PATH", "python", "pip"}));
-  EXPECT_EQ((*rows)[1].Instance, venv);
-  EXPECT_EQ(*(*rows)[1].SelectedBy, (std::vector<std::string>{"PATH", "python3"}));
+  EXPECT_EQ((*rows)[0].instance, base);
+  EXPECT_EQ(*(*rows)[0].selected_by, (std::vector<std::string>{"PATH", "python", "pip"}));
+  EXPECT_EQ((*rows)[1].instance, venv);
+  EXPECT_EQ(*(*rows)[1].selected_by, (std::vector<std::string>{"PATH", "python3"}));
   EXPECT_EQ(asked.size(), 2u);
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 std::string PEMOf(const trust::Bytes& der) {
   std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), static_cast<int>(der.size()));
+  int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), static_cast<int>(der.size()));
   b64.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   std::string out = "-----BEGIN CERTIFICATE-----\n";
   for (std::size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
@@ -35,7 +36,7 @@ std::string Bundle(const std::vector<std::string>& pems) {
 
 std::string ReportedPEM(const Answer& a) {
   std::string out;
-  for (const auto& b64 : a.DER) {
+  for (const auto& b64 : a.der) {
     out += "-----BEGIN CERTIFICATE-----\n";
     for (std::size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
     out += "-----END CERTIFICATE-----\n";
@@ -44,43 +45,48 @@ std::string ReportedPEM(const Answer& a) {
 }
 
 void Open(report::TrustStore& s) {
-  s.TrustsPresentedChain.reset();
-  s.TrustFailure = {};
-  s.RefusalDetail.clear();
-  s.TrustAnchorCount = 0;
-  s.UnreadableCount = 0;
+  s.trusts_presented_chain.reset();
+  s.trust_failure = {};
+  s.refusal_detail.clear();
+  s.trust_anchor_count = 0;
+  s.unreadable_count = 0;
 }
 
 void Judge(report::TrustStore& s, const std::string& anchors, const std::vector<trust::Bytes>& chain,
            report::Instant at, std::int64_t flags, const std::vector<std::int64_t>& openssl) {
   auto f = static_cast<probe::OpenSSLFlags>(flags);
   bool v3 = !openssl.empty() && openssl[0] == 3;
-  if ((f & probe::flagX509Strict) && v3) probe::VerifyStrictly(s, anchors, chain, at, f);
-  else if (f & probe::flagPartialChain) probe::Verify(s, anchors, chain, at);
-  else probe::VerifySelfSignedAnchors(s, anchors, chain, at);
-  if ((f & probe::flagX509Strict) && !v3 && s.TrustsPresentedChain == true) {
+  if ((f & probe::kFlagX509Strict) && v3)
+    probe::VerifyStrictly(s, anchors, chain, at, f);
+  else if (f & probe::kFlagPartialChain)
+    probe::Verify(s, anchors, chain, at);
+  else
+    probe::VerifySelfSignedAnchors(s, anchors, chain, at);
+  if ((f & probe::kFlagX509Strict) && !v3 && s.trusts_presented_chain == true) {
     std::vector<std::string> parts;
     for (auto n : openssl) parts.push_back(std::to_string(n));
     auto which = openssl.empty() ? std::string("an OpenSSL whose version it did not report")
                                  : "an OpenSSL reporting version " + fmt::format("{}", fmt::join(parts, "."));
     Open(s);
-    s.NotAssessed = fmt::format("this {} checks a chain against the strict rules (VERIFY_X509_STRICT) of {}, and this program applies those of OpenSSL 3 alone", s.Runtime, which);
+    s.not_assessed = fmt::format(
+        "this {} checks a chain against the strict rules (VERIFY_X509_STRICT) of {}, and this program applies those of OpenSSL 3 alone",
+        s.runtime, which);
   }
 }
 
 // The platform bundle's own spelling of a file with the same identity.
 std::string Spelled(const Ports& ports, const std::string& path) {
-  if (ports.Platform != "linux") return path;
-  auto key = probe::IdentityKey(ports.Resolve, path);
-  for (auto bundle : probe::LinuxBundles) {
+  if (ports.platform != "linux") return path;
+  auto key = probe::IdentityKey(ports.resolve, path);
+  for (auto bundle : probe::kLinuxBundles) {
     std::string b(bundle);
-    if (ports.Source(b)) return probe::IdentityKey(ports.Resolve, b) == key ? b : path;
+    if (ports.source(b)) return probe::IdentityKey(ports.resolve, b) == key ? b : path;
   }
   return path;
 }
 
 Result<std::string> ReadAll(const Ports& ports, const std::string& path) {
-  auto reader = ports.Source(path);
+  auto reader = ports.source(path);
   if (!reader) return Fail(reader.error());
   return file::ReadAll(*reader);
 }
@@ -103,149 +109,199 @@ std::vector<int> Numbers(const std::string& version, std::size_t count) {
 
 }  // namespace
 
-report::TrustStore PythonRow(const Ports& ports, const std::string& path, const std::vector<std::string>& selected_by,
-                             const Answer* reply, const std::string& why, const std::vector<trust::Bytes>& chain,
+report::TrustStore PythonRow(const Ports& ports, const std::string& path,
+                             const std::vector<std::string>& selected_by, const Answer* reply,
+                             const std::string& why, const std::vector<trust::Bytes>& chain,
                              report::Instant at) {
   report::TrustStore s;
-  s.Runtime = "python";
-  s.Instance = path;
-  s.SelectedBy = selected_by;
-  s.StoreForm = report::FormSystem;
+  s.runtime = "python";
+  s.instance = path;
+  s.selected_by = selected_by;
+  s.store_form = report::kFormSystem;
   if (!reply) {
-    s.NotAssessed = why;
+    s.not_assessed = why;
     return s;
   }
   const Answer& a = *reply;
-  if (a.CAFile && !a.CAFile->empty()) {
-    s.StorePath = *a.CAFile;
-    if (ports.Platform != "windows") {
-      s.StoreForm = report::FormFile;
-      s.StorePath = Spelled(ports, s.StorePath);
-      s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
+  if (a.ca_file && !a.ca_file->empty()) {
+    s.store_path = *a.ca_file;
+    if (ports.platform != "windows") {
+      s.store_form = report::kFormFile;
+      s.store_path = Spelled(ports, s.store_path);
+      s.file_end = probe::ReadEndOf(ports.source, s.store_path);
     }
   }
   probe::CADirectories dirs = probe::LinuxCADirectories();
-  dirs.Paths.clear();
+  dirs.paths.clear();
   std::string relative;
   std::vector<std::string> named;
-  if (a.DirEnv) {
-    char sep = ports.Platform == "windows" ? ';' : ':';
-    std::size_t at_ = 0;
-    while (at_ <= a.DirEnv->size()) {
-      auto end = a.DirEnv->find(sep, at_);
-      if (end == std::string::npos) end = a.DirEnv->size();
-      named.push_back(a.DirEnv->substr(at_, end - at_));
-      at_ = end + 1;
+  if (a.dir_env) {
+    char sep = ports.platform == "windows" ? ';' : ':';
+    std::size_t at = 0;
+    while (at <= a.dir_env->size()) {
+      auto end = a.dir_env->find(sep, at);
+      if (end == std::string::npos) end = a.dir_env->size();
+      named.push_back(a.dir_env->substr(at, end - at));
+      at = end + 1;
     }
   } else {
-    named.push_back(a.DirDefault);
+    named.push_back(a.dir_default);
   }
   for (const auto& d : named) {
     if (d.empty()) continue;
-    if (launch::IsAbsolute(d)) dirs.Paths.push_back(d);
-    else if (relative.empty()) relative = d;
+    if (launch::IsAbsolute(d))
+      dirs.paths.push_back(d);
+    else if (relative.empty())
+      relative = d;
   }
   std::string failed_dir;
-  auto hashed = probe::HashedAnchors(ports.Source, ports.Files, dirs, &failed_dir);
-  Judge(s, Bundle({ReportedPEM(a), hashed.value_or("")}), chain, at, *a.Flags, a.OpenSSL);
-  if (s.TrustsPresentedChain != true) {
+  auto hashed = probe::HashedAnchors(ports.source, ports.files, dirs, &failed_dir);
+  Judge(s, Bundle({ReportedPEM(a), hashed.value_or("")}), chain, at, *a.flags, a.open_ssl);
+  if (s.trusts_presented_chain != true) {
     if (!relative.empty()) {
       Open(s);
-      s.NotAssessed = fmt::format("SSL_CERT_DIR names {}, a relative directory each program looks up from wherever it starts, so what this {} makes of the chain is undetermined", relative, s.Runtime);
+      s.not_assessed = fmt::format(
+          "SSL_CERT_DIR names {}, a relative directory each program looks up from wherever it starts, so what this {} makes of the chain is undetermined",
+          relative, s.runtime);
     } else if (!hashed) {
       Open(s);
-      s.NotAssessed = fmt::format("this {} also reads the directory {}, which could not be read in full ({}), so what it makes of the chain is undetermined", s.Runtime, failed_dir, hashed.error().Text());
+      s.not_assessed = fmt::format(
+          "this {} also reads the directory {}, which could not be read in full ({}), so what it makes of the chain is undetermined",
+          s.runtime, failed_dir, hashed.error().Text());
     }
   }
   return s;
 }
 
-report::TrustStore PipRow(const Ports& ports, const std::string& path, const std::vector<std::string>& selected_by,
-                          const Answer& reply, const std::vector<trust::Bytes>& chain, report::Instant at) {
-  const PipAnswer& p = *reply.Pip;
+report::TrustStore PipRow(const Ports& ports, const std::string& path,
+                          const std::vector<std::string>& selected_by, const Answer& reply,
+                          const std::vector<trust::Bytes>& chain, report::Instant at) {
+  const PipAnswer& p = *reply.pip;
   report::TrustStore s;
-  s.Runtime = "pip";
-  s.Instance = path;
+  s.runtime = "pip";
+  s.instance = path;
   std::vector<std::string> selected = selected_by;
-  s.StoreForm = report::FormSystem;
+  s.store_form = report::kFormSystem;
   auto done = [&](std::string why) {
-    s.NotAssessed = std::move(why);
-    s.SelectedBy = selected;
+    s.not_assessed = std::move(why);
+    s.selected_by = selected;
     return s;
   };
-  if (!p.Failed.empty()) return done(fmt::format("this interpreter has pip, and pip's own code could not say what it reads - the step {}", p.Failed));
-  auto v = Numbers(p.Version, 2);
-  if (v.empty()) return done(fmt::format("this pip reports the version \"{}\", which this program cannot place before or after 24.2, where pip began to read this machine's store", p.Version));
+  if (!p.failed.empty())
+    return done(fmt::format(
+        "this interpreter has pip, and pip's own code could not say what it reads - the step {}", p.failed));
+  auto v = Numbers(p.version, 2);
+  if (v.empty())
+    return done(fmt::format(
+        "this pip reports the version \"{}\", which this program cannot place before or after 24.2, where pip began to read this machine's store",
+        p.version));
   bool modern = v[0] > 24 || (v[0] == 24 && v[1] >= 2);
-  auto has = [](const std::vector<std::string>& list, std::string_view word) { return std::ranges::find(list, word) != list.end(); };
-  if (!modern && has(p.Features, "truststore")) return done("this pip reads this machine's store only because --use-feature=truststore asks it to, which this program has not measured");
-  s.Variant = modern && !has(p.Deprecated, "legacy-certs") && p.Truststore ? "truststore" : "certifi";
+  auto has = [](const std::vector<std::string>& list, std::string_view word) {
+    return std::ranges::find(list, word) != list.end();
+  };
+  if (!modern && has(p.features, "truststore"))
+    return done(
+        "this pip reads this machine's store only because --use-feature=truststore asks it to, which this program has not measured");
+  s.variant = modern && !has(p.deprecated, "legacy-certs") && p.truststore ? "truststore" : "certifi";
 
   std::string verify;
-  bool trust_env = !modern || (!p.Proxy && !p.NoProxyEnv);
+  bool trust_env = !modern || (!p.proxy && !p.no_proxy_env);
   auto set = [](const std::optional<std::string>& o) { return o && !o->empty(); };
   std::string selector;
-  if (trust_env && set(p.RequestsCABundle)) selector = "REQUESTS_CA_BUNDLE", verify = *p.RequestsCABundle;
-  else if (trust_env && set(p.CurlCABundle)) selector = "CURL_CA_BUNDLE", verify = *p.CurlCABundle;
+  if (trust_env && set(p.requests_ca_bundle))
+    selector = "REQUESTS_CA_BUNDLE", verify = *p.requests_ca_bundle;
+  else if (trust_env && set(p.curl_ca_bundle))
+    selector = "CURL_CA_BUNDLE", verify = *p.curl_ca_bundle;
   // requests lets these variables override the session's own file, which is where pip puts cert.
-  else if (set(p.Cert)) selector = set(p.PipCert) ? "PIP_CERT" : "cert", verify = *p.Cert;
+  else if (set(p.cert))
+    selector = set(p.pip_cert) ? "PIP_CERT" : "cert", verify = *p.cert;
   if (!selector.empty()) {
     selected.push_back(selector);
     if (!launch::IsAbsolute(verify))
-      return done(fmt::format("{} names {}, a relative path pip looks up from wherever it starts, so what this pip makes of the chain is undetermined", selector, verify));
+      return done(fmt::format(
+          "{} names {}, a relative path pip looks up from wherever it starts, so what this pip makes of the chain is undetermined",
+          selector, verify));
   }
-  if (s.Variant == "truststore" && ports.Addressed) {
-    auto u = p.Urllib3 ? Numbers(*p.Urllib3, 1) : std::vector<int>{};
-    if (!p.Urllib3) return done("this pip runs on truststore and did not say which urllib3 it connects through, and before urllib3 2 an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined");
-    if (u.empty()) return done(fmt::format("this pip connects through urllib3 \"{}\", which this program cannot place before or after 2, and before 2 an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined", *p.Urllib3));
-    if (u[0] < 2) return done(fmt::format("this pip runs on truststore with urllib3 {}, which opens https to an IP address without the server's name, and truststore refuses that before any certificate is read - so this pip cannot reach this target whatever it trusts. pip 26.1 or later, a host name in place of the address, or --use-deprecated=legacy-certs reaches it", *p.Urllib3));
+  if (s.variant == "truststore" && ports.addressed) {
+    auto u = p.urllib3 ? Numbers(*p.urllib3, 1) : std::vector<int>{};
+    if (!p.urllib3)
+      return done(
+          "this pip runs on truststore and did not say which urllib3 it connects through, and before urllib3 2 an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined");
+    if (u.empty())
+      return done(fmt::format(
+          "this pip connects through urllib3 \"{}\", which this program cannot place before or after 2, and before 2 an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined",
+          *p.urllib3));
+    if (u[0] < 2)
+      return done(fmt::format(
+          "this pip runs on truststore with urllib3 {}, which opens https to an IP address without the server's name, and truststore refuses that before any certificate is read - so this pip cannot reach this target whatever it trusts. pip 26.1 or later, a host name in place of the address, or --use-deprecated=legacy-certs reaches it",
+          *p.urllib3));
   }
-  s.SelectedBy = selected;
-  if (s.Variant == "certifi") {
-    if (!p.LegacyFlags) return done("this pip did not report the flags its connections verify with, so what it makes of the chain is undetermined");
-    auto file = verify.empty() ? p.Certifi : verify;
-    auto text = launch::IsAbsolute(file) ? ReadAll(ports, file) : Result<std::string>(Fail(fmt::format("\"{}\" is not an absolute path", file)));
-    if (!text) return done(fmt::format("this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined", file, text.error().Text()));
-    s.StoreForm = report::FormFile;
-    s.StorePath = Spelled(ports, file);
-    s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
-    Judge(s, *text, chain, at, *p.LegacyFlags, reply.OpenSSL);
+  s.selected_by = selected;
+  if (s.variant == "certifi") {
+    if (!p.legacy_flags)
+      return done(
+          "this pip did not report the flags its connections verify with, so what it makes of the chain is undetermined");
+    auto file = verify.empty() ? p.certifi : verify;
+    auto text = launch::IsAbsolute(file)
+                    ? ReadAll(ports, file)
+                    : Result<std::string>(Fail(fmt::format("\"{}\" is not an absolute path", file)));
+    if (!text)
+      return done(fmt::format(
+          "this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined",
+          file, text.error().Text()));
+    s.store_form = report::kFormFile;
+    s.store_path = Spelled(ports, file);
+    s.file_end = probe::ReadEndOf(ports.source, s.store_path);
+    Judge(s, *text, chain, at, *p.legacy_flags, reply.open_ssl);
     return s;
   }
-  if (ports.Platform == "darwin") return done("this pip asks macOS through truststore, which this program does not read, so what it makes of the chain is undetermined");
-  if (ports.Platform == "windows") return done("this pip asks Windows through truststore, and reading its own list beside that store is not done by this build, so what it makes of the chain is undetermined");
-  if (!p.TruststoreLoads) return done("this pip's truststore did not say which files it loads, so what it makes of the chain is undetermined");
+  if (ports.platform == "darwin")
+    return done(
+        "this pip asks macOS through truststore, which this program does not read, so what it makes of the chain is undetermined");
+  if (ports.platform == "windows")
+    return done(
+        "this pip asks Windows through truststore, and reading its own list beside that store is not done by this build, so what it makes of the chain is undetermined");
+  if (!p.truststore_loads)
+    return done(
+        "this pip's truststore did not say which files it loads, so what it makes of the chain is undetermined");
   std::string loaded;
   probe::CADirectories dirs = probe::LinuxCADirectories();
-  dirs.Paths.clear();
-  for (const auto& load : *p.TruststoreLoads) {
+  dirs.paths.clear();
+  for (const auto& load : *p.truststore_loads) {
     if (load) {
       loaded = *load;
       continue;
     }
-    loaded = reply.CAFile.value_or("");
-    if (reply.DirEnv) dirs.Paths.push_back(*reply.DirEnv);
-    else if (!reply.DirDefault.empty()) dirs.Paths.push_back(reply.DirDefault);
+    loaded = reply.ca_file.value_or("");
+    if (reply.dir_env)
+      dirs.paths.push_back(*reply.dir_env);
+    else if (!reply.dir_default.empty())
+      dirs.paths.push_back(reply.dir_default);
   }
   std::vector<std::string> pems;
-  for (const auto& f : {loaded, p.Certifi, verify}) {
+  for (const auto& f : {loaded, p.certifi, verify}) {
     if (f.empty()) continue;
     auto text = ReadAll(ports, f);
-    if (!text) return done(fmt::format("this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined", f, text.error().Text()));
+    if (!text)
+      return done(fmt::format(
+          "this pip reads {}, which could not be read ({}), so what it makes of the chain is undetermined", f,
+          text.error().Text()));
     pems.push_back(*text);
   }
   std::string failed_dir;
-  auto hashed = probe::HashedAnchors(ports.Source, ports.Files, dirs, &failed_dir);
+  auto hashed = probe::HashedAnchors(ports.source, ports.files, dirs, &failed_dir);
   pems.push_back(hashed.value_or(""));
   probe::VerifySelfSignedAnchors(s, Bundle(pems), chain, at);
-  if (s.TrustsPresentedChain != true && !hashed) {
+  if (s.trusts_presented_chain != true && !hashed) {
     Open(s);
-    s.NotAssessed = fmt::format("this pip also reads the directory {}, which could not be read in full ({}), so what it makes of the chain is undetermined", failed_dir, hashed.error().Text());
+    s.not_assessed = fmt::format(
+        "this pip also reads the directory {}, which could not be read in full ({}), so what it makes of the chain is undetermined",
+        failed_dir, hashed.error().Text());
   }
   if (!verify.empty() || !loaded.empty()) {
-    s.StoreForm = report::FormFile;
-    s.StorePath = Spelled(ports, verify.empty() ? loaded : verify);
-    s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
+    s.store_form = report::kFormFile;
+    s.store_path = Spelled(ports, verify.empty() ? loaded : verify);
+    s.file_end = probe::ReadEndOf(ports.source, s.store_path);
   }
   return s;
 }

@@ -73,7 +73,8 @@ std::vector<std::string> Interpreters() {
   const char* home = std::getenv("HOME");
   std::error_code ec;
   if (home == nullptr) return found;
-  for (const auto& version : std::filesystem::directory_iterator(std::string(home) + "/.pyenv/versions", ec)) {
+  for (const auto& version :
+       std::filesystem::directory_iterator(std::string(home) + "/.pyenv/versions", ec)) {
     auto python = version.path() / "bin" / "python3";
     if (std::filesystem::exists(python)) found.push_back(python.string());
   }
@@ -85,12 +86,13 @@ class PipSettingsOracle : public file::TempDirTest {};
 TEST_F(PipSettingsOracle, TheScriptReadsWhatPipsInstallCommandReads) {
   int compared = 0, exits = 0, named_by_section = 0;
   for (const auto& python : Interpreters()) {
-    auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(60));
-    auto out = probe::Run(ctx, python, {"-I", "-S", "-B", "-c", std::string(kDriver), std::string(kScript), dir_});
-    cancel();
+    ScopedContext ctx{Context(), std::chrono::seconds(60)};
+    auto out =
+        probe::Run(ctx, python, {"-I", "-S", "-B", "-c", std::string(kDriver), std::string(kScript), dir_});
+    ctx.Cancel();
     ASSERT_TRUE(out) << python << ": " << out.error().Text();
-    ASSERT_EQ(out->ExitCode, 0) << python << ": " << out->Stderr;
-    std::istringstream lines(out->Stdout);
+    ASSERT_EQ(out->exit_code, 0) << python << ": " << out->stderr_text;
+    std::istringstream lines(out->stdout_text);
     std::string line;
     while (std::getline(lines, line)) {
       if (line == "no pip") break;

@@ -41,10 +41,10 @@ inline std::string Archive(const std::vector<std::pair<std::string, std::string>
     directory += std::string("PK\x01\x02", 4);
     Put(directory, 20, 2);  // made by
     directory += common;
-    Put(directory, 0, 2);   // comment
-    Put(directory, 0, 2);   // disk
-    Put(directory, 0, 2);   // internal attributes
-    Put(directory, 0, 4);   // external attributes
+    Put(directory, 0, 2);  // comment
+    Put(directory, 0, 2);  // disk
+    Put(directory, 0, 2);  // internal attributes
+    Put(directory, 0, 4);  // external attributes
     Put(directory, static_cast<std::uint32_t>(body.size()), 4);
     directory += name;
     body += std::string("PK\x03\x04", 4) + common + name + data;
@@ -60,10 +60,15 @@ inline std::string Archive(const std::vector<std::pair<std::string, std::string>
 }
 
 // A launcher executable's own bytes: a PE header's start and some code.
-inline std::string Stub() { return std::string("MZ\x90\0\x03\0\0\0", 8) + std::string(120, '\xcc') + "This program cannot be run in DOS mode.\r\n"; }
+inline std::string Stub() {
+  return std::string("MZ\x90\0\x03\0\0\0", 8) + std::string(120, '\xcc') +
+         "This program cannot be run in DOS mode.\r\n";
+}
 
 inline std::string Launcher(const std::string& shebang_line) {
-  return Stub() + shebang_line + Archive({{"__main__.py", "import sys\nfrom pip._internal.cli.main import main\nsys.exit(main())\n"}});
+  return Stub() + shebang_line +
+         Archive(
+             {{"__main__.py", "import sys\nfrom pip._internal.cli.main import main\nsys.exit(main())\n"}});
 }
 
 }  // namespace lv::pythonprobe::zip

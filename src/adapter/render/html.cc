@@ -12,7 +12,7 @@ namespace lv::render {
 namespace {
 
 // Visible, then the five characters that could open an element or leave an attribute.
-std::string htmlText(std::string_view text) {
+std::string HtmlText(std::string_view text) {
   std::string shown = display::Visible(text);
   std::string out;
   out.reserve(shown.size() + 16);
@@ -40,81 +40,81 @@ std::string htmlText(std::string_view text) {
   return out;
 }
 
-std::string statusClass(const status::Status& s) {
-  return "st-" + std::string(display::Look(s).Color);
+std::string StatusClass(const status::Status& s) {
+  return "st-" + std::string(display::Look(s).color);
 }
 
-std::string joined(const std::vector<std::string>& items) {
+std::string Joined(const std::vector<std::string>& items) {
   std::string all;
   for (const auto& i : items) all += (all.empty() ? "" : ", ") + i;
   return all;
 }
 
-void writeField(std::string& out, std::string_view label, std::string_view value) {
-  out += fmt::format("<dt>{}</dt><dd><code>{}</code></dd>\n", htmlText(label), htmlText(value));
+void WriteField(std::string& out, std::string_view label, std::string_view value) {
+  out += fmt::format("<dt>{}</dt><dd><code>{}</code></dd>\n", HtmlText(label), HtmlText(value));
 }
 
-void writeChain(std::string& out, const std::vector<report::Certificate>& chain) {
+void WriteChain(std::string& out, const std::vector<report::Certificate>& chain) {
   out += fmt::format("<details class=\"chain\"{}>\n", chain.size() == 1 ? " open" : "");
   out += fmt::format("<summary>certificate chain ({})</summary>\n<ol>\n", chain.size());
   for (const auto& c : chain) {
-    out += fmt::format("<li>\n<p class=\"subject\">{}{}</p>\n<dl>\n", htmlText(display::SubjectText(c)),
-                       c.IsCA ? " (CA)" : "");
-    if (std::string names = display::NamesLine(c); !names.empty()) writeField(out, "names", names);
-    writeField(out, "issued by", c.Issuer);
-    writeField(out, "sha256", c.FingerprintSHA256);
-    writeField(out, "valid", display::Timestamp(c.NotBefore) + " to " + display::Timestamp(c.NotAfter));
+    out += fmt::format("<li>\n<p class=\"subject\">{}{}</p>\n<dl>\n", HtmlText(display::SubjectText(c)),
+                       c.is_ca ? " (CA)" : "");
+    if (std::string names = display::NamesLine(c); !names.empty()) WriteField(out, "names", names);
+    WriteField(out, "issued by", c.issuer);
+    WriteField(out, "sha256", c.fingerprint_sh_a256);
+    WriteField(out, "valid", display::Timestamp(c.not_before) + " to " + display::Timestamp(c.not_after));
     out += "</dl>\n</li>\n";
   }
   out += "</ol>\n</details>\n";
 }
 
-void writeFix(std::string& out, const report::Fix& fix) {
-  if (fix.RequiresElevation) {
-    out += fmt::format("<li class=\"elevation\">needs elevated rights: {}</li>\n", htmlText(fix.Elevation));
+void WriteFix(std::string& out, const report::Fix& fix) {
+  if (fix.requires_elevation) {
+    out += fmt::format("<li class=\"elevation\">needs elevated rights: {}</li>\n", HtmlText(fix.elevation));
   }
-  out += fmt::format("<li>run:<pre class=\"cmd\">{}</pre></li>\n", htmlText(fix.Command));
-  if (fix.Placeholders && !fix.Placeholders->empty()) {
-    out += fmt::format("<li>replace first: <code>{}</code></li>\n", htmlText(joined(*fix.Placeholders)));
+  out += fmt::format("<li>run:<pre class=\"cmd\">{}</pre></li>\n", HtmlText(fix.command));
+  if (fix.placeholders && !fix.placeholders->empty()) {
+    out += fmt::format("<li>replace first: <code>{}</code></li>\n", HtmlText(Joined(*fix.placeholders)));
   }
-  if (!fix.Caveat.empty()) out += fmt::format("<li>note: {}</li>\n", htmlText(fix.Caveat));
+  if (!fix.caveat.empty()) out += fmt::format("<li>note: {}</li>\n", HtmlText(fix.caveat));
 }
 
-void writeAuthority(std::string& out, const report::SigningAuthority& a) {
-  out += fmt::format("<li>signed by: <code>{}</code></li>\n", htmlText(a.Issuer));
-  out += fmt::format("<li>evidence: leaf fingerprint <code>{}</code></li>\n", htmlText(a.LeafFingerprint));
-  out += fmt::format("<li>how widely this machine holds it: {}</li>\n", htmlText(a.HeldBy.String()));
-  if (a.TrustingStores && !a.TrustingStores->empty()) {
-    out += fmt::format("<li>held by: <code>{}</code></li>\n", htmlText(joined(*a.TrustingStores)));
+void WriteAuthority(std::string& out, const report::SigningAuthority& a) {
+  out += fmt::format("<li>signed by: <code>{}</code></li>\n", HtmlText(a.issuer));
+  out += fmt::format("<li>evidence: leaf fingerprint <code>{}</code></li>\n", HtmlText(a.leaf_fingerprint));
+  out += fmt::format("<li>how widely this machine holds it: {}</li>\n", HtmlText(a.held_by.String()));
+  if (a.trusting_stores && !a.trusting_stores->empty()) {
+    out += fmt::format("<li>held by: <code>{}</code></li>\n", HtmlText(Joined(*a.trusting_stores)));
   }
-  if (a.RefusingStores && !a.RefusingStores->empty()) {
-    out += fmt::format("<li>not held by: <code>{}</code></li>\n", htmlText(joined(*a.RefusingStores)));
+  if (a.refusing_stores && !a.refusing_stores->empty()) {
+    out += fmt::format("<li>not held by: <code>{}</code></li>\n", HtmlText(Joined(*a.refusing_stores)));
   }
-  if (a.Inspection) {
+  if (a.inspection) {
     out += fmt::format("<li>inspection product: {}, named in the issuer's {}</li>\n",
-                       htmlText(a.Inspection->Product), htmlText(a.Inspection->MatchedAttribute));
+                       HtmlText(a.inspection->product), HtmlText(a.inspection->matched_attribute));
   }
-  if (!a.Caveat.empty()) out += fmt::format("<li class=\"caveat\">note: {}</li>\n", htmlText(a.Caveat));
+  if (!a.caveat.empty()) out += fmt::format("<li class=\"caveat\">note: {}</li>\n", HtmlText(a.caveat));
 }
 
-void writeFinding(std::string& out, const report::Finding& f) {
-  out += "<article class=\"finding\">\n<p class=\"summary\">" + htmlText(f.Summary);
+void WriteFinding(std::string& out, const report::Finding& f) {
+  out += "<article class=\"finding\">\n<p class=\"summary\">" + HtmlText(f.summary);
   if (std::string value = display::FindingValue(f); !value.empty())
-    out += " <code>" + htmlText(value) + "</code>";
-  out += " <span class=\"source\">" + htmlText(f.Source.String()) + "</span></p>\n";
-  if (f.TLSHandshake && f.TLSHandshake->Chain && !f.TLSHandshake->Chain->empty()) {
-    writeChain(out, *f.TLSHandshake->Chain);
+    out += " <code>" + HtmlText(value) + "</code>";
+  out += " <span class=\"source\">" + HtmlText(f.source.String()) + "</span></p>\n";
+  if (f.tls_handshake && f.tls_handshake->chain && !f.tls_handshake->chain->empty()) {
+    WriteChain(out, *f.tls_handshake->chain);
   }
   std::string detail;
-  if (f.TrustStore && f.TrustStore->Fix) writeFix(detail, *f.TrustStore->Fix);
-  if (f.SigningAuthority) writeAuthority(detail, *f.SigningAuthority);
+  if (f.trust_store && f.trust_store->fix) WriteFix(detail, *f.trust_store->fix);
+  if (f.signing_authority) WriteAuthority(detail, *f.signing_authority);
   if (const auto* list = display::Caveats(f)) {
-    for (const auto& c : *list) detail += fmt::format("<li class=\"caveat\">note: {}</li>\n", htmlText(c));
+    for (const auto& c : *list) detail += fmt::format("<li class=\"caveat\">note: {}</li>\n", HtmlText(c));
   }
-  if (f.PACScript && f.PACScript->Asked && !f.PACScript->Asked->empty()) {
+  if (f.pac_script && f.pac_script->asked && !f.pac_script->asked->empty()) {
     detail += fmt::format("<li>asked a resolver about {} name(s):\n<ul class=\"asked\">\n",
-                          f.PACScript->Asked->size());
-    for (const auto& name : *f.PACScript->Asked) detail += "<li><code>" + htmlText(name) + "</code></li>\n";
+                          f.pac_script->asked->size());
+    for (const auto& name : *f.pac_script->asked) detail += "<li><code>" + HtmlText(name) + "</code></li>\n";
     detail += "</ul>\n</li>\n";
   }
   if (!detail.empty()) out += "<ul class=\"detail\">\n" + detail + "</ul>\n";
@@ -122,46 +122,43 @@ void writeFinding(std::string& out, const report::Finding& f) {
 }
 
 // The anchor of a layer's section. IDs of a valid report are the registry's; escaped all the same.
-std::string anchor(const layer::ID& id) {
-  return "layer-" + htmlText(id.String());
+std::string Anchor(const layer::ID& id) {
+  return "layer-" + HtmlText(id.String());
 }
 
-bool hasFindings(const report::LayerResult& l) {
-  return l.Findings && !l.Findings->empty();
+bool HasFindings(const report::LayerResult& l) {
+  return l.findings && !l.findings->empty();
 }
 
-void writeLayers(std::string& out, const std::vector<report::LayerResult>& layers) {
+void WriteLayers(std::string& out, const std::vector<report::LayerResult>& layers) {
   out += "<section class=\"layers\">\n<h2>Layers</h2>\n<table>\n";
   out +=
-      "<thead><tr><th>Layer</th><th></th><th>Status</th><th>Reason</th><th>Detail</th></tr></"
-      "thead>\n<tbody>\n";
+      "<thead><tr><th>Layer</th><th></th><th>Status</th><th>Reason</th><th>Detail</th></tr></thead>\n<tbody>\n";
   for (const auto& l : layers) {
-    std::string id = htmlText(l.ID.String());
-    if (hasFindings(l)) id = fmt::format("<a href=\"#{}\">{}</a>", anchor(l.ID), id);
+    std::string id = HtmlText(l.id.String());
+    if (HasFindings(l)) id = fmt::format("<a href=\"#{}\">{}</a>", Anchor(l.id), id);
     out += fmt::format(
-        "<tr class=\"{}\"><td class=\"lid\">{}</td><td>{}</td><td class=\"status\">{} {}</td><td>{}</td>"
-        "<td>{}</td></tr>\n",
-        statusClass(l.Status), id, htmlText(l.ID.Name()), display::Look(l.Status).Glyph,
-        htmlText(l.Status.String()), htmlText(l.Reason.String()), htmlText(l.Detail));
+        "<tr class=\"{}\"><td class=\"lid\">{}</td><td>{}</td><td class=\"status\">{} {}</td><td>{}</td><td>{}</td></tr>\n",
+        StatusClass(l.status), id, HtmlText(l.id.Name()), display::Look(l.status).glyph,
+        HtmlText(l.status.String()), HtmlText(l.reason.String()), HtmlText(l.detail));
   }
   out += "</tbody>\n</table>\n</section>\n";
 }
 
-void writeFindings(std::string& out, const report::LayerResult& l) {
-  out += fmt::format("<section class=\"findings\" id=\"{}\">\n<h2>{} - {}</h2>\n", anchor(l.ID),
-                     htmlText(l.ID.String()), htmlText(l.ID.Name()));
-  auto gathered = display::GatherUnset(*l.Findings);
-  for (const auto* f : gathered.rows) writeFinding(out, *f);
+void WriteFindings(std::string& out, const report::LayerResult& l) {
+  out += fmt::format("<section class=\"findings\" id=\"{}\">\n<h2>{} - {}</h2>\n", Anchor(l.id),
+                     HtmlText(l.id.String()), HtmlText(l.id.Name()));
+  auto gathered = display::GatherUnset(*l.findings);
+  for (const auto* f : gathered.rows) WriteFinding(out, *f);
   if (!gathered.unset.empty()) {
     out += fmt::format(
-        "<article class=\"finding\">\n<p class=\"summary\">not set <span class=\"source\">default</span>: "
-        "{}</p>\n</article>\n",
-        htmlText(joined(gathered.unset)));
+        "<article class=\"finding\">\n<p class=\"summary\">not set <span class=\"source\">default</span>: {}</p>\n</article>\n",
+        HtmlText(Joined(gathered.unset)));
   }
   out += "</section>\n";
 }
 
-void writeNotes(std::string& out, const std::vector<report::Note>& notes) {
+void WriteNotes(std::string& out, const std::vector<report::Note>& notes) {
   out += "<section class=\"notes\">\n<h2>Notes</h2>\n";
   if (notes.empty()) {
     out += "<p>nothing was skipped and nothing was left undetermined</p>\n</section>\n";
@@ -170,9 +167,9 @@ void writeNotes(std::string& out, const std::vector<report::Note>& notes) {
   out += "<ul>\n";
   for (const auto& n : notes) {
     out += "<li>";
-    if (!n.Layer.String().empty()) out += htmlText(n.Layer.String()) + " ";
-    if (!n.Field.empty()) out += htmlText(n.Field) + " ";
-    out += fmt::format("[{}] {}</li>\n", htmlText(n.Kind.String()), htmlText(n.Detail));
+    if (!n.layer.String().empty()) out += HtmlText(n.layer.String()) + " ";
+    if (!n.field.empty()) out += HtmlText(n.field) + " ";
+    out += fmt::format("[{}] {}</li>\n", HtmlText(n.kind.String()), HtmlText(n.detail));
   }
   out += "</ul>\n</section>\n";
 }
@@ -182,29 +179,29 @@ void writeNotes(std::string& out, const std::vector<report::Note>& notes) {
 std::string HTML::Page(const report::Report& r) const {
   std::string out;
   std::size_t findings = 0;
-  for (const auto& l : r.Layers) findings += l.Findings ? l.Findings->size() : 0;
+  for (const auto& l : r.layers) findings += l.findings ? l.findings->size() : 0;
   out.reserve(kStyleSheet.size() + 4096 + 512 * findings);
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  out += fmt::format("<title>{} {} - {}</title>\n", htmlText(r.Tool.Name), htmlText(r.Tool.Version),
-                     htmlText(r.Run.Target));
+  out += fmt::format("<title>{} {} - {}</title>\n", HtmlText(r.tool.name), HtmlText(r.tool.version),
+                     HtmlText(r.run.target));
   out += fmt::format("<style>\n{}</style>\n</head>\n<body>\n", kStyleSheet);
-  const auto& p = r.Run.Platform;
-  out += fmt::format("<header>\n<h1>{} {}</h1>\n<p class=\"target\">{}</p>\n", htmlText(r.Tool.Name),
-                     htmlText(r.Tool.Version), htmlText(r.Run.Target));
+  const auto& p = r.run.platform;
+  out += fmt::format("<header>\n<h1>{} {}</h1>\n<p class=\"target\">{}</p>\n", HtmlText(r.tool.name),
+                     HtmlText(r.tool.version), HtmlText(r.run.target));
   out += fmt::format("<p class=\"meta\">{} - {} - privilege: {} - took {}</p>\n</header>\n",
-                     display::Timestamp(r.Run.StartedAt), htmlText(p.OS + "/" + p.Arch),
-                     htmlText(r.Run.PrivilegeLevel.String()), display::CompactDuration(r.Run.Duration));
-  const auto& v = r.Verdict;
-  out += fmt::format("<section class=\"verdict {}\">\n<p class=\"word\">{} {}</p>\n", statusClass(v.Status),
-                     display::Look(v.Status).Glyph, htmlText(v.Status.String()));
+                     display::Timestamp(r.run.started_at), HtmlText(p.os + "/" + p.arch),
+                     HtmlText(r.run.privilege_level.String()), display::CompactDuration(r.run.duration));
+  const auto& v = r.verdict;
+  out += fmt::format("<section class=\"verdict {}\">\n<p class=\"word\">{} {}</p>\n", StatusClass(v.status),
+                     display::Look(v.status).glyph, HtmlText(v.status.String()));
   out += fmt::format("<p class=\"sentence\">{}</p>\n<p class=\"exit\">exit {} {}</p>\n</section>\n",
-                     htmlText(v.Sentence), v.ExitCode.Int(), htmlText(v.ExitCode.Name()));
-  writeLayers(out, r.Layers);
-  for (const auto& l : r.Layers) {
-    if (hasFindings(l)) writeFindings(out, l);
+                     HtmlText(v.sentence), v.exit_code.Int(), HtmlText(v.exit_code.Name()));
+  WriteLayers(out, r.layers);
+  for (const auto& l : r.layers) {
+    if (HasFindings(l)) WriteFindings(out, l);
   }
-  writeNotes(out, r.Notes);
+  WriteNotes(out, r.notes);
   out += fmt::format("<footer><p>{}</p></footer>\n</body>\n</html>\n", kClosing);
   return out;
 }

@@ -5,169 +5,169 @@ namespace {
 
 using report::Finding;
 
-void environmentVariable(JSONOut& o, const report::EnvironmentVariable& b) {
-  o.Text("name", b.Name);
-  if (b.Set) {
-    o.Text("value", b.Value);
+void EnvironmentVariable(JSONOut& o, const report::EnvironmentVariable& b) {
+  o.Text("name", b.name);
+  if (b.set) {
+    o.Text("value", b.value);
   } else {
     o.Null("value");
   }
-  o.Bool("set", b.Set);
-  o.Bool("carried_credentials", b.CarriedCredentials);
+  o.Bool("set", b.set);
+  o.Bool("carried_credentials", b.carried_credentials);
 }
 
-void nameResolution(JSONOut& o, const report::NameResolution& b) {
-  o.Text("name", b.Name);
-  o.Text("view", b.View.String());
-  o.TextOrNull("resolver", b.Resolver);
-  o.TextOrNull("query_type", b.QueryType);
-  o.TextOrNull("response_code", b.ResponseCode);
-  o.TextOrNull("no_answer", b.NoAnswer.String());
-  o.Texts("addresses", b.Addresses);
-  o.Int("duration_ms", b.DurationMS);
-  o.TextOrNull("divergence", b.Divergence.String());
+void NameResolution(JSONOut& o, const report::NameResolution& b) {
+  o.Text("name", b.name);
+  o.Text("view", b.view.String());
+  o.TextOrNull("resolver", b.resolver);
+  o.TextOrNull("query_type", b.query_type);
+  o.TextOrNull("response_code", b.response_code);
+  o.TextOrNull("no_answer", b.no_answer.String());
+  o.Texts("addresses", b.addresses);
+  o.Int("duration_ms", b.duration_ms);
+  o.TextOrNull("divergence", b.divergence.String());
 }
 
-void tcpConnect(JSONOut& o, const report::TCPConnect& b) {
-  o.Text("address", b.Address);
-  o.Int("port", b.Port);
-  o.Text("outcome", b.Outcome.String());
-  o.Int("duration_ms", b.DurationMS);
+void TcpConnect(JSONOut& o, const report::TCPConnect& b) {
+  o.Text("address", b.address);
+  o.Int("port", b.port);
+  o.Text("outcome", b.outcome.String());
+  o.Int("duration_ms", b.duration_ms);
 }
 
-void certificate(JSONOut& o, const report::Certificate& c) {
+void Certificate(JSONOut& o, const report::Certificate& c) {
   o.Writer().BeginObject();
-  o.Text("subject", c.Subject);
-  o.Text("issuer", c.Issuer);
-  o.Texts("dns_names", c.DNSNames);
-  o.Text("not_before", CertificateDate(c.NotBefore));
-  o.Text("not_after", CertificateDate(c.NotAfter));
-  o.Text("fingerprint_sha256", c.FingerprintSHA256);
-  o.Bool("is_ca", c.IsCA);
+  o.Text("subject", c.subject);
+  o.Text("issuer", c.issuer);
+  o.Texts("dns_names", c.dns_names);
+  o.Text("not_before", CertificateDate(c.not_before));
+  o.Text("not_after", CertificateDate(c.not_after));
+  o.Text("fingerprint_sha256", c.fingerprint_sh_a256);
+  o.Bool("is_ca", c.is_ca);
   o.Writer().EndObject();
 }
 
 // What a handshake that did not complete negotiated is not an answer, whatever the model holds.
-void tlsHandshake(JSONOut& o, const report::TLSHandshake& b) {
-  bool done = b.Completed;
-  bool chain = done && b.Chain.has_value();
-  o.Text("address", b.Address);
-  o.Int("port", b.Port);
-  o.Bool("completed", b.Completed);
-  o.TextOrNull("not_completed", b.NotCompleted);
-  o.TextOrNull("version", done ? b.Version : "");
+void TlsHandshake(JSONOut& o, const report::TLSHandshake& b) {
+  bool done = b.completed;
+  bool chain = done && b.chain.has_value();
+  o.Text("address", b.address);
+  o.Int("port", b.port);
+  o.Bool("completed", b.completed);
+  o.TextOrNull("not_completed", b.not_completed);
+  o.TextOrNull("version", done ? b.version : "");
   if (done) {
-    o.Int("cipher_suite", b.CipherSuite);
+    o.Int("cipher_suite", b.cipher_suite);
   } else {
     o.Null("cipher_suite");
   }
-  o.TextOrNull("cipher_suite_name", done ? b.CipherSuiteName : "");
-  o.TextOrNull("server_name", done ? b.ServerName : "");
-  o.TextOrNull("alpn", done ? b.ALPN : "");
+  o.TextOrNull("cipher_suite_name", done ? b.cipher_suite_name : "");
+  o.TextOrNull("server_name", done ? b.server_name : "");
+  o.TextOrNull("alpn", done ? b.alpn : "");
   o.BoolOrNull("client_certificate_requested",
-               done ? std::optional(b.ClientCertificateRequested) : std::nullopt);
-  o.TextOrNull("leaf_fingerprint_sha256", done ? b.LeafFingerprintSHA256 : "");
-  o.BoolOrNull("chain_complete", chain ? std::optional(b.ChainComplete) : std::nullopt);
-  o.BoolOrNull("matches_first_address", b.MatchesFirstAddress);
-  o.BoolOrNull("name_covered", b.NameCovered);
+               done ? std::optional(b.client_certificate_requested) : std::nullopt);
+  o.TextOrNull("leaf_fingerprint_sha256", done ? b.leaf_fingerprint_sh_a256 : "");
+  o.BoolOrNull("chain_complete", chain ? std::optional(b.chain_complete) : std::nullopt);
+  o.BoolOrNull("matches_first_address", b.matches_first_address);
+  o.BoolOrNull("name_covered", b.name_covered);
   if (!chain) {
     o.Null("chain");
     return;
   }
   o.BeginArray("chain");
-  for (const auto& c : *b.Chain) certificate(o, c);
+  for (const auto& c : *b.chain) Certificate(o, c);
   o.Writer().EndArray();
 }
 
-void fix(JSONOut& o, const report::Fix& f) {
+void Fix(JSONOut& o, const report::Fix& f) {
   o.BeginObject("fix");
-  o.Text("command", f.Command);
-  o.Texts("placeholders", f.Placeholders);
-  o.Bool("requires_elevation", f.RequiresElevation);
-  o.TextOrNull("elevation", f.Elevation);
-  o.TextOrNull("caveat", f.Caveat);
+  o.Text("command", f.command);
+  o.Texts("placeholders", f.placeholders);
+  o.Bool("requires_elevation", f.requires_elevation);
+  o.TextOrNull("elevation", f.elevation);
+  o.TextOrNull("caveat", f.caveat);
   o.Writer().EndObject();
 }
 
-void trustStore(JSONOut& o, const report::TrustStore& b) {
-  o.Text("runtime", b.Runtime);
-  o.Text("instance", b.Instance);
-  o.Text("variant", b.Variant);
-  o.Text("architecture", b.Architecture);
-  o.Text("store_path", b.StorePath);
-  o.Text("store_form", b.StoreForm.String());
-  o.Text("backend", b.Backend);
-  if (b.DefersTo) {
+void TrustStore(JSONOut& o, const report::TrustStore& b) {
+  o.Text("runtime", b.runtime);
+  o.Text("instance", b.instance);
+  o.Text("variant", b.variant);
+  o.Text("architecture", b.architecture);
+  o.Text("store_path", b.store_path);
+  o.Text("store_form", b.store_form.String());
+  o.Text("backend", b.backend);
+  if (b.defers_to) {
     o.BeginObject("defers_to");
-    o.Text("runtime", b.DefersTo->Runtime);
-    o.Text("instance", b.DefersTo->Instance);
+    o.Text("runtime", b.defers_to->runtime);
+    o.Text("instance", b.defers_to->instance);
     o.Writer().EndObject();
   } else {
     o.Null("defers_to");
   }
-  o.Int("trust_anchor_count", b.TrustAnchorCount);
-  o.BoolOrNull("trusts_presented_chain", b.TrustsPresentedChain);
-  o.TextOrNull("not_assessed", b.NotAssessed);
-  o.Texts("selected_by", b.SelectedBy);
-  o.TextOrNull("trust_failure", b.TrustFailure.String());
-  if (b.Fix) {
-    fix(o, *b.Fix);
+  o.Int("trust_anchor_count", b.trust_anchor_count);
+  o.BoolOrNull("trusts_presented_chain", b.trusts_presented_chain);
+  o.TextOrNull("not_assessed", b.not_assessed);
+  o.Texts("selected_by", b.selected_by);
+  o.TextOrNull("trust_failure", b.trust_failure.String());
+  if (b.fix) {
+    Fix(o, *b.fix);
   } else {
     o.Null("fix");
   }
 }
 
-void signingAuthority(JSONOut& o, const report::SigningAuthority& b) {
-  o.Text("issuer", b.Issuer);
-  o.Text("leaf_fingerprint_sha256", b.LeafFingerprint);
-  o.Text("held_by", b.HeldBy.String());
-  o.Texts("trusting_stores", b.TrustingStores);
-  o.Texts("refusing_stores", b.RefusingStores);
-  o.Text("caveat", b.Caveat);
-  if (b.Inspection) {
+void SigningAuthority(JSONOut& o, const report::SigningAuthority& b) {
+  o.Text("issuer", b.issuer);
+  o.Text("leaf_fingerprint_sha256", b.leaf_fingerprint);
+  o.Text("held_by", b.held_by.String());
+  o.Texts("trusting_stores", b.trusting_stores);
+  o.Texts("refusing_stores", b.refusing_stores);
+  o.Text("caveat", b.caveat);
+  if (b.inspection) {
     o.BeginObject("inspection");
-    o.Text("product", b.Inspection->Product);
-    o.Text("matched_attribute", b.Inspection->MatchedAttribute);
+    o.Text("product", b.inspection->product);
+    o.Text("matched_attribute", b.inspection->matched_attribute);
     o.Writer().EndObject();
   } else {
     o.Null("inspection");
   }
 }
 
-void server(JSONOut& o, const report::ProxyServer& s) {
+void Server(JSONOut& o, const report::ProxyServer& s) {
   o.Writer().BeginObject();
-  o.Text("protocol", s.Protocol);
-  o.Text("scheme", s.Scheme);
-  o.Text("address", s.Address);
-  o.Bool("carried_credentials", s.CarriedCredentials);
+  o.Text("protocol", s.protocol);
+  o.Text("scheme", s.scheme);
+  o.Text("address", s.address);
+  o.Bool("carried_credentials", s.carried_credentials);
   o.Writer().EndObject();
 }
 
-void bypassRule(JSONOut& o, const report::ProxyBypassRule& r) {
+void BypassRule(JSONOut& o, const report::ProxyBypassRule& r) {
   o.Writer().BeginObject();
-  o.Text("rule", r.Rule);
-  o.Bool("bypasses", r.Bypasses);
+  o.Text("rule", r.rule);
+  o.Bool("bypasses", r.bypasses);
   o.Writer().EndObject();
 }
 
-void directive(JSONOut& o, const report::PACDirective& d) {
+void Directive(JSONOut& o, const report::PACDirective& d) {
   o.Writer().BeginObject();
-  o.Text("kind", d.Kind);
-  o.Text("endpoint", d.Endpoint);
-  o.Bool("recognised", d.Recognised);
+  o.Text("kind", d.kind);
+  o.Text("endpoint", d.endpoint);
+  o.Bool("recognised", d.recognised);
   o.Writer().EndObject();
 }
 
-void authScheme(JSONOut& o, const report::ProxyAuthScheme& s) {
+void AuthScheme(JSONOut& o, const report::ProxyAuthScheme& s) {
   o.Writer().BeginObject();
-  o.Text("scheme", s.Scheme);
-  o.Text("realm", s.Realm);
+  o.Text("scheme", s.scheme);
+  o.Text("realm", s.realm);
   o.Writer().EndObject();
 }
 
 // A list of objects: null when absent, else one object per entry.
 template <class T>
-void objectsOrNull(JSONOut& o, std::string_view key, const report::OptionalList<T>& list,
+void ObjectsOrNull(JSONOut& o, std::string_view key, const report::OptionalList<T>& list,
                    void (*each)(JSONOut&, const T&)) {
   if (!list) {
     o.Null(key);
@@ -179,7 +179,7 @@ void objectsOrNull(JSONOut& o, std::string_view key, const report::OptionalList<
 }
 
 template <class T>
-void objectOrNull(JSONOut& o, std::string_view key, const std::optional<T>& v,
+void ObjectOrNull(JSONOut& o, std::string_view key, const std::optional<T>& v,
                   void (*each)(JSONOut&, const T&)) {
   o.Writer().Key(key);
   if (v) {
@@ -189,59 +189,59 @@ void objectOrNull(JSONOut& o, std::string_view key, const std::optional<T>& v,
   }
 }
 
-void proxyStack(JSONOut& o, const report::ProxyStack& b) {
-  o.Text("stack", b.Stack);
-  o.Bool("read", b.Read);
-  o.TextOrNull("detail", b.Detail);
-  objectsOrNull(o, "servers", b.Servers, server);
-  objectOrNull(o, "selected", b.Selected, server);
-  o.Text("bypass", b.Bypass);
-  o.Bool("bypass_set", b.BypassSet);
-  objectsOrNull(o, "bypass_rules", b.BypassRules, bypassRule);
-  o.Text("pac_url", b.PACURL);
-  o.Tristate("auto_detect", b.AutoDetect);
-  o.Texts("caveats", b.Caveats);
+void ProxyStack(JSONOut& o, const report::ProxyStack& b) {
+  o.Text("stack", b.stack);
+  o.Bool("read", b.read);
+  o.TextOrNull("detail", b.detail);
+  ObjectsOrNull(o, "servers", b.servers, Server);
+  ObjectOrNull(o, "selected", b.selected, Server);
+  o.Text("bypass", b.bypass);
+  o.Bool("bypass_set", b.bypass_set);
+  ObjectsOrNull(o, "bypass_rules", b.bypass_rules, BypassRule);
+  o.Text("pac_url", b.pacurl);
+  o.Tristate("auto_detect", b.auto_detect);
+  o.Texts("caveats", b.caveats);
 }
 
-void stackDivergence(JSONOut& o, const report::StackDivergence& b) {
-  o.Text("class", b.Class);
-  o.Texts("stacks", b.Stacks);
+void StackDivergence(JSONOut& o, const report::StackDivergence& b) {
+  o.Text("class", b.divergence_class);
+  o.Texts("stacks", b.stacks);
 }
 
-void pacScript(JSONOut& o, const report::PACScript& b) {
-  o.Text("url", b.URL);
-  o.Texts("named_by", b.NamedBy);
-  o.Bool("fetched", b.Fetched);
-  o.TextOrNull("detail", b.Detail);
-  o.Text("outcome", b.Outcome);
-  o.Text("answer", b.Answer);
-  objectsOrNull(o, "directives", b.Directives, directive);
-  objectOrNull(o, "selected", b.Selected, directive);
-  o.TextsOrNull("asked", b.Asked);
-  o.Texts("caveats", b.Caveats);
+void PacScript(JSONOut& o, const report::PACScript& b) {
+  o.Text("url", b.url);
+  o.Texts("named_by", b.named_by);
+  o.Bool("fetched", b.fetched);
+  o.TextOrNull("detail", b.detail);
+  o.Text("outcome", b.outcome);
+  o.Text("answer", b.answer);
+  ObjectsOrNull(o, "directives", b.directives, Directive);
+  ObjectOrNull(o, "selected", b.selected, Directive);
+  o.TextsOrNull("asked", b.asked);
+  o.Texts("caveats", b.caveats);
 }
 
-void proxyChallenge(JSONOut& o, const report::ProxyChallenge& b) {
-  o.Text("endpoint", b.Endpoint);
-  o.Texts("named_by", b.NamedBy);
-  o.Bool("asked", b.Asked);
-  o.TextOrNull("detail", b.Detail);
-  o.Text("query", b.Query);
-  o.Int("status", b.Status);
+void ProxyChallenge(JSONOut& o, const report::ProxyChallenge& b) {
+  o.Text("endpoint", b.endpoint);
+  o.Texts("named_by", b.named_by);
+  o.Bool("asked", b.asked);
+  o.TextOrNull("detail", b.detail);
+  o.Text("query", b.query);
+  o.Int("status", b.status);
   o.BeginArray("schemes");
-  for (const auto& s : b.Schemes) authScheme(o, s);
+  for (const auto& s : b.schemes) AuthScheme(o, s);
   o.Writer().EndArray();
-  o.Bool("carried_credentials", b.CarriedCredentials);
-  o.Texts("caveats", b.Caveats);
+  o.Bool("carried_credentials", b.carried_credentials);
+  o.Texts("caveats", b.caveats);
 }
 
 // A body key: the body as an object when it is the one the finding's kind names, else null, so a
 // stray body of another kind never reaches the document.
 template <class T>
-void body(JSONOut& o, const Finding& f, const report::FindingKind& kind, const std::optional<T>& b,
+void Body(JSONOut& o, const Finding& f, const report::FindingKind& kind, const std::optional<T>& b,
           void (*members)(JSONOut&, const T&)) {
   std::string_view key = kind.String();
-  if (!b || f.Kind != kind) {
+  if (!b || f.kind != kind) {
     o.Null(key);
     return;
   }
@@ -254,19 +254,19 @@ void body(JSONOut& o, const Finding& f, const report::FindingKind& kind, const s
 
 void WriteFinding(JSONOut& o, const Finding& f) {
   o.Writer().BeginObject();
-  o.Text("kind", f.Kind.String());
-  o.Text("summary", f.Summary);
-  o.Text("source", f.Source.String());
-  body(o, f, report::KindEnvironmentVariable, f.EnvironmentVariable, environmentVariable);
-  body(o, f, report::KindNameResolution, f.NameResolution, nameResolution);
-  body(o, f, report::KindTCPConnect, f.TCPConnect, tcpConnect);
-  body(o, f, report::KindTLSHandshake, f.TLSHandshake, tlsHandshake);
-  body(o, f, report::KindTrustStore, f.TrustStore, trustStore);
-  body(o, f, report::KindSigningAuthority, f.SigningAuthority, signingAuthority);
-  body(o, f, report::KindProxyStack, f.ProxyStack, proxyStack);
-  body(o, f, report::KindStackDivergence, f.StackDivergence, stackDivergence);
-  body(o, f, report::KindPACScript, f.PACScript, pacScript);
-  body(o, f, report::KindProxyChallenge, f.ProxyChallenge, proxyChallenge);
+  o.Text("kind", f.kind.String());
+  o.Text("summary", f.summary);
+  o.Text("source", f.source.String());
+  Body(o, f, report::kKindEnvironmentVariable, f.environment_variable, EnvironmentVariable);
+  Body(o, f, report::kKindNameResolution, f.name_resolution, NameResolution);
+  Body(o, f, report::kKindTcpConnect, f.tcp_connect, TcpConnect);
+  Body(o, f, report::kKindTlsHandshake, f.tls_handshake, TlsHandshake);
+  Body(o, f, report::kKindTrustStore, f.trust_store, TrustStore);
+  Body(o, f, report::kKindSigningAuthority, f.signing_authority, SigningAuthority);
+  Body(o, f, report::kKindProxyStack, f.proxy_stack, ProxyStack);
+  Body(o, f, report::kKindStackDivergence, f.stack_divergence, StackDivergence);
+  Body(o, f, report::kKindPacScript, f.pac_script, PacScript);
+  Body(o, f, report::kKindProxyChallenge, f.proxy_challenge, ProxyChallenge);
   o.Writer().EndObject();
 }
 

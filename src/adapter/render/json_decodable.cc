@@ -4,7 +4,7 @@
 
 namespace lv::render {
 
-std::string decodable(std::string_view text) {
+std::string Decodable(std::string_view text) {
   if (text::ValidUTF8(text)) return std::string(text);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

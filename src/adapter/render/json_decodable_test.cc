@@ -14,7 +14,7 @@ TEST(Decodable, SpellsOutOnlyBytesThatAreNotUTF8) {
       {"\xe2\x82", "\\xe2\\x82"}, {"\xed\xa0\x80 \xe2\x82\xac", "\\xed\\xa0\\x80 \xe2\x82\xac"},
       {"\\xff", "\\xff"},
   };
-  for (const auto& c : cases) EXPECT_EQ(decodable(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(Decodable(c.in), c.want) << c.in;
 }
 
 }  // namespace

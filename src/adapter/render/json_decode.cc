@@ -23,7 +23,7 @@ constexpr fmt::format_string<std::string, std::string> kOtherSchema = "it was wr
 constexpr std::string_view kNoSchema = "it carries no schema_version, so nothing in it says it is a report linkvetter wrote";
 // clang-format on
 
-Result<std::string_view> asText(std::string_view data) {
+Result<std::string_view> AsText(std::string_view data) {
   if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) return Fail(std::string(kUTF16));
   if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
   if (data.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos) return Fail("it is empty");
@@ -31,23 +31,22 @@ Result<std::string_view> asText(std::string_view data) {
   return data;
 }
 
-Result<Value> sameSchema(std::string_view data) {
+Result<Value> SameSchema(std::string_view data) {
   auto parsed = jsontext::Parse(data);
   if (!parsed) return Fail(std::string(kNotJSON));
-  if (parsed->Value.Kind != Kind::Object) return Fail("it is JSON but not an object, and a report is one");
+  if (parsed->value.kind != Kind::kObject) return Fail("it is JSON but not an object, and a report is one");
   const Value* version = nullptr;
-  for (const auto& m : parsed->Value.Members) {
-    if (m.Name == "schema_version") version = &m.Value;
+  for (const auto& m : parsed->value.members) {
+    if (m.name == "schema_version") version = &m.value;
   }
-  if (version == nullptr || version->Kind != Kind::String) return Fail(std::string(kNoSchema));
-  if (version->Text != kSchemaVersion) {
-    return Fail(
-        fmt::format(kOtherSchema, text::Quote(version->Text), text::Quote(kSchemaVersion)));
+  if (version == nullptr || version->kind != Kind::kString) return Fail(std::string(kNoSchema));
+  if (version->text != kSchemaVersion) {
+    return Fail(fmt::format(kOtherSchema, text::Quote(version->text), text::Quote(kSchemaVersion)));
   }
-  return std::move(parsed->Value);
+  return std::move(parsed->value);
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
   return out;
@@ -55,10 +54,10 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // The members of an object by name, or nothing when a name repeats: a writer of reports never
 // repeats one, and a reader would have to choose which to believe.
-std::optional<std::map<std::string_view, const Value*>> members(const Value& v) {
+std::optional<std::map<std::string_view, const Value*>> Members(const Value& v) {
   std::map<std::string_view, const Value*> out;
-  for (const auto& m : v.Members) {
-    if (!out.emplace(m.Name, &m.Value).second) return std::nullopt;
+  for (const auto& m : v.members) {
+    if (!out.emplace(m.name, &m.value).second) return std::nullopt;
   }
   return out;
 }
@@ -77,17 +76,17 @@ std::string FewOf(std::string_view problems) {
   std::size_t more = lines.size() - 5;
   lines.resize(5);
   lines.push_back(fmt::format("and {} more", more));
-  return joined(lines);
+  return Joined(lines);
 }
 
 std::optional<std::string> FirstDifference(const std::string& path, const Value& was, const Value& now) {
   auto child = [&](std::string_view key) {
     return path == "the document" ? std::string(key) : path + "." + std::string(key);
   };
-  if (was.Kind != now.Kind) return path;
-  switch (was.Kind) {
-    case Kind::Object: {
-      auto a = members(was), b = members(now);
+  if (was.kind != now.kind) return path;
+  switch (was.kind) {
+    case Kind::kObject: {
+      auto a = Members(was), b = Members(now);
       if (!a || !b) return path;
       std::vector<std::string_view> keys;
       for (const auto& [k, _] : *a) keys.push_back(k);
@@ -101,22 +100,22 @@ std::optional<std::string> FirstDifference(const std::string& path, const Value&
       }
       return std::nullopt;
     }
-    case Kind::Array:
-      if (was.Items.size() != now.Items.size()) return path;
-      for (std::size_t i = 0; i < was.Items.size(); ++i) {
-        if (auto d = FirstDifference(fmt::format("{}[{}]", path, i), was.Items[i], now.Items[i])) return d;
+    case Kind::kArray:
+      if (was.items.size() != now.items.size()) return path;
+      for (std::size_t i = 0; i < was.items.size(); ++i) {
+        if (auto d = FirstDifference(fmt::format("{}[{}]", path, i), was.items[i], now.items[i])) return d;
       }
       return std::nullopt;
     default:
-      if (was.Text != now.Text) return path;
+      if (was.text != now.text) return path;
       return std::nullopt;
   }
 }
 
 Result<report::Report> Decode(std::string_view data) {
-  auto text = asText(data);
+  auto text = AsText(data);
   if (!text) return Fail(text.error());
-  auto doc = sameSchema(*text);
+  auto doc = SameSchema(*text);
   if (!doc) return Fail(doc.error());
   if (auto shape = ValidateValue(*doc); !shape) {
     return Fail(fmt::format("it does not have the shape of a report of schema {}:\n{}", kSchemaVersion,
@@ -124,10 +123,10 @@ Result<report::Report> Decode(std::string_view data) {
   }
   ReadReport read = ReportFrom(*doc);
   if (!read.wrong_kinds.empty()) {
-    return Fail("it holds a value of the wrong kind for a report: " + FewOf(joined(read.wrong_kinds)));
+    return Fail("it holds a value of the wrong kind for a report: " + FewOf(Joined(read.wrong_kinds)));
   }
   if (!read.bad_values.empty()) {
-    return Fail("it holds values that are not what they claim to be:\n" + FewOf(joined(read.bad_values)));
+    return Fail("it holds values that are not what they claim to be:\n" + FewOf(Joined(read.bad_values)));
   }
   if (auto rules = validate::Validate(read.report); !rules) {
     return Fail("it breaks the rules every report keeps:\n" + FewOf(rules.error().Text()));
@@ -136,7 +135,7 @@ Result<report::Report> Decode(std::string_view data) {
   if (!again) return Fail("it could not be written again: " + again.error().Text());
   auto now = jsontext::Parse(*again);
   if (!now) return Fail("it could not be read again once written: " + now.error().Text());
-  if (auto path = FirstDifference("the document", *doc, now->Value)) {
+  if (auto path = FirstDifference("the document", *doc, now->value)) {
     return Fail(fmt::format(
         "{} holds a value linkvetter would write differently, so it is not a document linkvetter wrote",
         *path));

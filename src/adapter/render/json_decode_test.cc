@@ -15,7 +15,7 @@
 namespace lv::render {
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string Slurp(const std::string& path) {
   std::ifstream in(std::string(LV_SOURCE_DIR) + "/" + path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   std::stringstream s;
@@ -23,76 +23,76 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-std::string golden(const char* name) {
-  return slurp(std::string("src/adapter/render/") + name);
+std::string Golden(const char* name) {
+  return Slurp(std::string("src/adapter/render/") + name);
 }
 
 // The encoder's fixture made into a report that keeps every rule: every body filled, every list.
-report::Report sound() {
-  report::Report r = fixture::full();
-  (*r.Layers[5].Findings)[0].TrustStore->DefersTo.reset();
-  r.Verdict = report::Assess(r.Layers);
+report::Report Sound() {
+  report::Report r = fixture::Full();
+  (*r.layers[5].findings)[0].trust_store->defers_to.reset();
+  r.verdict = report::Assess(r.layers);
   return r;
 }
 
-std::string soundDocument() {
-  return Encode(sound()).value_or("");
+std::string SoundDocument() {
+  return Encode(Sound()).value_or("");
 }
 
 // The sound document with one piece of text replaced.
-std::string withReplaced(std::string_view from, std::string_view to, std::string doc = soundDocument()) {
+std::string WithReplaced(std::string_view from, std::string_view to, std::string doc = SoundDocument()) {
   auto at = doc.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) doc.replace(at, from.size(), to);
   return doc;
 }
 
-std::string refusal(std::string_view doc) {
+std::string Refusal(std::string_view doc) {
   auto r = Decode(doc);
   return r ? "<read>" : r.error().Text();
 }
 
 // The reviewed fixtures carry every field and attachment but do not keep every report rule, so
 // they are read without the rules: what matters here is that nothing is lost on the way back.
-report::Report readWithoutRules(const std::string& doc) {
+report::Report ReadWithoutRules(const std::string& doc) {
   auto parsed = jsontext::Parse(doc);
   EXPECT_TRUE(parsed);
-  ReadReport read = ReportFrom(parsed->Value);
+  ReadReport read = ReportFrom(parsed->value);
   EXPECT_TRUE(read.wrong_kinds.empty() && read.bad_values.empty());
   return read.report;
 }
 
 TEST(Decode, ReadsTheReviewedDocumentsBackToTheSameBytesAndPage) {
   for (const char* name : {"json_report_golden.json", "json_page_fixture_golden.json"}) {
-    std::string doc = golden(name);
-    EXPECT_EQ(Encode(readWithoutRules(doc)).value_or(""), doc) << name;
+    std::string doc = Golden(name);
+    EXPECT_EQ(Encode(ReadWithoutRules(doc)).value_or(""), doc) << name;
   }
-  std::string doc = soundDocument();
+  std::string doc = SoundDocument();
   auto read = Decode(doc);
   ASSERT_TRUE(read) << read.error().Text();
   EXPECT_EQ(Encode(*read).value_or(""), doc);
 
-  report::Report r = readWithoutRules(golden("json_page_fixture_golden.json"));
+  report::Report r = ReadWithoutRules(Golden("json_page_fixture_golden.json"));
   for (auto [file, t] :
        {std::pair{"page_plain.txt", terminal::Terminal{}},
-        std::pair{"page_color_unicode.txt", terminal::Terminal{.Color = terminal::ColorMode::kANSI,
-                                            .Glyph = terminal::GlyphMode::kUnicode}}}) {
-    EXPECT_EQ(t.Page(r), slurp(std::string("src/adapter/terminal/testdata/") + file)) << file;
+        std::pair{"page_color_unicode.txt", terminal::Terminal{.color = terminal::ColorMode::kANSI,
+                                            .glyph = terminal::GlyphMode::kUnicode}}}) {
+    EXPECT_EQ(t.Page(r), Slurp(std::string("src/adapter/terminal/testdata/") + file)) << file;
   }
 }
 
 TEST(Decode, AcceptsWhatDiffersOnlyInSpelling) {
-  std::string doc = soundDocument();
-  EXPECT_EQ(refusal("\xEF\xBB\xBF" + doc), "<read>");
+  std::string doc = SoundDocument();
+  EXPECT_EQ(Refusal("\xEF\xBB\xBF" + doc), "<read>");
   // A raw "<", keys in another order, other white space: texts compare by value.
-  EXPECT_EQ(refusal(withReplaced("\\u003cstore\\u003e\",", "<store>\",")), "<read>");
-  std::string reordered = withReplaced("\"name\": \"linkvetter\",\n    \"version\": \"0.3.0\"",
+  EXPECT_EQ(Refusal(WithReplaced("\\u003cstore\\u003e\",", "<store>\",")), "<read>");
+  std::string reordered = WithReplaced("\"name\": \"linkvetter\",\n    \"version\": \"0.3.0\"",
                                        "\"version\":\"0.3.0\",\t\"name\":\"linkvetter\"");
-  EXPECT_EQ(refusal(reordered), "<read>");
+  EXPECT_EQ(Refusal(reordered), "<read>");
 }
 
 TEST(Decode, RefusesWithOneSentencePerStep) {
-  std::string doc = soundDocument();
+  std::string doc = SoundDocument();
   const struct {
     std::string doc;
     std::string want;  // the whole refusal, or its beginning when it ends in "..."
@@ -113,33 +113,33 @@ TEST(Decode, RefusesWithOneSentencePerStep) {
        "it carries no schema_version, so nothing in it says it is a report linkvetter wrote"},
       {"{\"schema_version\": 2.5}",
        "it carries no schema_version, so nothing in it says it is a report linkvetter wrote"},
-      {withReplaced("\"schema_version\": \"2.5\"", "\"schema_version\": \"2.4\""),
+      {WithReplaced("\"schema_version\": \"2.5\"", "\"schema_version\": \"2.4\""),
        "it was written with report schema \"2.4\" and this linkvetter writes \"2.5\". Write it again with the linkvetter that saved it - its tool.version names which one"},
-      {withReplaced("\"budget_exceeded\": false\n", "\"budget_exceeded\": false, \"debug\": 1\n"),
+      {WithReplaced("\"budget_exceeded\": false\n", "\"budget_exceeded\": false, \"debug\": 1\n"),
        "it does not have the shape of a report of schema 2.5:\nrun carries \"debug\", which the schema does not declare - a field nobody declared is a field nobody versioned"},
-      {withReplaced("    \"redacted\": false,\n", ""),
+      {WithReplaced("    \"redacted\": false,\n", ""),
        "it does not have the shape of a report of schema 2.5:\nrun has no \"redacted\", which the schema declares"},
-      {withReplaced("\"port\": 443", "\"port\": 443.5"),
+      {WithReplaced("\"port\": 443", "\"port\": 443.5"),
        "it holds a value of the wrong kind for a report: layers[3].findings[0].tcp_connect.port is 443.5, which is not a whole number that fits there"},
-      {withReplaced("\"cipher_suite\": 4865", "\"cipher_suite\": 70000"),
+      {WithReplaced("\"cipher_suite\": 4865", "\"cipher_suite\": 70000"),
        "it holds a value of the wrong kind for a report: layers[4].findings[0].tls_handshake.cipher_suite is 70000, which is not a whole number that fits there"},
-      {withReplaced("\"duration_ms\": 2,", "\"duration_ms\": -1,"),
+      {WithReplaced("\"duration_ms\": 2,", "\"duration_ms\": -1,"),
        "it holds values that are not what they claim to be:\nrun.duration_ms is -1, which is not a length of time a run can take"},
-      {withReplaced("\"started_at\": \"2025-01-31T09:05:00.12Z\"", "\"started_at\": \"yesterday\""),
+      {WithReplaced("\"started_at\": \"2025-01-31T09:05:00.12Z\"", "\"started_at\": \"yesterday\""),
        "it holds values that are not what they claim to be:\nrun.started_at is not a time: \"yesterday\""},
-      {withReplaced("\"not_after\": \"2026-03-01T00:00:00Z\"", "\"not_after\": \"2026-02-30T00:00:00Z\""),
+      {WithReplaced("\"not_after\": \"2026-03-01T00:00:00Z\"", "\"not_after\": \"2026-02-30T00:00:00Z\""),
        "it holds values that are not what they claim to be:\nlayers[4].findings[0].tls_handshake.chain[0].not_after is not a time: \"2026-02-30T00:00:00Z\""},
-      {withReplaced("\"status\": \"FAIL\",\n      \"reason\": null,\n      \"detail\": \"curl",
+      {WithReplaced("\"status\": \"FAIL\",\n      \"reason\": null,\n      \"detail\": \"curl",
                     "\"status\": \"PASS\",\n      \"reason\": null,\n      \"detail\": \"curl"),
        "it breaks the rules every report keeps:\n..."},
-      {withReplaced("\"duration_ms\": 2,", "\"duration_ms\": 2.0,"),
+      {WithReplaced("\"duration_ms\": 2,", "\"duration_ms\": 2.0,"),
        "run.duration_ms holds a value linkvetter would write differently, so it is not a document linkvetter wrote"},
-      {withReplaced("\"name\": \"Trust matrix\"", "\"name\": \"Trust\""),
+      {WithReplaced("\"name\": \"Trust matrix\"", "\"name\": \"Trust\""),
        "layers[5].name holds a value linkvetter would write differently, so it is not a document linkvetter wrote"},
       // clang-format on
   };
   for (const auto& c : cases) {
-    std::string got = refusal(c.doc);
+    std::string got = Refusal(c.doc);
     if (c.want.ends_with("...")) {
       EXPECT_TRUE(got.starts_with(c.want.substr(0, c.want.size() - 3))) << got;
       EXPECT_GT(got.size(), c.want.size()) << got;
@@ -151,8 +151,8 @@ TEST(Decode, RefusesWithOneSentencePerStep) {
 
 TEST(Decode, ShowsFiveProblemsAndCountsTheRest) {
   std::string doc =
-      withReplaced("{\n", "{\"x1\": 1, \"x2\": 1, \"x3\": 1, \"x4\": 1, \"x5\": 1, \"x6\": 1, \"x7\": 1,\n");
-  std::string got = refusal(doc);
+      WithReplaced("{\n", "{\"x1\": 1, \"x2\": 1, \"x3\": 1, \"x4\": 1, \"x5\": 1, \"x6\": 1, \"x7\": 1,\n");
+  std::string got = Refusal(doc);
   EXPECT_TRUE(got.ends_with("\nand 2 more")) << got;
   EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 6) << got;
 }

@@ -11,7 +11,7 @@ namespace lv::render {
 namespace {
 
 // RFC 3339 in UTC with the fraction of a second, up to nine digits without trailing zeros.
-std::string startedAt(report::Instant t) {
+std::string StartedAt(report::Instant t) {
   using namespace std::chrono;
   auto whole = floor<seconds>(t);
   std::string out = display::Timestamp(whole);
@@ -23,41 +23,41 @@ std::string startedAt(report::Instant t) {
   return out;
 }
 
-void writeRun(JSONOut& o, const report::Run& run) {
+void WriteRun(JSONOut& o, const report::Run& run) {
   o.BeginObject("run");
-  o.Text("started_at", startedAt(run.StartedAt));
-  o.Int("duration_ms", display::RoundedMillis(run.Duration));
-  o.Text("target", run.Target);
-  o.Text("privilege_level", run.PrivilegeLevel.String());
+  o.Text("started_at", StartedAt(run.started_at));
+  o.Int("duration_ms", display::RoundedMillis(run.duration));
+  o.Text("target", run.target);
+  o.Text("privilege_level", run.privilege_level.String());
   o.BeginObject("platform");
-  o.Text("os", run.Platform.OS);
-  o.Text("arch", run.Platform.Arch);
-  o.Tristate("container", run.Platform.Container);
+  o.Text("os", run.platform.os);
+  o.Text("arch", run.platform.arch);
+  o.Tristate("container", run.platform.container);
   o.Writer().EndObject();
-  o.Bool("redacted", run.Redacted);
-  o.Bool("budget_exceeded", run.BudgetExceeded);
+  o.Bool("redacted", run.redacted);
+  o.Bool("budget_exceeded", run.budget_exceeded);
   o.Writer().EndObject();
 }
 
-void writeVerdict(JSONOut& o, const report::Verdict& v) {
+void WriteVerdict(JSONOut& o, const report::Verdict& v) {
   o.BeginObject("verdict");
-  o.Text("status", v.Status.String());
-  o.Text("sentence", v.Sentence);
-  o.TextOrNull("layer", v.Layer.String());
-  o.Int("exit_code", v.ExitCode.Int());
+  o.Text("status", v.status.String());
+  o.Text("sentence", v.sentence);
+  o.TextOrNull("layer", v.layer.String());
+  o.Int("exit_code", v.exit_code.Int());
   o.Writer().EndObject();
 }
 
-void writeLayer(JSONOut& o, const report::LayerResult& l) {
+void WriteLayer(JSONOut& o, const report::LayerResult& l) {
   o.Writer().BeginObject();
-  o.Text("id", l.ID.String());
-  o.Text("name", l.ID.Name());
-  o.Text("status", l.Status.String());
-  o.TextOrNull("reason", l.Reason.String());
-  o.TextOrNull("detail", l.Detail);
-  if (l.Findings) {
+  o.Text("id", l.id.String());
+  o.Text("name", l.id.Name());
+  o.Text("status", l.status.String());
+  o.TextOrNull("reason", l.reason.String());
+  o.TextOrNull("detail", l.detail);
+  if (l.findings) {
     o.BeginArray("findings");
-    for (const auto& f : *l.Findings) WriteFinding(o, f);
+    for (const auto& f : *l.findings) WriteFinding(o, f);
     o.Writer().EndArray();
   } else {
     o.Null("findings");
@@ -65,13 +65,13 @@ void writeLayer(JSONOut& o, const report::LayerResult& l) {
   o.Writer().EndObject();
 }
 
-void writeNote(JSONOut& o, const report::Note& n) {
+void WriteNote(JSONOut& o, const report::Note& n) {
   o.Writer().BeginObject();
-  o.Text("kind", n.Kind.String());
-  o.TextOrNull("layer", n.Layer.String());
-  o.TextOrNull("field", n.Field);
-  o.TextOrNull("reason", n.Reason.String());
-  o.Text("detail", n.Detail);
+  o.Text("kind", n.kind.String());
+  o.TextOrNull("layer", n.layer.String());
+  o.TextOrNull("field", n.field);
+  o.TextOrNull("reason", n.reason.String());
+  o.Text("detail", n.detail);
   o.Writer().EndObject();
 }
 
@@ -84,23 +84,23 @@ std::string CertificateDate(report::CertificateTime t) {
 Result<std::string> Encode(const report::Report& r) {
   // About a kilobyte per finding; growing a large document by doubling would copy it again and again.
   std::size_t findings = 0;
-  for (const auto& l : r.Layers) findings += l.Findings ? l.Findings->size() : 0;
+  for (const auto& l : r.layers) findings += l.findings ? l.findings->size() : 0;
   std::string out;
   out.reserve(4096 + 1024 * findings);
   JSONOut o(out);
   o.Writer().BeginObject();
   o.Text("schema_version", kSchemaVersion);
   o.BeginObject("tool");
-  o.Text("name", r.Tool.Name);
-  o.Text("version", r.Tool.Version);
+  o.Text("name", r.tool.name);
+  o.Text("version", r.tool.version);
   o.Writer().EndObject();
-  writeRun(o, r.Run);
-  writeVerdict(o, r.Verdict);
+  WriteRun(o, r.run);
+  WriteVerdict(o, r.verdict);
   o.BeginArray("layers");
-  for (const auto& l : r.Layers) writeLayer(o, l);
+  for (const auto& l : r.layers) WriteLayer(o, l);
   o.Writer().EndArray();
   o.BeginArray("notes");
-  for (const auto& n : r.Notes) writeNote(o, n);
+  for (const auto& n : r.notes) WriteNote(o, n);
   o.Writer().EndArray();
   o.Writer().EndObject();
   out += '\n';

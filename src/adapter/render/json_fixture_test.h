@@ -11,125 +11,126 @@ namespace lv::render::fixture {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-inline report::Finding withKind(const report::FindingKind& kind, std::string summary) {
-  return report::Finding{.Kind = kind, .Summary = std::move(summary), .Source = report::SourceDetected};
+inline report::Finding WithKind(const report::FindingKind& kind, std::string summary) {
+  return report::Finding{.kind = kind, .summary = std::move(summary), .source = report::kSourceDetected};
 }
 
-inline report::Certificate certificate(std::string subject, bool ca) {
+inline report::Certificate Certificate(std::string subject, bool ca) {
   return report::Certificate{
-      .Subject = subject,
-      .Issuer = "CN=Example Root",
-      .DNSNames = ca ? std::vector<std::string>{} : std::vector<std::string>{"example.org"},
-      .NotBefore = sys_days{2025y / January / 31} + 9h + 5min,
-      .NotAfter = sys_days{2026y / March / 1},
-      .FingerprintSHA256 = "ab12",
-      .IsCA = ca,
-      .SelfSigned = ca};
+      .subject = subject,
+      .issuer = "CN=Example Root",
+      .dns_names = ca ? std::vector<std::string>{} : std::vector<std::string>{"example.org"},
+      .not_before = sys_days{2025y / January / 31} + 9h + 5min,
+      .not_after = sys_days{2026y / March / 1},
+      .fingerprint_sh_a256 = "ab12",
+      .is_ca = ca,
+      .self_signed = ca};
 }
 
-inline std::vector<report::Finding> findings() {
+inline std::vector<report::Finding> Findings() {
   std::vector<report::Finding> out;
-  auto& env = out.emplace_back(withKind(report::KindEnvironmentVariable, "HTTPS_PROXY is set"));
-  env.EnvironmentVariable = report::EnvironmentVariable{"HTTPS_PROXY", "http://proxy:8080", true, false};
-  auto& dns = out.emplace_back(withKind(report::KindNameResolution, "example.org resolves"));
-  dns.NameResolution = report::NameResolution{"example.org",       report::ViewDirect, "192.0.2.53",  "A",
-                                              "NOERROR",           report::NoAnswer{}, {"192.0.2.1"}, 12,
-                                              report::Divergence{}};
-  auto& tcp = out.emplace_back(withKind(report::KindTCPConnect, "192.0.2.1 accepts"));
-  tcp.TCPConnect = report::TCPConnect{"192.0.2.1", 443, report::OutcomeConnected, 7};
-  auto& tls = out.emplace_back(withKind(report::KindTLSHandshake, "handshake completed"));
-  tls.TLSHandshake = report::TLSHandshake{
-      .Address = "192.0.2.1",
-      .Port = 443,
-      .Completed = true,
-      .Version = "TLS 1.3",
-      .CipherSuite = 0x1301,
-      .CipherSuiteName = "TLS_AES_128_GCM_SHA256",
-      .ALPN = "h2",
-      .ServerName = "example.org",
-      .ClientCertificateRequested = false,
-      .LeafFingerprintSHA256 = "ab12",
-      .ChainComplete = true,
-      .NameCovered = true,
-      .Chain = std::vector{certificate("CN=example.org", false), certificate("CN=Example Root", true)}};
-  auto& store = out.emplace_back(withKind(report::KindTrustStore, "curl refuses the chain"));
-  store.TrustStore =
-      report::TrustStore{.Runtime = "curl",
-                         .Instance = "/usr/bin/curl",
-                         .Architecture = "x86_64",
-                         .StorePath = "/etc/ssl/certs/ca-certificates.crt",
-                         .StoreForm = report::FormFile,
-                         .Backend = "openssl",
-                         .DefersTo = report::StoreRef{"system", "windows"},
-                         .TrustAnchorCount = 140,
-                         .TrustsPresentedChain = false,
-                         .SelectedBy = std::vector<std::string>{"CURL_CA_BUNDLE"},
-                         .TrustFailure = report::FailureUnknownAuthority,
-                         .Fix = report::Fix{"cat root.pem >> <store>", std::vector<std::string>{"<store>"},
+  auto& env = out.emplace_back(WithKind(report::kKindEnvironmentVariable, "HTTPS_PROXY is set"));
+  env.environment_variable = report::EnvironmentVariable{"HTTPS_PROXY", "http://proxy:8080", true, false};
+  auto& dns = out.emplace_back(WithKind(report::kKindNameResolution, "example.org resolves"));
+  dns.name_resolution = report::NameResolution{"example.org",       report::kViewDirect, "192.0.2.53",  "A",
+                                               "NOERROR",           report::NoAnswer{},  {"192.0.2.1"}, 12,
+                                               report::Divergence{}};
+  auto& tcp = out.emplace_back(WithKind(report::kKindTcpConnect, "192.0.2.1 accepts"));
+  tcp.tcp_connect = report::TCPConnect{"192.0.2.1", 443, report::kOutcomeConnected, 7};
+  auto& tls = out.emplace_back(WithKind(report::kKindTlsHandshake, "handshake completed"));
+  tls.tls_handshake = report::TLSHandshake{
+      .address = "192.0.2.1",
+      .port = 443,
+      .completed = true,
+      .version = "TLS 1.3",
+      .cipher_suite = 0x1301,
+      .cipher_suite_name = "TLS_AES_128_GCM_SHA256",
+      .alpn = "h2",
+      .server_name = "example.org",
+      .client_certificate_requested = false,
+      .leaf_fingerprint_sh_a256 = "ab12",
+      .chain_complete = true,
+      .name_covered = true,
+      .chain = std::vector{Certificate("CN=example.org", false), Certificate("CN=Example Root", true)}};
+  auto& store = out.emplace_back(WithKind(report::kKindTrustStore, "curl refuses the chain"));
+  store.trust_store =
+      report::TrustStore{.runtime = "curl",
+                         .instance = "/usr/bin/curl",
+                         .architecture = "x86_64",
+                         .store_path = "/etc/ssl/certs/ca-certificates.crt",
+                         .store_form = report::kFormFile,
+                         .backend = "openssl",
+                         .defers_to = report::StoreRef{"system", "windows"},
+                         .trust_anchor_count = 140,
+                         .trusts_presented_chain = false,
+                         .selected_by = std::vector<std::string>{"CURL_CA_BUNDLE"},
+                         .trust_failure = report::kFailureUnknownAuthority,
+                         .fix = report::Fix{"cat root.pem >> <store>", std::vector<std::string>{"<store>"},
                                             true, "sudo", "append"}};
-  auto& authority = out.emplace_back(withKind(report::KindSigningAuthority, "signed by Example Root"));
-  authority.SigningAuthority = report::SigningAuthority{"CN=Example Root",
-                                                        "ab12",
-                                                        report::HeldBySomeStores,
-                                                        std::vector<std::string>{"system"},
-                                                        std::vector<std::string>{"curl"},
-                                                        "caveat",
-                                                        report::Inspection{"Inspector", "O"}};
-  auto& stack = out.emplace_back(withKind(report::KindProxyStack, "curl uses the proxy"));
+  auto& authority = out.emplace_back(WithKind(report::kKindSigningAuthority, "signed by Example Root"));
+  authority.signing_authority = report::SigningAuthority{"CN=Example Root",
+                                                         "ab12",
+                                                         report::kHeldBySomeStores,
+                                                         std::vector<std::string>{"system"},
+                                                         std::vector<std::string>{"curl"},
+                                                         "caveat",
+                                                         report::Inspection{"Inspector", "O"}};
+  auto& stack = out.emplace_back(WithKind(report::kKindProxyStack, "curl uses the proxy"));
   report::ProxyServer server{"https", "http", "proxy:8080", false};
-  stack.ProxyStack = report::ProxyStack{"curl",      true,
-                                        "",          std::vector{server},
-                                        server,      "localhost",
-                                        true,        std::vector{report::ProxyBypassRule{"localhost", false}},
-                                        "",          report::TristateNo,
-                                        {"a caveat"}};
-  auto& divergence = out.emplace_back(withKind(report::KindStackDivergence, "stacks disagree"));
-  divergence.StackDivergence = report::StackDivergence{"proxy", {"curl", "node"}};
-  auto& pac = out.emplace_back(withKind(report::KindPACScript, "the script answers"));
+  stack.proxy_stack =
+      report::ProxyStack{"curl",      true,
+                         "",          std::vector{server},
+                         server,      "localhost",
+                         true,        std::vector{report::ProxyBypassRule{"localhost", false}},
+                         "",          report::kTristateNo,
+                         {"a caveat"}};
+  auto& divergence = out.emplace_back(WithKind(report::kKindStackDivergence, "stacks disagree"));
+  divergence.stack_divergence = report::StackDivergence{"proxy", {"curl", "node"}};
+  auto& pac = out.emplace_back(WithKind(report::kKindPacScript, "the script answers"));
   report::PACDirective direct{"PROXY", "proxy:8080", true};
-  pac.PACScript = report::PACScript{"http://wpad/wpad.dat",
-                                    {"WinINET"},
-                                    true,
-                                    "",
-                                    "answered",
-                                    "PROXY proxy:8080",
-                                    std::vector{direct},
-                                    direct,
-                                    std::vector<std::string>{"example.org"},
-                                    {}};
-  auto& challenge = out.emplace_back(withKind(report::KindProxyChallenge, "the proxy asks for credentials"));
-  challenge.ProxyChallenge = report::ProxyChallenge{"proxy:8080",
-                                                    {"curl"},
-                                                    true,
-                                                    "",
-                                                    "CONNECT example.org:443",
-                                                    407,
-                                                    {{"Negotiate", ""}, {"Basic", "corp"}},
-                                                    false,
-                                                    {}};
+  pac.pac_script = report::PACScript{"http://wpad/wpad.dat",
+                                     {"WinINET"},
+                                     true,
+                                     "",
+                                     "answered",
+                                     "PROXY proxy:8080",
+                                     std::vector{direct},
+                                     direct,
+                                     std::vector<std::string>{"example.org"},
+                                     {}};
+  auto& challenge = out.emplace_back(WithKind(report::kKindProxyChallenge, "the proxy asks for credentials"));
+  challenge.proxy_challenge = report::ProxyChallenge{"proxy:8080",
+                                                     {"curl"},
+                                                     true,
+                                                     "",
+                                                     "CONNECT example.org:443",
+                                                     407,
+                                                     {{"Negotiate", ""}, {"Basic", "corp"}},
+                                                     false,
+                                                     {}};
   return out;
 }
 
-inline report::Report full() {
+inline report::Report Full() {
   report::Report r;
-  r.Tool = {"linkvetter", "0.3.0"};
-  r.Run.StartedAt = sys_days{2025y / January / 31} + 9h + 5min + 120ms;
-  r.Run.Duration = 1500us;
-  r.Run.Target = "https://example.org/";
-  r.Run.PrivilegeLevel = report::PrivilegeUser;
-  r.Run.Platform = {"linux", "amd64", report::TristateYes};
-  r.Verdict = {status::FAIL, "curl does not trust the chain.", layer::L5, exitcode::DIAGNOSIS};
-  auto all = findings();
+  r.tool = {"linkvetter", "0.3.0"};
+  r.run.started_at = sys_days{2025y / January / 31} + 9h + 5min + 120ms;
+  r.run.duration = 1500us;
+  r.run.target = "https://example.org/";
+  r.run.privilege_level = report::kPrivilegeUser;
+  r.run.platform = {"linux", "amd64", report::kTristateYes};
+  r.verdict = {status::kFail, "curl does not trust the chain.", layer::kL5, exitcode::kDiagnosis};
+  auto all = Findings();
   for (const auto& id : layer::All())
-    r.Layers.push_back({id, status::PASS, {}, "", std::vector<report::Finding>{}});
-  r.Layers[0].Findings = std::vector{all[0]};
-  r.Layers[1].Findings = std::vector{all[1]};
-  r.Layers[2].Findings = std::vector{all[6], all[7], all[8], all[9]};
-  r.Layers[3].Findings = std::vector{all[2]};
-  r.Layers[4].Findings = std::vector{all[3]};
-  r.Layers[5] = {layer::L5, status::FAIL, {}, "curl refuses", std::vector{all[4], all[5]}};
-  r.Notes.push_back(
-      {report::NoteSkipped, layer::L2, "proxy_stack.servers[]", status::Timeout, "took too long"});
+    r.layers.push_back({id, status::kPass, {}, "", std::vector<report::Finding>{}});
+  r.layers[0].findings = std::vector{all[0]};
+  r.layers[1].findings = std::vector{all[1]};
+  r.layers[2].findings = std::vector{all[6], all[7], all[8], all[9]};
+  r.layers[3].findings = std::vector{all[2]};
+  r.layers[4].findings = std::vector{all[3]};
+  r.layers[5] = {layer::kL5, status::kFail, {}, "curl refuses", std::vector{all[4], all[5]}};
+  r.notes.push_back(
+      {report::kNoteSkipped, layer::kL2, "proxy_stack.servers[]", status::kTimeout, "took too long"});
   return r;
 }
 

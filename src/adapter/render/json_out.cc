@@ -5,12 +5,12 @@
 
 namespace lv::render {
 
-void JSONOut::value(std::string_view text) {
+void JSONOut::Value(std::string_view text) {
   // The copy is made only for the rare text that is not UTF-8.
   if (text::ValidUTF8(text)) {
     w_.String(text);
   } else {
-    w_.String(decodable(text));
+    w_.String(Decodable(text));
   }
 }
 
@@ -19,7 +19,7 @@ void JSONOut::TextOrNull(std::string_view key, std::string_view text) {
   if (text.empty()) {
     w_.Null();
   } else {
-    value(text);
+    Value(text);
   }
 }
 
@@ -33,8 +33,8 @@ void JSONOut::BoolOrNull(std::string_view key, std::optional<bool> b) {
 }
 
 void JSONOut::Tristate(std::string_view key, report::Tristate t) {
-  if (t == report::TristateNo || t == report::TristateYes) {
-    Bool(key, t == report::TristateYes);
+  if (t == report::kTristateNo || t == report::kTristateYes) {
+    Bool(key, t == report::kTristateYes);
   } else {
     Null(key);
   }
@@ -43,7 +43,7 @@ void JSONOut::Tristate(std::string_view key, report::Tristate t) {
 void JSONOut::Texts(std::string_view key, const std::vector<std::string>& texts) {
   w_.Key(key);
   w_.BeginArray();
-  for (const auto& t : texts) value(t);
+  for (const auto& t : texts) Value(t);
   w_.EndArray();
 }
 

@@ -19,7 +19,7 @@ class JSONOut {
 
   void Text(std::string_view key, std::string_view text) {
     w_.Key(key);
-    value(text);
+    Value(text);
   }
   // Null when the text is empty.
   void TextOrNull(std::string_view key, std::string_view text);
@@ -55,7 +55,7 @@ class JSONOut {
   jsonwrite::Writer& Writer() { return w_; }
 
  private:
-  void value(std::string_view text);
+  void Value(std::string_view text);
 
   jsonwrite::Writer w_;
 };

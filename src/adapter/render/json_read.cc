@@ -22,7 +22,7 @@ constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMaxDurationMS = kInt64Max / 1'000'000;
 
 // The value of a JSON number literal when it is a whole number in [lo, hi].
-std::optional<std::int64_t> wholeNumber(const std::string& literal, std::int64_t lo, std::int64_t hi) {
+std::optional<std::int64_t> WholeNumber(const std::string& literal, std::int64_t lo, std::int64_t hi) {
   std::int64_t n = 0;
   const char* end = literal.data() + literal.size();
   auto [ptr, ec] = std::from_chars(literal.data(), end, n);
@@ -51,34 +51,34 @@ class Obj {
 
   // A repeated name counts once, its last value standing, as the schema check reads it.
   const Value& At(std::string_view key) const {
-    for (auto it = v_.Members.rbegin(); it != v_.Members.rend(); ++it) {
-      if (it->Name == key) return it->Value;
+    for (auto it = v_.members.rbegin(); it != v_.members.rend(); ++it) {
+      if (it->name == key) return it->value;
     }
-    static const Value null;
-    return null;
+    static const Value kNull;
+    return kNull;
   }
-  bool IsNull(std::string_view key) const { return At(key).Kind == Kind::Null; }
-  std::string Text(std::string_view key) const { return IsNull(key) ? std::string() : At(key).Text; }
-  bool Bool(std::string_view key) const { return At(key).Text == "true"; }
+  bool IsNull(std::string_view key) const { return At(key).kind == Kind::kNull; }
+  std::string Text(std::string_view key) const { return IsNull(key) ? std::string() : At(key).text; }
+  bool Bool(std::string_view key) const { return At(key).text == "true"; }
   std::optional<bool> OptionalBool(std::string_view key) const {
     if (IsNull(key)) return std::nullopt;
     return Bool(key);
   }
   report::Tristate Tristate(std::string_view key) const {
-    if (IsNull(key)) return report::TristateUndetermined;
-    return Bool(key) ? report::TristateYes : report::TristateNo;
+    if (IsNull(key)) return report::kTristateUndetermined;
+    return Bool(key) ? report::kTristateYes : report::kTristateNo;
   }
   std::int64_t Int(std::string_view key, std::int64_t lo = kInt64Min, std::int64_t hi = kInt64Max) const {
     const Value& v = At(key);
-    if (v.Kind != Kind::Number) return 0;
-    if (auto n = wholeNumber(v.Text, lo, hi)) return *n;
+    if (v.kind != Kind::kNumber) return 0;
+    if (auto n = WholeNumber(v.text, lo, hi)) return *n;
     out_.wrong_kinds.push_back(
-        fmt::format("{} is {}, which is not a whole number that fits there", Path(key), v.Text));
+        fmt::format("{} is {}, which is not a whole number that fits there", Path(key), v.text));
     return 0;
   }
   std::vector<std::string> Texts(std::string_view key) const {
     std::vector<std::string> out;
-    for (const auto& item : At(key).Items) out.push_back(item.Text);
+    for (const auto& item : At(key).items) out.push_back(item.text);
     return out;
   }
   OptionalList<std::string> TextsOrNull(std::string_view key) const {
@@ -96,7 +96,7 @@ class Obj {
   auto Objects(std::string_view key, F each) const
       -> std::vector<decltype(each(std::declval<const Obj&>()))> {
     std::vector<decltype(each(std::declval<const Obj&>()))> out;
-    const auto& items = At(key).Items;
+    const auto& items = At(key).items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       out.push_back(each(Obj(items[i], fmt::format("{}[{}]", Path(key), i), out_)));
     }
@@ -116,13 +116,13 @@ class Obj {
   ReadReport& out_;
 };
 
-report::Certificate certificate(const Obj& o) {
-  report::Certificate c{.Subject = o.Text("subject"),
-                        .Issuer = o.Text("issuer"),
-                        .DNSNames = o.Texts("dns_names"),
-                        .FingerprintSHA256 = o.Text("fingerprint_sha256"),
-                        .IsCA = o.Bool("is_ca")};
-  for (auto [key, field] : {std::pair{"not_before", &c.NotBefore}, std::pair{"not_after", &c.NotAfter}}) {
+report::Certificate Certificate(const Obj& o) {
+  report::Certificate c{.subject = o.Text("subject"),
+                        .issuer = o.Text("issuer"),
+                        .dns_names = o.Texts("dns_names"),
+                        .fingerprint_sh_a256 = o.Text("fingerprint_sha256"),
+                        .is_ca = o.Bool("is_ca")};
+  for (auto [key, field] : {std::pair{"not_before", &c.not_before}, std::pair{"not_after", &c.not_after}}) {
     std::int64_t secs = 0, ns = 0;
     std::string text = o.Text(key);
     if (ParseTime(text, secs, ns)) {
@@ -134,184 +134,185 @@ report::Certificate certificate(const Obj& o) {
   return c;
 }
 
-report::EnvironmentVariable environmentVariable(const Obj& o) {
-  return {.Name = o.Text("name"),
-          .Value = o.Text("value"),
-          .Set = o.Bool("set"),
-          .CarriedCredentials = o.Bool("carried_credentials")};
+report::EnvironmentVariable EnvironmentVariable(const Obj& o) {
+  return {.name = o.Text("name"),
+          .value = o.Text("value"),
+          .set = o.Bool("set"),
+          .carried_credentials = o.Bool("carried_credentials")};
 }
 
-report::NameResolution nameResolution(const Obj& o) {
-  return {.Name = o.Text("name"),
-          .View = report::ResolutionView(o.Text("view")),
-          .Resolver = o.Text("resolver"),
-          .QueryType = o.Text("query_type"),
-          .ResponseCode = o.Text("response_code"),
-          .NoAnswer = report::NoAnswer(o.Text("no_answer")),
-          .Addresses = o.Texts("addresses"),
-          .DurationMS = o.Int("duration_ms"),
-          .Divergence = report::Divergence(o.Text("divergence"))};
+report::NameResolution NameResolution(const Obj& o) {
+  return {.name = o.Text("name"),
+          .view = report::ResolutionView(o.Text("view")),
+          .resolver = o.Text("resolver"),
+          .query_type = o.Text("query_type"),
+          .response_code = o.Text("response_code"),
+          .no_answer = report::NoAnswer(o.Text("no_answer")),
+          .addresses = o.Texts("addresses"),
+          .duration_ms = o.Int("duration_ms"),
+          .divergence = report::Divergence(o.Text("divergence"))};
 }
 
-report::TCPConnect tcpConnect(const Obj& o) {
-  return {.Address = o.Text("address"),
-          .Port = o.Int("port"),
-          .Outcome = report::ConnectOutcome(o.Text("outcome")),
-          .DurationMS = o.Int("duration_ms")};
+report::TCPConnect TcpConnect(const Obj& o) {
+  return {.address = o.Text("address"),
+          .port = o.Int("port"),
+          .outcome = report::ConnectOutcome(o.Text("outcome")),
+          .duration_ms = o.Int("duration_ms")};
 }
 
-report::TLSHandshake tlsHandshake(const Obj& o) {
-  return {.Address = o.Text("address"),
-          .Port = o.Int("port"),
-          .Completed = o.Bool("completed"),
-          .NotCompleted = o.Text("not_completed"),
-          .Version = o.Text("version"),
-          .CipherSuite = static_cast<std::uint16_t>(o.Int("cipher_suite", 0, 0xFFFF)),
-          .CipherSuiteName = o.Text("cipher_suite_name"),
-          .ALPN = o.Text("alpn"),
-          .ServerName = o.Text("server_name"),
-          .ClientCertificateRequested = o.Bool("client_certificate_requested"),
-          .LeafFingerprintSHA256 = o.Text("leaf_fingerprint_sha256"),
-          .ChainComplete = o.Bool("chain_complete"),
-          .MatchesFirstAddress = o.OptionalBool("matches_first_address"),
-          .NameCovered = o.OptionalBool("name_covered"),
-          .Chain = o.ObjectsOrNull("chain", certificate)};
+report::TLSHandshake TlsHandshake(const Obj& o) {
+  return {.address = o.Text("address"),
+          .port = o.Int("port"),
+          .completed = o.Bool("completed"),
+          .not_completed = o.Text("not_completed"),
+          .version = o.Text("version"),
+          .cipher_suite = static_cast<std::uint16_t>(o.Int("cipher_suite", 0, 0xFFFF)),
+          .cipher_suite_name = o.Text("cipher_suite_name"),
+          .alpn = o.Text("alpn"),
+          .server_name = o.Text("server_name"),
+          .client_certificate_requested = o.Bool("client_certificate_requested"),
+          .leaf_fingerprint_sh_a256 = o.Text("leaf_fingerprint_sha256"),
+          .chain_complete = o.Bool("chain_complete"),
+          .matches_first_address = o.OptionalBool("matches_first_address"),
+          .name_covered = o.OptionalBool("name_covered"),
+          .chain = o.ObjectsOrNull("chain", Certificate)};
 }
 
-report::Fix fix(const Obj& o) {
-  return {.Command = o.Text("command"),
-          .Placeholders = o.Texts("placeholders"),
-          .RequiresElevation = o.Bool("requires_elevation"),
-          .Elevation = o.Text("elevation"),
-          .Caveat = o.Text("caveat")};
+report::Fix Fix(const Obj& o) {
+  return {.command = o.Text("command"),
+          .placeholders = o.Texts("placeholders"),
+          .requires_elevation = o.Bool("requires_elevation"),
+          .elevation = o.Text("elevation"),
+          .caveat = o.Text("caveat")};
 }
 
-report::TrustStore trustStore(const Obj& o) {
-  return {.Runtime = o.Text("runtime"),
-          .Instance = o.Text("instance"),
-          .Variant = o.Text("variant"),
-          .Architecture = o.Text("architecture"),
-          .StorePath = o.Text("store_path"),
-          .StoreForm = report::StoreForm(o.Text("store_form")),
-          .Backend = o.Text("backend"),
-          .DefersTo = o.Object("defers_to",
-                               [](const Obj& d) {
-                                 return report::StoreRef{d.Text("runtime"), d.Text("instance")};
-                               }),
-          .TrustAnchorCount = o.Int("trust_anchor_count"),
-          .TrustsPresentedChain = o.OptionalBool("trusts_presented_chain"),
-          .NotAssessed = o.Text("not_assessed"),
-          .SelectedBy = o.Texts("selected_by"),
-          .TrustFailure = report::TrustFailure(o.Text("trust_failure")),
-          .Fix = o.Object("fix", fix)};
+report::TrustStore TrustStore(const Obj& o) {
+  return {.runtime = o.Text("runtime"),
+          .instance = o.Text("instance"),
+          .variant = o.Text("variant"),
+          .architecture = o.Text("architecture"),
+          .store_path = o.Text("store_path"),
+          .store_form = report::StoreForm(o.Text("store_form")),
+          .backend = o.Text("backend"),
+          .defers_to = o.Object("defers_to",
+                                [](const Obj& d) {
+                                  return report::StoreRef{d.Text("runtime"), d.Text("instance")};
+                                }),
+          .trust_anchor_count = o.Int("trust_anchor_count"),
+          .trusts_presented_chain = o.OptionalBool("trusts_presented_chain"),
+          .not_assessed = o.Text("not_assessed"),
+          .selected_by = o.Texts("selected_by"),
+          .trust_failure = report::TrustFailure(o.Text("trust_failure")),
+          .fix = o.Object("fix", Fix)};
 }
 
-report::SigningAuthority signingAuthority(const Obj& o) {
-  return {.Issuer = o.Text("issuer"),
-          .LeafFingerprint = o.Text("leaf_fingerprint_sha256"),
-          .HeldBy = report::AnchorHolding(o.Text("held_by")),
-          .TrustingStores = o.Texts("trusting_stores"),
-          .RefusingStores = o.Texts("refusing_stores"),
-          .Caveat = o.Text("caveat"),
-          .Inspection = o.Object("inspection", [](const Obj& i) {
+report::SigningAuthority SigningAuthority(const Obj& o) {
+  return {.issuer = o.Text("issuer"),
+          .leaf_fingerprint = o.Text("leaf_fingerprint_sha256"),
+          .held_by = report::AnchorHolding(o.Text("held_by")),
+          .trusting_stores = o.Texts("trusting_stores"),
+          .refusing_stores = o.Texts("refusing_stores"),
+          .caveat = o.Text("caveat"),
+          .inspection = o.Object("inspection", [](const Obj& i) {
             return report::Inspection{i.Text("product"), i.Text("matched_attribute")};
           })};
 }
 
-report::ProxyServer server(const Obj& o) {
+report::ProxyServer Server(const Obj& o) {
   return {o.Text("protocol"), o.Text("scheme"), o.Text("address"), o.Bool("carried_credentials")};
 }
 
-report::PACDirective directive(const Obj& o) {
+report::PACDirective Directive(const Obj& o) {
   return {o.Text("kind"), o.Text("endpoint"), o.Bool("recognised")};
 }
 
-report::ProxyStack proxyStack(const Obj& o) {
-  return {.Stack = o.Text("stack"),
-          .Read = o.Bool("read"),
-          .Detail = o.Text("detail"),
-          .Servers = o.ObjectsOrNull("servers", server),
-          .Selected = o.Object("selected", server),
-          .Bypass = o.Text("bypass"),
-          .BypassSet = o.Bool("bypass_set"),
-          .BypassRules = o.ObjectsOrNull("bypass_rules",
-                                         [](const Obj& r) {
-                                           return report::ProxyBypassRule{r.Text("rule"), r.Bool("bypasses")};
-                                         }),
-          .PACURL = o.Text("pac_url"),
-          .AutoDetect = o.Tristate("auto_detect"),
-          .Caveats = o.Texts("caveats")};
+report::ProxyStack ProxyStack(const Obj& o) {
+  return {
+      .stack = o.Text("stack"),
+      .read = o.Bool("read"),
+      .detail = o.Text("detail"),
+      .servers = o.ObjectsOrNull("servers", Server),
+      .selected = o.Object("selected", Server),
+      .bypass = o.Text("bypass"),
+      .bypass_set = o.Bool("bypass_set"),
+      .bypass_rules = o.ObjectsOrNull("bypass_rules",
+                                      [](const Obj& r) {
+                                        return report::ProxyBypassRule{r.Text("rule"), r.Bool("bypasses")};
+                                      }),
+      .pacurl = o.Text("pac_url"),
+      .auto_detect = o.Tristate("auto_detect"),
+      .caveats = o.Texts("caveats")};
 }
 
-report::StackDivergence stackDivergence(const Obj& o) {
+report::StackDivergence StackDivergence(const Obj& o) {
   return {o.Text("class"), o.Texts("stacks")};
 }
 
-report::PACScript pacScript(const Obj& o) {
-  return {.URL = o.Text("url"),
-          .NamedBy = o.Texts("named_by"),
-          .Fetched = o.Bool("fetched"),
-          .Detail = o.Text("detail"),
-          .Outcome = o.Text("outcome"),
-          .Answer = o.Text("answer"),
-          .Directives = o.ObjectsOrNull("directives", directive),
-          .Selected = o.Object("selected", directive),
-          .Asked = o.TextsOrNull("asked"),
-          .Caveats = o.Texts("caveats")};
+report::PACScript PacScript(const Obj& o) {
+  return {.url = o.Text("url"),
+          .named_by = o.Texts("named_by"),
+          .fetched = o.Bool("fetched"),
+          .detail = o.Text("detail"),
+          .outcome = o.Text("outcome"),
+          .answer = o.Text("answer"),
+          .directives = o.ObjectsOrNull("directives", Directive),
+          .selected = o.Object("selected", Directive),
+          .asked = o.TextsOrNull("asked"),
+          .caveats = o.Texts("caveats")};
 }
 
-report::ProxyChallenge proxyChallenge(const Obj& o) {
-  return {.Endpoint = o.Text("endpoint"),
-          .NamedBy = o.Texts("named_by"),
-          .Asked = o.Bool("asked"),
-          .Detail = o.Text("detail"),
-          .Query = o.Text("query"),
-          .Status = o.Int("status"),
-          .Schemes = o.Objects("schemes",
+report::ProxyChallenge ProxyChallenge(const Obj& o) {
+  return {.endpoint = o.Text("endpoint"),
+          .named_by = o.Texts("named_by"),
+          .asked = o.Bool("asked"),
+          .detail = o.Text("detail"),
+          .query = o.Text("query"),
+          .status = o.Int("status"),
+          .schemes = o.Objects("schemes",
                                [](const Obj& s) {
                                  return report::ProxyAuthScheme{s.Text("scheme"), s.Text("realm")};
                                }),
-          .CarriedCredentials = o.Bool("carried_credentials"),
-          .Caveats = o.Texts("caveats")};
+          .carried_credentials = o.Bool("carried_credentials"),
+          .caveats = o.Texts("caveats")};
 }
 
-report::Finding finding(const Obj& o) {
-  report::Finding f{.Kind = report::FindingKind(o.Text("kind")),
-                    .Summary = o.Text("summary"),
-                    .Source = report::Source(o.Text("source"))};
-  f.EnvironmentVariable = o.Object("environment_variable", environmentVariable);
-  f.NameResolution = o.Object("name_resolution", nameResolution);
-  f.TCPConnect = o.Object("tcp_connect", tcpConnect);
-  f.TLSHandshake = o.Object("tls_handshake", tlsHandshake);
-  f.TrustStore = o.Object("trust_store", trustStore);
-  f.SigningAuthority = o.Object("signing_authority", signingAuthority);
-  f.ProxyStack = o.Object("proxy_stack", proxyStack);
-  f.StackDivergence = o.Object("stack_divergence", stackDivergence);
-  f.PACScript = o.Object("pac_script", pacScript);
-  f.ProxyChallenge = o.Object("proxy_challenge", proxyChallenge);
+report::Finding Finding(const Obj& o) {
+  report::Finding f{.kind = report::FindingKind(o.Text("kind")),
+                    .summary = o.Text("summary"),
+                    .source = report::Source(o.Text("source"))};
+  f.environment_variable = o.Object("environment_variable", EnvironmentVariable);
+  f.name_resolution = o.Object("name_resolution", NameResolution);
+  f.tcp_connect = o.Object("tcp_connect", TcpConnect);
+  f.tls_handshake = o.Object("tls_handshake", TlsHandshake);
+  f.trust_store = o.Object("trust_store", TrustStore);
+  f.signing_authority = o.Object("signing_authority", SigningAuthority);
+  f.proxy_stack = o.Object("proxy_stack", ProxyStack);
+  f.stack_divergence = o.Object("stack_divergence", StackDivergence);
+  f.pac_script = o.Object("pac_script", PacScript);
+  f.proxy_challenge = o.Object("proxy_challenge", ProxyChallenge);
   return f;
 }
 
-report::LayerResult layerResult(const Obj& o) {
-  return {.ID = layer::ID(o.Text("id")),
-          .Status = status::Status(o.Text("status")),
-          .Reason = status::Reason(o.Text("reason")),
-          .Detail = o.Text("detail"),
-          .Findings = o.ObjectsOrNull("findings", finding)};
+report::LayerResult LayerResult(const Obj& o) {
+  return {.id = layer::ID(o.Text("id")),
+          .status = status::Status(o.Text("status")),
+          .reason = status::Reason(o.Text("reason")),
+          .detail = o.Text("detail"),
+          .findings = o.ObjectsOrNull("findings", Finding)};
 }
 
-report::Note note(const Obj& o) {
-  return {.Kind = report::NoteKind(o.Text("kind")),
-          .Layer = layer::ID(o.Text("layer")),
-          .Field = o.Text("field"),
-          .Reason = status::Reason(o.Text("reason")),
-          .Detail = o.Text("detail")};
+report::Note Note(const Obj& o) {
+  return {.kind = report::NoteKind(o.Text("kind")),
+          .layer = layer::ID(o.Text("layer")),
+          .field = o.Text("field"),
+          .reason = status::Reason(o.Text("reason")),
+          .detail = o.Text("detail")};
 }
 
-report::Run run(const Obj& o) {
+report::Run Run(const Obj& o) {
   report::Run r;
   std::string started = o.Text("started_at");
-  if (!ParseTime(started, r.StartedAt)) {
+  if (!ParseTime(started, r.started_at)) {
     o.Out().bad_values.push_back(fmt::format("run.started_at is not a time: {}", text::Quote(started)));
   }
   std::int64_t ms = o.Int("duration_ms");
@@ -319,19 +320,19 @@ report::Run run(const Obj& o) {
     o.Out().bad_values.push_back(
         fmt::format("run.duration_ms is {}, which is not a length of time a run can take", ms));
   } else {
-    r.Duration = std::chrono::milliseconds(ms);
+    r.duration = std::chrono::milliseconds(ms);
   }
-  r.Target = o.Text("target");
-  r.PrivilegeLevel = report::PrivilegeLevel(o.Text("privilege_level"));
+  r.target = o.Text("target");
+  r.privilege_level = report::PrivilegeLevel(o.Text("privilege_level"));
   Obj p = o.Child("platform");
-  r.Platform = report::Platform{p.Text("os"), p.Text("arch"), p.Tristate("container")};
-  r.Redacted = o.Bool("redacted");
-  r.BudgetExceeded = o.Bool("budget_exceeded");
+  r.platform = report::Platform{p.Text("os"), p.Text("arch"), p.Tristate("container")};
+  r.redacted = o.Bool("redacted");
+  r.budget_exceeded = o.Bool("budget_exceeded");
   return r;
 }
 
 // Digits at text[at, at+n) as a number; false when any is not a digit.
-bool digits(std::string_view text, std::size_t at, std::size_t n, int& out) {
+bool Digits(std::string_view text, std::size_t at, std::size_t n, int& out) {
   if (at + n > text.size()) return false;
   out = 0;
   for (std::size_t i = at; i < at + n; ++i) {
@@ -346,9 +347,9 @@ bool digits(std::string_view text, std::size_t at, std::size_t n, int& out) {
 bool ParseTime(std::string_view text, std::int64_t& secs, std::int64_t& ns) {
   using namespace std::chrono;
   int y, mo, d, h, mi, s;
-  if (!digits(text, 0, 4, y) || text.size() < 20 || text[4] != '-' || !digits(text, 5, 2, mo) ||
-      text[7] != '-' || !digits(text, 8, 2, d) || text[10] != 'T' || !digits(text, 11, 2, h) ||
-      text[13] != ':' || !digits(text, 14, 2, mi) || text[16] != ':' || !digits(text, 17, 2, s)) {
+  if (!Digits(text, 0, 4, y) || text.size() < 20 || text[4] != '-' || !Digits(text, 5, 2, mo) ||
+      text[7] != '-' || !Digits(text, 8, 2, d) || text[10] != 'T' || !Digits(text, 11, 2, h) ||
+      text[13] != ':' || !Digits(text, 14, 2, mi) || text[16] != ':' || !Digits(text, 17, 2, s)) {
     return false;
   }
   year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
@@ -361,7 +362,7 @@ bool ParseTime(std::string_view text, std::int64_t& secs, std::int64_t& ns) {
     std::size_t n = at - first;
     if (n == 0 || n > 9) return false;
     int part = 0;
-    digits(text, first, n, part);
+    Digits(text, first, n, part);
     ns = part;
     for (std::size_t i = n; i < 9; ++i) ns *= 10;
   }
@@ -369,8 +370,8 @@ bool ParseTime(std::string_view text, std::int64_t& secs, std::int64_t& ns) {
   std::string_view zone = text.substr(at);
   if (zone != "Z") {
     int oh, om;
-    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !digits(zone, 1, 2, oh) || zone[3] != ':' ||
-        !digits(zone, 4, 2, om) || oh > 23 || om > 59) {
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !Digits(zone, 1, 2, oh) || zone[3] != ':' ||
+        !Digits(zone, 4, 2, om) || oh > 23 || om > 59) {
       return false;
     }
     offset = (zone[0] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
@@ -396,17 +397,17 @@ ReadReport ReportFrom(const jsontext::Value& doc) {
   Obj root(doc, "", out);
   report::Report& r = out.report;
   Obj tool = root.Child("tool");
-  r.Tool = report::Tool{tool.Text("name"), tool.Text("version")};
-  r.Run = run(root.Child("run"));
+  r.tool = report::Tool{tool.Text("name"), tool.Text("version")};
+  r.run = Run(root.Child("run"));
   Obj v = root.Child("verdict");
-  r.Verdict =
-      report::Verdict{.Status = status::Status(v.Text("status")),
-                      .Sentence = v.Text("sentence"),
-                      .Layer = layer::ID(v.Text("layer")),
-                      .ExitCode = exitcode::Code(static_cast<int>(v.Int(
+  r.verdict =
+      report::Verdict{.status = status::Status(v.Text("status")),
+                      .sentence = v.Text("sentence"),
+                      .layer = layer::ID(v.Text("layer")),
+                      .exit_code = exitcode::Code(static_cast<int>(v.Int(
                           "exit_code", std::numeric_limits<int>::min(), std::numeric_limits<int>::max())))};
-  r.Layers = root.Objects("layers", layerResult);
-  r.Notes = root.Objects("notes", note);
+  r.layers = root.Objects("layers", LayerResult);
+  r.notes = root.Objects("notes", Note);
   return out;
 }
 

@@ -6,198 +6,198 @@ namespace {
 using Node = std::shared_ptr<const SchemaNode>;
 using Keys = std::vector<SchemaKey>;
 
-Node leaf(JSONType t, bool nullable) {
+Node Leaf(JSONType t, bool nullable) {
   return std::make_shared<const SchemaNode>(SchemaNode{t, nullable, {}, {}});
 }
-Node str() {
-  return leaf(JSONType::String, false);
+Node Str() {
+  return Leaf(JSONType::kString, false);
 }
-Node strOrNull() {
-  return leaf(JSONType::String, true);
+Node StrOrNull() {
+  return Leaf(JSONType::kString, true);
 }
-Node num() {
-  return leaf(JSONType::Number, false);
+Node Num() {
+  return Leaf(JSONType::kNumber, false);
 }
-Node numOrNull() {
-  return leaf(JSONType::Number, true);
+Node NumOrNull() {
+  return Leaf(JSONType::kNumber, true);
 }
-Node boolean() {
-  return leaf(JSONType::Boolean, false);
+Node Boolean() {
+  return Leaf(JSONType::kBoolean, false);
 }
-Node boolOrNull() {
-  return leaf(JSONType::Boolean, true);
+Node BoolOrNull() {
+  return Leaf(JSONType::kBoolean, true);
 }
-Node object(Keys keys, bool nullable = false) {
-  return std::make_shared<const SchemaNode>(SchemaNode{JSONType::Object, nullable, std::move(keys), {}});
+Node Object(Keys keys, bool nullable = false) {
+  return std::make_shared<const SchemaNode>(SchemaNode{JSONType::kObject, nullable, std::move(keys), {}});
 }
-Node objectOrNull(Keys keys) {
-  return object(std::move(keys), true);
+Node ObjectOrNull(Keys keys) {
+  return Object(std::move(keys), true);
 }
-Node list(Node item, bool nullable = false) {
-  return std::make_shared<const SchemaNode>(SchemaNode{JSONType::Array, nullable, {}, std::move(item)});
+Node List(Node item, bool nullable = false) {
+  return std::make_shared<const SchemaNode>(SchemaNode{JSONType::kArray, nullable, {}, std::move(item)});
 }
-Node listOrNull(Node item) {
-  return list(std::move(item), true);
-}
-
-Node certificate() {
-  return object({{"subject", str()},
-                 {"issuer", str()},
-                 {"dns_names", list(str())},
-                 {"not_before", str()},
-                 {"not_after", str()},
-                 {"fingerprint_sha256", str()},
-                 {"is_ca", boolean()}});
+Node ListOrNull(Node item) {
+  return List(std::move(item), true);
 }
 
-Node tlsHandshake() {
-  return objectOrNull({{"address", str()},
-                       {"port", num()},
-                       {"completed", boolean()},
-                       {"not_completed", strOrNull()},
-                       {"version", strOrNull()},
-                       {"cipher_suite", numOrNull()},
-                       {"cipher_suite_name", strOrNull()},
-                       {"server_name", strOrNull()},
-                       {"alpn", strOrNull()},
-                       {"client_certificate_requested", boolOrNull()},
-                       {"leaf_fingerprint_sha256", strOrNull()},
-                       {"chain_complete", boolOrNull()},
-                       {"matches_first_address", boolOrNull()},
-                       {"name_covered", boolOrNull()},
-                       {"chain", listOrNull(certificate())}});
+Node Certificate() {
+  return Object({{"subject", Str()},
+                 {"issuer", Str()},
+                 {"dns_names", List(Str())},
+                 {"not_before", Str()},
+                 {"not_after", Str()},
+                 {"fingerprint_sha256", Str()},
+                 {"is_ca", Boolean()}});
 }
 
-Node trustStore() {
-  Node fix = objectOrNull({{"command", str()},
-                           {"placeholders", list(str())},
-                           {"requires_elevation", boolean()},
-                           {"elevation", strOrNull()},
-                           {"caveat", strOrNull()}});
-  return objectOrNull({{"runtime", str()},
-                       {"instance", str()},
-                       {"variant", str()},
-                       {"architecture", str()},
-                       {"store_path", str()},
-                       {"store_form", str()},
-                       {"backend", str()},
-                       {"defers_to", objectOrNull({{"runtime", str()}, {"instance", str()}})},
-                       {"trust_anchor_count", num()},
-                       {"trusts_presented_chain", boolOrNull()},
-                       {"not_assessed", strOrNull()},
-                       {"selected_by", list(str())},
-                       {"trust_failure", strOrNull()},
+Node TlsHandshake() {
+  return ObjectOrNull({{"address", Str()},
+                       {"port", Num()},
+                       {"completed", Boolean()},
+                       {"not_completed", StrOrNull()},
+                       {"version", StrOrNull()},
+                       {"cipher_suite", NumOrNull()},
+                       {"cipher_suite_name", StrOrNull()},
+                       {"server_name", StrOrNull()},
+                       {"alpn", StrOrNull()},
+                       {"client_certificate_requested", BoolOrNull()},
+                       {"leaf_fingerprint_sha256", StrOrNull()},
+                       {"chain_complete", BoolOrNull()},
+                       {"matches_first_address", BoolOrNull()},
+                       {"name_covered", BoolOrNull()},
+                       {"chain", ListOrNull(Certificate())}});
+}
+
+Node TrustStore() {
+  Node fix = ObjectOrNull({{"command", Str()},
+                           {"placeholders", List(Str())},
+                           {"requires_elevation", Boolean()},
+                           {"elevation", StrOrNull()},
+                           {"caveat", StrOrNull()}});
+  return ObjectOrNull({{"runtime", Str()},
+                       {"instance", Str()},
+                       {"variant", Str()},
+                       {"architecture", Str()},
+                       {"store_path", Str()},
+                       {"store_form", Str()},
+                       {"backend", Str()},
+                       {"defers_to", ObjectOrNull({{"runtime", Str()}, {"instance", Str()}})},
+                       {"trust_anchor_count", Num()},
+                       {"trusts_presented_chain", BoolOrNull()},
+                       {"not_assessed", StrOrNull()},
+                       {"selected_by", List(Str())},
+                       {"trust_failure", StrOrNull()},
                        {"fix", fix}});
 }
 
-Node proxyStack() {
-  Keys server{{"protocol", str()}, {"scheme", str()}, {"address", str()}, {"carried_credentials", boolean()}};
-  return objectOrNull({{"stack", str()},
-                       {"read", boolean()},
-                       {"detail", strOrNull()},
-                       {"servers", listOrNull(object(server))},
-                       {"selected", objectOrNull(server)},
-                       {"bypass", str()},
-                       {"bypass_set", boolean()},
-                       {"bypass_rules", listOrNull(object({{"rule", str()}, {"bypasses", boolean()}}))},
-                       {"pac_url", str()},
-                       {"auto_detect", boolOrNull()},
-                       {"caveats", list(str())}});
+Node ProxyStack() {
+  Keys server{{"protocol", Str()}, {"scheme", Str()}, {"address", Str()}, {"carried_credentials", Boolean()}};
+  return ObjectOrNull({{"stack", Str()},
+                       {"read", Boolean()},
+                       {"detail", StrOrNull()},
+                       {"servers", ListOrNull(Object(server))},
+                       {"selected", ObjectOrNull(server)},
+                       {"bypass", Str()},
+                       {"bypass_set", Boolean()},
+                       {"bypass_rules", ListOrNull(Object({{"rule", Str()}, {"bypasses", Boolean()}}))},
+                       {"pac_url", Str()},
+                       {"auto_detect", BoolOrNull()},
+                       {"caveats", List(Str())}});
 }
 
-Node pacScript() {
-  Keys directive{{"kind", str()}, {"endpoint", str()}, {"recognised", boolean()}};
-  return objectOrNull({{"url", str()},
-                       {"named_by", list(str())},
-                       {"fetched", boolean()},
-                       {"detail", strOrNull()},
-                       {"outcome", str()},
-                       {"answer", str()},
-                       {"directives", listOrNull(object(directive))},
-                       {"selected", objectOrNull(directive)},
-                       {"asked", listOrNull(str())},
-                       {"caveats", list(str())}});
+Node PacScript() {
+  Keys directive{{"kind", Str()}, {"endpoint", Str()}, {"recognised", Boolean()}};
+  return ObjectOrNull({{"url", Str()},
+                       {"named_by", List(Str())},
+                       {"fetched", Boolean()},
+                       {"detail", StrOrNull()},
+                       {"outcome", Str()},
+                       {"answer", Str()},
+                       {"directives", ListOrNull(Object(directive))},
+                       {"selected", ObjectOrNull(directive)},
+                       {"asked", ListOrNull(Str())},
+                       {"caveats", List(Str())}});
 }
 
-Node finding() {
-  return object({
-      {"kind", str()},
-      {"summary", str()},
-      {"source", str()},
-      {"environment_variable", objectOrNull({{"name", str()},
-                                             {"value", strOrNull()},
-                                             {"set", boolean()},
-                                             {"carried_credentials", boolean()}})},
-      {"name_resolution", objectOrNull({{"name", str()},
-                                        {"view", str()},
-                                        {"resolver", strOrNull()},
-                                        {"query_type", strOrNull()},
-                                        {"response_code", strOrNull()},
-                                        {"no_answer", strOrNull()},
-                                        {"addresses", list(str())},
-                                        {"duration_ms", num()},
-                                        {"divergence", strOrNull()}})},
+Node Finding() {
+  return Object({
+      {"kind", Str()},
+      {"summary", Str()},
+      {"source", Str()},
+      {"environment_variable", ObjectOrNull({{"name", Str()},
+                                             {"value", StrOrNull()},
+                                             {"set", Boolean()},
+                                             {"carried_credentials", Boolean()}})},
+      {"name_resolution", ObjectOrNull({{"name", Str()},
+                                        {"view", Str()},
+                                        {"resolver", StrOrNull()},
+                                        {"query_type", StrOrNull()},
+                                        {"response_code", StrOrNull()},
+                                        {"no_answer", StrOrNull()},
+                                        {"addresses", List(Str())},
+                                        {"duration_ms", Num()},
+                                        {"divergence", StrOrNull()}})},
       {"tcp_connect",
-       objectOrNull({{"address", str()}, {"port", num()}, {"outcome", str()}, {"duration_ms", num()}})},
-      {"tls_handshake", tlsHandshake()},
-      {"trust_store", trustStore()},
+       ObjectOrNull({{"address", Str()}, {"port", Num()}, {"outcome", Str()}, {"duration_ms", Num()}})},
+      {"tls_handshake", TlsHandshake()},
+      {"trust_store", TrustStore()},
       {"signing_authority",
-       objectOrNull({{"issuer", str()},
-                     {"leaf_fingerprint_sha256", str()},
-                     {"held_by", str()},
-                     {"trusting_stores", list(str())},
-                     {"refusing_stores", list(str())},
-                     {"caveat", str()},
-                     {"inspection", objectOrNull({{"product", str()}, {"matched_attribute", str()}})}})},
-      {"proxy_stack", proxyStack()},
-      {"stack_divergence", objectOrNull({{"class", str()}, {"stacks", list(str())}})},
-      {"pac_script", pacScript()},
-      {"proxy_challenge", objectOrNull({{"endpoint", str()},
-                                        {"named_by", list(str())},
-                                        {"asked", boolean()},
-                                        {"detail", strOrNull()},
-                                        {"query", str()},
-                                        {"status", num()},
-                                        {"schemes", list(object({{"scheme", str()}, {"realm", str()}}))},
-                                        {"carried_credentials", boolean()},
-                                        {"caveats", list(str())}})},
+       ObjectOrNull({{"issuer", Str()},
+                     {"leaf_fingerprint_sha256", Str()},
+                     {"held_by", Str()},
+                     {"trusting_stores", List(Str())},
+                     {"refusing_stores", List(Str())},
+                     {"caveat", Str()},
+                     {"inspection", ObjectOrNull({{"product", Str()}, {"matched_attribute", Str()}})}})},
+      {"proxy_stack", ProxyStack()},
+      {"stack_divergence", ObjectOrNull({{"class", Str()}, {"stacks", List(Str())}})},
+      {"pac_script", PacScript()},
+      {"proxy_challenge", ObjectOrNull({{"endpoint", Str()},
+                                        {"named_by", List(Str())},
+                                        {"asked", Boolean()},
+                                        {"detail", StrOrNull()},
+                                        {"query", Str()},
+                                        {"status", Num()},
+                                        {"schemes", List(Object({{"scheme", Str()}, {"realm", Str()}}))},
+                                        {"carried_credentials", Boolean()},
+                                        {"caveats", List(Str())}})},
   });
 }
 
-Node report() {
-  Node layer = object({{"id", str()},
-                       {"name", str()},
-                       {"status", str()},
-                       {"reason", strOrNull()},
-                       {"detail", strOrNull()},
-                       {"findings", listOrNull(finding())}});
-  Node note = object({{"kind", str()},
-                      {"layer", strOrNull()},
-                      {"field", strOrNull()},
-                      {"reason", strOrNull()},
-                      {"detail", str()}});
-  Node platform = object({{"os", str()}, {"arch", str()}, {"container", boolOrNull()}});
-  return object(
-      {{"schema_version", str()},
-       {"tool", object({{"name", str()}, {"version", str()}})},
-       {"run", object({{"started_at", str()},
-                       {"duration_ms", num()},
-                       {"target", str()},
-                       {"privilege_level", str()},
+Node Report() {
+  Node layer = Object({{"id", Str()},
+                       {"name", Str()},
+                       {"status", Str()},
+                       {"reason", StrOrNull()},
+                       {"detail", StrOrNull()},
+                       {"findings", ListOrNull(Finding())}});
+  Node note = Object({{"kind", Str()},
+                      {"layer", StrOrNull()},
+                      {"field", StrOrNull()},
+                      {"reason", StrOrNull()},
+                      {"detail", Str()}});
+  Node platform = Object({{"os", Str()}, {"arch", Str()}, {"container", BoolOrNull()}});
+  return Object(
+      {{"schema_version", Str()},
+       {"tool", Object({{"name", Str()}, {"version", Str()}})},
+       {"run", Object({{"started_at", Str()},
+                       {"duration_ms", Num()},
+                       {"target", Str()},
+                       {"privilege_level", Str()},
                        {"platform", platform},
-                       {"redacted", boolean()},
-                       {"budget_exceeded", boolean()}})},
+                       {"redacted", Boolean()},
+                       {"budget_exceeded", Boolean()}})},
        {"verdict",
-        object({{"status", str()}, {"sentence", str()}, {"layer", strOrNull()}, {"exit_code", num()}})},
-       {"layers", list(layer)},
-       {"notes", list(note)}});
+        Object({{"status", Str()}, {"sentence", Str()}, {"layer", StrOrNull()}, {"exit_code", Num()}})},
+       {"layers", List(layer)},
+       {"notes", List(note)}});
 }
 
 }  // namespace
 
 const SchemaNode& ReportSchema() {
-  static const Node root = report();
-  return *root;
+  static const Node kRoot = Report();
+  return *kRoot;
 }
 
 }  // namespace lv::render

@@ -7,7 +7,7 @@
 
 namespace lv::render {
 
-enum class JSONType { Object, Array, String, Number, Boolean };
+enum class JSONType { kObject, kArray, kString, kNumber, kBoolean };
 
 struct SchemaNode;
 

@@ -14,65 +14,66 @@ namespace {
 
 constexpr std::string_view kRoot = "the document";
 
-std::string_view declared(JSONType t) {
+std::string_view Declared(JSONType t) {
   switch (t) {
-    case JSONType::Object:
+    case JSONType::kObject:
       return "an object";
-    case JSONType::Array:
+    case JSONType::kArray:
       return "an array";
-    case JSONType::String:
+    case JSONType::kString:
       return "a string";
-    case JSONType::Number:
+    case JSONType::kNumber:
       return "a number";
-    case JSONType::Boolean:
+    case JSONType::kBoolean:
       return "a boolean";
   }
   return "";
 }
 
-JSONType typeOf(const jsontext::Value& v) {
-  switch (v.Kind) {
-    case jsontext::Kind::Object:
-      return JSONType::Object;
-    case jsontext::Kind::Array:
-      return JSONType::Array;
-    case jsontext::Kind::String:
-      return JSONType::String;
-    case jsontext::Kind::Number:
-      return JSONType::Number;
+JSONType TypeOf(const jsontext::Value& v) {
+  switch (v.kind) {
+    case jsontext::Kind::kObject:
+      return JSONType::kObject;
+    case jsontext::Kind::kArray:
+      return JSONType::kArray;
+    case jsontext::Kind::kString:
+      return JSONType::kString;
+    case jsontext::Kind::kNumber:
+      return JSONType::kNumber;
     default:
-      return JSONType::Boolean;
+      return JSONType::kBoolean;
   }
 }
 
 class Checker {
  public:
   void Check(const jsontext::Value& v, const SchemaNode& node, const std::string& path) {
-    if (v.Kind == jsontext::Kind::Null) {
-      if (!node.nullable) add(fmt::format("{} is null and the schema does not allow that", path));
+    if (v.kind == jsontext::Kind::kNull) {
+      if (!node.nullable) Add(fmt::format("{} is null and the schema does not allow that", path));
       return;
     }
-    if (typeOf(v) != node.type) {
-      add(fmt::format("{} is {}, the schema declares {}", path, declared(typeOf(v)), declared(node.type)));
+    if (TypeOf(v) != node.type) {
+      Add(fmt::format("{} is {}, the schema declares {}", path, Declared(TypeOf(v)), Declared(node.type)));
       return;
     }
-    if (node.type == JSONType::Object) object(v, node, path);
-    if (node.type == JSONType::Array) {
-      for (std::size_t i = 0; i < v.Items.size(); ++i) Check(v.Items[i], *node.item, fmt::format("{}[{}]", path, i));
+    if (node.type == JSONType::kObject) Object(v, node, path);
+    if (node.type == JSONType::kArray) {
+      for (std::size_t i = 0; i < v.items.size(); ++i)
+        Check(v.items[i], *node.item, fmt::format("{}[{}]", path, i));
     }
   }
 
   std::vector<std::string> Problems() && { return std::move(problems_); }
 
  private:
-  void object(const jsontext::Value& v, const SchemaNode& node, const std::string& path) {
+  void Object(const jsontext::Value& v, const SchemaNode& node, const std::string& path) {
     // Read as a map: a repeated name counts once, its last value standing.
     std::map<std::string_view, const jsontext::Value*> members;
-    for (const auto& m : v.Members) members[m.Name] = &m.Value;
+    for (const auto& m : v.members) members[m.name] = &m.value;
     for (const auto& key : node.keys) {
       auto it = members.find(key.name);
       if (it == members.end()) {
-        add(fmt::format("{} has no {}, which the schema declares", path, text::Quote(key.name)));
+        Add(fmt::format("{} has no {}, which the schema declares", path, text::Quote(key.name)));
         continue;
       }
       Check(*it->second, *key.node,
@@ -82,15 +83,14 @@ class Checker {
       bool known =
           std::any_of(node.keys.begin(), node.keys.end(), [&](const SchemaKey& k) { return k.name == name; });
       if (!known) {
-        add(fmt::format(
-            "{} carries {}, which the schema does not declare - a field nobody declared is a field "
-            "nobody versioned",
+        Add(fmt::format(
+            "{} carries {}, which the schema does not declare - a field nobody declared is a field nobody versioned",
             path, text::Quote(name)));
       }
     }
   }
 
-  void add(std::string problem) { problems_.push_back(std::move(problem)); }
+  void Add(std::string problem) { problems_.push_back(std::move(problem)); }
 
   std::vector<std::string> problems_;
 };
@@ -100,7 +100,7 @@ class Checker {
 Result<> ValidateDocument(std::string_view document) {
   auto doc = jsontext::Parse(document);
   if (!doc) return Fail(fmt::format("the document is not valid JSON: {}", doc.error().Text()));
-  return ValidateValue(doc->Value);
+  return ValidateValue(doc->value);
 }
 
 Result<> ValidateValue(const jsontext::Value& doc) {

@@ -14,8 +14,8 @@ namespace {
 using Doc = rapidjson::Document;
 
 // The fixture's document, edited as a generic value.
-std::string edited(const std::function<void(Doc&)>& edit) {
-  auto text = Encode(fixture::full());
+std::string Edited(const std::function<void(Doc&)>& edit) {
+  auto text = Encode(fixture::Full());
   Doc doc;
   doc.Parse(text->data(), text->size());
   edit(doc);
@@ -25,15 +25,15 @@ std::string edited(const std::function<void(Doc&)>& edit) {
   return buf.GetString();
 }
 
-void set(Doc& d, const char* pointer, rapidjson::Value v) {
+void Set(Doc& d, const char* pointer, rapidjson::Value v) {
   rapidjson::Pointer(pointer).Set(d, v);
 }
-void setText(Doc& d, const char* pointer, const char* text) {
+void SetText(Doc& d, const char* pointer, const char* text) {
   rapidjson::Pointer(pointer).Set(d, text);
 }
 
 TEST(ValidateDocument, AcceptsWhatEncodeWrites) {
-  auto doc = Encode(fixture::full());
+  auto doc = Encode(fixture::Full());
   ASSERT_TRUE(doc.has_value());
   auto valid = ValidateDocument(*doc);
   EXPECT_TRUE(valid.has_value()) << valid.error().Text();
@@ -50,20 +50,20 @@ TEST(ValidateDocument, NamesEveryProblemSorted) {
        "nobody versioned"},
       {"a missing key", [](Doc& d) { rapidjson::Pointer("/run/platform/os").Erase(d); },
        R"(run.platform has no "os", which the schema declares)"},
-      {"null where not allowed", [](Doc& d) { set(d, "/run", rapidjson::Value()); },
+      {"null where not allowed", [](Doc& d) { Set(d, "/run", rapidjson::Value()); },
        "run is null and the schema does not allow that"},
       {"null where allowed",
-       [](Doc& d) { set(d, "/layers/5/findings/0/trust_store/fix", rapidjson::Value()); }, ""},
-      {"a null list item", [](Doc& d) { set(d, "/layers/1/findings/0/name_resolution/addresses/0", {}); },
+       [](Doc& d) { Set(d, "/layers/5/findings/0/trust_store/fix", rapidjson::Value()); }, ""},
+      {"a null list item", [](Doc& d) { Set(d, "/layers/1/findings/0/name_resolution/addresses/0", {}); },
        "layers[1].findings[0].name_resolution.addresses[0] is null and the schema does not allow that"},
-      {"another kind", [](Doc& d) { setText(d, "/run/duration_ms", "5"); },
+      {"another kind", [](Doc& d) { SetText(d, "/run/duration_ms", "5"); },
        "run.duration_ms is a string, the schema declares a number"},
-      {"the wrong container", [](Doc& d) { set(d, "/notes", rapidjson::Value(rapidjson::kObjectType)); },
+      {"the wrong container", [](Doc& d) { Set(d, "/notes", rapidjson::Value(rapidjson::kObjectType)); },
        "notes is an object, the schema declares an array"},
       {"several problems in byte order",
        [](Doc& d) {
-         set(d, "/verdict/exit_code", rapidjson::Value(true));
-         set(d, "/layers/4/findings/0/tls_handshake/chain/1/is_ca", rapidjson::Value(1));
+         Set(d, "/verdict/exit_code", rapidjson::Value(true));
+         Set(d, "/layers/4/findings/0/tls_handshake/chain/1/is_ca", rapidjson::Value(1));
          d["tool"].AddMember("zz", 1, d.GetAllocator());
          d.RemoveMember("notes");
        },
@@ -76,7 +76,7 @@ TEST(ValidateDocument, NamesEveryProblemSorted) {
        "the document is an array, the schema declares an object"},
   };
   for (const auto& c : cases) {
-    auto valid = ValidateDocument(edited(c.edit));
+    auto valid = ValidateDocument(Edited(c.edit));
     EXPECT_EQ(valid.has_value() ? "" : valid.error().Text(), c.want) << c.name;
   }
 }

@@ -8,7 +8,7 @@
 namespace lv::render {
 namespace {
 
-std::size_t longestRun(std::string_view s, char c) {
+std::size_t LongestRun(std::string_view s, char c) {
   std::size_t best = 0, run = 0;
   for (char x : s) {
     run = x == c ? run + 1 : 0;
@@ -17,7 +17,7 @@ std::size_t longestRun(std::string_view s, char c) {
   return best;
 }
 
-bool alnumAt(std::string_view s, std::size_t i) {
+bool AlnumAt(std::string_view s, std::size_t i) {
   return i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]));
 }
 
@@ -48,7 +48,7 @@ std::string MdText(std::string_view text) {
         break;
       case '_':
         // Between two letters or digits an underscore never emphasises (HTTPS_PROXY stays as it is).
-        if (!(i > 0 && alnumAt(shown, i - 1) && alnumAt(shown, i + 1))) out += '\\';
+        if (!(i > 0 && AlnumAt(shown, i - 1) && AlnumAt(shown, i + 1))) out += '\\';
         out += c;
         break;
       case '\n':
@@ -64,19 +64,19 @@ std::string MdText(std::string_view text) {
 
 std::string MdLead(std::string_view text) {
   std::string out = MdText(text);
-  auto endsMarker = [&](std::size_t at) { return at == out.size() || out[at] == ' ' || out[at] == '\t'; };
+  auto ends_marker = [&](std::size_t at) { return at == out.size() || out[at] == ' ' || out[at] == '\t'; };
   std::size_t hashes = out.find_first_not_of('#');
   std::size_t digits = out.find_first_not_of("0123456789");
-  if (out.starts_with('#') && endsMarker(hashes == std::string::npos ? out.size() : hashes))
+  if (out.starts_with('#') && ends_marker(hashes == std::string::npos ? out.size() : hashes))
     return "\\" + out;
-  if ((out.starts_with('-') || out.starts_with('+')) && endsMarker(1)) return "\\" + out;
+  if ((out.starts_with('-') || out.starts_with('+')) && ends_marker(1)) return "\\" + out;
   // A rule or a fence: three of a kind.
   for (std::string_view three : {"---", "___", "~~~", "==="}) {
     if (out.starts_with(three)) return "\\" + out;
   }
   // "1." or "1)" opens an ordered list.
   if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')') &&
-      endsMarker(digits + 1)) {
+      ends_marker(digits + 1)) {
     out.insert(digits, "\\");
   }
   return out;
@@ -94,7 +94,7 @@ std::string MdCode(std::string_view text) {
       body += c;
     }
   }
-  std::string fence(longestRun(body, '`') + 1, '`');
+  std::string fence(LongestRun(body, '`') + 1, '`');
   std::string pad = !body.empty() && (body.front() == '`' || body.back() == '`') ? " " : "";
   return fence + pad + body + pad + fence;
 }
@@ -110,7 +110,7 @@ std::string FencedBlock(std::string_view text, std::string_view indent) {
       body += shown[i];
     }
   }
-  std::string fence(std::max<std::size_t>(3, longestRun(body, '`') + 1), '`');
+  std::string fence(std::max<std::size_t>(3, LongestRun(body, '`') + 1), '`');
   std::string out = std::string(indent) + fence + "\n";
   std::size_t at = 0;
   while (at <= body.size()) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace report;
 
-std::string goldenPath(const std::string& name) {
+std::string GoldenPath(const std::string& name) {
   return std::string(LV_SOURCE_DIR) + "/src/adapter/render/testdata/" + name;
 }
 
@@ -32,8 +32,8 @@ TEST(Pages, MatchTheReviewedPages) {
       {"page.html", HTML().Page(terminal::fixture::Full())},
   };
   for (const auto& c : cases) {
-    if (std::getenv("LV_UPDATE_GOLDEN")) std::ofstream(goldenPath(c.file), std::ios::binary) << c.page;
-    std::ifstream in(goldenPath(c.file), std::ios::binary);
+    if (std::getenv("LV_UPDATE_GOLDEN")) std::ofstream(GoldenPath(c.file), std::ios::binary) << c.page;
+    std::ifstream in(GoldenPath(c.file), std::ios::binary);
     ASSERT_TRUE(in) << c.file;
     std::stringstream want;
     want << in.rdbuf();
@@ -59,101 +59,101 @@ TEST(Pages, RenderWritesOnceAndReturnsTheWritersError) {
   }
 }
 
-bool has(const std::string& page, std::string_view part) {
+bool Has(const std::string& page, std::string_view part) {
   return page.find(part) != std::string::npos;
 }
 
-Report withFinding(Finding f, std::string detail = "d") {
+Report WithFinding(Finding f, std::string detail = "d") {
   Report r = terminal::fixture::Full();
-  r.Layers[3].Detail = std::move(detail);
-  r.Layers[3].Findings = std::vector<Finding>{std::move(f)};
+  r.layers[3].detail = std::move(detail);
+  r.layers[3].findings = std::vector<Finding>{std::move(f)};
   return r;
 }
 
-Finding connect(std::string summary) {
-  Finding f{.Kind = KindTCPConnect, .Summary = std::move(summary), .Source = SourceDetected};
-  f.TCPConnect =
-      TCPConnect{.Address = "192.0.2.1", .Port = 443, .Outcome = OutcomeConnected, .DurationMS = 3};
+Finding Connect(std::string summary) {
+  Finding f{.kind = kKindTcpConnect, .summary = std::move(summary), .source = kSourceDetected};
+  f.tcp_connect =
+      TCPConnect{.address = "192.0.2.1", .port = 443, .outcome = kOutcomeConnected, .duration_ms = 3};
   return f;
 }
 
-Finding variable(std::string value) {
-  Finding f{.Kind = KindEnvironmentVariable, .Summary = "X is set", .Source = SourceDetected};
-  f.EnvironmentVariable = EnvironmentVariable{.Name = "X", .Value = std::move(value), .Set = true};
+Finding Variable(std::string value) {
+  Finding f{.kind = kKindEnvironmentVariable, .summary = "X is set", .source = kSourceDetected};
+  f.environment_variable = EnvironmentVariable{.name = "X", .value = std::move(value), .set = true};
   return f;
 }
 
 TEST(Markdown, EscapesWhatWouldBeMarkup) {
   Markdown md;
-  EXPECT_TRUE(has(md.Page(withFinding(connect("s"), "a | b")), "| a \\| b |"));
-  EXPECT_TRUE(has(md.Page(withFinding(variable("a``b"))), "  ```a``b```  *(detected)*"));
-  EXPECT_TRUE(has(md.Page(withFinding(variable("`x"))), "  `` `x `` "));
-  EXPECT_TRUE(has(md.Page(withFinding(connect("bell\a *star* <b> [l](u)"))),
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("s"), "a | b")), "| a \\| b |"));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Variable("a``b"))), "  ```a``b```  *(detected)*"));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Variable("`x"))), "  `` `x `` "));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("bell\a *star* <b> [l](u)"))),
                   "- bell\\\\u0007 \\*star\\* \\<b\\> \\[l\\](u)  `port 443, 3 ms`"));
   // An entity, a strike-through and an underscore that could emphasise stay as written; one inside a
   // word is left alone.
-  EXPECT_TRUE(has(md.Page(withFinding(connect("&amp; ~~x~~ _y_ HTTPS_PROXY"))),
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("&amp; ~~x~~ _y_ HTTPS_PROXY"))),
                   "- \\&amp; \\~\\~x\\~\\~ \\_y\\_ HTTPS_PROXY  `port 443, 3 ms`"));
   // A summary that would open a heading, a nested list or an ordered list stays text.
-  EXPECT_TRUE(has(md.Page(withFinding(connect("# not a heading"))), "- \\# not a heading"));
-  EXPECT_TRUE(has(md.Page(withFinding(connect("12. not a number"))), "- 12\\. not a number"));
-  EXPECT_TRUE(has(md.Page(withFinding(connect("- not a list"))), "- \\- not a list"));
-  EXPECT_TRUE(has(md.Page(withFinding(connect("10.0.0.53 answers"))), "- 10.0.0.53 answers"));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("# not a heading"))), "- \\# not a heading"));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("12. not a number"))), "- 12\\. not a number"));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("- not a list"))), "- \\- not a list"));
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("10.0.0.53 answers"))), "- 10.0.0.53 answers"));
 
   Report fix = terminal::fixture::Full();
-  (*fix.Layers[5].Findings)[0].TrustStore->Fix->Command = "echo ```x```";
-  EXPECT_TRUE(has(md.Page(fix), "  - run:\n\n    ````\n    echo ```x```\n    ````\n"));
+  (*fix.layers[5].findings)[0].trust_store->fix->command = "echo ```x```";
+  EXPECT_TRUE(Has(md.Page(fix), "  - run:\n\n    ````\n    echo ```x```\n    ````\n"));
 
   Report bare = terminal::fixture::Full();
-  for (auto& l : bare.Layers) l.Findings = std::vector<Finding>{};
-  EXPECT_FALSE(has(md.Page(bare), "###"));
+  for (auto& l : bare.layers) l.findings = std::vector<Finding>{};
+  EXPECT_FALSE(Has(md.Page(bare), "###"));
 }
 
 TEST(HTML, ShowsEveryTextAsText) {
   HTML html;
-  std::string page = html.Page(withFinding(connect("<b onclick=\"x\">it's</b>"), "say \"hi\"\nthere"));
-  EXPECT_TRUE(has(page, "&lt;b onclick=&#34;x&#34;&gt;it&#39;s&lt;/b&gt;"));
-  EXPECT_TRUE(has(page, "<td>say &#34;hi&#34;\\u000athere</td>"));
-  EXPECT_FALSE(has(page, "<b "));
+  std::string page = html.Page(WithFinding(Connect("<b onclick=\"x\">it's</b>"), "say \"hi\"\nthere"));
+  EXPECT_TRUE(Has(page, "&lt;b onclick=&#34;x&#34;&gt;it&#39;s&lt;/b&gt;"));
+  EXPECT_TRUE(Has(page, "<td>say &#34;hi&#34;\\u000athere</td>"));
+  EXPECT_FALSE(Has(page, "<b "));
 }
 
 TEST(HTML, LinksOnlyLayersWithFindingsAndFoldsLongChains) {
   Report r = terminal::fixture::Full();
-  r.Layers[1].Findings = std::vector<Finding>{};
-  r.Layers[3].Findings.reset();
+  r.layers[1].findings = std::vector<Finding>{};
+  r.layers[3].findings.reset();
   std::string page = HTML().Page(r);
-  EXPECT_TRUE(has(page, "<td class=\"lid\"><a href=\"#layer-L4\">L4</a></td>"));
-  EXPECT_TRUE(has(page, "<section class=\"findings\" id=\"layer-L4\">"));
+  EXPECT_TRUE(Has(page, "<td class=\"lid\"><a href=\"#layer-L4\">L4</a></td>"));
+  EXPECT_TRUE(Has(page, "<section class=\"findings\" id=\"layer-L4\">"));
   for (const char* id : {"L1", "L3"}) {
-    EXPECT_TRUE(has(page, std::string("<td class=\"lid\">") + id + "</td>")) << id;
-    EXPECT_FALSE(has(page, std::string("id=\"layer-") + id)) << id;
+    EXPECT_TRUE(Has(page, std::string("<td class=\"lid\">") + id + "</td>")) << id;
+    EXPECT_FALSE(Has(page, std::string("id=\"layer-") + id)) << id;
   }
-  EXPECT_TRUE(has(page, "<details class=\"chain\">\n<summary>certificate chain (3)</summary>"));
-  auto& chain = *(*r.Layers[4].Findings)[0].TLSHandshake->Chain;
+  EXPECT_TRUE(Has(page, "<details class=\"chain\">\n<summary>certificate chain (3)</summary>"));
+  auto& chain = *(*r.layers[4].findings)[0].tls_handshake->chain;
   chain.resize(1);
-  chain[0].DNSNames.clear();
+  chain[0].dns_names.clear();
   page = HTML().Page(r);
-  EXPECT_TRUE(has(page, "<details class=\"chain\" open>\n<summary>certificate chain (1)</summary>"));
-  EXPECT_TRUE(has(page, "<dt>names</dt><dd><code>none presented</code></dd>"));
-  chain[0].IsCA = true;
-  EXPECT_FALSE(has(HTML().Page(r), "<dt>names</dt>"));
+  EXPECT_TRUE(Has(page, "<details class=\"chain\" open>\n<summary>certificate chain (1)</summary>"));
+  EXPECT_TRUE(Has(page, "<dt>names</dt><dd><code>none presented</code></dd>"));
+  chain[0].is_ca = true;
+  EXPECT_FALSE(Has(HTML().Page(r), "<dt>names</dt>"));
 }
 
 TEST(HTML, LeavesOutWhatIsEmpty) {
-  Report r = withFinding(connect("plain"));
-  r.Notes.clear();
+  Report r = WithFinding(Connect("plain"));
+  r.notes.clear();
   std::string page = HTML().Page(r);
   auto at = page.find("<p class=\"summary\">plain");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(page.substr(page.find("</p>\n", at) + 5, 11), "</article>\n");  // no detail list
-  EXPECT_TRUE(has(page,
-                  "<section class=\"notes\">\n<h2>Notes</h2>\n<p>nothing was skipped and nothing was left "
-                  "undetermined</p>"));
-  EXPECT_FALSE(has(page, "<script"));
+  EXPECT_TRUE(Has(
+      page,
+      "<section class=\"notes\">\n<h2>Notes</h2>\n<p>nothing was skipped and nothing was left undetermined</p>"));
+  EXPECT_FALSE(Has(page, "<script"));
 }
 
 // What a <pre> holds, read back the way a browser shows it.
-std::string preText(const std::string& page, std::string_view open) {
+std::string PreText(const std::string& page, std::string_view open) {
   auto from = page.find(open);
   if (from == std::string::npos) return {};
   from += open.size();
@@ -179,36 +179,36 @@ TEST(FixCommand, EveryPageShowsItWhole) {
   const std::string command =
       "cat '<certificate.pem>' >> '/srv/it'\\''s ```dir```/a \"b\" & <c> $(x) ~ %PATH%/ca bundle.crt'";
   // The fix of the report's first row that carries one.
-  auto fixOf = [](Report& r) -> Fix* {
-    for (auto& layer : r.Layers) {
-      if (!layer.Findings) continue;
-      for (auto& f : *layer.Findings)
-        if (f.TrustStore && f.TrustStore->Fix) return &*f.TrustStore->Fix;
+  auto fix_of = [](Report& r) -> Fix* {
+    for (auto& layer : r.layers) {
+      if (!layer.findings) continue;
+      for (auto& f : *layer.findings)
+        if (f.trust_store && f.trust_store->fix) return &*f.trust_store->fix;
     }
     return nullptr;
   };
   Report page = terminal::fixture::Full();
-  ASSERT_NE(fixOf(page), nullptr);
-  fixOf(page)->Command = command;
-  EXPECT_TRUE(has(terminal::Terminal{}.Page(page), "run: " + command + "\n"));
+  ASSERT_NE(fix_of(page), nullptr);
+  fix_of(page)->command = command;
+  EXPECT_TRUE(Has(terminal::Terminal{}.Page(page), "run: " + command + "\n"));
   auto md = Markdown().Page(page);
-  EXPECT_TRUE(has(md, "    ````\n    " + command + "\n    ````\n"))
+  EXPECT_TRUE(Has(md, "    ````\n    " + command + "\n    ````\n"))
       << md;  // a fence longer than any run inside
-  EXPECT_EQ(preText(HTML().Page(page), "<pre class=\"cmd\">"), command);
+  EXPECT_EQ(PreText(HTML().Page(page), "<pre class=\"cmd\">"), command);
 
-  Report r = fixture::full();  // made to keep every report rule, as the decoder holds it to them
-  (*r.Layers[5].Findings)[0].TrustStore->DefersTo.reset();
-  r.Verdict = Assess(r.Layers);
-  ASSERT_NE(fixOf(r), nullptr);
-  fixOf(r)->Command = command;
-  fixOf(r)->Placeholders = std::vector<std::string>{"<certificate.pem>"};
+  Report r = fixture::Full();  // made to keep every report rule, as the decoder holds it to them
+  (*r.layers[5].findings)[0].trust_store->defers_to.reset();
+  r.verdict = Assess(r.layers);
+  ASSERT_NE(fix_of(r), nullptr);
+  fix_of(r)->command = command;
+  fix_of(r)->placeholders = std::vector<std::string>{"<certificate.pem>"};
   auto doc = Encode(r);
   ASSERT_TRUE(doc) << doc.error().Text();
   ASSERT_TRUE(ValidateDocument(*doc));
   auto back = Decode(*doc);
   ASSERT_TRUE(back) << back.error().Text();
-  ASSERT_NE(fixOf(*back), nullptr);
-  EXPECT_EQ(fixOf(*back)->Command, command);
+  ASSERT_NE(fix_of(*back), nullptr);
+  EXPECT_EQ(fix_of(*back)->command, command);
 }
 
 }  // namespace

@@ -9,34 +9,34 @@
 namespace lv::systemstore {
 namespace {
 
-report::TrustStore storeFor(const Context& ctx, const WindowsPorts& ports, const Engine& engine,
+report::TrustStore StoreFor(const Context& ctx, const WindowsPorts& ports, const Engine& engine,
                             const std::vector<trust::Bytes>& chain, const ProgramList& list,
                             report::Instant now) {
   report::TrustStore s;
-  s.Runtime = "system-store";
-  s.Instance = engine.instance;
-  s.StoreForm = report::FormSystem;
-  s.SelectedBy = std::vector<std::string>{};
+  s.runtime = "system-store";
+  s.instance = engine.instance;
+  s.store_form = report::kFormSystem;
+  s.selected_by = std::vector<std::string>{};
   if (auto done = ctx.Err()) {
-    s.NotAssessed = fmt::format("this store was not asked: {}", done->Text());
+    s.not_assessed = fmt::format("this store was not asked: {}", done->Text());
     return s;
   }
   if (chain.empty() || chain.front().empty()) {
-    s.NotAssessed = "no chain was presented, so this store had nothing to judge";
+    s.not_assessed = "no chain was presented, so this store had nothing to judge";
     return s;
   }
-  auto anchors = ports.RootCertificates(engine.location);
+  auto anchors = ports.root_certificates(engine.location);
   if (!anchors) {
-    s.NotAssessed = fmt::format("the Root store could not be read: {}", anchors.error().Text());
+    s.not_assessed = fmt::format("the Root store could not be read: {}", anchors.error().Text());
     return s;
   }
-  auto built = ports.BuildChain(engine.engine, chain, now);
+  auto built = ports.build_chain(engine.engine, chain, now);
   if (!built) {
-    s.NotAssessed = fmt::format("Windows could not build a chain for it: {}", built.error().Text());
+    s.not_assessed = fmt::format("Windows could not build a chain for it: {}", built.error().Text());
     return s;
   }
   Judge(s, *built, list, now);
-  if (s.TrustsPresentedChain.has_value()) s.TrustAnchorCount = CountDistinct(*anchors);
+  if (s.trusts_presented_chain.has_value()) s.trust_anchor_count = CountDistinct(*anchors);
   return s;
 }
 
@@ -51,10 +51,10 @@ std::int64_t CountDistinct(const std::vector<Bytes>& certificates) {
 trust::Probe WindowsProbe(WindowsPorts ports) {
   return [ports](const Context& ctx,
                  const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
-    auto now = ports.Clock();
-    auto list = ports.ReadProgramList();
+    auto now = ports.clock();
+    auto list = ports.read_program_list();
     std::vector<report::TrustStore> rows;
-    for (const auto& engine : kEngines) rows.push_back(storeFor(ctx, ports, engine, chain, list, now));
+    for (const auto& engine : kEngines) rows.push_back(StoreFor(ctx, ports, engine, chain, list, now));
     return rows;
   };
 }

@@ -19,8 +19,8 @@ struct Machine {
       {131072, std::vector<Bytes>{Der(Make({"/CN=Other", {}, 2, 3, CAExtensions()}))}}};
   std::map<std::uintptr_t, Result<Built>> engines;
   ProgramList list;
-  int clockReads = 0, listReads = 0;
-  std::vector<report::Instant> builtAt;
+  int clock_reads = 0, list_reads = 0;
+  std::vector<report::Instant> built_at;
 
   Machine() {
     list.subjects = {"00"};
@@ -29,21 +29,20 @@ struct Machine {
     engines.emplace(1, Built{kUntrustedRoot, {{Der(leaf), 0}, {Der(root), kUntrustedRoot}}});
   }
 
-  std::vector<report::TrustStore> Ask(std::vector<Bytes> chain, const Context& ctx = Context::Background()) {
-    WindowsPorts ports{
-        [this](std::uint32_t location) { return roots.at(location); },
-        [this](std::uintptr_t engine, const std::vector<Bytes>&, report::Instant at) {
-          builtAt.push_back(at);
-          return engines.at(engine);
-        },
-        [this] {
-          ++listReads;
-          return list;
-        },
-        [this] {
-          ++clockReads;
-          return now;
-        }};
+  std::vector<report::TrustStore> Ask(std::vector<Bytes> chain, const Context& ctx = Context()) {
+    WindowsPorts ports{[this](std::uint32_t location) { return roots.at(location); },
+                       [this](std::uintptr_t engine, const std::vector<Bytes>&, report::Instant at) {
+                         built_at.push_back(at);
+                         return engines.at(engine);
+                       },
+                       [this] {
+                         ++list_reads;
+                         return list;
+                       },
+                       [this] {
+                         ++clock_reads;
+                         return now;
+                       }};
     auto rows = WindowsProbe(ports)(ctx, chain);
     EXPECT_TRUE(rows);
     return rows ? *rows : std::vector<report::TrustStore>{};
@@ -55,24 +54,24 @@ TEST(WindowsProbe, ARootInThisAccountsStoreOnly) {
   Machine m;
   auto rows = m.Ask(m.Sent());
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].Instance, "CurrentUser");
-  EXPECT_EQ(rows[1].Instance, "LocalMachine");
+  EXPECT_EQ(rows[0].instance, "CurrentUser");
+  EXPECT_EQ(rows[1].instance, "LocalMachine");
   for (const auto& r : rows) {
-    EXPECT_EQ(r.Runtime, "system-store");
-    EXPECT_EQ(r.StoreForm, report::FormSystem);
-    ASSERT_TRUE(r.SelectedBy.has_value());
-    EXPECT_TRUE(r.SelectedBy->empty());
-    EXPECT_EQ(r.StorePath, "");
+    EXPECT_EQ(r.runtime, "system-store");
+    EXPECT_EQ(r.store_form, report::kFormSystem);
+    ASSERT_TRUE(r.selected_by.has_value());
+    EXPECT_TRUE(r.selected_by->empty());
+    EXPECT_EQ(r.store_path, "");
   }
-  EXPECT_EQ(rows[0].TrustsPresentedChain, true);
-  EXPECT_EQ(rows[0].TrustAnchorCount, 1);  // one root, enumerated twice
-  EXPECT_EQ(rows[1].TrustsPresentedChain, false);
-  EXPECT_EQ(rows[1].TrustFailure, report::FailureUnknownAuthority);
-  EXPECT_EQ(rows[1].TrustAnchorCount, 1);
+  EXPECT_EQ(rows[0].trusts_presented_chain, true);
+  EXPECT_EQ(rows[0].trust_anchor_count, 1);  // one root, enumerated twice
+  EXPECT_EQ(rows[1].trusts_presented_chain, false);
+  EXPECT_EQ(rows[1].trust_failure, report::kFailureUnknownAuthority);
+  EXPECT_EQ(rows[1].trust_anchor_count, 1);
   // One clock reading and one list reading serve both rows, and each engine builds at that time.
-  EXPECT_EQ(m.clockReads, 1);
-  EXPECT_EQ(m.listReads, 1);
-  EXPECT_EQ(m.builtAt, (std::vector<report::Instant>{m.now, m.now}));
+  EXPECT_EQ(m.clock_reads, 1);
+  EXPECT_EQ(m.list_reads, 1);
+  EXPECT_EQ(m.built_at, (std::vector<report::Instant>{m.now, m.now}));
 }
 
 TEST(WindowsProbe, AStaleListLeavesBothRowsOpen) {
@@ -80,11 +79,11 @@ TEST(WindowsProbe, AStaleListLeavesBothRowsOpen) {
   m.engines.at(0) = m.engines.at(1);
   m.list.synced = m.now - std::chrono::hours(24 * 45);
   for (const auto& r : m.Ask(m.Sent())) {
-    EXPECT_FALSE(r.TrustsPresentedChain.has_value()) << r.Instance;
-    EXPECT_TRUE(r.NotAssessed.starts_with("this store holds no root for this chain, but this machine's copy of "
-                                          "Microsoft's root program list was last brought up to date on "))
-        << r.NotAssessed;
-    EXPECT_EQ(r.TrustAnchorCount, 0) << "no verdict, no count";
+    EXPECT_FALSE(r.trusts_presented_chain.has_value()) << r.instance;
+    EXPECT_TRUE(r.not_assessed.starts_with(
+        "this store holds no root for this chain, but this machine's copy of Microsoft's root program list was last brought up to date on "))
+        << r.not_assessed;
+    EXPECT_EQ(r.trust_anchor_count, 0) << "no verdict, no count";
   }
 }
 
@@ -92,30 +91,36 @@ TEST(WindowsProbe, WhatStopsARowBeforeItsVerdict) {
   struct Case {
     std::function<void(Machine&)> change;
     std::vector<Bytes> chain;  // empty: the machine's own
-    std::string currentUser, localMachine;
+    std::string current_user, local_machine;
   };
-  auto [done, cancel] = Context::WithCancel(Context::Background());
-  cancel();
+  ScopedContext done{Context()};
+  done.Cancel();
   std::vector<Case> cases{
-      {[](Machine&) {}, {Bytes{}}, "no chain was presented, so this store had nothing to judge",
+      {[](Machine&) {},
+       {Bytes{}},
+       "no chain was presented, so this store had nothing to judge",
        "no chain was presented, so this store had nothing to judge"},
-      {[](Machine& m) { m.roots.at(131072) = Fail("access is denied"); }, {}, "",
+      {[](Machine& m) { m.roots.at(131072) = Fail("access is denied"); },
+       {},
+       "",
        "the Root store could not be read: access is denied"},
-      {[](Machine& m) { m.engines.at(0) = Fail("the parameter is incorrect"); }, {},
-       "Windows could not build a chain for it: the parameter is incorrect", ""},
+      {[](Machine& m) { m.engines.at(0) = Fail("the parameter is incorrect"); },
+       {},
+       "Windows could not build a chain for it: the parameter is incorrect",
+       ""},
   };
   for (const auto& c : cases) {
     Machine m;
     c.change(m);
     auto rows = m.Ask(c.chain.empty() ? m.Sent() : c.chain);
-    EXPECT_EQ(rows[0].NotAssessed, c.currentUser);
-    EXPECT_EQ(rows[1].NotAssessed, c.localMachine);
+    EXPECT_EQ(rows[0].not_assessed, c.current_user);
+    EXPECT_EQ(rows[1].not_assessed, c.local_machine);
   }
   Machine m;
   auto rows = m.Ask(m.Sent(), done);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_TRUE(rows[1].NotAssessed.starts_with("this store was not asked: ")) << rows[1].NotAssessed;
-  EXPECT_TRUE(m.builtAt.empty());
+  EXPECT_TRUE(rows[1].not_assessed.starts_with("this store was not asked: ")) << rows[1].not_assessed;
+  EXPECT_TRUE(m.built_at.empty());
 }
 
 TEST(ProgramList, HowTheRegistryFailedDecidesThePhrase) {
@@ -124,9 +129,10 @@ TEST(ProgramList, HowTheRegistryFailedDecidesThePhrase) {
     std::string unreadable;
   };
   std::vector<Case> cases{
-      {Fail(Error::Of(ErrKeyAbsent, "the system cannot find the file specified")),
+      {Fail(Error::Of(kErrKeyAbsent, "the system cannot find the file specified")),
        "could not be located (the system cannot find the file specified)"},
-      {Fail(Error::Of(ErrKeyNotOpened, "access is denied")), "could not be opened in the registry (access is denied)"},
+      {Fail(Error::Of(kErrKeyNotOpened, "access is denied")),
+       "could not be opened in the registry (access is denied)"},
       {Fail("the value EncodedCtl holds 16777217 bytes"),
        "could not be read from the registry (the value EncodedCtl holds 16777217 bytes)"},
       {RegistryValue{3, {}}, "could not be read from the registry (the value EncodedCtl holds 0 bytes)"},

@@ -27,19 +27,19 @@ struct Chain {
   Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &inter);
 };
 
-const Chain& chain() {
+const Chain& SharedChain() {
   static Chain c;
   return c;
 }
 
-report::TrustStore judged(std::uint32_t status, std::vector<Element> elements, const ProgramList& list,
+report::TrustStore Judged(std::uint32_t status, std::vector<Element> elements, const ProgramList& list,
                           report::Instant now = std::chrono::system_clock::now()) {
   report::TrustStore s;
   Judge(s, Built{status, std::move(elements)}, list, now);
   return s;
 }
 
-ProgramList freshList() {
+ProgramList FreshList() {
   ProgramList l;
   l.subjects = {"00"};
   l.synced = std::chrono::system_clock::now() - std::chrono::hours(24);
@@ -47,65 +47,63 @@ ProgramList freshList() {
 }
 
 TEST(Judge, StatusWords) {
-  const auto& c = chain();
+  const auto& c = SharedChain();
   std::vector<Element> full{{Der(c.leaf), 0}, {Der(c.inter), 0}, {Der(c.root), 0}};
-  EXPECT_EQ(judged(0, full, freshList()).TrustsPresentedChain, true);
+  EXPECT_EQ(Judged(0, full, FreshList()).trusts_presented_chain, true);
   auto late = std::chrono::system_clock::now() + std::chrono::hours(24 * 400);
-  auto expired = judged(kNotTimeValid, {{Der(c.leaf), kNotTimeValid}}, freshList(), late);
-  EXPECT_EQ(expired.TrustFailure, report::FailureExpired);
+  auto expired = Judged(kNotTimeValid, {{Der(c.leaf), kNotTimeValid}}, FreshList(), late);
+  EXPECT_EQ(expired.trust_failure, report::kFailureExpired);
   auto early = std::chrono::system_clock::now() - std::chrono::hours(24 * 5);
-  EXPECT_EQ(judged(kNotTimeValid, {{Der(c.leaf), kNotTimeValid}}, freshList(), early).TrustFailure,
-            report::FailureNotYetValid);
-  EXPECT_EQ(judged(8 | kUntrustedRoot, full, freshList()).TrustFailure, report::FailureOther);
+  EXPECT_EQ(Judged(kNotTimeValid, {{Der(c.leaf), kNotTimeValid}}, FreshList(), early).trust_failure,
+            report::kFailureNotYetValid);
+  EXPECT_EQ(Judged(8 | kUntrustedRoot, full, FreshList()).trust_failure, report::kFailureOther);
   EXPECT_EQ(
-      judged(2 | kUntrustedRoot, full, freshList()).NotAssessed,
-      "Windows reported a chain status this program does not classify (0x00000022), so what this store makes "
-      "of the chain is undetermined");
-  EXPECT_EQ(judged(kPartialChain, {}, freshList()).NotAssessed,
+      Judged(2 | kUntrustedRoot, full, FreshList()).not_assessed,
+      "Windows reported a chain status this program does not classify (0x00000022), so what this store makes of the chain is undetermined");
+  EXPECT_EQ(Judged(kPartialChain, {}, FreshList()).not_assessed,
             "Windows returned no chain to inspect, so what this store makes of it is undetermined");
 }
 
 TEST(Judge, AMissingRootIsUnknownOnlyWhenTheListRulesOutAFetch) {
-  const auto& c = chain();
+  const auto& c = SharedChain();
   std::vector<Element> sent{{Der(c.leaf), 0}, {Der(c.inter), 0}, {Der(c.root), kUntrustedRoot}};
-  auto unknown = judged(kUntrustedRoot, sent, freshList());
-  EXPECT_EQ(unknown.TrustsPresentedChain, false);
-  EXPECT_EQ(unknown.TrustFailure, report::FailureUnknownAuthority);
+  auto unknown = Judged(kUntrustedRoot, sent, FreshList());
+  EXPECT_EQ(unknown.trusts_presented_chain, false);
+  EXPECT_EQ(unknown.trust_failure, report::kFailureUnknownAuthority);
 
-  auto listed = freshList();
+  auto listed = FreshList();
   listed.subjects.insert(certfacts::FingerprintSHA1(Der(c.root)));
-  EXPECT_TRUE(judged(kUntrustedRoot, sent, listed).NotAssessed.starts_with("the root the server sent is on"));
+  EXPECT_TRUE(
+      Judged(kUntrustedRoot, sent, listed).not_assessed.starts_with("the root the server sent is on"));
 
   // The root not sent: the intermediate names where to fetch its issuer.
   std::vector<Element> partial{{Der(c.leaf), 0}, {Der(c.inter), kPartialChain}};
-  EXPECT_TRUE(judged(kPartialChain, partial, freshList())
-                  .NotAssessed.starts_with("the server did not send the issuer"));
-  auto byName = freshList();
+  EXPECT_TRUE(Judged(kPartialChain, partial, FreshList())
+                  .not_assessed.starts_with("the server did not send the issuer"));
+  auto by_name = FreshList();
   const unsigned char* raw = nullptr;
   size_t len = 0;
   X509_NAME_get0_der(X509_get_issuer_name(c.inter.cert.get()), &raw, &len);
   unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int mdLen = 0;
-  EVP_Digest(raw, len, md, &mdLen, EVP_md5(), nullptr);
-  byName.names.insert(probe::der::Hex({md, mdLen}));
+  unsigned int md_len = 0;
+  EVP_Digest(raw, len, md, &md_len, EVP_md5(), nullptr);
+  by_name.names.insert(probe::der::Hex({md, md_len}));
   EXPECT_TRUE(
-      judged(kPartialChain, partial, byName).NotAssessed.starts_with("the issuer this chain needs is on"));
+      Judged(kPartialChain, partial, by_name).not_assessed.starts_with("the issuer this chain needs is on"));
 
-  auto stale = freshList();
+  auto stale = FreshList();
   stale.synced = std::chrono::system_clock::now() - std::chrono::hours(24 * 45);
-  auto old = judged(kUntrustedRoot, sent, stale);
-  EXPECT_FALSE(old.TrustsPresentedChain);
-  EXPECT_TRUE(
-      old.NotAssessed.starts_with("this store holds no root for this chain, but this machine's copy of "
-                                  "Microsoft's root program list was last brought up to date on "));
-  EXPECT_TRUE(old.NotAssessed.ends_with(
+  auto old = Judged(kUntrustedRoot, sent, stale);
+  EXPECT_FALSE(old.trusts_presented_chain);
+  EXPECT_TRUE(old.not_assessed.starts_with(
+      "this store holds no root for this chain, but this machine's copy of Microsoft's root program list was last brought up to date on "));
+  EXPECT_TRUE(old.not_assessed.ends_with(
       ", too long ago to rule out a root added since, so whether Windows would fetch one is undetermined"));
-  auto undated = freshList();
+  auto undated = FreshList();
   undated.synced = {};
   EXPECT_EQ(
-      judged(kUntrustedRoot, sent, undated).NotAssessed,
-      "this store holds no root for this chain, but this machine records no date for its copy of Microsoft's "
-      "root program list, so whether Windows would fetch one is undetermined");
+      Judged(kUntrustedRoot, sent, undated).not_assessed,
+      "this store holds no root for this chain, but this machine records no date for its copy of Microsoft's root program list, so whether Windows would fetch one is undetermined");
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 namespace lv::systemstore {
 
 struct LinuxPorts {
-  file::Source Source;
-  probe::Lister Files;
-  std::function<report::Instant()> Clock;
+  file::Source source;
+  probe::Lister files;
+  std::function<report::Instant()> clock;
 };
 
 // The "system-store" probe: one row, instance the distribution's ID, path the first bundle found.

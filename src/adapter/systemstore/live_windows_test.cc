@@ -20,7 +20,7 @@ TEST(Live, TheRootStoresEnumerate) {
   EXPECT_GT(CountDistinct(*machine), 0);
   auto account = RootCertificates(kEngines[0].location);
   if (!account) {
-    EXPECT_TRUE(Is(account.error(), file::ErrNotExist)) << account.error().Text();
+    EXPECT_TRUE(Is(account.error(), file::kErrNotExist)) << account.error().Text();
   }
 }
 
@@ -36,13 +36,13 @@ TEST(Live, APrivateRootIsTrustedByNeitherEngine) {
     EXPECT_EQ(built->elements.front().der, Der(leaf));
   }
   auto rows = WindowsProbe(LiveWindowsPorts([] { return std::chrono::system_clock::now(); }))(
-      Context::Background(), {Der(leaf), Der(root)});
+      Context(), {Der(leaf), Der(root)});
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);
   for (const auto& row : *rows) {
-    EXPECT_NE(row.TrustsPresentedChain, true) << row.Instance;
-    if (!row.TrustsPresentedChain.has_value()) {
-      EXPECT_FALSE(row.NotAssessed.empty()) << row.Instance;
+    EXPECT_NE(row.trusts_presented_chain, true) << row.instance;
+    if (!row.trusts_presented_chain.has_value()) {
+      EXPECT_FALSE(row.not_assessed.empty()) << row.instance;
     }
   }
 }
@@ -55,13 +55,14 @@ TEST(Live, AnExpiredLeafIsOutOfTime) {
   EXPECT_NE(built->status & kNotTimeValid, 0u);
   report::TrustStore s;
   Judge(s, *built, ProgramList{}, std::chrono::system_clock::now());
-  EXPECT_EQ(s.TrustFailure, report::FailureExpired);
+  EXPECT_EQ(s.trust_failure, report::kFailureExpired);
 }
 
 TEST(Live, ALeafWindowsCannotRead) {
   auto built = BuildChain(0, {Bytes{0x30, 0x03, 0x02, 0x01, 0x00}}, std::chrono::system_clock::now());
   ASSERT_FALSE(built);
-  EXPECT_TRUE(built.error().Text().starts_with("the presented leaf could not be read by Windows: ")) << built.error().Text();
+  EXPECT_TRUE(built.error().Text().starts_with("the presented leaf could not be read by Windows: "))
+      << built.error().Text();
 }
 
 }  // namespace

@@ -11,25 +11,25 @@ using Elements = std::vector<der::Element>;
 
 constexpr std::uint32_t kBinary = 3;
 constexpr std::size_t kMostBytes = 16777216;
-const char* kPropertyArc = "1.3.6.1.4.1.311.10.11.";
+const char* k_property_arc = "1.3.6.1.4.1.311.10.11.";
 
-Result<Elements> children(const der::Element& e) {
+Result<Elements> Children(const der::Element& e) {
   auto c = der::Children(e.content);
   if (!c) return Fail("the list could not be read: an element runs past its end");
   return *c;
 }
 
 // The one sequence that fills bytes, named what for the errors.
-Result<Elements> sequenceOf(std::span<const std::uint8_t> bytes, const char* what) {
+Result<Elements> SequenceOf(std::span<const std::uint8_t> bytes, const char* what) {
   auto e = der::Next(bytes);
   if (!e || !bytes.empty())
     return Fail(fmt::format("{} could not be read: it is not one whole DER element", what));
   if (e->tag != der::kSequence) return Fail(fmt::format("{} is not a sequence", what));
-  return children(*e);
+  return Children(*e);
 }
 
-Result<void> add(ProgramList& list, const der::Element& entry) {
-  auto parts = children(entry);
+Result<void> Add(ProgramList& list, const der::Element& entry) {
+  auto parts = Children(entry);
   if (!parts) return Fail(parts.error());
   if (parts->empty() || (*parts)[0].tag != der::kOctetString || (*parts)[0].content.empty()) {
     return Fail("an entry carries no subject identifier");
@@ -37,10 +37,10 @@ Result<void> add(ProgramList& list, const der::Element& entry) {
   list.subjects.insert(der::Hex((*parts)[0].content));
   if (parts->size() < 2) return {};
   if ((*parts)[1].tag != der::kSet) return Fail("an entry carries attributes that are not a set");
-  auto attributes = children((*parts)[1]);
+  auto attributes = Children((*parts)[1]);
   if (!attributes) return Fail(attributes.error());
   for (const auto& attribute : *attributes) {
-    auto pieces = children(attribute);
+    auto pieces = Children(attribute);
     if (!pieces) return Fail(pieces.error());
     if (attribute.tag != der::kSequence || pieces->size() < 2 || (*pieces)[1].tag != der::kSet) {
       return Fail("an attribute carries no set of values");
@@ -49,12 +49,12 @@ Result<void> add(ProgramList& list, const der::Element& entry) {
       return Fail("an attribute type could not be read: it is not an object identifier");
     }
     std::string type = der::OID((*pieces)[0].content);
-    auto values = children((*pieces)[1]);
+    auto values = Children((*pieces)[1]);
     if (!values) return Fail(values.error());
     if (values->empty() || (*values)[0].tag != der::kOctetString)
       return Fail(fmt::format("property {} carries no value", type));
-    if (!type.starts_with(kPropertyArc)) continue;
-    std::string property = type.substr(std::string(kPropertyArc).size());
+    if (!type.starts_with(k_property_arc)) continue;
+    std::string property = type.substr(std::string(k_property_arc).size());
     if (property == "20") list.keys.insert(der::Hex((*values)[0].content));
     if (property == "29") list.names.insert(der::Hex((*values)[0].content));
   }
@@ -62,7 +62,7 @@ Result<void> add(ProgramList& list, const der::Element& entry) {
 }
 
 // The fields of the list in order, the optional ones skipped when absent.
-Result<ProgramList> trustedSubjects(const Elements& fields) {
+Result<ProgramList> TrustedSubjects(const Elements& fields) {
   std::size_t at = 0;
   auto is = [&](std::uint8_t tag) { return at < fields.size() && fields[at].tag == tag; };
   if (is(der::kInteger)) ++at;  // version
@@ -76,17 +76,17 @@ Result<ProgramList> trustedSubjects(const Elements& fields) {
   if (!is(der::kSequence)) return Fail("the list carries no subject algorithm");
   ++at;
   if (!is(der::kSequence)) return Fail("the list carries no entries");
-  auto entries = children(fields[at]);
+  auto entries = Children(fields[at]);
   if (!entries) return Fail(entries.error());
   ProgramList list;
   for (const auto& entry : *entries) {
-    if (auto added = add(list, entry); !added) return Fail(added.error());
+    if (auto added = Add(list, entry); !added) return Fail(added.error());
   }
   if (list.subjects.empty()) return Fail("the list names no root at all");
   return list;
 }
 
-std::string dateOf(report::Instant t) {
+std::string DateOf(report::Instant t) {
   auto day = std::chrono::floor<std::chrono::days>(t);
   std::chrono::year_month_day ymd{day};
   return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
@@ -95,18 +95,18 @@ std::string dateOf(report::Instant t) {
 
 }  // namespace
 
-Result<ProgramList> ParseTrustList(std::span<const std::uint8_t> encodedCtl) {
-  auto outer = sequenceOf(encodedCtl, "the outer envelope");
+Result<ProgramList> ParseTrustList(std::span<const std::uint8_t> encoded_ctl) {
+  auto outer = SequenceOf(encoded_ctl, "the outer envelope");
   if (!outer) return Fail(outer.error());
   if (outer->size() < 2 || (*outer)[0].tag != der::kOID ||
       der::OID((*outer)[0].content) != "1.2.840.113549.1.7.2" || (*outer)[1].tag != der::kExplicit0) {
     return Fail("the value is not a signed PKCS #7 message");
   }
-  auto signedData = sequenceOf((*outer)[1].content, "the signed data");
-  if (!signedData) return Fail(signedData.error());
-  if (signedData->size() < 3 || (*signedData)[2].tag != der::kSequence)
+  auto signed_data = SequenceOf((*outer)[1].content, "the signed data");
+  if (!signed_data) return Fail(signed_data.error());
+  if (signed_data->size() < 3 || (*signed_data)[2].tag != der::kSequence)
     return Fail("the signed data carries no content");
-  auto content = children((*signedData)[2]);
+  auto content = Children((*signed_data)[2]);
   if (!content) return Fail(content.error());
   if (content->size() < 2 || (*content)[0].tag != der::kOID ||
       der::OID((*content)[0].content) != "1.3.6.1.4.1.311.10.1" || (*content)[1].tag != der::kExplicit0) {
@@ -117,42 +117,42 @@ Result<ProgramList> ParseTrustList(std::span<const std::uint8_t> encodedCtl) {
   if (!list || !inner.empty())
     return Fail("the certificate trust list could not be read: it is not one whole DER element");
   if (list->tag != der::kSequence) return Fail("the certificate trust list is not a sequence");
-  auto fields = children(*list);
+  auto fields = Children(*list);
   if (!fields) return Fail(fields.error());
-  return trustedSubjects(*fields);
+  return TrustedSubjects(*fields);
 }
 
-ProgramList ProgramListFrom(const Result<RegistryValue>& encodedCtl,
-                            const std::optional<RegistryValue>& lastSync) {
+ProgramList ProgramListFrom(const Result<RegistryValue>& encoded_ctl,
+                            const std::optional<RegistryValue>& last_sync) {
   ProgramList list;
-  if (lastSync && lastSync->type == kBinary && lastSync->data.size() == 8) {
+  if (last_sync && last_sync->type == kBinary && last_sync->data.size() == 8) {
     std::uint64_t ticks = 0;
-    for (int i = 7; i >= 0; --i) ticks = (ticks << 8) | lastSync->data[static_cast<std::size_t>(i)];
+    for (int i = 7; i >= 0; --i) ticks = (ticks << 8) | last_sync->data[static_cast<std::size_t>(i)];
     // 100-nanosecond intervals since 1601-01-01, which is 11644473600 seconds before 1970.
     auto since1970 =
         std::chrono::seconds(static_cast<std::int64_t>(ticks / 10000000)) - std::chrono::seconds(11644473600);
     list.synced = report::Instant(std::chrono::duration_cast<report::Instant::duration>(since1970));
   }
-  if (!encodedCtl) {
-    const auto& err = encodedCtl.error();
-    const char* how = Is(err, ErrKeyAbsent)      ? "could not be located ({})"
-                      : Is(err, ErrKeyNotOpened) ? "could not be opened in the registry ({})"
-                                                 : "could not be read from the registry ({})";
+  if (!encoded_ctl) {
+    const auto& err = encoded_ctl.error();
+    const char* how = Is(err, kErrKeyAbsent)      ? "could not be located ({})"
+                      : Is(err, kErrKeyNotOpened) ? "could not be opened in the registry ({})"
+                                                  : "could not be read from the registry ({})";
     list.unreadable = fmt::format(fmt::runtime(how), err.Text());
     return list;
   }
   auto problem = [&]() -> std::string {
-    if (encodedCtl->type != kBinary)
-      return fmt::format("the value EncodedCtl is of registry type {} rather than binary", encodedCtl->type);
-    if (encodedCtl->data.empty() || encodedCtl->data.size() > kMostBytes)
-      return fmt::format("the value EncodedCtl holds {} bytes", encodedCtl->data.size());
+    if (encoded_ctl->type != kBinary)
+      return fmt::format("the value EncodedCtl is of registry type {} rather than binary", encoded_ctl->type);
+    if (encoded_ctl->data.empty() || encoded_ctl->data.size() > kMostBytes)
+      return fmt::format("the value EncodedCtl holds {} bytes", encoded_ctl->data.size());
     return "";
   }();
   if (!problem.empty()) {
     list.unreadable = fmt::format("could not be read from the registry ({})", problem);
     return list;
   }
-  auto parsed = ParseTrustList(encodedCtl->data);
+  auto parsed = ParseTrustList(encoded_ctl->data);
   if (!parsed) {
     list.unreadable = fmt::format("could not be parsed ({})", parsed.error().Text());
     return list;
@@ -168,9 +168,9 @@ std::string CannotRuleOut(const ProgramList& list, report::Instant now) {
   if (list.synced == report::Instant{})
     return "this machine records no date for its copy of Microsoft's root program list";
   if (list.synced > now)
-    return copy + " is dated " + dateOf(list.synced) + ", later than this machine's clock";
+    return copy + " is dated " + DateOf(list.synced) + ", later than this machine's clock";
   if (now - list.synced > kListFresh) {
-    return copy + " was last brought up to date on " + dateOf(list.synced) +
+    return copy + " was last brought up to date on " + DateOf(list.synced) +
            ", too long ago to rule out a root added since";
   }
   return "";

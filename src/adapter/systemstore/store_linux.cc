@@ -13,31 +13,31 @@ const probe::DirectorySentences kSay{
 };
 // clang-format on
 
-report::TrustStore row(const LinuxPorts& ports, const Context& ctx, const std::vector<trust::Bytes>& chain) {
+report::TrustStore Row(const LinuxPorts& ports, const Context& ctx, const std::vector<trust::Bytes>& chain) {
   report::TrustStore s;
-  s.Runtime = "system-store";
-  s.Instance = probe::Distribution(ports.Source, probe::LinuxReleases);
-  s.StoreForm = report::FormFile;
-  s.SelectedBy = std::vector<std::string>{};
-  auto bundle = probe::FirstBundle(ports.Source, probe::LinuxBundles);
+  s.runtime = "system-store";
+  s.instance = probe::Distribution(ports.source, probe::kLinuxReleases);
+  s.store_form = report::kFormFile;
+  s.selected_by = std::vector<std::string>{};
+  auto bundle = probe::FirstBundle(ports.source, probe::kLinuxBundles);
   if (!bundle) {
-    s.StoreForm = report::FormSystem;
-    s.NotAssessed = "no CA bundle is at any of the places the platform's own store is looked for";
+    s.store_form = report::kFormSystem;
+    s.not_assessed = "no CA bundle is at any of the places the platform's own store is looked for";
     return s;
   }
-  s.StorePath = bundle->Path;
+  s.store_path = bundle->path;
   if (auto done = ctx.Err()) {
-    s.NotAssessed = fmt::format("this store was not asked: {}", done->Text());
+    s.not_assessed = fmt::format("this store was not asked: {}", done->Text());
     return s;
   }
-  if (!bundle->Content) {
-    s.NotAssessed = fmt::format("the bundle could not be read: {}", bundle->Content.error().Text());
+  if (!bundle->content) {
+    s.not_assessed = fmt::format("the bundle could not be read: {}", bundle->content.error().Text());
     return s;
   }
-  s.FileEnd = probe::ReadEndOf(ports.Source, s.StorePath);
-  auto at = ports.Clock();
-  probe::Verify(s, *bundle->Content, chain, at);
-  probe::WeighDirectories(s, ports.Source, ports.Files, probe::LinuxCADirectories(), *bundle->Content, chain,
+  s.file_end = probe::ReadEndOf(ports.source, s.store_path);
+  auto at = ports.clock();
+  probe::Verify(s, *bundle->content, chain, at);
+  probe::WeighDirectories(s, ports.source, ports.files, probe::LinuxCADirectories(), *bundle->content, chain,
                           at, kSay);
   return s;
 }
@@ -47,7 +47,7 @@ report::TrustStore row(const LinuxPorts& ports, const Context& ctx, const std::v
 trust::Probe LinuxProbe(LinuxPorts ports) {
   return [ports](const Context& ctx,
                  const std::vector<trust::Bytes>& chain) -> lv::Result<std::vector<report::TrustStore>> {
-    return std::vector{row(ports, ctx, chain)};
+    return std::vector{Row(ports, ctx, chain)};
   };
 }
 

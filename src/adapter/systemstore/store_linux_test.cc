@@ -15,7 +15,7 @@ struct World {
   Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
   probe::fake::Files fs;
 
-  std::vector<report::TrustStore> Ask(const Context& ctx = Context::Background()) {
+  std::vector<report::TrustStore> Ask(const Context& ctx = Context()) {
     auto probe = LinuxProbe({fs.Source(), fs.List(), [] { return std::chrono::system_clock::now(); }});
     auto rows = probe(ctx, {Der(leaf)});
     EXPECT_TRUE(rows);
@@ -30,39 +30,39 @@ TEST(LinuxProbe, OneRowForTheFirstBundleNamedByTheDistribution) {
                   {"/etc/ssl/cert.pem", Pem(w.other)}};
   auto rows = w.Ask();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Runtime, "system-store");
-  EXPECT_EQ(rows[0].Instance, "rhel");
-  EXPECT_EQ(rows[0].StoreForm, report::FormFile);
-  EXPECT_EQ(rows[0].StorePath, "/etc/pki/tls/certs/ca-bundle.crt");
-  EXPECT_EQ(rows[0].TrustsPresentedChain, true);
-  EXPECT_EQ(rows[0].TrustAnchorCount, 2);
-  EXPECT_EQ(rows[0].FileEnd, report::FileEnd::kLineFeed);
+  EXPECT_EQ(rows[0].runtime, "system-store");
+  EXPECT_EQ(rows[0].instance, "rhel");
+  EXPECT_EQ(rows[0].store_form, report::kFormFile);
+  EXPECT_EQ(rows[0].store_path, "/etc/pki/tls/certs/ca-bundle.crt");
+  EXPECT_EQ(rows[0].trusts_presented_chain, true);
+  EXPECT_EQ(rows[0].trust_anchor_count, 2);
+  EXPECT_EQ(rows[0].file_end, report::FileEnd::kLineFeed);
 }
 
 TEST(LinuxProbe, RefusalsAndWhatLeavesThemOpen) {
   World w;
   w.fs.content = {{"/etc/os-release", "ID=debian\n"}, {"/etc/ssl/certs/ca-certificates.crt", Pem(w.other)}};
   auto rows = w.Ask();
-  EXPECT_EQ(rows[0].TrustsPresentedChain, false);
-  EXPECT_EQ(rows[0].TrustFailure, report::FailureUnknownAuthority);
-  EXPECT_EQ(rows[0].Instance, "debian");
+  EXPECT_EQ(rows[0].trusts_presented_chain, false);
+  EXPECT_EQ(rows[0].trust_failure, report::kFailureUnknownAuthority);
+  EXPECT_EQ(rows[0].instance, "debian");
 
   // A certificate in the hashed directory beside the bundle closes it.
   w.fs.content["/etc/ssl/certs/1234abcd.0"] = Pem(w.root);
   rows = w.Ask();
-  EXPECT_FALSE(rows[0].TrustsPresentedChain);
-  EXPECT_TRUE(rows[0].NotAssessed.starts_with(
+  EXPECT_FALSE(rows[0].trusts_presented_chain);
+  EXPECT_TRUE(rows[0].not_assessed.starts_with(
       "the bundle does not close this chain and a certificate in /etc/ssl/certs does"));
 
-  auto [done, cancel] = Context::WithCancel(Context::Background());
-  cancel();
-  EXPECT_EQ(w.Ask(done)[0].NotAssessed, "this store was not asked: context canceled");
+  ScopedContext done{Context()};
+  done.Cancel();
+  EXPECT_EQ(w.Ask(done)[0].not_assessed, "this store was not asked: the run was interrupted");
 
   w.fs.content.clear();
   rows = w.Ask();
-  EXPECT_EQ(rows[0].Instance, "linux");
-  EXPECT_EQ(rows[0].StoreForm, report::FormSystem);
-  EXPECT_EQ(rows[0].NotAssessed,
+  EXPECT_EQ(rows[0].instance, "linux");
+  EXPECT_EQ(rows[0].store_form, report::kFormSystem);
+  EXPECT_EQ(rows[0].not_assessed,
             "no CA bundle is at any of the places the platform's own store is looked for");
 }
 

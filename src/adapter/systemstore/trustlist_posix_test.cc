@@ -16,7 +16,7 @@ namespace lv::systemstore {
 namespace {
 
 // DER made by `openssl asn1parse -genconf` from a configuration whose sections follow.
-Bytes generated(const std::string& conf) {
+Bytes Generated(const std::string& conf) {
   std::string dir = (std::filesystem::temp_directory_path() / "lv-ctl-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) return {};
   std::ofstream(dir + "/ctl.conf") << conf;
@@ -31,19 +31,18 @@ Bytes generated(const std::string& conf) {
 }
 
 struct Ctl {
-  std::string outerType = "1.2.840.113549.1.7.2";
-  std::string contentType = "1.3.6.1.4.1.311.10.1";
+  std::string outer_type = "1.2.840.113549.1.7.2";
+  std::string content_type = "1.3.6.1.4.1.311.10.1";
   std::string date = "thisupdate = UTCTIME:261101000000Z\n";
   std::string entries = "s1 = SEQUENCE:subject1\n";
   std::string subject =
       "id = FORMAT:HEX,OCTETSTRING:0123456789abcdef0123456789abcdef01234567\nattrs = SET:attrs\n";
 
   std::string Text() const {
-    return "asn1 = SEQUENCE:contentinfo\n[contentinfo]\ntype = OID:" + outerType +
-           "\ncontent = EXPLICIT:0,SEQUENCE:signeddata\n[signeddata]\nversion = INTEGER:1\ndigests = "
-           "SET:algs\n"
+    return "asn1 = SEQUENCE:contentinfo\n[contentinfo]\ntype = OID:" + outer_type +
+           "\ncontent = EXPLICIT:0,SEQUENCE:signeddata\n[signeddata]\nversion = INTEGER:1\ndigests = SET:algs\n"
            "encap = SEQUENCE:encap\n[algs]\na = SEQUENCE:alg\n[encap]\ntype = OID:" +
-           contentType +
+           content_type +
            "\ncontent = EXPLICIT:0,SEQUENCE:ctl\n[ctl]\nusage = SEQUENCE:usage\nseq = INTEGER:5\n" + date +
            "alg = SEQUENCE:alg\nsubjects = SEQUENCE:subjects\n[usage]\nu = OID:1.3.6.1.4.1.311.10.3.9\n"
            "[alg]\na = OID:1.3.14.3.2.26\n[subjects]\n" +
@@ -53,13 +52,12 @@ struct Ctl {
            "[keyvalue]\nv = FORMAT:HEX,OCTETSTRING:a1b2c3\n"
            "[nameattr]\ntype = OID:1.3.6.1.4.1.311.10.11.29\nvalues = SET:namevalue\n"
            "[namevalue]\nv = FORMAT:HEX,OCTETSTRING:d4e5f6\n"
-           "[otherattr]\ntype = OID:1.2.3.4\nvalues = SET:othervalue\n[othervalue]\nv = "
-           "FORMAT:HEX,OCTETSTRING:ff\n";
+           "[otherattr]\ntype = OID:1.2.3.4\nvalues = SET:othervalue\n[othervalue]\nv = FORMAT:HEX,OCTETSTRING:ff\n";
   }
 };
 
 TEST(TrustList, SubjectsKeysAndNamesOfAWellFormedList) {
-  auto list = ParseTrustList(generated(Ctl{}.Text()));
+  auto list = ParseTrustList(Generated(Ctl{}.Text()));
   ASSERT_TRUE(list) << list.error().Text();
   EXPECT_EQ(list->subjects, std::set<std::string>{"0123456789abcdef0123456789abcdef01234567"});
   EXPECT_EQ(list->keys, std::set<std::string>{"a1b2c3"});
@@ -72,8 +70,8 @@ TEST(TrustList, EachFaultHasItsWords) {
     std::string error;
   };
   std::vector<Case> cases{
-      {[](Ctl& c) { c.outerType = "1.2.840.113549.1.7.1"; }, "the value is not a signed PKCS #7 message"},
-      {[](Ctl& c) { c.contentType = "1.2.840.113549.1.7.1"; },
+      {[](Ctl& c) { c.outer_type = "1.2.840.113549.1.7.1"; }, "the value is not a signed PKCS #7 message"},
+      {[](Ctl& c) { c.content_type = "1.2.840.113549.1.7.1"; },
        "the signed content is not a certificate trust list"},
       {[](Ctl& c) { c.date = ""; }, "the list carries no date"},
       {[](Ctl& c) { c.subject = "id = FORMAT:HEX,OCTETSTRING:00\nattrs = SEQUENCE:attrs\n"; },
@@ -83,7 +81,7 @@ TEST(TrustList, EachFaultHasItsWords) {
   for (const auto& c : cases) {
     Ctl ctl;
     c.change(ctl);
-    auto list = ParseTrustList(generated(ctl.Text()));
+    auto list = ParseTrustList(Generated(ctl.Text()));
     ASSERT_FALSE(list) << c.error;
     EXPECT_EQ(list.error().Text(), c.error);
   }
@@ -98,7 +96,7 @@ TEST(ProgramList, RegistryValuesAndTheSyncDate) {
   std::uint64_t ticks = (1796000000ull + 11644473600ull) * 10000000ull;
   RegistryValue sync{3, {}};
   for (int i = 0; i < 8; ++i) sync.data.push_back(static_cast<std::uint8_t>(ticks >> (8 * i)));
-  auto list = ProgramListFrom(RegistryValue{3, generated(ctl.Text())}, sync);
+  auto list = ProgramListFrom(RegistryValue{3, Generated(ctl.Text())}, sync);
   EXPECT_EQ(list.unreadable, "");
   EXPECT_EQ(std::chrono::system_clock::to_time_t(list.synced), 1796000000);
 

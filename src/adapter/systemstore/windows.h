@@ -55,7 +55,7 @@ void Judge(report::TrustStore& store, const Built& built, const ProgramList& lis
 std::string CannotRuleOut(const ProgramList& list, report::Instant now);
 
 // The subjects, keys and names of an EncodedCtl value; the error says what was wrong with it.
-Result<ProgramList> ParseTrustList(std::span<const std::uint8_t> encodedCtl);
+Result<ProgramList> ParseTrustList(std::span<const std::uint8_t> encoded_ctl);
 
 // A registry value as read: its type and bytes.
 struct RegistryValue {
@@ -65,13 +65,13 @@ struct RegistryValue {
 
 // The list from the two values of the AutoUpdate key: EncodedCtl (or the error reading it) and
 // LastSyncTime (absent when not there).
-ProgramList ProgramListFrom(const Result<RegistryValue>& encodedCtl,
-                            const std::optional<RegistryValue>& lastSync);
+ProgramList ProgramListFrom(const Result<RegistryValue>& encoded_ctl,
+                            const std::optional<RegistryValue>& last_sync);
 
 // How reading the AutoUpdate key failed, as the registry reader marks its errors: the key is not
 // there, or it is there and could not be opened. Any other error is one reading a value.
-inline constexpr ErrorId ErrKeyAbsent{"the registry key is not there"};
-inline constexpr ErrorId ErrKeyNotOpened{"the registry key could not be opened"};
+inline constexpr ErrorId kErrKeyAbsent{"the registry key is not there"};
+inline constexpr ErrorId kErrKeyNotOpened{"the registry key could not be opened"};
 
 // One chain engine of the platform and the store location whose Root store it trusts.
 struct Engine {
@@ -84,12 +84,12 @@ inline constexpr Engine kEngines[] = {{"CurrentUser", 65536, 0}, {"LocalMachine"
 // The platform's store and chain engine, and the registry's copy of the root program list.
 struct WindowsPorts {
   // Every certificate the Root store at a location enumerates (its physical parts may repeat one).
-  std::function<Result<std::vector<Bytes>>(std::uint32_t location)> RootCertificates;
+  std::function<Result<std::vector<Bytes>>(std::uint32_t location)> root_certificates;
   // The chain an engine builds for the presented chain (leaf first) at a time, retrieval switched off.
   std::function<Result<Built>(std::uintptr_t engine, const std::vector<Bytes>& chain, report::Instant at)>
-      BuildChain;
-  std::function<ProgramList()> ReadProgramList;
-  std::function<report::Instant()> Clock;
+      build_chain;
+  std::function<ProgramList()> read_program_list;
+  std::function<report::Instant()> clock;
 };
 
 // The "system-store" probe on Windows: one row per engine, in table order, never an error.

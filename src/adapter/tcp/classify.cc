@@ -13,31 +13,31 @@
 namespace lv::tcp::live {
 namespace {
 
-const std::array<const ErrorId*, 5> kKinds{&ErrRefusedByRule, &ErrRefused, &ErrTimeout, &ErrReset,
-                                           &ErrUnreachable};
+const std::array<const ErrorId*, 5> kKinds{&kErrRefusedByRule, &kErrRefused, &kErrTimeout, &kErrReset,
+                                           &kErrUnreachable};
 
 // Linux error numbers with a meaning of their own; any other reads as a reset. A "prohibit" route
 // fails a connect with EACCES and a "blackhole" route with EINVAL: no route, as Windows words them.
 const std::array<std::pair<int, const ErrorId*>, 7> kLinux{{
-    {ECONNREFUSED, &ErrRefused},
-    {ECONNRESET, &ErrReset},
-    {EHOSTUNREACH, &ErrUnreachable},
-    {ENETUNREACH, &ErrUnreachable},
-    {EACCES, &ErrUnreachable},
-    {EINVAL, &ErrUnreachable},
-    {ETIMEDOUT, &ErrTimeout},
+    {ECONNREFUSED, &kErrRefused},
+    {ECONNRESET, &kErrReset},
+    {EHOSTUNREACH, &kErrUnreachable},
+    {ENETUNREACH, &kErrUnreachable},
+    {EACCES, &kErrUnreachable},
+    {EINVAL, &kErrUnreachable},
+    {ETIMEDOUT, &kErrTimeout},
 }};
 
 // Winsock's numbers, written out so that the table reads the same on every platform.
 const std::array<std::pair<int, const ErrorId*>, 5> kWindows{{
-    {10061, &ErrRefused},      // WSAECONNREFUSED
-    {10054, &ErrReset},        // WSAECONNRESET
-    {10065, &ErrUnreachable},  // WSAEHOSTUNREACH
-    {10051, &ErrUnreachable},  // WSAENETUNREACH
-    {10060, &ErrTimeout},      // WSAETIMEDOUT
+    {10061, &kErrRefused},      // WSAECONNREFUSED
+    {10054, &kErrReset},        // WSAECONNRESET
+    {10065, &kErrUnreachable},  // WSAEHOSTUNREACH
+    {10051, &kErrUnreachable},  // WSAENETUNREACH
+    {10060, &kErrTimeout},      // WSAETIMEDOUT
 }};
 
-const ErrorId* lookUp(const auto& table, int number) {
+const ErrorId* LookUp(const auto& table, int number) {
   for (const auto& [n, kind] : table) {
     if (n == number) return kind;
   }
@@ -52,27 +52,27 @@ constexpr auto kOwnKind = WindowsErrorKind;
 constexpr auto kOwnKind = LinuxErrorKind;
 #endif
 
-const ErrorId& kindOf(const Error& err) {
+const ErrorId& KindOf(const Error& err) {
   for (const ErrorId* kind : kKinds) {
     if (err.Is(*kind)) return *kind;
   }
-  if (err.As<dial::Refusal>()) return ErrRefusedByRule;
+  if (err.As<dial::Refusal>()) return kErrRefusedByRule;
   if (const auto* sys = err.As<SystemError>()) {
-    const ErrorId* kind = ErrorKind(sys->Errno);
-    return kind != nullptr ? *kind : ErrReset;
+    const ErrorId* kind = ErrorKind(sys->error_number);
+    return kind != nullptr ? *kind : kErrReset;
   }
-  if (err.Is(ErrDeadlineExceeded)) return ErrTimeout;
-  return ErrReset;
+  if (err.Is(kErrDeadlineExceeded)) return kErrTimeout;
+  return kErrReset;
 }
 
 }  // namespace
 
 const ErrorId* LinuxErrorKind(int errnum) {
-  return lookUp(kLinux, errnum);
+  return LookUp(kLinux, errnum);
 }
 
 const ErrorId* WindowsErrorKind(int code) {
-  return lookUp(kWindows, code);
+  return LookUp(kWindows, code);
 }
 
 const ErrorId* ErrorKind(int number) {
@@ -81,12 +81,12 @@ const ErrorId* ErrorKind(int number) {
 
 Error SystemFailure(int errnum, const std::string& doing) {
   auto d = std::make_shared<SystemError>();
-  d->Errno = errnum;
+  d->error_number = errnum;
   return Error::With(d, fmt::format("{}: {}", doing, dial::SocketErrorText(errnum)));
 }
 
 Error Classify(const Error& err) {
-  return Error::Of(kindOf(err));
+  return Error::Of(KindOf(err));
 }
 
 }  // namespace lv::tcp::live

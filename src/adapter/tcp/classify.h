@@ -9,7 +9,7 @@ namespace lv::tcp::live {
 
 // A socket call that failed, with the error number the system gave (errno, or Winsock's number).
 struct SystemError : ErrorDetail {
-  int Errno = 0;
+  int error_number = 0;
 };
 Error SystemFailure(int errnum, const std::string& doing);
 

@@ -13,7 +13,7 @@ namespace {
 
 // This platform's numbers for the failures with a kind of their own.
 struct Numbers {
-  int refused, reset, host, network, timedOut, tooManySockets;
+  int refused, reset, host, network, timed_out, too_many_sockets;
 };
 #if defined(_WIN32)
 constexpr Numbers kOwn{10061, 10054, 10065, 10051, 10060, 10024};
@@ -28,18 +28,18 @@ TEST(Classify, EveryErrorBecomesOneOfFiveKinds) {
     const ErrorId* want;
   };
   const std::vector<Case> cases{
-      {"refused", SystemFailure(kOwn.refused, "connecting"), &ErrRefused},
-      {"reset", SystemFailure(kOwn.reset, "connecting"), &ErrReset},
-      {"host unreachable", SystemFailure(kOwn.host, "connecting"), &ErrUnreachable},
-      {"network unreachable", SystemFailure(kOwn.network, "connecting"), &ErrUnreachable},
-      {"timed out", SystemFailure(kOwn.timedOut, "connecting"), &ErrTimeout},
-      {"local failure", SystemFailure(kOwn.tooManySockets, "opening a socket"), &ErrReset},
-      {"wrapped error number", Wrapf("outer", SystemFailure(kOwn.refused, "inner")), &ErrRefused},
-      {"deadline", Wrapf("connecting to 192.0.2.1:443", Error::Of(ErrDeadlineExceeded)), &ErrTimeout},
-      {"cancelled", Error::Of(ErrCanceled), &ErrReset},
-      {"kind already carried", Wrapf("outer", Error::Of(ErrUnreachable)), &ErrUnreachable},
-      {"permission refusal", dial::Refused("192.0.2.1:443"), &ErrRefusedByRule},
-      {"plain text", Error("something else"), &ErrReset},
+      {"refused", SystemFailure(kOwn.refused, "connecting"), &kErrRefused},
+      {"reset", SystemFailure(kOwn.reset, "connecting"), &kErrReset},
+      {"host unreachable", SystemFailure(kOwn.host, "connecting"), &kErrUnreachable},
+      {"network unreachable", SystemFailure(kOwn.network, "connecting"), &kErrUnreachable},
+      {"timed out", SystemFailure(kOwn.timed_out, "connecting"), &kErrTimeout},
+      {"local failure", SystemFailure(kOwn.too_many_sockets, "opening a socket"), &kErrReset},
+      {"wrapped error number", Wrapf("outer", SystemFailure(kOwn.refused, "inner")), &kErrRefused},
+      {"deadline", Wrapf("connecting to 192.0.2.1:443", Error::Of(kErrDeadlineExceeded)), &kErrTimeout},
+      {"cancelled", Error::Of(kErrCanceled), &kErrReset},
+      {"kind already carried", Wrapf("outer", Error::Of(kErrUnreachable)), &kErrUnreachable},
+      {"permission refusal", dial::Refused("192.0.2.1:443"), &kErrRefusedByRule},
+      {"plain text", Error("something else"), &kErrReset},
   };
   for (const auto& c : cases) {
     Error got = Classify(c.err);
@@ -58,32 +58,32 @@ TEST(Classify, EveryErrorBecomesOneOfFiveKinds) {
 TEST(Classify, ErrorNumbersOfBothPlatforms) {
   struct Case {
     int number;
-    const ErrorId* onLinux;  // nullptr: no kind of its own
-    const ErrorId* onWindows;
+    const ErrorId* on_linux;  // nullptr: no kind of its own
+    const ErrorId* on_windows;
   };
   const std::vector<Case> cases{
-      {10061, nullptr, &ErrRefused},      // WSAECONNREFUSED
-      {10054, nullptr, &ErrReset},        // WSAECONNRESET
-      {10065, nullptr, &ErrUnreachable},  // WSAEHOSTUNREACH
-      {10051, nullptr, &ErrUnreachable},  // WSAENETUNREACH
-      {10060, nullptr, &ErrTimeout},      // WSAETIMEDOUT
-      {10013, nullptr, nullptr},          // WSAEACCES
-      {10022, nullptr, nullptr},          // WSAEINVAL
-      {10035, nullptr, nullptr},          // WSAEWOULDBLOCK
-      {10050, nullptr, nullptr},          // WSAENETDOWN
-      {ECONNREFUSED, &ErrRefused, nullptr},
-      {ECONNRESET, &ErrReset, nullptr},
-      {EHOSTUNREACH, &ErrUnreachable, nullptr},
-      {ENETUNREACH, &ErrUnreachable, nullptr},
-      {EACCES, &ErrUnreachable, nullptr},
-      {EINVAL, &ErrUnreachable, nullptr},
-      {ETIMEDOUT, &ErrTimeout, nullptr},
+      {10061, nullptr, &kErrRefused},      // WSAECONNREFUSED
+      {10054, nullptr, &kErrReset},        // WSAECONNRESET
+      {10065, nullptr, &kErrUnreachable},  // WSAEHOSTUNREACH
+      {10051, nullptr, &kErrUnreachable},  // WSAENETUNREACH
+      {10060, nullptr, &kErrTimeout},      // WSAETIMEDOUT
+      {10013, nullptr, nullptr},           // WSAEACCES
+      {10022, nullptr, nullptr},           // WSAEINVAL
+      {10035, nullptr, nullptr},           // WSAEWOULDBLOCK
+      {10050, nullptr, nullptr},           // WSAENETDOWN
+      {ECONNREFUSED, &kErrRefused, nullptr},
+      {ECONNRESET, &kErrReset, nullptr},
+      {EHOSTUNREACH, &kErrUnreachable, nullptr},
+      {ENETUNREACH, &kErrUnreachable, nullptr},
+      {EACCES, &kErrUnreachable, nullptr},
+      {EINVAL, &kErrUnreachable, nullptr},
+      {ETIMEDOUT, &kErrTimeout, nullptr},
       {EMFILE, nullptr, nullptr},
       {0, nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LinuxErrorKind(c.number), c.onLinux) << c.number;
-    EXPECT_EQ(WindowsErrorKind(c.number), c.onWindows) << c.number;
+    EXPECT_EQ(LinuxErrorKind(c.number), c.on_linux) << c.number;
+    EXPECT_EQ(WindowsErrorKind(c.number), c.on_windows) << c.number;
   }
 }
 

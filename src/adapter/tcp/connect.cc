@@ -6,11 +6,11 @@
 
 namespace lv::tcp::live {
 
-tcp::Connect Connect(dial::Permission mayReach) {
-  return [mayReach = std::move(mayReach)](const Context& ctx, const std::string& address,
-                                          int port) -> lv::Result<std::unique_ptr<tcp::Conn>> {
+tcp::Connect Connect(dial::Permission may_reach) {
+  return [may_reach = std::move(may_reach)](const Context& ctx, const std::string& address,
+                                            int port) -> lv::Result<std::unique_ptr<tcp::Conn>> {
     auto target = Target(address, port);
-    if (!mayReach || !target || !mayReach(*target)) return Fail(Error::Of(ErrRefusedByRule));
+    if (!may_reach || !target || !may_reach(*target)) return Fail(Error::Of(kErrRefusedByRule));
     auto sock = Dial(ctx, address, port);
     if (!sock) return Fail(Classify(sock.error()));
     return std::unique_ptr<tcp::Conn>(std::move(*sock));

@@ -9,6 +9,6 @@ namespace lv::tcp::live {
 // Refuses with ErrRefusedByRule, without touching the network, when mayReach is absent, the address
 // and port cannot be formed, or mayReach rejects them. Other failures come back classified. The
 // connection handed back is a Socket.
-tcp::Connect Connect(dial::Permission mayReach);
+tcp::Connect Connect(dial::Permission may_reach);
 
 }  // namespace lv::tcp::live

@@ -18,10 +18,10 @@ using namespace std::chrono_literals;
 using dial::SocketHandle;
 
 // Whether the socket becomes ready to read within the given time.
-bool readable(SocketHandle s, std::chrono::milliseconds wait) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), wait);
+bool Readable(SocketHandle s, std::chrono::milliseconds wait) {
+  ScopedContext ctx{Context(), wait};
   const bool ready = dial::WaitFd(ctx, s, POLLIN).has_value();
-  cancel();
+  ctx.Cancel();
   return ready;
 }
 
@@ -43,7 +43,7 @@ class Loopback {
   ~Loopback() { dial::CloseSocket(fd_); }
   int Port() const { return port_; }
   // Whether a connection is waiting to be accepted within the given time.
-  bool Pending(std::chrono::milliseconds wait) const { return readable(fd_, wait); }
+  bool Pending(std::chrono::milliseconds wait) const { return Readable(fd_, wait); }
   SocketHandle Accept() const { return ::accept(fd_, nullptr, nullptr); }
 
  private:
@@ -52,20 +52,20 @@ class Loopback {
 };
 
 // Whether the peer of an accepted connection closed it without sending a byte; closes it too.
-bool endsWithoutData(SocketHandle peer) {
+bool EndsWithoutData(SocketHandle peer) {
   char b;
-  bool ended = readable(peer, 2000ms) && ::recv(peer, &b, 1, 0) == 0;
+  bool ended = Readable(peer, 2000ms) && ::recv(peer, &b, 1, 0) == 0;
   dial::CloseSocket(peer);
   return ended;
 }
 
-enum class Rule { AllowAll, DenyAll, Absent };
+enum class Rule { kAllowAll, kDenyAll, kAbsent };
 
-dial::Permission permissionFor(Rule rule, std::vector<std::string>& asked) {
-  if (rule == Rule::Absent) return nullptr;
+dial::Permission PermissionFor(Rule rule, std::vector<std::string>& asked) {
+  if (rule == Rule::kAbsent) return nullptr;
   return [rule, &asked](const std::string& address) -> lv::Result<void> {
     asked.push_back(address);
-    if (rule == Rule::DenyAll) return Fail(dial::Refused(address));
+    if (rule == Rule::kDenyAll) return Fail(dial::Refused(address));
     return {};
   };
 }
@@ -81,23 +81,22 @@ TEST(Connect, OnLoopback) {
     bool asks;
   };
   const std::vector<Case> cases{
-      {"listening", "127.0.0.1", true, Rule::AllowAll, false, nullptr, true},
-      {"mapped address dialled as IPv4", "::ffff:127.0.0.1", true, Rule::AllowAll, false, nullptr, true},
-      {"closed port", "127.0.0.1", false, Rule::AllowAll, false, &ErrRefused, true},
-      {"refused by rule", "127.0.0.1", true, Rule::DenyAll, false, &ErrRefusedByRule, true},
-      {"no permission test", "127.0.0.1", true, Rule::Absent, false, &ErrRefusedByRule, false},
-      {"not an address", "localhost", true, Rule::AllowAll, false, &ErrRefusedByRule, false},
-      {"deadline already passed", "127.0.0.1", true, Rule::AllowAll, true, &ErrTimeout, true},
+      {"listening", "127.0.0.1", true, Rule::kAllowAll, false, nullptr, true},
+      {"mapped address dialled as IPv4", "::ffff:127.0.0.1", true, Rule::kAllowAll, false, nullptr, true},
+      {"closed port", "127.0.0.1", false, Rule::kAllowAll, false, &kErrRefused, true},
+      {"refused by rule", "127.0.0.1", true, Rule::kDenyAll, false, &kErrRefusedByRule, true},
+      {"no permission test", "127.0.0.1", true, Rule::kAbsent, false, &kErrRefusedByRule, false},
+      {"not an address", "localhost", true, Rule::kAllowAll, false, &kErrRefusedByRule, false},
+      {"deadline already passed", "127.0.0.1", true, Rule::kAllowAll, true, &kErrTimeout, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Loopback server(c.listening);
     std::vector<std::string> asked;
-    auto connect = Connect(permissionFor(c.rule, asked));
-    auto [ctx, cancel] = c.expired ? Context::WithDeadline(Context::Background(), Context::Clock::now() - 1s)
-                                   : Context::WithTimeout(Context::Background(), 5s);
+    auto connect = Connect(PermissionFor(c.rule, asked));
+    ScopedContext ctx{Context(), c.expired ? Context::Clock::now() - 1s : Context::Clock::now() + 5s};
     auto conn = connect(ctx, c.address, server.Port());
-    cancel();
+    ctx.Cancel();
     ASSERT_EQ(conn.has_value(), c.want == nullptr) << (conn ? "" : conn.error().Text());
     if (c.want) {
       EXPECT_TRUE(conn.error().Is(*c.want)) << conn.error().Text();
@@ -117,8 +116,7 @@ TEST(Connect, OnLoopback) {
 TEST(Connect, HandsBackTheOpenSocketAndClosesIt) {
   Loopback server(true);
   std::vector<std::string> asked;
-  auto conn =
-      Connect(permissionFor(Rule::AllowAll, asked))(Context::Background(), "127.0.0.1", server.Port());
+  auto conn = Connect(PermissionFor(Rule::kAllowAll, asked))(Context(), "127.0.0.1", server.Port());
   ASSERT_TRUE(conn.has_value()) << conn.error().Text();
   auto* sock = dynamic_cast<Socket*>(conn->get());
   ASSERT_NE(sock, nullptr);
@@ -129,7 +127,7 @@ TEST(Connect, HandsBackTheOpenSocketAndClosesIt) {
   ASSERT_NE(peer, dial::kNoSocket);
   (*conn)->Close();
   EXPECT_EQ(sock->Fd(), dial::kNoSocket);
-  EXPECT_TRUE(endsWithoutData(peer));
+  EXPECT_TRUE(EndsWithoutData(peer));
 }
 
 // The layer over the live port: each connection it opens is closed at once, and only the permitted
@@ -137,40 +135,40 @@ TEST(Connect, HandsBackTheOpenSocketAndClosesIt) {
 TEST(Connect, UnderTheLayer) {
   Loopback server(true);
   std::vector<std::string> asked;
-  auto allow = permissionFor(Rule::AllowAll, asked);
+  auto allow = PermissionFor(Rule::kAllowAll, asked);
   Input in;
-  in.Addresses = [] {
+  in.addresses = [] {
     return std::optional<std::vector<std::string>>(
         {"127.0.0.1", "127.0.0.2", "::ffff:127.0.0.1", "127.0.0.3"});
   };
-  in.Port = server.Port();
-  in.Connect = Connect([&](const std::string& address) -> lv::Result<void> {
+  in.port = server.Port();
+  in.connect = Connect([&](const std::string& address) -> lv::Result<void> {
     if (address.starts_with("127.0.0.3")) return Fail(dial::Refused(address));
     return allow(address);
   });
-  in.PerAddress = 5s;
-  tcp::Result r = Ask(Context::Background(), in);
-  EXPECT_EQ(r.Status, status::PASS);
-  EXPECT_EQ(r.Detail, "2 of 4 address(es) accepted a connection, across 3 IPv4 and 1 IPv6");
-  EXPECT_EQ(r.Connected, (std::vector<std::string>{"127.0.0.1", "::ffff:127.0.0.1"}));
+  in.per_address = 5s;
+  tcp::Result r = Ask(Context(), in);
+  EXPECT_EQ(r.status, status::kPass);
+  EXPECT_EQ(r.detail, "2 of 4 address(es) accepted a connection, across 3 IPv4 and 1 IPv6");
+  EXPECT_EQ(r.connected, (std::vector<std::string>{"127.0.0.1", "::ffff:127.0.0.1"}));
   std::vector<std::string> outcomes;
-  for (const auto& f : r.Findings) outcomes.push_back(f.TCPConnect->Outcome.String());
+  for (const auto& f : r.findings) outcomes.push_back(f.tcp_connect->outcome.String());
   EXPECT_EQ(outcomes, (std::vector<std::string>{"connected", "refused", "connected", "refused_by_rule"}));
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(server.Pending(2s));
-    EXPECT_TRUE(endsWithoutData(server.Accept()))
+    EXPECT_TRUE(EndsWithoutData(server.Accept()))
         << "the layer left connection " << i << " open or sent on it";
   }
   EXPECT_FALSE(server.Pending(100ms));
 }
 
 // Connects until the listener's queue is full and one connect hangs; true once that happened.
-bool fillQueue(const Loopback& server, std::vector<std::unique_ptr<Socket>>& held) {
+bool FillQueue(const Loopback& server, std::vector<std::unique_ptr<Socket>>& held) {
   for (int i = 0; i < 8; ++i) {
-    auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 200ms);
+    ScopedContext ctx{Context(), 200ms};
     auto s = Dial(ctx, "127.0.0.1", server.Port());
-    cancel();
-    if (!s) return s.error().Is(ErrDeadlineExceeded);
+    ctx.Cancel();
+    if (!s) return s.error().Is(kErrDeadlineExceeded);
     held.push_back(std::move(*s));
   }
   return false;
@@ -186,27 +184,26 @@ TEST(Dial, EndsWithItsContextWhenNothingAnswers) {
     const ErrorId* kind;
   };
   const std::vector<Case> cases{
-      {"deadline", true, &ErrDeadlineExceeded, &ErrTimeout},
-      {"cancelled, no deadline", false, &ErrCanceled, &ErrReset},
+      {"deadline", true, &kErrDeadlineExceeded, &kErrTimeout},
+      {"cancelled, no deadline", false, &kErrCanceled, &kErrReset},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Loopback server(true, 0);
     std::vector<std::unique_ptr<Socket>> held;
-    ASSERT_TRUE(fillQueue(server, held)) << "the queue never filled after " << held.size() << " connections";
-    auto [ctx, cancel] = c.deadline ? Context::WithTimeout(Context::Background(), 300ms)
-                                    : Context::WithCancel(Context::Background());
+    ASSERT_TRUE(FillQueue(server, held)) << "the queue never filled after " << held.size() << " connections";
+    ScopedContext ctx{Context(), c.deadline ? std::optional<Context::Clock::duration>(300ms) : std::nullopt};
     std::jthread canceller;
     if (!c.deadline) {
-      canceller = std::jthread([cancel] {
+      canceller = std::jthread([&ctx] {
         std::this_thread::sleep_for(300ms);
-        cancel();
+        ctx.Cancel();
       });
     }
     auto started = std::chrono::steady_clock::now();
     auto s = Dial(ctx, "127.0.0.1", server.Port());
     auto took = std::chrono::steady_clock::now() - started;
-    cancel();
+    ctx.Cancel();
     ASSERT_FALSE(s.has_value());
     EXPECT_TRUE(s.error().Is(*c.err)) << s.error().Text();
     EXPECT_TRUE(Classify(s.error()).Is(*c.kind));

@@ -12,15 +12,15 @@ namespace lv::tcp::live {
 namespace {
 
 // The connect is under way; waits for it to settle while the context lasts.
-lv::Result<void> settle(const Context& ctx, dial::SocketHandle fd, const std::string& where) {
+lv::Result<void> Settle(const Context& ctx, dial::SocketHandle fd, const std::string& where) {
   auto ready = dial::WaitFd(ctx, fd, POLLOUT);
   if (!ready) return Fail(Wrapf("connecting to " + where, ready.error()));
-  int soErr = 0;
-  socklen_t len = sizeof soErr;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soErr), &len) != 0) {
-    soErr = dial::LastSocketError();
+  int so_err = 0;
+  socklen_t len = sizeof so_err;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_err), &len) != 0) {
+    so_err = dial::LastSocketError();
   }
-  if (soErr != 0) return Fail(SystemFailure(soErr, "connecting to " + where));
+  if (so_err != 0) return Fail(SystemFailure(so_err, "connecting to " + where));
   return {};
 }
 
@@ -52,7 +52,7 @@ lv::Result<std::unique_ptr<Socket>> Dial(const Context& ctx, std::string_view ad
   if (const int err = dial::LastSocketError(); !dial::ConnectPending(err)) {
     return Fail(SystemFailure(err, "connecting to " + where));
   }
-  if (auto ok = settle(ctx, fd, where); !ok) return Fail(ok.error());
+  if (auto ok = Settle(ctx, fd, where); !ok) return Fail(ok.error());
   return sock;
 }
 

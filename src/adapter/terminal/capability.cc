@@ -5,30 +5,30 @@
 namespace lv::terminal {
 namespace {
 
-bool ask(const std::function<bool()>& question) {
+bool Ask(const std::function<bool()>& question) {
   return question && question();
 }
 
-std::optional<std::string> lookup(const LookupEnv& env, std::string_view name) {
+std::optional<std::string> Lookup(const LookupEnv& env, std::string_view name) {
   return env ? env(name) : std::nullopt;
 }
 
-bool colorWanted(const LookupEnv& env, bool noColorRequested) {
-  if (noColorRequested) return false;
-  auto noColor = lookup(env, "NO_COLOR");
-  return !noColor || noColor->empty();
+bool ColorWanted(const LookupEnv& env, bool no_color_requested) {
+  if (no_color_requested) return false;
+  auto no_color = Lookup(env, "NO_COLOR");
+  return !no_color || no_color->empty();
 }
 
-bool colorShown(const Destination& d, const LookupEnv& env) {
-  if (!ask(d.isTerminal)) return false;
-  auto term = lookup(env, "TERM");
+bool ColorShown(const Destination& d, const LookupEnv& env) {
+  if (!Ask(d.is_terminal)) return false;
+  auto term = Lookup(env, "TERM");
   return term && *term != "dumb";
 }
 
 // The locale's character set decides whether the console can draw the marks.
-bool utf8Locale(const LookupEnv& env) {
+bool Utf8Locale(const LookupEnv& env) {
   for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    auto value = lookup(env, name);
+    auto value = Lookup(env, name);
     if (!value || value->empty()) continue;
     std::string lower = text::ToLowerASCII(*value);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
@@ -37,25 +37,26 @@ bool utf8Locale(const LookupEnv& env) {
 }
 
 // A Windows console: the mode and the code page it already has; nothing is switched on.
-Capability consoleCapability(const Destination& d, bool wanted) {
+Capability ConsoleCapability(const Destination& d, bool wanted) {
   Capability c;
-  auto mode = d.consoleMode();
-  if (wanted && mode && (*mode & kVirtualTerminalProcessing) != 0) c.Color = ColorMode::kANSI;
-  auto codePage = d.outputCodePage ? d.outputCodePage() : std::nullopt;
-  if (codePage == kUTF8CodePage) c.Glyph = GlyphMode::kUnicode;
+  auto mode = d.console_mode();
+  if (wanted && mode && (*mode & kVirtualTerminalProcessing) != 0) c.color = ColorMode::kANSI;
+  auto code_page = d.output_code_page ? d.output_code_page() : std::nullopt;
+  if (code_page == kUTF8CodePage) c.glyph = GlyphMode::kUnicode;
   return c;
 }
 
 }  // namespace
 
-Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookupEnv,
-                            bool noColorRequested) {
-  if (!destination || !ask(destination->isCharDevice)) return {};
-  if (destination->consoleMode) return consoleCapability(*destination, colorWanted(lookupEnv, noColorRequested));
+Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookup_env,
+                            bool no_color_requested) {
+  if (!destination || !Ask(destination->is_char_device)) return {};
+  if (destination->console_mode)
+    return ConsoleCapability(*destination, ColorWanted(lookup_env, no_color_requested));
   Capability c;
-  if (colorWanted(lookupEnv, noColorRequested) && colorShown(*destination, lookupEnv))
-    c.Color = ColorMode::kANSI;
-  if (utf8Locale(lookupEnv)) c.Glyph = GlyphMode::kUnicode;
+  if (ColorWanted(lookup_env, no_color_requested) && ColorShown(*destination, lookup_env))
+    c.color = ColorMode::kANSI;
+  if (Utf8Locale(lookup_env)) c.glyph = GlyphMode::kUnicode;
   return c;
 }
 

@@ -14,20 +14,20 @@ enum class ColorMode : std::uint8_t { kNone = 0, kANSI = 1 };
 enum class GlyphMode : std::uint8_t { kASCII = 0, kUnicode = 1 };
 
 struct Capability {
-  ColorMode Color = ColorMode::kNone;
-  GlyphMode Glyph = GlyphMode::kASCII;
+  ColorMode color = ColorMode::kNone;
+  GlyphMode glyph = GlyphMode::kASCII;
 
   bool operator==(const Capability&) const = default;
 };
 
 // The questions asked of the open destination; an empty function, or a failed question, is "no".
 struct Destination {
-  std::function<bool()> isCharDevice;  // its file information says character device
-  std::function<bool()> isTerminal;    // a character device that is a terminal
+  std::function<bool()> is_char_device;  // its file information says character device
+  std::function<bool()> is_terminal;     // a character device that is a terminal
   // A Windows console's own answers; nullopt when the query fails. When consoleMode is given, it and
   // outputCodePage decide colour and marks instead of the terminal, TERM and the locale.
-  std::function<std::optional<std::uint32_t>()> consoleMode;     // GetConsoleMode of its handle
-  std::function<std::optional<std::uint32_t>()> outputCodePage;  // GetConsoleOutputCP
+  std::function<std::optional<std::uint32_t>()> console_mode;      // GetConsoleMode of its handle
+  std::function<std::optional<std::uint32_t>()> output_code_page;  // GetConsoleOutputCP
 };
 
 // The console mode flag saying the console already processes escape sequences.
@@ -41,8 +41,8 @@ using LookupEnv = std::function<std::optional<std::string>(std::string_view)>;
 // NO_COLOR; Unicode marks need a UTF-8 locale. On a Windows console colour needs escape processing
 // already on in its mode instead of the terminal and TERM, and marks need the UTF-8 output code page.
 // Never fails: every failed question counts as no.
-Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookupEnv,
-                            bool noColorRequested);
+Capability DetectCapability(const std::optional<Destination>& destination, const LookupEnv& lookup_env,
+                            bool no_color_requested);
 
 // The live questions about an open file descriptor (standard output in practice).
 Destination DescriptorDestination(int fd);

@@ -7,12 +7,12 @@ namespace lv::terminal {
 
 Destination DescriptorDestination(int fd) {
   return Destination{
-      .isCharDevice =
+      .is_char_device =
           [fd] {
             struct stat st {};
             return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
           },
-      .isTerminal = [fd] { return isatty(fd) == 1; },
+      .is_terminal = [fd] { return isatty(fd) == 1; },
   };
 }
 

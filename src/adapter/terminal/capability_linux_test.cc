@@ -9,7 +9,7 @@
 namespace lv::terminal {
 namespace {
 
-LookupEnv lookupIn(std::map<std::string, std::string> env) {
+LookupEnv LookupIn(std::map<std::string, std::string> env) {
   return [env = std::move(env)](std::string_view name) -> std::optional<std::string> {
     auto it = env.find(std::string(name));
     return it == env.end() ? std::nullopt : std::optional(it->second);
@@ -20,16 +20,16 @@ constexpr Capability kNone{};
 constexpr Capability kGlyphOnly{ColorMode::kNone, GlyphMode::kUnicode};
 
 TEST(Capability, LiveDescriptors) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
   int null = open("/dev/null", O_WRONLY);
   ASSERT_GE(null, 0);
-  auto env = lookupIn({{"TERM", "xterm"}, {"LANG", "C.UTF-8"}});
-  EXPECT_EQ(DetectCapability(DescriptorDestination(pipeEnds[1]), env, false), kNone);
+  auto env = LookupIn({{"TERM", "xterm"}, {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(DetectCapability(DescriptorDestination(pipe_ends[1]), env, false), kNone);
   EXPECT_EQ(DetectCapability(DescriptorDestination(null), env, false), kGlyphOnly);
   EXPECT_EQ(DetectCapability(DescriptorDestination(-1), env, false), kNone);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
   close(null);
 }
 

@@ -12,14 +12,14 @@ namespace {
 using namespace report;
 using Lines = std::vector<std::string>;
 
-Report withLayers(std::vector<LayerResult> layers) {
+Report WithLayers(std::vector<LayerResult> layers) {
   Report r = fixture::Full();
-  r.Layers = std::move(layers);
+  r.layers = std::move(layers);
   return r;
 }
 
 // The lines between "LAYERS" and the empty line before "NOTES".
-Lines layerLines(const Report& r, Terminal t = {}) {
+Lines LayerLines(const Report& r, Terminal t = {}) {
   std::string page = t.Page(r);
   auto from = page.find("\nLAYERS\n") + 8, to = page.find("\n\nNOTES\n");
   std::istringstream in(page.substr(from, to + 1 - from));
@@ -28,13 +28,13 @@ Lines layerLines(const Report& r, Terminal t = {}) {
   return out;
 }
 
-LayerResult layerOf(const layer::ID& id, std::vector<Finding> findings, std::string detail = "") {
+LayerResult LayerOf(const layer::ID& id, std::vector<Finding> findings, std::string detail = "") {
   return LayerResult{
-      .ID = id, .Status = status::WARN, .Detail = std::move(detail), .Findings = std::move(findings)};
+      .id = id, .status = status::kWarn, .detail = std::move(detail), .findings = std::move(findings)};
 }
 
-Finding row(std::string summary, std::string value = "") {
-  return fixture::variable("V", std::move(summary), SourceDetected, true, std::move(value));
+Finding Row(std::string summary, std::string value = "") {
+  return fixture::Variable("V", std::move(summary), kSourceDetected, true, std::move(value));
 }
 
 TEST(Edges, RowsAreMeasuredByTheirEscapedWidth) {
@@ -47,11 +47,11 @@ TEST(Edges, RowsAreMeasuredByTheirEscapedWidth) {
     Lines want;
   } cases[] = {
       {"aligned on the escaped width",
-       {row(tabs), row("short")},
+       {Row(tabs), Row("short")},
        {"  ! WARN  L0  Context", "      " + escaped + "  detected",
         "      short" + std::string(68, ' ') + "  detected"}},
       {"an escaped value pushes the layer past the page",
-       {row(tabs, "\xff\xff\xff"), row("short")},
+       {Row(tabs, "\xff\xff\xff"), Row("short")},
        {"  ! WARN  L0  Context", "      " + escaped + "  detected", "        \\xff\\xff\\xff",
         "      short  detected"}},
       {"a detail shows its escapes in place",
@@ -59,18 +59,15 @@ TEST(Edges, RowsAreMeasuredByTheirEscapedWidth) {
        {"  ! WARN  L0  Context  tab\\u0009lf\\u000aff\\xffrlo\\u202eend", "      nothing was found"}},
   };
   for (const auto& c : cases) {
-    auto layer = layerOf(layer::L0, c.findings,
-                         c.findings.empty() ? "tab\tlf\nff\xffrlo\u202e"
-                                              "end"
-                                            : "");
-    EXPECT_EQ(layerLines(withLayers({layer})), c.want) << c.name;
+    auto layer = LayerOf(layer::kL0, c.findings, c.findings.empty() ? "tab\tlf\nff\xffrlo\u202eend" : "");
+    EXPECT_EQ(LayerLines(WithLayers({layer})), c.want) << c.name;
   }
 }
 
 TEST(Edges, AWordWiderThanTheLineOverflowsUncut) {
   const std::string word(150, 'w');
-  auto lines = layerLines(
-      withLayers({LayerResult{.ID = layer::L0, .Status = status::WARN, .Detail = "see " + word + " end"}}));
+  auto lines = LayerLines(
+      WithLayers({LayerResult{.id = layer::kL0, .status = status::kWarn, .detail = "see " + word + " end"}}));
   EXPECT_EQ(lines, (Lines{"  ! WARN  L0  Context  see", "                       " + word,
                           "                       end"}));
 }
@@ -78,38 +75,38 @@ TEST(Edges, AWordWiderThanTheLineOverflowsUncut) {
 TEST(Edges, OneLongValueFlowsOnlyItsOwnLayer) {
   // Summary 20, source 8: the table is 38 + the value wide.
   const std::string summary(20, 's');
-  auto layers = [&](std::size_t l1Value) {
-    return withLayers({layerOf(layer::L0, {row(summary, std::string(62, 'a')), row("x")}),
-                       layerOf(layer::L1, {row(summary, std::string(l1Value, 'b')), row("x")})});
+  auto layers = [&](std::size_t l1_value) {
+    return WithLayers({LayerOf(layer::kL0, {Row(summary, std::string(62, 'a')), Row("x")}),
+                       LayerOf(layer::kL1, {Row(summary, std::string(l1_value, 'b')), Row("x")})});
   };
-  EXPECT_EQ(layerLines(layers(62)),
+  EXPECT_EQ(LayerLines(layers(62)),
             (Lines{"  ! WARN  L0  Context", "      " + summary + "  detected  " + std::string(62, 'a'),
                    "      x" + std::string(19, ' ') + "  detected", "  ! WARN  L1  Name resolution",
                    "      " + summary + "  detected  " + std::string(62, 'b'),
                    "      x" + std::string(19, ' ') + "  detected"}));
   EXPECT_EQ(
-      layerLines(layers(63)),
+      LayerLines(layers(63)),
       (Lines{"  ! WARN  L0  Context", "      " + summary + "  detected  " + std::string(62, 'a'),
              "      x" + std::string(19, ' ') + "  detected", "  ! WARN  L1  Name resolution",
              "      " + summary + "  detected", "        " + std::string(63, 'b'), "      x  detected"}));
 }
 
 TEST(Edges, UnsetVariablesShareOneLine) {
-  using fixture::unsetVariable;
-  using fixture::variable;
+  using fixture::UnsetVariable;
+  using fixture::Variable;
   std::vector<Finding> findings{
-      unsetVariable("HTTP_PROXY"),   variable("HTTP_PROXY", "HTTP_PROXY is unset", SourceDefault, false),
-      unsetVariable("NO_PROXY"),     variable("ALL_PROXY", "ALL_PROXY is not set", SourceDetected, false),
-      unsetVariable("SSL_CERT_DIR"),
+      UnsetVariable("HTTP_PROXY"),   Variable("HTTP_PROXY", "HTTP_PROXY is unset", kSourceDefault, false),
+      UnsetVariable("NO_PROXY"),     Variable("ALL_PROXY", "ALL_PROXY is not set", kSourceDetected, false),
+      UnsetVariable("SSL_CERT_DIR"),
   };
-  EXPECT_EQ(layerLines(withLayers({layerOf(layer::L0, findings)})),
+  EXPECT_EQ(LayerLines(WithLayers({LayerOf(layer::kL0, findings)})),
             (Lines{"  ! WARN  L0  Context", "      HTTP_PROXY is unset   default",
                    "      ALL_PROXY is not set  detected",
                    "      not set (default): HTTP_PROXY, NO_PROXY, SSL_CERT_DIR"}));
 
   std::vector<Finding> many;
-  for (int i = 0; i < 9; ++i) many.push_back(unsetVariable(fmt::format("VARIABLE_{}", i)));
-  auto lines = layerLines(withLayers({layerOf(layer::L0, many)}));
+  for (int i = 0; i < 9; ++i) many.push_back(UnsetVariable(fmt::format("VARIABLE_{}", i)));
+  auto lines = LayerLines(WithLayers({LayerOf(layer::kL0, many)}));
   EXPECT_EQ(
       lines,
       (Lines{
@@ -119,17 +116,18 @@ TEST(Edges, UnsetVariablesShareOneLine) {
 }
 
 TEST(Edges, ChainNumbersWidenTheColumnAtTen) {
-  auto chainOf = [](std::size_t n) {
-    Finding f{.Kind = KindTLSHandshake, .Summary = "h", .Source = SourceDetected};
-    f.TLSHandshake = TLSHandshake{.Completed = false, .Chain = std::vector<Certificate>{}};
+  auto chain_of = [](std::size_t n) {
+    Finding f{.kind = kKindTlsHandshake, .summary = "h", .source = kSourceDetected};
+    f.tls_handshake = TLSHandshake{.completed = false, .chain = std::vector<Certificate>{}};
     for (std::size_t i = 1; i <= n; ++i) {
-      f.TLSHandshake->Chain->push_back(fixture::certificate(fmt::format("CN=c{}", i), "CN=i", {}, true, 'f'));
+      f.tls_handshake->chain->push_back(
+          fixture::MakeCertificate(fmt::format("CN=c{}", i), "CN=i", {}, true, 'f'));
     }
-    return layerLines(withLayers({layerOf(layer::L4, {f})}));
+    return LayerLines(WithLayers({LayerOf(layer::kL4, {f})}));
   };
   const struct {
     std::size_t n;
-    Lines firstCertificate;
+    Lines first_certificate;
     std::string last;
   } cases[] = {
       {9,
@@ -144,23 +142,23 @@ TEST(Edges, ChainNumbersWidenTheColumnAtTen) {
        "        10  CN=c10  (CA)"},
   };
   for (const auto& c : cases) {
-    auto lines = chainOf(c.n);
+    auto lines = chain_of(c.n);
     ASSERT_EQ(lines.size(), 2 + 4 * c.n) << c.n;
-    EXPECT_EQ(Lines(lines.begin() + 2, lines.begin() + 6), c.firstCertificate) << c.n;
+    EXPECT_EQ(Lines(lines.begin() + 2, lines.begin() + 6), c.first_certificate) << c.n;
     EXPECT_EQ(lines[2 + 4 * (c.n - 1)], c.last) << c.n;
   }
 }
 
 TEST(Edges, AbsentAndEmptyFindings) {
-  LayerResult absent{.ID = layer::L0, .Status = status::PASS};
-  LayerResult empty{.ID = layer::L1, .Status = status::PASS, .Findings = std::vector<Finding>{}};
-  EXPECT_EQ(layerLines(withLayers({absent, empty})),
+  LayerResult absent{.id = layer::kL0, .status = status::kPass};
+  LayerResult empty{.id = layer::kL1, .status = status::kPass, .findings = std::vector<Finding>{}};
+  EXPECT_EQ(LayerLines(WithLayers({absent, empty})),
             (Lines{"  + PASS  L0  Context", "  + PASS  L1  Name resolution", "      nothing was found"}));
 }
 
 TEST(Edges, PageWithoutNotesEndsWithTheWarning) {
   Report r = fixture::Full();
-  r.Notes.clear();
+  r.notes.clear();
   EXPECT_TRUE(Terminal{}.Page(r).ends_with(
       "\nNOTES\n  nothing was skipped and nothing was left undetermined\n\n"
       "This report contains internal names and paths. Read it before pasting it anywhere.\n"));
@@ -168,10 +166,10 @@ TEST(Edges, PageWithoutNotesEndsWithTheWarning) {
 
 TEST(Edges, WordsOutsideTheVocabulariesAreNeverColoured) {
   Report r = fixture::Full();
-  r.Verdict = Verdict{.Status = status::Status("MAYBE"), .Sentence = "odd", .ExitCode = exitcode::Code(9)};
-  r.Layers = {LayerResult{.ID = layer::ID("L9"), .Status = status::Status("MAYBE"), .Detail = "d"},
-              LayerResult{.ID = layer::L0, .Status = status::PASS}};
-  Terminal colour{.Color = ColorMode::kANSI, .Glyph = GlyphMode::kUnicode};
+  r.verdict = Verdict{.status = status::Status("MAYBE"), .sentence = "odd", .exit_code = exitcode::Code(9)};
+  r.layers = {LayerResult{.id = layer::ID("L9"), .status = status::Status("MAYBE"), .detail = "d"},
+              LayerResult{.id = layer::kL0, .status = status::kPass}};
+  Terminal colour{.color = ColorMode::kANSI, .glyph = GlyphMode::kUnicode};
   std::string page = colour.Page(r);
   EXPECT_NE(page.find("\n\n?? odd\nexit 9\n\nLAYERS\n  ?? MAYBE  L9           d\n"), std::string::npos)
       << page;

@@ -21,7 +21,7 @@ struct FindingColumns {
   std::ptrdiff_t summary = 0, source = 0;
 };
 
-FindingColumns measureFindings(const std::vector<Row>& rows) {
+FindingColumns MeasureFindings(const std::vector<Row>& rows) {
   FindingColumns c;
   for (const auto& r : rows) {
     c.summary = std::max(c.summary, Width(r.summary));
@@ -35,14 +35,14 @@ FindingColumns measureFindings(const std::vector<Row>& rows) {
   return c;
 }
 
-void writeTableRow(PageWriter& w, const Row& r, const FindingColumns& c) {
+void WriteTableRow(PageWriter& w, const Row& r, const FindingColumns& c) {
   std::string line = "      " + Pad(r.summary, c.summary) + "  " + Pad(r.source, c.source);
   if (!r.value.empty()) line += "  " + r.value;
   w.Trimmed(line);
 }
 
 // The source rides on the summary's last word so that it never opens a line by itself.
-void writeFlowingRow(PageWriter& w, const Row& r) {
+void WriteFlowingRow(PageWriter& w, const Row& r) {
   auto pieces = display::Prose(r.summary);
   if (pieces.empty()) {
     pieces.push_back(Piece{r.source, 0});
@@ -53,8 +53,8 @@ void writeFlowingRow(PageWriter& w, const Row& r) {
   w.Flow("      ", 6, 8, pieces);
 }
 
-void writeNotSet(PageWriter& w, const std::vector<std::string>& names) {
-  std::string lead = "      not set (" + report::SourceDefault.String() + "): ";
+void WriteNotSet(PageWriter& w, const std::vector<std::string>& names) {
+  std::string lead = "      not set (" + report::kSourceDefault.String() + "): ";
   auto width = Width(lead);
   w.Flow(lead, width, width, CommaList(names));
 }
@@ -70,22 +70,22 @@ void WriteFindings(PageWriter& w, const std::vector<report::Finding>& findings) 
   std::vector<std::string> unset;
   for (const auto& f : findings) {
     if (display::IsUnsetVariable(f)) {
-      unset.push_back(f.EnvironmentVariable->Name);
+      unset.push_back(f.environment_variable->name);
       continue;
     }
     rows.push_back(
-        Row{&f, Visible(f.Summary), Visible(f.Source.String()), Visible(display::FindingValue(f))});
+        Row{&f, Visible(f.summary), Visible(f.source.String()), Visible(display::FindingValue(f))});
   }
-  auto columns = measureFindings(rows);
+  auto columns = MeasureFindings(rows);
   for (const auto& r : rows) {
     if (columns.table) {
-      writeTableRow(w, r, columns);
+      WriteTableRow(w, r, columns);
     } else {
-      writeFlowingRow(w, r);
+      WriteFlowingRow(w, r);
     }
     WriteAttachments(w, *r.finding);
   }
-  if (!unset.empty()) writeNotSet(w, unset);
+  if (!unset.empty()) WriteNotSet(w, unset);
 }
 
 }  // namespace lv::terminal

@@ -11,203 +11,206 @@ using namespace report;
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-inline Finding variable(std::string name, std::string summary, const Source& source, bool set,
+inline Finding Variable(std::string name, std::string summary, const Source& source, bool set,
                         std::string value = "") {
-  Finding f{.Kind = KindEnvironmentVariable, .Summary = std::move(summary), .Source = source};
-  f.EnvironmentVariable = EnvironmentVariable{.Name = std::move(name), .Value = std::move(value), .Set = set};
+  Finding f{.kind = kKindEnvironmentVariable, .summary = std::move(summary), .source = source};
+  f.environment_variable =
+      EnvironmentVariable{.name = std::move(name), .value = std::move(value), .set = set};
   return f;
 }
 
-inline Finding unsetVariable(const std::string& name) {
-  return variable(name, name + " is not set", SourceDefault, false);
+inline Finding UnsetVariable(const std::string& name) {
+  return Variable(name, name + " is not set", kSourceDefault, false);
 }
 
-inline LayerResult contextLayer() {
+inline LayerResult ContextLayer() {
   return LayerResult{
-      .ID = layer::L0,
-      .Status = status::WARN,
-      .Detail = "HTTPS_PROXY carries credentials, which every program on this machine sends to the proxy.",
-      .Findings = std::vector<Finding>{
-          variable("HTTPS_PROXY", "HTTPS_PROXY names a proxy with credentials", SourceDetected, true,
+      .id = layer::kL0,
+      .status = status::kWarn,
+      .detail = "HTTPS_PROXY carries credentials, which every program on this machine sends to the proxy.",
+      .findings = std::vector<Finding>{
+          Variable("HTTPS_PROXY", "HTTPS_PROXY names a proxy with credentials", kSourceDetected, true,
                    "http://***@proxy.corp.example:8080"),
-          unsetVariable("HTTP_PROXY"),
-          variable("SSL_CERT_FILE", "SSL_CERT_FILE is set but empty", SourceDetected, true, ""),
-          unsetVariable("NO_PROXY"),
-          variable("CURL_CA_BUNDLE", "CURL_CA_BUNDLE is not set", SourceDetected, false),
-          unsetVariable("REQUESTS_CA_BUNDLE"),
+          UnsetVariable("HTTP_PROXY"),
+          Variable("SSL_CERT_FILE", "SSL_CERT_FILE is set but empty", kSourceDetected, true, ""),
+          UnsetVariable("NO_PROXY"),
+          Variable("CURL_CA_BUNDLE", "CURL_CA_BUNDLE is not set", kSourceDetected, false),
+          UnsetVariable("REQUESTS_CA_BUNDLE"),
       }};
 }
 
-inline LayerResult resolutionLayer() {
+inline LayerResult ResolutionLayer() {
   Finding system{
-      .Kind = KindNameResolution, .Summary = "the system resolves the name", .Source = SourceDetected};
-  system.NameResolution = NameResolution{.Name = "portal.corp.example",
-                                         .View = ViewSystem,
-                                         .Addresses = {"192.0.2.10", "2001:db8::10"},
-                                         .DurationMS = 14,
-                                         .Divergence = DivergenceAgree};
-  Finding direct{.Kind = KindNameResolution, .Summary = "10.0.0.53 answers", .Source = SourceDetected};
-  direct.NameResolution = NameResolution{.Name = "portal.corp.example",
-                                         .View = ViewDirect,
-                                         .Resolver = "10.0.0.53",
-                                         .QueryType = "A",
-                                         .ResponseCode = "NOERROR",
-                                         .Addresses = {"192.0.2.10"},
-                                         .DurationMS = 9};
+      .kind = kKindNameResolution, .summary = "the system resolves the name", .source = kSourceDetected};
+  system.name_resolution = NameResolution{.name = "portal.corp.example",
+                                          .view = kViewSystem,
+                                          .addresses = {"192.0.2.10", "2001:db8::10"},
+                                          .duration_ms = 14,
+                                          .divergence = kDivergenceAgree};
+  Finding direct{.kind = kKindNameResolution, .summary = "10.0.0.53 answers", .source = kSourceDetected};
+  direct.name_resolution = NameResolution{.name = "portal.corp.example",
+                                          .view = kViewDirect,
+                                          .resolver = "10.0.0.53",
+                                          .query_type = "A",
+                                          .response_code = "NOERROR",
+                                          .addresses = {"192.0.2.10"},
+                                          .duration_ms = 9};
   return LayerResult{
-      .ID = layer::L1, .Status = status::PASS, .Findings = std::vector<Finding>{system, direct}};
+      .id = layer::kL1, .status = status::kPass, .findings = std::vector<Finding>{system, direct}};
 }
 
-inline LayerResult proxyLayer() {
-  Finding stack{.Kind = KindProxyStack, .Summary = "curl reads HTTPS_PROXY", .Source = SourceConfigured};
-  stack.ProxyStack = ProxyStack{
-      .Stack = "curl",
-      .Read = true,
-      .Selected = ProxyServer{.Protocol = "http", .Address = "proxy.corp.example:8080"},
-      .BypassRules = std::vector<ProxyBypassRule>{{"localhost", true}, {".corp.example", false}},
-      .Caveats = {
+inline LayerResult ProxyLayer() {
+  Finding stack{.kind = kKindProxyStack, .summary = "curl reads HTTPS_PROXY", .source = kSourceConfigured};
+  stack.proxy_stack = ProxyStack{
+      .stack = "curl",
+      .read = true,
+      .selected = ProxyServer{.protocol = "http", .address = "proxy.corp.example:8080"},
+      .bypass_rules = std::vector<ProxyBypassRule>{{"localhost", true}, {".corp.example", false}},
+      .caveats = {
           "curl matches NO_PROXY entries as domain suffixes, so \".corp.example\" also covers the target."}};
   Finding divergence{
-      .Kind = KindStackDivergence, .Summary = "programs disagree on the proxy", .Source = SourceDerived};
-  divergence.StackDivergence = StackDivergence{.Class = "proxy_vs_direct", .Stacks = {"curl", "winhttp"}};
-  Finding pac{.Kind = KindPACScript, .Summary = "the PAC script chooses a proxy", .Source = SourceDetected};
-  pac.PACScript = PACScript{.URL = "http://wpad.corp.example/wpad.dat",
-                            .Fetched = true,
-                            .Selected = PACDirective{.Kind = "PROXY", .Endpoint = "proxy.corp.example:8080"},
-                            .Asked = std::vector<std::string>{"portal.corp.example", "wpad.corp.example"},
-                            .Caveats = {"the script calls isInNet, which resolves the name first"}};
+      .kind = kKindStackDivergence, .summary = "programs disagree on the proxy", .source = kSourceDerived};
+  divergence.stack_divergence =
+      StackDivergence{.divergence_class = "proxy_vs_direct", .stacks = {"curl", "winhttp"}};
+  Finding pac{.kind = kKindPacScript, .summary = "the PAC script chooses a proxy", .source = kSourceDetected};
+  pac.pac_script = PACScript{.url = "http://wpad.corp.example/wpad.dat",
+                             .fetched = true,
+                             .selected = PACDirective{.kind = "PROXY", .endpoint = "proxy.corp.example:8080"},
+                             .asked = std::vector<std::string>{"portal.corp.example", "wpad.corp.example"},
+                             .caveats = {"the script calls isInNet, which resolves the name first"}};
   Finding challenge{
-      .Kind = KindProxyChallenge, .Summary = "the proxy asks for credentials", .Source = SourceDetected};
-  challenge.ProxyChallenge =
-      ProxyChallenge{.Endpoint = "proxy.corp.example:8080",
-                     .Asked = true,
-                     .Status = 407,
-                     .Schemes = {{"Negotiate", ""}, {"NTLM", ""}, {"Basic", "CORP"}},
-                     .Caveats = {"Basic sends the password readable to anyone on the path."}};
-  return LayerResult{.ID = layer::L2,
-                     .Status = status::WARN,
-                     .Detail = "curl and WinHTTP choose different ways to the target.",
-                     .Findings = std::vector<Finding>{stack, divergence, pac, challenge}};
+      .kind = kKindProxyChallenge, .summary = "the proxy asks for credentials", .source = kSourceDetected};
+  challenge.proxy_challenge =
+      ProxyChallenge{.endpoint = "proxy.corp.example:8080",
+                     .asked = true,
+                     .status = 407,
+                     .schemes = {{"Negotiate", ""}, {"NTLM", ""}, {"Basic", "CORP"}},
+                     .caveats = {"Basic sends the password readable to anyone on the path."}};
+  return LayerResult{.id = layer::kL2,
+                     .status = status::kWarn,
+                     .detail = "curl and WinHTTP choose different ways to the target.",
+                     .findings = std::vector<Finding>{stack, divergence, pac, challenge}};
 }
 
-inline LayerResult tcpLayer() {
-  Finding reached{.Kind = KindTCPConnect, .Summary = "192.0.2.10 accepts", .Source = SourceDetected};
-  reached.TCPConnect =
-      TCPConnect{.Address = "192.0.2.10", .Port = 443, .Outcome = OutcomeConnected, .DurationMS = 21};
-  Finding skipped{.Kind = KindTCPConnect, .Summary = "2001:db8::10 was not tried", .Source = SourceDetected};
-  skipped.TCPConnect = TCPConnect{.Address = "2001:db8::10", .Port = 443, .Outcome = OutcomeNotAttempted};
-  return LayerResult{.ID = layer::L3,
-                     .Status = status::UNKNOWN,
-                     .Reason = status::Timeout,
-                     .Detail = "one address did not answer within the limit\tof 10 s.",
-                     .Findings = std::vector<Finding>{reached, skipped}};
+inline LayerResult TcpLayer() {
+  Finding reached{.kind = kKindTcpConnect, .summary = "192.0.2.10 accepts", .source = kSourceDetected};
+  reached.tcp_connect =
+      TCPConnect{.address = "192.0.2.10", .port = 443, .outcome = kOutcomeConnected, .duration_ms = 21};
+  Finding skipped{
+      .kind = kKindTcpConnect, .summary = "2001:db8::10 was not tried", .source = kSourceDetected};
+  skipped.tcp_connect = TCPConnect{.address = "2001:db8::10", .port = 443, .outcome = kOutcomeNotAttempted};
+  return LayerResult{.id = layer::kL3,
+                     .status = status::kUnknown,
+                     .reason = status::kTimeout,
+                     .detail = "one address did not answer within the limit\tof 10 s.",
+                     .findings = std::vector<Finding>{reached, skipped}};
 }
 
-inline Certificate certificate(std::string subject, std::string issuer, std::vector<std::string> names,
-                               bool ca, char digit) {
-  return Certificate{.Subject = std::move(subject),
-                     .Issuer = std::move(issuer),
-                     .DNSNames = std::move(names),
-                     .NotBefore = sys_days{2024y / 3 / 1} + 8h,
-                     .NotAfter = sys_days{2026y / 3 / 1} + 8h + 30s,
-                     .FingerprintSHA256 = std::string(64, digit),
-                     .IsCA = ca};
+inline Certificate MakeCertificate(std::string subject, std::string issuer, std::vector<std::string> names,
+                                   bool ca, char digit) {
+  return Certificate{.subject = std::move(subject),
+                     .issuer = std::move(issuer),
+                     .dns_names = std::move(names),
+                     .not_before = sys_days{2024y / 3 / 1} + 8h,
+                     .not_after = sys_days{2026y / 3 / 1} + 8h + 30s,
+                     .fingerprint_sh_a256 = std::string(64, digit),
+                     .is_ca = ca};
 }
 
-inline LayerResult tlsLayer() {
+inline LayerResult TlsLayer() {
   Finding first{
-      .Kind = KindTLSHandshake, .Summary = "192.0.2.10 completes the handshake", .Source = SourceDetected};
-  first.TLSHandshake =
-      TLSHandshake{.Address = "192.0.2.10",
-                   .Port = 443,
-                   .Completed = true,
-                   .Version = "TLS 1.3",
-                   .CipherSuite = 0x1302,
-                   .CipherSuiteName = "TLS_AES_256_GCM_SHA384",
-                   .ALPN = "h2",
-                   .Chain = std::vector<Certificate>{
-                       certificate("CN=portal.corp.example", "CN=Corp Inspection CA, O=Zscaler Inc.",
-                                   {"portal.corp.example", "portal-eu.corp.example", "portal-us.corp.example",
-                                    "portal-ap.corp.example", "status.corp.example"},
-                                   false, 'a'),
-                       certificate("", "CN=Corp Inspection CA, O=Zscaler Inc.", {}, false, 'b'),
-                       certificate("CN=Corp Inspection CA, O=Zscaler Inc.",
-                                   "CN=Corp Inspection CA, O=Zscaler Inc.", {}, true, 'c'),
-                   }};
+      .kind = kKindTlsHandshake, .summary = "192.0.2.10 completes the handshake", .source = kSourceDetected};
+  first.tls_handshake = TLSHandshake{
+      .address = "192.0.2.10",
+      .port = 443,
+      .completed = true,
+      .version = "TLS 1.3",
+      .cipher_suite = 0x1302,
+      .cipher_suite_name = "TLS_AES_256_GCM_SHA384",
+      .alpn = "h2",
+      .chain = std::vector<Certificate>{
+          MakeCertificate("CN=portal.corp.example", "CN=Corp Inspection CA, O=Zscaler Inc.",
+                          {"portal.corp.example", "portal-eu.corp.example", "portal-us.corp.example",
+                           "portal-ap.corp.example", "status.corp.example"},
+                          false, 'a'),
+          MakeCertificate("", "CN=Corp Inspection CA, O=Zscaler Inc.", {}, false, 'b'),
+          MakeCertificate("CN=Corp Inspection CA, O=Zscaler Inc.", "CN=Corp Inspection CA, O=Zscaler Inc.",
+                          {}, true, 'c'),
+      }};
   Finding failed{
-      .Kind = KindTLSHandshake, .Summary = "198.51.100.7 ends the handshake", .Source = SourceDetected};
-  failed.TLSHandshake = TLSHandshake{.Address = "198.51.100.7",
-                                     .Port = 443,
-                                     .Completed = false,
-                                     .NotCompleted = "reset",
-                                     .Version = "TLS 1.2"};
-  return LayerResult{.ID = layer::L4,
-                     .Status = status::WARN,
-                     .Detail = "the chain was re-signed on the way by Zscaler.",
-                     .Findings = std::vector<Finding>{first, failed}};
+      .kind = kKindTlsHandshake, .summary = "198.51.100.7 ends the handshake", .source = kSourceDetected};
+  failed.tls_handshake = TLSHandshake{.address = "198.51.100.7",
+                                      .port = 443,
+                                      .completed = false,
+                                      .not_completed = "reset",
+                                      .version = "TLS 1.2"};
+  return LayerResult{.id = layer::kL4,
+                     .status = status::kWarn,
+                     .detail = "the chain was re-signed on the way by Zscaler.",
+                     .findings = std::vector<Finding>{first, failed}};
 }
 
-inline LayerResult trustLayer() {
+inline LayerResult TrustLayer() {
   Finding refusing{
-      .Kind = KindTrustStore, .Summary = "Python 3.12 certifi refuses the chain", .Source = SourceDetected};
-  refusing.TrustStore = TrustStore{
-      .Runtime = "python",
-      .Instance = "C:\\Python312",
-      .Variant = "certifi",
-      .TrustsPresentedChain = false,
-      .TrustFailure = FailureUnknownAuthority,
-      .Fix =
-          Fix{.Command = "python -m pip config set global.cert \"C:\\ProgramData\\corp\\<bundle>.pem\"",
-              .Placeholders = std::vector<std::string>{"<bundle>", "<store>"},
-              .RequiresElevation = true,
-              .Elevation =
+      .kind = kKindTrustStore, .summary = "Python 3.12 certifi refuses the chain", .source = kSourceDetected};
+  refusing.trust_store = TrustStore{
+      .runtime = "python",
+      .instance = "C:\\Python312",
+      .variant = "certifi",
+      .trusts_presented_chain = false,
+      .trust_failure = kFailureUnknownAuthority,
+      .fix =
+          Fix{.command = "python -m pip config set global.cert \"C:\\ProgramData\\corp\\<bundle>.pem\"",
+              .placeholders = std::vector<std::string>{"<bundle>", "<store>"},
+              .requires_elevation = true,
+              .elevation =
                   "pip's global configuration lives under ProgramData, which only administrators may change.",
-              .Caveat = "pip then stops reading certifi for every project on this machine."}};
-  Finding trusting{.Kind = KindTrustStore, .Summary = "curl 8.5 trusts the chain", .Source = SourceDetected};
-  trusting.TrustStore = TrustStore{
-      .Runtime = "curl", .Instance = "C:\\Windows\\System32\\curl.exe", .TrustsPresentedChain = true};
-  Finding authority{
-      .Kind = KindSigningAuthority, .Summary = "Corp Inspection CA signed the leaf", .Source = SourceDerived};
-  authority.SigningAuthority =
-      SigningAuthority{.Issuer = "CN=Corp Inspection CA, O=Zscaler Inc.",
-                       .LeafFingerprint = std::string(64, 'a'),
-                       .HeldBy = HeldBySomeStores,
-                       .TrustingStores = std::vector<std::string>{"windows", "curl"},
-                       .RefusingStores = std::vector<std::string>{"python certifi"},
-                       .Caveat =
-                           "this authority's name matches a known inspection product; ask the network team "
-                           "before trusting it.",
-                       .Inspection = Inspection{.Product = "Zscaler", .MatchedAttribute = "O"}};
-  return LayerResult{.ID = layer::L5,
-                     .Status = status::FAIL,
-                     .Detail = "Python 3.12 certifi does not trust the chain that the server presented.",
-                     .Findings = std::vector<Finding>{refusing, trusting, authority}};
+              .caveat = "pip then stops reading certifi for every project on this machine."}};
+  Finding trusting{
+      .kind = kKindTrustStore, .summary = "curl 8.5 trusts the chain", .source = kSourceDetected};
+  trusting.trust_store = TrustStore{
+      .runtime = "curl", .instance = "C:\\Windows\\System32\\curl.exe", .trusts_presented_chain = true};
+  Finding authority{.kind = kKindSigningAuthority,
+                    .summary = "Corp Inspection CA signed the leaf",
+                    .source = kSourceDerived};
+  authority.signing_authority = SigningAuthority{
+      .issuer = "CN=Corp Inspection CA, O=Zscaler Inc.",
+      .leaf_fingerprint = std::string(64, 'a'),
+      .held_by = kHeldBySomeStores,
+      .trusting_stores = std::vector<std::string>{"windows", "curl"},
+      .refusing_stores = std::vector<std::string>{"python certifi"},
+      .caveat =
+          "this authority's name matches a known inspection product; ask the network team before trusting it.",
+      .inspection = Inspection{.product = "Zscaler", .matched_attribute = "O"}};
+  return LayerResult{.id = layer::kL5,
+                     .status = status::kFail,
+                     .detail = "Python 3.12 certifi does not trust the chain that the server presented.",
+                     .findings = std::vector<Finding>{refusing, trusting, authority}};
 }
 
 inline Report Full() {
   Report r;
-  r.Tool = Tool{.Name = "linkvetter", .Version = "0.3.0"};
-  r.Run = Run{.StartedAt = sys_days{2025y / 1 / 31} + 9h + 5min + 250ms,
-              .Duration = 2min + 3s + 456789us,
-              .Target = "https://portal.corp.example/login",
-              .PrivilegeLevel = PrivilegeUser,
-              .Platform = Platform{.OS = "windows", .Arch = "amd64"}};
-  r.Verdict =
-      Verdict{.Status = status::FAIL,
-              .Sentence =
-                  "Python 3.12 certifi does not trust the chain that the server presented, and the chain was "
-                  "re-signed on the way by Zscaler; 1 layer failed, 3 warned and 1 could not be assessed.",
-              .Layer = layer::L5,
-              .ExitCode = exitcode::DIAGNOSIS};
-  r.Layers = {contextLayer(), resolutionLayer(), proxyLayer(), tcpLayer(), tlsLayer(), trustLayer()};
-  r.Notes = {
-      Note{.Kind = NoteReduced,
-           .Layer = layer::L1,
-           .Field = "findings[].addresses",
-           .Reason = status::LimitExceeded,
-           .Detail = "only the first 16 addresses of each answer are listed."},
-      Note{.Kind = NoteNotImplemented,
-           .Detail = "the JVM's own proxy selector is not read on this platform."},
+  r.tool = Tool{.name = "linkvetter", .version = "0.3.0"};
+  r.run = Run{.started_at = sys_days{2025y / 1 / 31} + 9h + 5min + 250ms,
+              .duration = 2min + 3s + 456789us,
+              .target = "https://portal.corp.example/login",
+              .privilege_level = kPrivilegeUser,
+              .platform = Platform{.os = "windows", .arch = "amd64"}};
+  r.verdict = Verdict{
+      .status = status::kFail,
+      .sentence =
+          "Python 3.12 certifi does not trust the chain that the server presented, and the chain was re-signed on the way by Zscaler; 1 layer failed, 3 warned and 1 could not be assessed.",
+      .layer = layer::kL5,
+      .exit_code = exitcode::kDiagnosis};
+  r.layers = {ContextLayer(), ResolutionLayer(), ProxyLayer(), TcpLayer(), TlsLayer(), TrustLayer()};
+  r.notes = {
+      Note{.kind = kNoteReduced,
+           .layer = layer::kL1,
+           .field = "findings[].addresses",
+           .reason = status::kLimitExceeded,
+           .detail = "only the first 16 addresses of each answer are listed."},
+      Note{.kind = kNoteNotImplemented,
+           .detail = "the JVM's own proxy selector is not read on this platform."},
   };
   return r;
 }

@@ -12,12 +12,12 @@
 namespace lv::terminal {
 namespace {
 
-std::string goldenPath(const std::string& name) {
+std::string GoldenPath(const std::string& name) {
   return std::string(LV_SOURCE_DIR) + "/src/adapter/terminal/testdata/" + name;
 }
 
 // Strips the colour sequences, which take no room on a console.
-std::string withoutSequences(std::string_view line) {
+std::string WithoutSequences(std::string_view line) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\x1b') {
@@ -37,12 +37,12 @@ TEST(Golden, FullReportPage) {
     Terminal terminal;
   } cases[] = {
       {"page_plain.txt", Terminal{}},
-      {"page_color_unicode.txt", Terminal{.Color = ColorMode::kANSI, .Glyph = GlyphMode::kUnicode}},
+      {"page_color_unicode.txt", Terminal{.color = ColorMode::kANSI, .glyph = GlyphMode::kUnicode}},
   };
   for (const auto& c : cases) {
     std::string page = c.terminal.Page(fixture::Full());
-    if (std::getenv("LV_UPDATE_GOLDEN")) std::ofstream(goldenPath(c.file), std::ios::binary) << page;
-    std::ifstream in(goldenPath(c.file), std::ios::binary);
+    if (std::getenv("LV_UPDATE_GOLDEN")) std::ofstream(GoldenPath(c.file), std::ios::binary) << page;
+    std::ifstream in(GoldenPath(c.file), std::ios::binary);
     ASSERT_TRUE(in) << c.file;
     std::stringstream want;
     want << in.rdbuf();
@@ -50,7 +50,7 @@ TEST(Golden, FullReportPage) {
 
     std::istringstream lines(page);
     for (std::string line; std::getline(lines, line);) {
-      EXPECT_LE(text::CodePoints(withoutSequences(line)), 100u) << c.file << ": " << line;
+      EXPECT_LE(text::CodePoints(WithoutSequences(line)), 100u) << c.file << ": " << line;
       EXPECT_FALSE(line.ends_with(" ") && !line.starts_with("linkvetter")) << c.file << ": " << line;
     }
   }

@@ -17,22 +17,22 @@ const std::array<std::pair<std::string_view, std::string_view>, 4> kANSI{{
     {"green", "\x1b[32m"},
 }};
 
-std::string_view start(std::string_view color) {
+std::string_view Start(std::string_view color) {
   for (const auto& [name, sequence] : kANSI) {
     if (name == color) return sequence;
   }
   return {};
 }
 
-std::string_view mark(const Terminal& t, const status::Status& s) {
+std::string_view Mark(const Terminal& t, const status::Status& s) {
   const auto& look = display::Look(s);
-  return t.Glyph == GlyphMode::kUnicode ? look.Glyph : look.ASCII;
+  return t.glyph == GlyphMode::kUnicode ? look.glyph : look.ascii;
 }
 
 }  // namespace
 
 std::string PageWriter::Paint(const status::Status& s, std::string_view text) const {
-  std::string_view sequence = t_.Color == ColorMode::kANSI ? start(display::Look(s).Color) : "";
+  std::string_view sequence = t_.color == ColorMode::kANSI ? Start(display::Look(s).color) : "";
   if (sequence.empty()) return std::string(text);
   std::string out(sequence);
   out += text;
@@ -41,11 +41,11 @@ std::string PageWriter::Paint(const status::Status& s, std::string_view text) co
 }
 
 std::string PageWriter::Badge(const status::Status& s) const {
-  return Paint(s, mark(t_, s));
+  return Paint(s, Mark(t_, s));
 }
 
 std::ptrdiff_t PageWriter::MarkWidth(const status::Status& s) const {
-  return display::Width(mark(t_, s));
+  return display::Width(Mark(t_, s));
 }
 
 }  // namespace lv::terminal

@@ -14,9 +14,9 @@ void PageWriter::Trimmed(std::string_view line) {
   Line(end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1));
 }
 
-void PageWriter::Flow(std::string_view lead, std::ptrdiff_t leadWidth, std::ptrdiff_t indent,
+void PageWriter::Flow(std::string_view lead, std::ptrdiff_t lead_width, std::ptrdiff_t indent,
                       const std::vector<Piece>& pieces) {
-  auto lines = display::Lines(pieces, display::kPageWidth - leadWidth, display::kPageWidth - indent);
+  auto lines = display::Lines(pieces, display::kPageWidth - lead_width, display::kPageWidth - indent);
   std::string margin(static_cast<std::size_t>(indent), ' ');
   for (std::size_t i = 0; i < lines.size(); ++i) Trimmed((i == 0 ? std::string(lead) : margin) + lines[i]);
 }

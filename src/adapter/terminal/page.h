@@ -31,7 +31,7 @@ class PageWriter {
   void Trimmed(std::string_view line);
   // The pieces flowed to 100 - leadWidth on the first line and 100 - indent after; the first line
   // follows lead, later ones indent spaces.
-  void Flow(std::string_view lead, std::ptrdiff_t leadWidth, std::ptrdiff_t indent,
+  void Flow(std::string_view lead, std::ptrdiff_t lead_width, std::ptrdiff_t indent,
             const std::vector<Piece>& pieces);
   // Eight spaces, the label and a space, then the pieces, continuing under their first word.
   void Labelled(std::string_view label, const std::vector<Piece>& pieces);

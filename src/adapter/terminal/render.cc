@@ -13,26 +13,26 @@ using display::Visible;
 constexpr std::string_view kClosing =
     "This report contains internal names and paths. Read it before pasting it anywhere.";
 
-void writeHeading(PageWriter& w, const report::Report& r) {
-  w.Line(fmt::format("{} {}   {}", Visible(r.Tool.Name), Visible(r.Tool.Version), Visible(r.Run.Target)));
-  const auto& p = r.Run.Platform;
-  w.Line(fmt::format("{}   {}   privilege: {}   took {}", display::Timestamp(r.Run.StartedAt),
-                     Visible(p.OS + "/" + p.Arch), Visible(r.Run.PrivilegeLevel.String()),
-                     display::CompactDuration(r.Run.Duration)));
+void WriteHeading(PageWriter& w, const report::Report& r) {
+  w.Line(fmt::format("{} {}   {}", Visible(r.tool.name), Visible(r.tool.version), Visible(r.run.target)));
+  const auto& p = r.run.platform;
+  w.Line(fmt::format("{}   {}   privilege: {}   took {}", display::Timestamp(r.run.started_at),
+                     Visible(p.os + "/" + p.arch), Visible(r.run.privilege_level.String()),
+                     display::CompactDuration(r.run.duration)));
 }
 
-void writeVerdict(PageWriter& w, const report::Verdict& v) {
-  auto n = w.MarkWidth(v.Status);
-  auto lines = display::Lines(Words(v.Sentence), 99 - n, 99 - n);
+void WriteVerdict(PageWriter& w, const report::Verdict& v) {
+  auto n = w.MarkWidth(v.status);
+  auto lines = display::Lines(Words(v.sentence), 99 - n, 99 - n);
   std::string indent(static_cast<std::size_t>(n + 1), ' ');
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string text = lines[i].empty() ? "" : w.Paint(v.Status, lines[i]);
-    w.Trimmed((i == 0 ? w.Badge(v.Status) + " " : indent) + text);
+    std::string text = lines[i].empty() ? "" : w.Paint(v.status, lines[i]);
+    w.Trimmed((i == 0 ? w.Badge(v.status) + " " : indent) + text);
   }
-  w.Trimmed(fmt::format("exit {} {}", v.ExitCode.Int(), v.ExitCode.Name()));
+  w.Trimmed(fmt::format("exit {} {}", v.exit_code.Int(), v.exit_code.Name()));
 }
 
-void writeNotes(PageWriter& w, const std::vector<report::Note>& notes) {
+void WriteNotes(PageWriter& w, const std::vector<report::Note>& notes) {
   if (notes.empty()) {
     w.Line("  nothing was skipped and nothing was left undetermined");
     return;
@@ -40,10 +40,10 @@ void writeNotes(PageWriter& w, const std::vector<report::Note>& notes) {
   for (const auto& note : notes) {
     std::vector<Piece> pieces;
     auto add = [&](std::string text) { pieces.push_back(Piece{std::move(text), pieces.empty() ? 0 : 1}); };
-    if (!note.Layer.String().empty()) add(Visible(note.Layer.String()));
-    if (!note.Field.empty()) add(Visible(note.Field));
-    add("[" + Visible(note.Kind.String()) + "]");
-    display::AppendProse(pieces, Visible(note.Detail), 1);
+    if (!note.layer.String().empty()) add(Visible(note.layer.String()));
+    if (!note.field.empty()) add(Visible(note.field));
+    add("[" + Visible(note.kind.String()) + "]");
+    display::AppendProse(pieces, Visible(note.detail), 1);
     w.Flow("  - ", 4, 4, pieces);
   }
 }
@@ -52,15 +52,15 @@ void writeNotes(PageWriter& w, const std::vector<report::Note>& notes) {
 
 std::string Terminal::Page(const report::Report& r) const {
   PageWriter w(*this);
-  writeHeading(w, r);
+  WriteHeading(w, r);
   w.Line("");
-  writeVerdict(w, r.Verdict);
+  WriteVerdict(w, r.verdict);
   w.Line("");
   w.Line("LAYERS");
-  WriteLayers(w, r.Layers);
+  WriteLayers(w, r.layers);
   w.Line("");
   w.Line("NOTES");
-  writeNotes(w, r.Notes);
+  WriteNotes(w, r.notes);
   w.Line("");
   w.Line(kClosing);
   return w.Take();

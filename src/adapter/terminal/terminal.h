@@ -16,10 +16,10 @@ namespace lv::terminal {
 using Writer = std::function<Result<void>(std::string_view)>;
 
 struct Terminal {
-  ColorMode Color = ColorMode::kNone;
-  GlyphMode Glyph = GlyphMode::kASCII;
+  ColorMode color = ColorMode::kNone;
+  GlyphMode glyph = GlyphMode::kASCII;
 
-  static Terminal For(const Capability& c) { return Terminal{.Color = c.Color, .Glyph = c.Glyph}; }
+  static Terminal For(const Capability& c) { return Terminal{.color = c.color, .glyph = c.glyph}; }
 
   // Builds the whole page, then writes it once; the only error is the writer's.
   Result<void> Render(const Writer& writer, const report::Report& report) const;

@@ -15,10 +15,10 @@
 namespace lv::run {
 
 struct Answer {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::optional<std::vector<report::Finding>> Findings;  // absent when the layer returned none
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::optional<std::vector<report::Finding>> findings;  // absent when the layer returned none
 };
 
 // One layer: it must return promptly once its context is done, saying what it managed.

@@ -17,17 +17,17 @@
 namespace lv::run {
 
 struct Options {
-  report::Tool Tool;
-  std::string Target;  // as shown
-  report::Platform Platform;
-  report::PrivilegeLevel Privilege;
-  std::optional<redact::Redaction> Redaction;  // credential masking only when absent
-  std::chrono::nanoseconds Budget{0};          // zero or less: no overall limit
-  std::chrono::nanoseconds LayerBudget{0};     // zero or less: no per-layer limit
+  report::Tool tool;
+  std::string target;  // as shown
+  report::Platform platform;
+  report::PrivilegeLevel privilege;
+  std::optional<redact::Redaction> redaction;  // credential masking only when absent
+  std::chrono::nanoseconds budget{0};          // zero or less: no overall limit
+  std::chrono::nanoseconds layer_budget{0};    // zero or less: no per-layer limit
   // The wall clock, read once to stamp the start; budgets and the duration use the context's clock.
-  std::function<report::Instant()> Now;
-  run::Layers Layers;
-  std::vector<report::Note> Notes;  // known before the run, placed first
+  std::function<report::Instant()> now;
+  run::Layers layers;
+  std::vector<report::Note> notes;  // known before the run, placed first
 };
 
 // An error means no report at all: no clock, a layer without a function, or a context that was done

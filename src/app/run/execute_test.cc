@@ -14,26 +14,26 @@ using namespace std::chrono_literals;
 struct Bench {
   Context::Clock::time_point mono = Context::Clock::time_point{} + 5h;
   report::Instant wall = report::Instant{} + 1000h;
-  std::chrono::seconds wallStep{0};
+  std::chrono::seconds wall_step{0};
   std::map<layer::ID, std::optional<Context::Clock::duration>> given;
   std::map<layer::ID, std::chrono::seconds> takes;  // how long each layer pretends to take
   std::map<layer::ID, Answer> answers;
 
   Context Ctx() {
-    return Context::WithClock(Context::Background(), [this] { return mono; }).first;
+    return Context([this] { return mono; });
   }
 
   Options Make() {
     Options o;
-    o.Tool = {"linkvetter", "0.3.0"};
-    o.Target = "https://example.org/";
-    o.Now = [this] { return wall; };
+    o.tool = {"linkvetter", "0.3.0"};
+    o.target = "https://example.org/";
+    o.now = [this] { return wall; };
     for (const auto& id : layer::All()) {
-      o.Layers[id] = [this, id](const Context& ctx) {
+      o.layers[id] = [this, id](const Context& ctx) {
         given[id] = ctx.Remaining();
         mono += takes.contains(id) ? takes[id] : 0s;
-        wall += wallStep;
-        return answers.contains(id) ? answers[id] : Answer{status::PASS, {}, "", std::nullopt};
+        wall += wall_step;
+        return answers.contains(id) ? answers[id] : Answer{status::kPass, {}, "", std::nullopt};
       };
     }
     return o;
@@ -42,45 +42,45 @@ struct Bench {
 
 TEST(Execute, BudgetsShrinkTheLayerLimitThenSkip) {
   Bench b;
-  b.takes[layer::L0] = 35s;  // 25 s left for L1
-  b.takes[layer::L1] = 21s;  // 4 s left for L2
-  b.takes[layer::L2] = 4s;   // nothing left for L3
+  b.takes[layer::kL0] = 35s;  // 25 s left for L1
+  b.takes[layer::kL1] = 21s;  // 4 s left for L2
+  b.takes[layer::kL2] = 4s;   // nothing left for L3
   Options o = b.Make();
-  o.Budget = 60s;
-  o.LayerBudget = 10s;
+  o.budget = 60s;
+  o.layer_budget = 10s;
   auto r = Execute(b.Ctx(), o);
   ASSERT_TRUE(r) << r.error().Text();
-  EXPECT_EQ(b.given[layer::L0], 10s);
-  EXPECT_EQ(b.given[layer::L1], 10s);
-  EXPECT_EQ(b.given[layer::L2], 4s);
-  EXPECT_FALSE(b.given.contains(layer::L3));
-  ASSERT_EQ(r->Layers.size(), 6u);
+  EXPECT_EQ(b.given[layer::kL0], 10s);
+  EXPECT_EQ(b.given[layer::kL1], 10s);
+  EXPECT_EQ(b.given[layer::kL2], 4s);
+  EXPECT_FALSE(b.given.contains(layer::kL3));
+  ASSERT_EQ(r->layers.size(), 6u);
   for (std::size_t i = 3; i < 6; ++i) {
-    EXPECT_EQ(r->Layers[i].Status, status::UNKNOWN);
-    EXPECT_EQ(r->Layers[i].Reason, status::SkippedBudget);
-    EXPECT_EQ(r->Layers[i].Detail, "the run was out of time before this layer started");
+    EXPECT_EQ(r->layers[i].status, status::kUnknown);
+    EXPECT_EQ(r->layers[i].reason, status::kSkippedBudget);
+    EXPECT_EQ(r->layers[i].detail, "the run was out of time before this layer started");
   }
-  EXPECT_TRUE(r->Run.BudgetExceeded);
-  ASSERT_EQ(r->Notes.size(), 3u);
-  EXPECT_EQ(r->Notes[0].Layer, layer::L3);
-  EXPECT_EQ(r->Notes[0].Detail, "the run exceeded its overall time budget and did not walk this layer");
-  EXPECT_EQ(r->Run.Duration, 60s);
+  EXPECT_TRUE(r->run.budget_exceeded);
+  ASSERT_EQ(r->notes.size(), 3u);
+  EXPECT_EQ(r->notes[0].layer, layer::kL3);
+  EXPECT_EQ(r->notes[0].detail, "the run exceeded its overall time budget and did not walk this layer");
+  EXPECT_EQ(r->run.duration, 60s);
 }
 
 TEST(Execute, ZeroBudgetNeverSkips) {
   Bench b;
-  b.takes[layer::L0] = 100000s;
+  b.takes[layer::kL0] = 100000s;
   Options o = b.Make();
-  o.LayerBudget = 10s;
+  o.layer_budget = 10s;
   auto r = Execute(b.Ctx(), o);
   ASSERT_TRUE(r);
-  EXPECT_FALSE(r->Run.BudgetExceeded);
-  EXPECT_EQ(b.given[layer::L5], 10s);
+  EXPECT_FALSE(r->run.budget_exceeded);
+  EXPECT_EQ(b.given[layer::kL5], 10s);
 
   Bench unlimited;
-  auto r2 = Execute(Context::Background(), unlimited.Make());
+  auto r2 = Execute(Context(), unlimited.Make());
   ASSERT_TRUE(r2);
-  EXPECT_FALSE(unlimited.given[layer::L3].has_value());  // no deadline at all
+  EXPECT_FALSE(unlimited.given[layer::kL3].has_value());  // no deadline at all
 }
 
 // The wall clock only stamps the start: stepped back an hour after every layer (or forward a day),
@@ -88,18 +88,18 @@ TEST(Execute, ZeroBudgetNeverSkips) {
 TEST(Execute, WallClockStepsNeverReachTheBudgetOrTheDuration) {
   for (auto step : {-1h, 24h}) {
     Bench b;
-    b.wallStep = std::chrono::duration_cast<std::chrono::seconds>(step);
+    b.wall_step = std::chrono::duration_cast<std::chrono::seconds>(step);
     for (const auto& id : layer::All()) b.takes[id] = 2s;
     const report::Instant start = b.wall;
     Options o = b.Make();
-    o.Budget = 5s;
+    o.budget = 5s;
     auto r = Execute(b.Ctx(), o);
     ASSERT_TRUE(r) << r.error().Text();
-    EXPECT_EQ(r->Run.StartedAt, start);
-    EXPECT_EQ(r->Run.Duration, 6s);  // three layers of 2 s ran, and the budget ended the walk
-    EXPECT_TRUE(r->Run.BudgetExceeded);
-    EXPECT_EQ(b.given[layer::L2], 1s);
-    EXPECT_FALSE(b.given.contains(layer::L3));
+    EXPECT_EQ(r->run.started_at, start);
+    EXPECT_EQ(r->run.duration, 6s);  // three layers of 2 s ran, and the budget ended the walk
+    EXPECT_TRUE(r->run.budget_exceeded);
+    EXPECT_EQ(b.given[layer::kL2], 1s);
+    EXPECT_FALSE(b.given.contains(layer::kL3));
   }
 }
 
@@ -108,14 +108,12 @@ TEST(Execute, ContractBreachesAreRecordedNotFatal) {
     Answer answer;
     std::string note;
   } cases[] = {
-      {{status::PASS, status::Timeout, "", std::nullopt},
+      {{status::kPass, status::kTimeout, "", std::nullopt},
        R"(layer L3 reported PASS and still carried the reason "timeout" - it was recorded as unknown rather than )"
        "ending the run"},
-      {{status::WARN, {}, "", std::nullopt},
-       "layer L3 reported WARN without a detail line saying what happened - it was recorded as unknown "
-       "rather than "
-       "ending the run"},
-      {{status::UNKNOWN, {}, "", std::nullopt},
+      {{status::kWarn, {}, "", std::nullopt},
+       "layer L3 reported WARN without a detail line saying what happened - it was recorded as unknown rather than ending the run"},
+      {{status::kUnknown, {}, "", std::nullopt},
        R"(layer L3 reported UNKNOWN with the reason "", which is outside the closed list - it was recorded as )"
        "unknown rather than ending the run"},
       {{status::Status("MAYBE"), {}, "x", std::nullopt},
@@ -124,105 +122,106 @@ TEST(Execute, ContractBreachesAreRecordedNotFatal) {
   };
   for (const auto& c : cases) {
     Bench b;
-    b.answers[layer::L3] = c.answer;
-    auto r = Execute(Context::Background(), b.Make());
+    b.answers[layer::kL3] = c.answer;
+    auto r = Execute(Context(), b.Make());
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->Layers[3].Status, status::UNKNOWN);
-    EXPECT_EQ(r->Layers[3].Reason, status::ProbeError);
-    EXPECT_EQ(r->Layers[3].Detail, "the layer broke its own contract, so nothing it reported was used");
-    ASSERT_EQ(r->Notes.size(), 1u);
-    EXPECT_EQ(r->Notes[0].Kind, report::NoteDegraded);
-    EXPECT_EQ(r->Notes[0].Detail, c.note);
-    EXPECT_EQ(r->Layers[4].Status, status::PASS);  // the run went on
+    EXPECT_EQ(r->layers[3].status, status::kUnknown);
+    EXPECT_EQ(r->layers[3].reason, status::kProbeError);
+    EXPECT_EQ(r->layers[3].detail, "the layer broke its own contract, so nothing it reported was used");
+    ASSERT_EQ(r->notes.size(), 1u);
+    EXPECT_EQ(r->notes[0].kind, report::kNoteDegraded);
+    EXPECT_EQ(r->notes[0].detail, c.note);
+    EXPECT_EQ(r->layers[4].status, status::kPass);  // the run went on
   }
 }
 
 TEST(Execute, LayerRunningOutEarnsItsNote) {
   Bench b;
-  b.answers[layer::L1] = {status::UNKNOWN, status::SkippedBudget, "asked two of three resolvers",
-                          std::nullopt};
-  auto r = Execute(Context::Background(), b.Make());
+  b.answers[layer::kL1] = {status::kUnknown, status::kSkippedBudget, "asked two of three resolvers",
+                           std::nullopt};
+  auto r = Execute(Context(), b.Make());
   ASSERT_TRUE(r);
-  ASSERT_EQ(r->Notes.size(), 1u);
-  EXPECT_EQ(r->Notes[0].Layer, layer::L1);
-  EXPECT_EQ(r->Notes[0].Kind, report::NoteSkipped);
-  EXPECT_FALSE(r->Run.BudgetExceeded);
+  ASSERT_EQ(r->notes.size(), 1u);
+  EXPECT_EQ(r->notes[0].layer, layer::kL1);
+  EXPECT_EQ(r->notes[0].kind, report::kNoteSkipped);
+  EXPECT_FALSE(r->run.budget_exceeded);
 }
 
 TEST(Execute, Refusals) {
   Bench b;
-  Options noClock = b.Make();
-  noClock.Now = nullptr;
-  EXPECT_EQ(Execute(Context::Background(), noClock).error().Text(), "no clock was supplied to the run");
+  Options no_clock = b.Make();
+  no_clock.now = nullptr;
+  EXPECT_EQ(Execute(Context(), no_clock).error().Text(), "no clock was supplied to the run");
 
   Options missing = b.Make();
-  missing.Layers.erase(layer::L4);
-  EXPECT_EQ(Execute(Context::Background(), missing).error().Text(),
+  missing.layers.erase(layer::kL4);
+  EXPECT_EQ(Execute(Context(), missing).error().Text(),
             "layer L4 has no function - every declared layer needs a row");
 
   // An interrupt during L2 ends the run before L3.
-  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  ScopedContext ctx{Context()};
   Bench fresh;
   Options interrupted = fresh.Make();
-  auto l2 = interrupted.Layers[layer::L2];
-  interrupted.Layers[layer::L2] = [&, c = cancel](const Context& lctx) {
-    c();
+  auto l2 = interrupted.layers[layer::kL2];
+  interrupted.layers[layer::kL2] = [&](const Context& lctx) {
+    ctx.Cancel();
     return l2(lctx);
   };
   auto r = Execute(ctx, interrupted);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(Is(r.error(), ErrCanceled));
-  EXPECT_TRUE(fresh.given.contains(layer::L2));
-  EXPECT_FALSE(fresh.given.contains(layer::L3));
+  EXPECT_TRUE(Is(r.error(), kErrCanceled));
+  EXPECT_TRUE(fresh.given.contains(layer::kL2));
+  EXPECT_FALSE(fresh.given.contains(layer::kL3));
 }
 
 TEST(Execute, InterruptDuringTheLastLayerStillGivesAReport) {
-  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  ScopedContext ctx{Context()};
   Bench b;
   Options o = b.Make();
-  auto l5 = o.Layers[layer::L5];
-  o.Layers[layer::L5] = [&, c = cancel](const Context& lctx) {
-    c();
+  auto l5 = o.layers[layer::kL5];
+  o.layers[layer::kL5] = [&](const Context& lctx) {
+    ctx.Cancel();
     return l5(lctx);
   };
   auto r = Execute(ctx, o);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->Layers.size(), 6u);
+  EXPECT_EQ(r->layers.size(), 6u);
 }
 
 TEST(Execute, NotesFirstThenMaskedAndAssessed) {
   Bench b;
-  b.answers[layer::L2] = {
-      status::WARN, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", std::nullopt};
+  b.answers[layer::kL2] = {
+      status::kWarn, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", std::nullopt};
   Options o = b.Make();
-  o.Notes = {report::Note{report::NoteUndetermined, layer::ID(), "run.platform.container", {}, "standing"}};
-  auto r = Execute(Context::Background(), o);
+  o.notes = {report::Note{report::kNoteUndetermined, layer::ID(), "run.platform.container", {}, "standing"}};
+  auto r = Execute(Context(), o);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->Notes.front().Detail, "standing");
-  EXPECT_EQ(r->Layers[2].Detail.find("s3cret"), std::string::npos);
-  EXPECT_EQ(r->Verdict.Status, status::WARN);
-  EXPECT_EQ(r->Verdict.ExitCode, exitcode::OK);
+  EXPECT_EQ(r->notes.front().detail, "standing");
+  EXPECT_EQ(r->layers[2].detail.find("s3cret"), std::string::npos);
+  EXPECT_EQ(r->verdict.status, status::kWarn);
+  EXPECT_EQ(r->verdict.exit_code, exitcode::kOk);
 }
 
 TEST(Wire, EveryLayerAnswersAndL0ReadsTheEnvironment) {
   Wiring w;
-  w.Environment = [](std::string_view name) -> std::optional<std::string> {
+  w.environment = [](std::string_view name) -> std::optional<std::string> {
     if (name == "HTTPS_PROXY") return "http://proxy.example:3128";
     return std::nullopt;
   };
   Layers layers = Wire(w);
   ASSERT_EQ(layers.size(), 6u);
-  Answer l0 = layers[layer::L0](Context::Background());
-  EXPECT_EQ(l0.Status, status::PASS);
-  ASSERT_TRUE(l0.Findings);
-  EXPECT_EQ(l0.Findings->size(), 25u);
-  Answer l2 = layers[layer::L2](Context::Background());  // no way to read the places
-  EXPECT_EQ(l2.Reason, status::ProbeError);
-  EXPECT_EQ(l2.Detail, "no way to read this machine's proxy configuration was supplied, so no place was asked");
+  Answer l0 = layers[layer::kL0](Context());
+  EXPECT_EQ(l0.status, status::kPass);
+  ASSERT_TRUE(l0.findings);
+  EXPECT_EQ(l0.findings->size(), 25u);
+  Answer l2 = layers[layer::kL2](Context());  // no way to read the places
+  EXPECT_EQ(l2.reason, status::kProbeError);
+  EXPECT_EQ(l2.detail,
+            "no way to read this machine's proxy configuration was supplied, so no place was asked");
   // An empty trust input: the trust layer says what it lacks.
-  Answer l5 = layers[layer::L5](Context::Background());
-  EXPECT_EQ(l5.Reason, status::ProbeError);
-  EXPECT_EQ(l5.Detail, "no platform was supplied, so a command this machine could run could not be written");
+  Answer l5 = layers[layer::kL5](Context());
+  EXPECT_EQ(l5.reason, status::kProbeError);
+  EXPECT_EQ(l5.detail, "no platform was supplied, so a command this machine could run could not be written");
 }
 
 }  // namespace

@@ -7,11 +7,11 @@ namespace lv::run {
 void MaskAll(redact::Redaction& redaction, std::vector<report::LayerResult>& results,
              std::vector<report::Note>& notes) {
   for (auto& r : results) {
-    r.Detail = redaction.Text(r.Detail);
-    if (!r.Findings) continue;
-    for (auto& f : *r.Findings) f = redact::MaskFinding(redaction, f);
+    r.detail = redaction.Text(r.detail);
+    if (!r.findings) continue;
+    for (auto& f : *r.findings) f = redact::MaskFinding(redaction, f);
   }
-  for (auto& n : notes) n.Detail = redaction.Text(n.Detail);
+  for (auto& n : notes) n.detail = redaction.Text(n.detail);
 }
 
 }  // namespace lv::run

@@ -9,6 +9,7 @@
 
 namespace lv::run {
 
-void MaskAll(redact::Redaction& redaction, std::vector<report::LayerResult>& results, std::vector<report::Note>& notes);
+void MaskAll(redact::Redaction& redaction, std::vector<report::LayerResult>& results,
+             std::vector<report::Note>& notes);
 
 }  // namespace lv::run

@@ -15,7 +15,7 @@ using report::Finding;
 
 // One secret per form the masking must recognise; each carries a marker no mask would produce.
 const std::vector<std::pair<std::string, std::string>>& Forms() {
-  static const std::vector<std::pair<std::string, std::string>> forms{
+  static const std::vector<std::pair<std::string, std::string>> kForms{
       {"https://alice:PLANTED-A@host.example/x", "PLANTED-A"},
       {"token=PLANTED-B", "PLANTED-B"},
       {"Authorization: Bearer PLANTED-C", "PLANTED-C"},
@@ -30,7 +30,7 @@ const std::vector<std::pair<std::string, std::string>>& Forms() {
       {"//u:p%23%2F%3F%40 \"'PLANTED-J@proxy.example:8080", "PLANTED-J"},
       {"user:p%23%2F%3F%40\"'PLANTED-K@proxy.example:8080", "PLANTED-K"},
   };
-  return forms;
+  return kForms;
 }
 
 struct Field {
@@ -43,26 +43,39 @@ std::vector<Field> MaskedFields() {
   using namespace validate;
   auto text = [](std::string Finding::*f) { return [f](Finding& x, const std::string& s) { x.*f = s; }; };
   return {
-      {"summary", soundConnect(), text(&Finding::Summary)},
-      {"environment value", soundEnvironment(), [](Finding& f, const std::string& s) { f.EnvironmentVariable->Value = s; }},
-      {"resolution name", soundResolution(), [](Finding& f, const std::string& s) { f.NameResolution->Name = s; }},
-      {"handshake server name", soundHandshake(),
-       [](Finding& f, const std::string& s) { f.TLSHandshake->ServerName = s; }},
-      {"chain subject", soundHandshake(), [](Finding& f, const std::string& s) { (*f.TLSHandshake->Chain)[0].Subject = s; }},
-      {"chain names", soundHandshake(), [](Finding& f, const std::string& s) { (*f.TLSHandshake->Chain)[0].DNSNames = {s}; }},
-      {"store path", soundTrustStore(), [](Finding& f, const std::string& s) { f.TrustStore->StorePath = s; }},
-      {"store instance", soundTrustStore(), [](Finding& f, const std::string& s) { f.TrustStore->Instance = s; }},
-      {"refusal detail", soundTrustStore(), [](Finding& f, const std::string& s) { f.TrustStore->RefusalDetail = s; }},
-      {"fix command", soundTrustStore(),
-       [](Finding& f, const std::string& s) { f.TrustStore->Fix->Command = "type <anchor.pem> >> x " + s; }},
-      {"authority issuer", soundAuthority(), [](Finding& f, const std::string& s) { f.SigningAuthority->Issuer = s; }},
-      {"trusting stores", soundAuthority(),
-       [](Finding& f, const std::string& s) { f.SigningAuthority->TrustingStores = std::vector<std::string>{s}; }},
-      {"proxy detail", soundProxyStack(), [](Finding& f, const std::string& s) { f.ProxyStack->Detail = s; }},
-      {"proxy PAC URL", soundProxyStack(), [](Finding& f, const std::string& s) { f.ProxyStack->PACURL = s; }},
-      {"script URL", soundPACScript(), [](Finding& f, const std::string& s) { f.PACScript->URL = s; }},
-      {"script detail", soundPACScript(), [](Finding& f, const std::string& s) { f.PACScript->Detail = s; }},
-      {"challenge detail", soundChallenge(), [](Finding& f, const std::string& s) { f.ProxyChallenge->Detail = s; }},
+      {"summary", SoundConnect(), text(&Finding::summary)},
+      {"environment value", SoundEnvironment(),
+       [](Finding& f, const std::string& s) { f.environment_variable->value = s; }},
+      {"resolution name", SoundResolution(),
+       [](Finding& f, const std::string& s) { f.name_resolution->name = s; }},
+      {"handshake server name", SoundHandshake(),
+       [](Finding& f, const std::string& s) { f.tls_handshake->server_name = s; }},
+      {"chain subject", SoundHandshake(),
+       [](Finding& f, const std::string& s) { (*f.tls_handshake->chain)[0].subject = s; }},
+      {"chain names", SoundHandshake(),
+       [](Finding& f, const std::string& s) { (*f.tls_handshake->chain)[0].dns_names = {s}; }},
+      {"store path", SoundTrustStore(),
+       [](Finding& f, const std::string& s) { f.trust_store->store_path = s; }},
+      {"store instance", SoundTrustStore(),
+       [](Finding& f, const std::string& s) { f.trust_store->instance = s; }},
+      {"refusal detail", SoundTrustStore(),
+       [](Finding& f, const std::string& s) { f.trust_store->refusal_detail = s; }},
+      {"fix command", SoundTrustStore(),
+       [](Finding& f, const std::string& s) { f.trust_store->fix->command = "type <anchor.pem> >> x " + s; }},
+      {"authority issuer", SoundAuthority(),
+       [](Finding& f, const std::string& s) { f.signing_authority->issuer = s; }},
+      {"trusting stores", SoundAuthority(),
+       [](Finding& f, const std::string& s) {
+         f.signing_authority->trusting_stores = std::vector<std::string>{s};
+       }},
+      {"proxy detail", SoundProxyStack(),
+       [](Finding& f, const std::string& s) { f.proxy_stack->detail = s; }},
+      {"proxy PAC URL", SoundProxyStack(),
+       [](Finding& f, const std::string& s) { f.proxy_stack->pacurl = s; }},
+      {"script URL", SoundPacScript(), [](Finding& f, const std::string& s) { f.pac_script->url = s; }},
+      {"script detail", SoundPacScript(), [](Finding& f, const std::string& s) { f.pac_script->detail = s; }},
+      {"challenge detail", SoundChallenge(),
+       [](Finding& f, const std::string& s) { f.proxy_challenge->detail = s; }},
   };
 }
 
@@ -87,18 +100,20 @@ TEST(Execute, NoPlantedCredentialSurvives) {
           << field.name;
     }
     Options o;
-    o.Now = [] { return report::Instant{} + std::chrono::hours(500000); };
-    o.Redaction = redact::New(redact ? redact::Mode::kNames : redact::Mode::kCredentialsOnly,
+    o.now = [] { return report::Instant{} + std::chrono::hours(500000); };
+    o.redaction = redact::New(redact ? redact::Mode::kNames : redact::Mode::kCredentialsOnly,
                               {{"host", "host.example", nullptr}});
-    for (const auto& id : layer::All()) o.Layers[id] = [](const Context&) { return Answer{status::PASS, {}, "", {}}; };
-    o.Layers[layer::L2] = [&](const Context&) {
-      return Answer{status::WARN, {}, "asked " + Forms()[0].first, planted};
+    for (const auto& id : layer::All())
+      o.layers[id] = [](const Context&) { return Answer{status::kPass, {}, "", {}}; };
+    o.layers[layer::kL2] = [&](const Context&) {
+      return Answer{status::kWarn, {}, "asked " + Forms()[0].first, planted};
     };
-    o.Notes = {report::Note{report::NoteUndetermined, layer::ID(), "run.target", {}, Forms()[2].first}};
-    auto r = Execute(Context::Background(), o);
+    o.notes = {report::Note{report::kNoteUndetermined, layer::ID(), "run.target", {}, Forms()[2].first}};
+    auto r = Execute(Context(), o);
     ASSERT_TRUE(r);
-    ASSERT_EQ(r->Layers[2].Status, status::WARN) << r->Layers[2].Detail;  // the findings were kept, not dropped
-    ASSERT_EQ(r->Layers[2].Findings->size(), planted.size());
+    ASSERT_EQ(r->layers[2].status, status::kWarn)
+        << r->layers[2].detail;  // the findings were kept, not dropped
+    ASSERT_EQ(r->layers[2].findings->size(), planted.size());
     auto doc = render::Encode(*r);
     ASSERT_TRUE(doc);
     auto page = terminal::Terminal::For({}).Page(*r);
@@ -106,9 +121,9 @@ TEST(Execute, NoPlantedCredentialSurvives) {
       EXPECT_EQ(doc->find(marker), std::string::npos) << marker;
       EXPECT_EQ(page.find(marker), std::string::npos) << marker;
     }
-    for (const auto& f : *r->Layers[2].Findings) {
-      if (f.EnvironmentVariable) {
-        EXPECT_TRUE(f.EnvironmentVariable->CarriedCredentials) << f.EnvironmentVariable->Value;
+    for (const auto& f : *r->layers[2].findings) {
+      if (f.environment_variable) {
+        EXPECT_TRUE(f.environment_variable->carried_credentials) << f.environment_variable->value;
       }
     }
   }
@@ -126,15 +141,15 @@ TEST(Execute, NoPlantedCredentialReachesAnyPage) {
     }
   }
   Options o;
-  o.Now = [] { return report::Instant{}; };
-  o.Redaction = redact::New(redact::Mode::kCredentialsOnly, {});
+  o.now = [] { return report::Instant{}; };
+  o.redaction = redact::New(redact::Mode::kCredentialsOnly, {});
   for (const auto& id : layer::All())
-    o.Layers[id] = [](const Context&) { return Answer{status::PASS, {}, "", {}}; };
-  o.Layers[layer::L5] = [&](const Context&) { return Answer{status::FAIL, {}, Forms()[1].first, planted}; };
-  o.Notes = {report::Note{report::NoteUndetermined, layer::ID(), "run.target", {}, Forms()[3].first}};
-  auto r = Execute(Context::Background(), o);
+    o.layers[id] = [](const Context&) { return Answer{status::kPass, {}, "", {}}; };
+  o.layers[layer::kL5] = [&](const Context&) { return Answer{status::kFail, {}, Forms()[1].first, planted}; };
+  o.notes = {report::Note{report::kNoteUndetermined, layer::ID(), "run.target", {}, Forms()[3].first}};
+  auto r = Execute(Context(), o);
   ASSERT_TRUE(r);
-  ASSERT_EQ(r->Layers[5].Findings->size(), planted.size());
+  ASSERT_EQ(r->layers[5].findings->size(), planted.size());
   const std::pair<const char*, std::string> pages[] = {
       {"json", render::Encode(*r).value_or("")},
       {"terminal", terminal::Terminal{}.Page(*r)},

@@ -5,7 +5,7 @@
 namespace lv::run {
 
 Answer NotImplemented() {
-  return Answer{status::UNKNOWN, status::ProbeError, "not implemented", std::nullopt};
+  return Answer{status::kUnknown, status::kProbeError, "not implemented", std::nullopt};
 }
 
 namespace {
@@ -16,15 +16,15 @@ struct HandOver {
   std::optional<std::vector<std::string>> connected;
   // The chain L4 saw, for the trust layer.
   std::optional<std::vector<handshake::Bytes>> presented;
-  bool chainWhole = false;
-  int otherChains = 0;
+  bool chain_whole = false;
+  int other_chains = 0;
   std::optional<report::Certificate> leaf;
 };
 
 template <class R>
 Answer AnswerOf(R& r) {
-  Answer a{r.Status, r.Reason, r.Detail, std::nullopt};
-  if (!r.Findings.empty()) a.Findings = std::move(r.Findings);
+  Answer a{r.status, r.reason, r.detail, std::nullopt};
+  if (!r.findings.empty()) a.findings = std::move(r.findings);
   return a;
 }
 
@@ -38,57 +38,57 @@ Layers Wire(Wiring wiring, Entries entries) {
   for (const auto& id : layer::All()) {
     layers[id] = [](const Context&) { return NotImplemented(); };
   }
-  layers[layer::L0] = [w, e](const Context&) {
+  layers[layer::kL0] = [w, e](const Context&) {
     machine::Lookup none = [](std::string_view) { return std::optional<std::string>(); };
-    machine::Result r = e->context(w->Environment ? w->Environment : none);
-    return Answer{r.Status, r.Reason, r.Detail, std::move(r.Findings)};
+    machine::Result r = e->context(w->environment ? w->environment : none);
+    return Answer{r.status, r.reason, r.detail, std::move(r.findings)};
   };
-  layers[layer::L1] = [w, e, shared](const Context& ctx) {
-    resolve::Result r = e->resolution(ctx, w->Resolution);
+  layers[layer::kL1] = [w, e, shared](const Context& ctx) {
+    resolve::Result r = e->resolution(ctx, w->resolution);
     Answer a = AnswerOf(r);
     if (ContractBreach(a).empty()) {
-      shared->resolved = r.Addresses;
-      if (w->Authorise) w->Authorise(r.Addresses);
+      shared->resolved = r.addresses;
+      if (w->authorise) w->authorise(r.addresses);
     }
     return a;
   };
-  layers[layer::L2] = [w, e](const Context& ctx) {
-    proxy::Reading reading = e->proxyRead(ctx, w->Proxy);
-    if (w->AuthoriseScripts) w->AuthoriseScripts(reading.Scripts);
-    proxy::Result r = e->proxyAsk(ctx, w->Proxy, reading);
+  layers[layer::kL2] = [w, e](const Context& ctx) {
+    proxy::Reading reading = e->proxy_read(ctx, w->proxy);
+    if (w->authorise_scripts) w->authorise_scripts(reading.script_urls);
+    proxy::Result r = e->proxy_ask(ctx, w->proxy, reading);
     proxy::Result checked = r;
     if (!ContractBreach(AnswerOf(checked)).empty()) return AnswerOf(r);
-    if (w->AuthoriseProxies) w->AuthoriseProxies(r.Dialable());
-    r = e->proxyChallenge(ctx, w->Proxy, std::move(r));
+    if (w->authorise_proxies) w->authorise_proxies(r.Dialable());
+    r = e->proxy_challenge(ctx, w->proxy, std::move(r));
     return AnswerOf(r);
   };
-  layers[layer::L3] = [w, e, shared](const Context& ctx) {
-    tcp::Input in = w->Reach;
-    in.Addresses = [shared] { return shared->resolved; };
+  layers[layer::kL3] = [w, e, shared](const Context& ctx) {
+    tcp::Input in = w->reach;
+    in.addresses = [shared] { return shared->resolved; };
     tcp::Result r = e->reach(ctx, in);
     Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) shared->connected = r.Connected;
+    if (ContractBreach(a).empty()) shared->connected = r.connected;
     return a;
   };
-  layers[layer::L4] = [w, e, shared](const Context& ctx) {
-    handshake::Input in = w->Handshake;
-    in.Addresses = [shared] { return shared->connected; };
+  layers[layer::kL4] = [w, e, shared](const Context& ctx) {
+    handshake::Input in = w->handshake;
+    in.addresses = [shared] { return shared->connected; };
     handshake::Result r = e->tls(ctx, in);
     Answer a = AnswerOf(r);
     if (ContractBreach(a).empty()) {
-      shared->presented = std::move(r.Presented);
-      shared->chainWhole = r.ChainWhole;
-      shared->otherChains = r.OtherChains;
-      shared->leaf = std::move(r.Leaf);
+      shared->presented = std::move(r.presented);
+      shared->chain_whole = r.chain_whole;
+      shared->other_chains = r.other_chains;
+      shared->leaf = std::move(r.leaf);
     }
     return a;
   };
-  layers[layer::L5] = [w, e, shared](const Context& ctx) {
-    trust::Input in = w->Trust;
-    in.PresentedChain = [shared] { return shared->presented.value_or(std::vector<handshake::Bytes>{}); };
-    in.ChainComplete = [shared] { return shared->chainWhole; };
-    in.PresentedLeaf = [shared] { return shared->leaf; };
-    in.OtherChains = [shared] { return shared->otherChains; };
+  layers[layer::kL5] = [w, e, shared](const Context& ctx) {
+    trust::Input in = w->trust;
+    in.presented_chain = [shared] { return shared->presented.value_or(std::vector<handshake::Bytes>{}); };
+    in.chain_complete = [shared] { return shared->chain_whole; };
+    in.presented_leaf = [shared] { return shared->leaf; };
+    in.other_chains = [shared] { return shared->other_chains; };
     trust::Result r = e->trust(ctx, in);
     return AnswerOf(r);
   };

@@ -17,14 +17,14 @@ using terminal::PageWriter;
 // The fewest columns a note is flowed into.
 constexpr std::ptrdiff_t kNarrowestNote = 10;
 
-std::string upper(std::string s) {
+std::string Upper(std::string s) {
   for (auto& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return s;
 }
 
-std::vector<std::string> linesOf(std::string_view body) {
+std::vector<std::string> LinesOf(std::string_view body) {
   std::vector<std::string> out;
   std::size_t start = 0;
   for (;;) {
@@ -35,10 +35,10 @@ std::vector<std::string> linesOf(std::string_view body) {
   }
 }
 
-std::string visibleLines(std::string_view body) {
+std::string VisibleLines(std::string_view body) {
   std::string out;
   bool first = true;
-  for (const auto& line : linesOf(body)) {
+  for (const auto& line : LinesOf(body)) {
     if (!first) out += '\n';
     out += Visible(line);
     first = false;
@@ -46,64 +46,68 @@ std::string visibleLines(std::string_view body) {
   return out;
 }
 
-void writeChecks(PageWriter& w, const std::vector<spec::Check>& checks) {
-  std::ptrdiff_t L = 0;
-  for (const auto& c : checks) L = std::max(L, Width(c.Status.String()));
+void WriteChecks(PageWriter& w, const std::vector<toolkit::Check>& checks) {
+  std::ptrdiff_t l = 0;
+  for (const auto& c : checks) l = std::max(l, Width(c.status.String()));
   for (const auto& c : checks) {
-    std::ptrdiff_t n = w.MarkWidth(c.Status);
-    std::string lead = "  " + w.Badge(c.Status) + " " + w.Paint(c.Status, terminal::Pad(c.Status.String(), L));
+    std::ptrdiff_t n = w.MarkWidth(c.status);
+    std::string lead =
+        "  " + w.Badge(c.status) + " " + w.Paint(c.status, terminal::Pad(c.status.String(), l));
     std::vector<display::Piece> pieces;
-    display::AppendProse(pieces, Visible(c.Summary), 2);
-    w.Flow(lead, L + n + 3, L + n + 5, pieces);
+    display::AppendProse(pieces, Visible(c.summary), 2);
+    w.Flow(lead, l + n + 3, l + n + 5, pieces);
   }
 }
 
-void writeFields(PageWriter& w, const std::vector<spec::Field>& fields) {
-  std::ptrdiff_t labelW = 0, valueW = 0, markW = 0;
-  bool anyStatus = false;
+void WriteFields(PageWriter& w, const std::vector<toolkit::Field>& fields) {
+  std::ptrdiff_t label_w = 0, value_w = 0, mark_w = 0;
+  bool any_status = false;
   for (const auto& f : fields) {
-    labelW = std::max(labelW, Width(Visible(f.Label)));
-    valueW = std::max(valueW, std::min<std::ptrdiff_t>(Width(Visible(f.Value)), 40));
-    anyStatus |= !f.Status.String().empty();
+    label_w = std::max(label_w, Width(Visible(f.label)));
+    value_w = std::max(value_w, std::min<std::ptrdiff_t>(Width(Visible(f.value)), 40));
+    any_status |= !f.status.String().empty();
   }
-  if (anyStatus) {
-    for (const auto* s : {&status::FAIL, &status::WARN, &status::UNKNOWN, &status::PASS}) {
-      markW = std::max(markW, w.MarkWidth(*s));
+  if (any_status) {
+    for (const auto* s : {&status::kFail, &status::kWarn, &status::kUnknown, &status::kPass}) {
+      mark_w = std::max(mark_w, w.MarkWidth(*s));
     }
-    markW += 1;
+    mark_w += 1;
   }
   for (const auto& f : fields) {
     std::string mark;
-    if (markW > 0) {
-      mark = f.Status.String().empty() ? std::string(static_cast<std::size_t>(markW), ' ')
-                                       : w.Badge(f.Status) + std::string(static_cast<std::size_t>(markW - w.MarkWidth(f.Status)), ' ');
+    if (mark_w > 0) {
+      mark = f.status.String().empty()
+                 ? std::string(static_cast<std::size_t>(mark_w), ' ')
+                 : w.Badge(f.status) +
+                       std::string(static_cast<std::size_t>(mark_w - w.MarkWidth(f.status)), ' ');
     }
-    std::string lead = "  " + mark + terminal::Pad(Visible(f.Label), labelW) + "  ";
-    std::string value = Visible(f.Value);
-    if (f.Note.empty()) {
+    std::string lead = "  " + mark + terminal::Pad(Visible(f.label), label_w) + "  ";
+    std::string value = Visible(f.value);
+    if (f.note.empty()) {
       w.Trimmed(lead + value);
       continue;
     }
-    lead += terminal::Pad(value, valueW) + "  ";
-    std::ptrdiff_t width = labelW + markW + std::max(valueW, Width(value)) + 6;
+    lead += terminal::Pad(value, value_w) + "  ";
+    std::ptrdiff_t width = label_w + mark_w + std::max(value_w, Width(value)) + 6;
     if (width > display::kPageWidth - kNarrowestNote) {
-      // Beside a value this wide the note would stand one word to a line; it follows on the same line instead.
-      w.Trimmed(lead + Visible(f.Note));
+      // Beside a value this wide the note would stand one word to a line; it follows on the same line
+      // instead.
+      w.Trimmed(lead + Visible(f.note));
       continue;
     }
-    w.Flow(lead, width, width, terminal::Words(f.Note));
+    w.Flow(lead, width, width, terminal::Words(f.note));
   }
 }
 
-void writeBlock(PageWriter& w, const spec::Block& b) {
+void WriteBlock(PageWriter& w, const toolkit::Block& b) {
   w.Line("");
-  w.Line(upper(Visible(b.Title)));
-  if (b.Kind == spec::kCode) {
-    for (const auto& line : linesOf(b.Body)) w.Trimmed("  " + Visible(line));
-  } else if (b.Kind == spec::kFields) {
-    writeFields(w, b.Fields);
+  w.Line(Upper(Visible(b.title)));
+  if (b.kind == toolkit::kCode) {
+    for (const auto& line : LinesOf(b.body)) w.Trimmed("  " + Visible(line));
+  } else if (b.kind == toolkit::kFields) {
+    WriteFields(w, b.fields);
   } else {
-    w.Flow("  ", 2, 2, terminal::Words(b.Body));
+    w.Flow("  ", 2, 2, terminal::Words(b.body));
   }
 }
 
@@ -111,20 +115,20 @@ void writeBlock(PageWriter& w, const spec::Block& b) {
 
 std::string Page(const terminal::Terminal& t, const ToolPage& page) {
   PageWriter w(t);
-  w.Line(fmt::format("linkvetter {}   tool {} - {}", Visible(page.Version), page.Tool->ID, page.Tool->Title));
-  w.Line("judged at " + prose::RFC3339(page.EvaluatedAt));
-  const auto& o = page.Outcome;
-  if (!o.Notes.empty()) {
+  w.Line(fmt::format("linkvetter {}   tool {} - {}", Visible(page.version), page.tool->id, page.tool->title));
+  w.Line("judged at " + prose::RFC3339(page.evaluated_at));
+  const auto& o = page.outcome;
+  if (!o.notes.empty()) {
     w.Line("");
     w.Line("NOTES");
-    for (const auto& n : o.Notes) w.Flow("  ", 2, 2, terminal::Words(n));
+    for (const auto& n : o.notes) w.Flow("  ", 2, 2, terminal::Words(n));
   }
-  if (!o.Checks.empty()) {
+  if (!o.checks.empty()) {
     w.Line("");
     w.Line("CHECKS");
-    writeChecks(w, o.Checks);
+    WriteChecks(w, o.checks);
   }
-  for (const auto& b : o.View) writeBlock(w, b);
+  for (const auto& b : o.view) WriteBlock(w, b);
   w.Line("");
   w.Line("This shows what the input carries. Read it before pasting it anywhere.");
   return w.Take();
@@ -134,24 +138,24 @@ Result<void> RenderTool(const terminal::Terminal& t, const terminal::Writer& wri
   return writer(Page(t, page));
 }
 
-spec::Outcome Shown(const spec::Outcome& o) {
-  return Shown(spec::Outcome(o));
+toolkit::Outcome Shown(const toolkit::Outcome& o) {
+  return Shown(toolkit::Outcome(o));
 }
 
-spec::Outcome Shown(spec::Outcome&& o) {
-  for (auto& n : o.Notes) n = Visible(n);
-  for (auto& c : o.Checks) {
-    c.ID = Visible(c.ID);
-    c.Summary = Visible(c.Summary);
+toolkit::Outcome Shown(toolkit::Outcome&& o) {
+  for (auto& n : o.notes) n = Visible(n);
+  for (auto& c : o.checks) {
+    c.id = Visible(c.id);
+    c.summary = Visible(c.summary);
   }
-  for (auto& b : o.View) {
-    b.Title = Visible(b.Title);
-    b.Language = Visible(b.Language);
-    b.Body = visibleLines(b.Body);
-    for (auto& f : b.Fields) {
-      f.Label = Visible(f.Label);
-      f.Value = Visible(f.Value);
-      f.Note = Visible(f.Note);
+  for (auto& b : o.view) {
+    b.title = Visible(b.title);
+    b.language = Visible(b.language);
+    b.body = VisibleLines(b.body);
+    for (auto& f : b.fields) {
+      f.label = Visible(f.label);
+      f.value = Visible(f.value);
+      f.note = Visible(f.note);
     }
   }
   return std::move(o);

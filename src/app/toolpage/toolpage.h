@@ -5,16 +5,16 @@
 
 #include "adapter/terminal/terminal.h"
 #include "tool/prose/prose.h"
-#include "tool/spec/outcome.h"
-#include "tool/spec/registry.h"
+#include "tool/toolkit/outcome.h"
+#include "tool/toolkit/registry.h"
 
 namespace lv::toolpage {
 
 struct ToolPage {
-  const spec::Tool* Tool = nullptr;
-  std::string Version;
-  prose::Time EvaluatedAt{};
-  spec::Outcome Outcome;
+  const toolkit::Tool* tool = nullptr;
+  std::string version;
+  prose::Time evaluated_at{};
+  toolkit::Outcome outcome;
 };
 
 // The page as RenderTool writes it.
@@ -24,8 +24,8 @@ Result<void> RenderTool(const terminal::Terminal& t, const terminal::Writer& wri
 
 // A copy in which every shown text is made visible; code bodies keep their line breaks. The data
 // record is passed on unchanged.
-spec::Outcome Shown(const spec::Outcome& outcome);
+toolkit::Outcome Shown(const toolkit::Outcome& outcome);
 // The same, made from the outcome itself instead of a copy.
-spec::Outcome Shown(spec::Outcome&& outcome);
+toolkit::Outcome Shown(toolkit::Outcome&& outcome);
 
 }  // namespace lv::toolpage

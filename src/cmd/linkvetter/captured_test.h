@@ -11,11 +11,11 @@ struct Captured {
   std::string out, err;
   Environment env;
   Captured() {
-    env.stdout_ = [this](std::string_view b) -> Result<void> {
+    env.stdout_sink = [this](std::string_view b) -> Result<void> {
       out += b;
       return {};
     };
-    env.stderr_ = [this](std::string_view b) -> Result<void> {
+    env.stderr_sink = [this](std::string_view b) -> Result<void> {
       err += b;
       return {};
     };

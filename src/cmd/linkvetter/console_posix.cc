@@ -2,6 +2,8 @@
 
 namespace lv::cmd {
 
-std::function<Result<file::Reader>()> ConsolePort() { return nullptr; }
+std::function<Result<file::Reader>()> ConsolePort() {
+  return nullptr;
+}
 
 }  // namespace lv::cmd

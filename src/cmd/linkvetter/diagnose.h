@@ -24,9 +24,10 @@ namespace lv::cmd {
 // The resolvers, or empty ones and the reason, when this build cannot enumerate them.
 Enumeration EnumerateResolvers(const Environment& env);
 redact::Redaction RedactionFor(const Options& o, const url::URL& wire, const resolve::Nameservers& ns);
-allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pacURL, const resolve::Nameservers& ns);
+allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pac_url,
+                                const resolve::Nameservers& ns);
 // The notes known before the run, in report order.
-std::vector<report::Note> PendingNotes(bool targetReduced, const report::PrivilegeLevel& privilege,
+std::vector<report::Note> PendingNotes(bool target_reduced, const report::PrivilegeLevel& privilege,
                                        const std::map<std::string, trust::Probe>& probes,
                                        const resolve::Nameservers& ns);
 // Which runtimes the trust matrix asks, by the probes this build has.
@@ -38,10 +39,12 @@ std::chrono::nanoseconds BudgetOf(double seconds);
 run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment& env,
                       const std::shared_ptr<allowed::Targets>& targets, const Enumeration& resolvers);
 
-std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o, const redact::ShownTarget& shown,
-                                          redact::Redaction redaction, const Environment& env,
-                                          const run::Wiring& wiring, const resolve::Nameservers& ns);
-std::expected<std::string, Fault> RenderReport(const Options& o, const Environment& env, const report::Report& r);
+std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o,
+                                          const redact::ShownTarget& shown, redact::Redaction redaction,
+                                          const Environment& env, const run::Wiring& wiring,
+                                          const resolve::Nameservers& ns);
+std::expected<std::string, Fault> RenderReport(const Options& o, const Environment& env,
+                                               const report::Report& r);
 std::optional<Fault> Deliver(const Options& o, std::string_view bytes, const Environment& env);
 
 }  // namespace lv::cmd

@@ -19,17 +19,17 @@ struct Offline : Captured {
   Offline() {
     env.now = [] { return report::Instant{} + std::chrono::hours(500000); };
     env.platform = report::Platform{"linux", "amd64", report::Tristate()};
-    env.privilege = report::PrivilegeUser;
-    env.lookupEnv = [](std::string_view name) -> std::optional<std::string> {
+    env.privilege = report::kPrivilegeUser;
+    env.lookup_env = [](std::string_view name) -> std::optional<std::string> {
       if (name == "HTTPS_PROXY") return "http://alice:s3cret@proxy.example:3128";
       return std::nullopt;
     };
-    env.writeFile = [this](const std::string& path, std::string_view bytes) -> Result<void> {
+    env.write_file = [this](const std::string& path, std::string_view bytes) -> Result<void> {
       written[path] = std::string(bytes);
       return {};
     };
   }
-  int Run(std::vector<std::string> args) { return Guarded(Context::Background(), args, env); }
+  int Run(std::vector<std::string> args) { return Guarded(Context(), args, env); }
 };
 
 TEST(Diagnose, OfflineRunReportsEveryLayerHonestly) {
@@ -76,27 +76,27 @@ TEST(Diagnose, FailuresEndWithTheirCodes) {
   EXPECT_TRUE(o.err.starts_with("linkvetter: \"ftp://x/\" uses the ftp scheme"));
 
   Offline unwritable;
-  unwritable.env.writeFile = [](const std::string&, std::string_view) -> Result<void> {
+  unwritable.env.write_file = [](const std::string&, std::string_view) -> Result<void> {
     return Fail("r.json could not be written: the disk is full");
   };
   EXPECT_EQ(unwritable.Run({"--json", "--out", "r.json", "https://example.org/"}), 6);
   EXPECT_EQ(unwritable.err, "linkvetter: r.json could not be written: the disk is full\n");
 
-  Offline noWriter;  // a port this build lacks is its own failure, not an unwritable destination
-  noWriter.env.writeFile = nullptr;
-  EXPECT_EQ(noWriter.Run({"--out", "r.txt", "https://example.org/"}), 1);
-  EXPECT_EQ(noWriter.err, "linkvetter: this build has no way to write a report file\n");
+  Offline no_writer;  // a port this build lacks is its own failure, not an unwritable destination
+  no_writer.env.write_file = nullptr;
+  EXPECT_EQ(no_writer.Run({"--out", "r.txt", "https://example.org/"}), 1);
+  EXPECT_EQ(no_writer.err, "linkvetter: this build has no way to write a report file\n");
 
-  Offline noClock;
-  noClock.env.now = nullptr;
-  EXPECT_EQ(noClock.Run({"https://example.org/"}), 1);
-  EXPECT_EQ(noClock.err, "linkvetter: no clock was supplied to the run\n");
+  Offline no_clock;
+  no_clock.env.now = nullptr;
+  EXPECT_EQ(no_clock.Run({"https://example.org/"}), 1);
+  EXPECT_EQ(no_clock.err, "linkvetter: no clock was supplied to the run\n");
 }
 
 TEST(Diagnose, InterruptedBeforeTheRunFinished) {
   Offline o;
-  auto [ctx, cancel] = Context::WithCancel(Context::Background());
-  cancel();
+  ScopedContext ctx{Context()};
+  ctx.Cancel();
   EXPECT_EQ(Guarded(ctx, {"https://example.org/"}, o.env), 130);
   EXPECT_EQ(o.err, "linkvetter: interrupted before the run finished\n");
   EXPECT_EQ(o.out, "");
@@ -105,23 +105,23 @@ TEST(Diagnose, InterruptedBeforeTheRunFinished) {
 // What the network ports were given: the name asked about and the allowed sets they dial under.
 struct Ports : Offline {
   std::string asked;
-  std::shared_ptr<const allowed::Targets> seenBySystem, seenByConnect;
+  std::shared_ptr<const allowed::Targets> seen_by_system, seen_by_connect;
   Ports() {
-    env.queryID = [] { return std::uint16_t{7}; };
+    env.query_id = [] { return std::uint16_t{7}; };
     env.exchange = [](std::shared_ptr<const allowed::Targets>) -> resolve::Exchange {
       return [](const Context&, const std::string&, std::span<const std::uint8_t>) -> Result<dnsmsg::Bytes> {
         return Fail("no resolver answers in this test");
       };
     };
     env.system = [this](std::shared_ptr<const allowed::Targets> t) -> resolve::SystemLookup {
-      seenBySystem = t;
+      seen_by_system = t;
       return [this](const Context&, const std::string& name) {
         asked = name;
         return resolve::SystemAnswer{{"192.0.2.7"}, true, {}};
       };
     };
     env.connect = [this](std::shared_ptr<const allowed::Targets> t) -> tcp::Connect {
-      seenByConnect = t;
+      seen_by_connect = t;
       return [](const Context&, const std::string&, int) -> Result<std::unique_ptr<tcp::Conn>> {
         return Fail("nothing listens in this test");
       };
@@ -135,66 +135,66 @@ TEST(Diagnose, UnicodeHostIsContactedInASCIIAndShownAsTyped) {
          "https://B\xc3\xbc"
          "cher.example:8443/"});
   EXPECT_EQ(p.asked, "xn--bcher-kva.example") << p.out;
-  ASSERT_TRUE(p.seenBySystem && p.seenByConnect);
-  EXPECT_EQ(p.seenByConnect->Permits("xn--bcher-kva.example:8443"), allowed::Target);
+  ASSERT_TRUE(p.seen_by_system && p.seen_by_connect);
+  EXPECT_EQ(p.seen_by_connect->Permits("xn--bcher-kva.example:8443"), allowed::kTarget);
   EXPECT_NE(p.out.find("b\xc3\xbc"
                        "cher.example:8443"),
             std::string::npos)
       << p.out;
   // The resolved address is authorised for the connect port at the target's port, never for the
   // frozen copy the system lookup was given before the run.
-  EXPECT_EQ(p.seenByConnect->Permits("192.0.2.7:8443"), allowed::ResolvedAddress);
-  EXPECT_FALSE(p.seenBySystem->Permits("192.0.2.7:8443"));
-  EXPECT_TRUE(p.seenBySystem->IsFrozen());
+  EXPECT_EQ(p.seen_by_connect->Permits("192.0.2.7:8443"), allowed::kResolvedAddress);
+  EXPECT_FALSE(p.seen_by_system->Permits("192.0.2.7:8443"));
+  EXPECT_TRUE(p.seen_by_system->IsFrozen());
 }
 
 TEST(AllowedTargets, TargetResolversPacAndFallbacks) {
   auto wire = url::Parse("https://example.org:8443/").value();
   resolve::Nameservers ns;
-  ns.Known = {"192.0.2.53", "0:0:0:0:0:0:0:0001", "not-an-address"};
+  ns.known = {"192.0.2.53", "0:0:0:0:0:0:0:0001", "not-an-address"};
   auto t = AllowedTargets(wire, "http://wpad.example/p.pac", ns);
-  EXPECT_EQ(t.Permits("example.org:8443"), allowed::Target);
-  EXPECT_EQ(t.Permits("192.0.2.53:53"), allowed::Resolver);
-  EXPECT_EQ(t.Permits("[::1]:53"), allowed::Resolver);
-  EXPECT_EQ(t.Permits("[0:0:0:0:0:0:0:0001]:53"), allowed::Resolver);
-  EXPECT_EQ(t.Permits("wpad.example:80"), allowed::PACFile);
+  EXPECT_EQ(t.Permits("example.org:8443"), allowed::kTarget);
+  EXPECT_EQ(t.Permits("192.0.2.53:53"), allowed::kResolver);
+  EXPECT_EQ(t.Permits("[::1]:53"), allowed::kResolver);
+  EXPECT_EQ(t.Permits("[0:0:0:0:0:0:0:0001]:53"), allowed::kResolver);
+  EXPECT_EQ(t.Permits("wpad.example:80"), allowed::kPacFile);
   EXPECT_FALSE(t.Permits("127.0.0.1:53"));  // fallbacks only when nothing is known
 
   auto bare = AllowedTargets(url::Parse("http://example.org/").value(), "", {});
-  EXPECT_EQ(bare.Permits("example.org"), allowed::Target);
-  EXPECT_EQ(bare.Permits("127.0.0.1:53"), allowed::Resolver);
-  EXPECT_EQ(bare.Permits("[::1]:53"), allowed::Resolver);
+  EXPECT_EQ(bare.Permits("example.org"), allowed::kTarget);
+  EXPECT_EQ(bare.Permits("127.0.0.1:53"), allowed::kResolver);
+  EXPECT_EQ(bare.Permits("[::1]:53"), allowed::kResolver);
 }
 
 TEST(PendingNotes, TrimPrivilegeAndReduced) {
   resolve::Nameservers ns;
-  ns.From = "/etc/resolv.conf";
-  ns.BeyondLimit = 1;
-  ns.Repeated = 2;
-  auto notes = PendingNotes(true, report::PrivilegeUnknown, {}, ns);
+  ns.from = "/etc/resolv.conf";
+  ns.beyond_limit = 1;
+  ns.repeated = 2;
+  auto notes = PendingNotes(true, report::kPrivilegeUnknown, {}, ns);
   ASSERT_EQ(notes.size(), 7u);
-  EXPECT_EQ(notes[4].Layer, layer::L1);
-  EXPECT_TRUE(
-      notes[4].Detail.starts_with("/etc/resolv.conf names more resolvers than this run asked: 1 were past "
-                                  "the limit and 2 repeated an address already on the list. This platform's "
-                                  "own resolver reads three and no more - measured in "));
-  EXPECT_EQ(notes[5].Field, "run.privilege_level");
-  EXPECT_EQ(notes[6].Field, "run.target");
-  EXPECT_EQ(PendingNotes(false, report::PrivilegeUser, {}, {}).size(), 4u);
+  EXPECT_EQ(notes[4].layer, layer::kL1);
+  EXPECT_TRUE(notes[4].detail.starts_with(
+      "/etc/resolv.conf names more resolvers than this run asked: 1 were past the limit and 2 repeated an address already on the list. This platform's own resolver reads three and no more - measured in "));
+  EXPECT_EQ(notes[5].field, "run.privilege_level");
+  EXPECT_EQ(notes[6].field, "run.target");
+  EXPECT_EQ(PendingNotes(false, report::kPrivilegeUser, {}, {}).size(), 4u);
 }
 
 TEST(WiringFor, NameSourcesThatDoNotExistAreNoError) {
   const auto wire = url::Parse("https://example.org/").value();
   const Options o = Parse({"https://example.org/"}).value();
   resolve::NameSources declared;
-  declared.Order = {"files", "dns"};
+  declared.order = {"files", "dns"};
   struct Case {
     std::function<Result<resolve::NameSources>()> port;
     std::vector<std::string> order;
     bool error;
   } cases[] = {
       {nullptr, {}, false},
-      {[] { return Fail(Error::Of(file::ErrNotExist, "open /etc/nsswitch.conf: no such file")); }, {}, false},
+      {[] { return Fail(Error::Of(file::kErrNotExist, "open /etc/nsswitch.conf: no such file")); },
+       {},
+       false},
       {[] { return Fail("open /etc/nsswitch.conf: permission denied"); }, {}, true},
       {[&] { return declared; }, {"files", "dns"}, false},
   };
@@ -202,8 +202,8 @@ TEST(WiringFor, NameSourcesThatDoNotExistAreNoError) {
     Captured env;
     env.env.sources = c.port;
     auto w = WiringFor(o, wire, env.env, std::make_shared<allowed::Targets>(), {});
-    EXPECT_EQ(w.Resolution.Sources.Order, c.order);
-    EXPECT_EQ(w.Resolution.SourcesError.has_value(), c.error);
+    EXPECT_EQ(w.resolution.sources.order, c.order);
+    EXPECT_EQ(w.resolution.sources_error.has_value(), c.error);
   }
 }
 
@@ -223,11 +223,13 @@ TEST(TrustCoverageNote, NamesTheRuntimesAskedInTableOrder) {
   trust::Probe none = [](const Context&, const std::vector<trust::Bytes>&) {
     return lv::Result<std::vector<report::TrustStore>>(std::vector<report::TrustStore>{});
   };
-  EXPECT_EQ(TrustCoverageNote({}).Detail, "this build has no runtime probes, so the trust matrix is empty rather than complete");
+  EXPECT_EQ(TrustCoverageNote({}).detail,
+            "this build has no runtime probes, so the trust matrix is empty rather than complete");
   auto note = TrustCoverageNote({{"python", none}, {"system-store", none}});
-  EXPECT_EQ(note.Field, "trust_matrix");
-  EXPECT_TRUE(note.Detail.starts_with("the trust matrix asks only the runtimes this build has probes for (system-store, python, pip) - "))
-      << note.Detail;
+  EXPECT_EQ(note.field, "trust_matrix");
+  EXPECT_TRUE(note.detail.starts_with(
+      "the trust matrix asks only the runtimes this build has probes for (system-store, python, pip) - "))
+      << note.detail;
 }
 
 }  // namespace

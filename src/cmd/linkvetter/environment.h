@@ -17,19 +17,19 @@
 #include "adapter/keys/keys.h"
 #include "adapter/terminal/capability.h"
 #include "base/error.h"
-#include "core/report/model.h"
 #include "core/allowed/allowed.h"
+#include "core/handshake/handshake.h"
+#include "core/proxy/layer.h"
+#include "core/report/model.h"
 #include "core/resolve/nameservers.h"
 #include "core/resolve/resolve.h"
-#include "core/handshake/handshake.h"
 #include "core/tcp/tcp.h"
 #include "core/trust/trust.h"
-#include "core/proxy/layer.h"
 
 namespace lv::cmd {
 
 // The standard-input port's answer when standard input is a console: nothing is piped in.
-inline constexpr ErrorId ErrNothingPiped{"nothing is piped into standard input"};
+inline constexpr ErrorId kErrNothingPiped{"nothing is piped into standard input"};
 
 // Where bytes go: standard output, standard error. A failed write is an error value.
 using Sink = std::function<Result<void>(std::string_view)>;
@@ -38,19 +38,19 @@ using Sink = std::function<Result<void>(std::string_view)>;
 using Enumeration = std::pair<resolve::Nameservers, std::optional<Error>>;
 
 struct Environment {
-  Sink stdout_;
-  Sink stderr_;
-  std::function<terminal::Capability(bool noColorRequested)> capability;
+  Sink stdout_sink;
+  Sink stderr_sink;
+  std::function<terminal::Capability(bool no_color_requested)> capability;
   std::function<report::Instant()> now;
   report::Platform platform;
   report::PrivilegeLevel privilege;
   std::string home;
-  std::function<std::optional<std::string>(std::string_view)> lookupEnv;
-  std::function<Result<void>(const std::string& path, std::string_view bytes)> writeFile;
+  std::function<std::optional<std::string>(std::string_view)> lookup_env;
+  std::function<Result<void>(const std::string& path, std::string_view bytes)> write_file;
   // For a size limit in bytes, the guarded source that reads a named file under that cap.
-  std::function<file::Source(std::int64_t limit)> openFile;
+  std::function<file::Source(std::int64_t limit)> open_file;
   // Standard input; ErrNothingPiped when it is a console.
-  std::function<Result<file::Reader>()> stdin_;
+  std::function<Result<file::Reader>()> stdin_reader;
   // The console switched to raw key input, when this build offers one and standard input is a console.
   std::function<std::optional<keys::KeyTerminal>()> keys;
   // The console on standard input, read as its own line editing delivers lines, for the plain paste
@@ -63,18 +63,19 @@ struct Environment {
   std::function<resolve::SystemLookup(std::shared_ptr<const allowed::Targets>)> system;
   std::function<tcp::Connect(std::shared_ptr<const allowed::Targets>)> connect;
   std::function<handshake::Shake(std::shared_ptr<const allowed::Targets>)> shake;
-  std::function<std::uint16_t()> queryID;
+  std::function<std::uint16_t()> query_id;
   // The runtime trust-store probes by family, given whether the target's host is an address literal.
-  std::function<std::map<std::string, trust::Probe>(bool addressed)> trustProbes;
+  std::function<std::map<std::string, trust::Probe>(bool addressed)> trust_probes;
   // The PAC script evaluator for the target URL and host, asking the given resolvers, and the proxy
   // challenger with its time per proxy.
-  std::function<proxy::EvaluatePort(std::shared_ptr<const allowed::Targets>, std::vector<std::string> resolvers,
-                                    std::string url, std::string host)>
-      evaluateScript;
-  std::function<proxy::ChallengePort(std::shared_ptr<const allowed::Targets>, std::chrono::nanoseconds perEndpoint)>
-      challengeProxy;
+  std::function<proxy::EvaluatePort(std::shared_ptr<const allowed::Targets>,
+                                    std::vector<std::string> resolvers, std::string url, std::string host)>
+      evaluate_script;
+  std::function<proxy::ChallengePort(std::shared_ptr<const allowed::Targets>,
+                                     std::chrono::nanoseconds per_endpoint)>
+      challenge_proxy;
   // The places besides the environment where this platform keeps proxy settings, in their order.
-  proxy::LensesPort platformLenses;
+  proxy::LensesPort platform_lenses;
 };
 
 // The ports of this process.

@@ -3,13 +3,13 @@
 namespace lv::cmd {
 
 const std::vector<FormatEntry>& BuiltFormats() {
-  static const std::vector<FormatEntry> formats{
+  static const std::vector<FormatEntry> kFormats{
       {"terminal", true, ""},
       {"json", true, ""},
       {"md", true, ""},
       {"html", true, ""},
   };
-  return formats;
+  return kFormats;
 }
 
 }  // namespace lv::cmd

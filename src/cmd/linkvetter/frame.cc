@@ -12,26 +12,28 @@
 namespace lv::cmd {
 
 int Complain(const Fault& fault, const Environment& env) {
-  if (env.stderr_) (void)env.stderr_(fmt::format("{}: {}\n", kProgram, MaskCredentials(fault.message)));
+  if (env.stderr_sink)
+    (void)env.stderr_sink(fmt::format("{}: {}\n", kProgram, MaskCredentials(fault.message)));
   return fault.code.Int();
 }
 
 std::optional<int> AnswerMetaSwitch(const Options& o, const Environment& env) {
   std::string text;
-  if (o.showHelp) {
+  if (o.show_help) {
     text = HelpText();
-  } else if (o.showVersion) {
+  } else if (o.show_version) {
     text = VersionText();
-  } else if (o.showLicense) {
+  } else if (o.show_license) {
     text = LicenseText();
   } else {
     return std::nullopt;
   }
-  if (auto w = env.stdout_(text); !w) {
-    return Complain({exitcode::IO, fmt::format("the text could not be written to standard output: {}", w.error().Text())},
+  if (auto w = env.stdout_sink(text); !w) {
+    return Complain({exitcode::kIo,
+                     fmt::format("the text could not be written to standard output: {}", w.error().Text())},
                     env);
   }
-  return exitcode::OK.Int();
+  return exitcode::kOk.Int();
 }
 
 int Execute(const Context& ctx, const std::vector<std::string>& args, const Environment& env) {
@@ -54,11 +56,11 @@ int Guarded(const Context& ctx, const std::vector<std::string>& args, const Envi
   } catch (...) {
     what = "an exception of unknown type";
   }
-  if (env.stderr_) {
-    (void)env.stderr_(
+  if (env.stderr_sink) {
+    (void)env.stderr_sink(
         fmt::format("{}: internal failure, no report was produced: {}\n", kProgram, MaskCredentials(what)));
   }
-  return exitcode::RUNTIME.Int();
+  return exitcode::kRuntime.Int();
 }
 
 }  // namespace lv::cmd

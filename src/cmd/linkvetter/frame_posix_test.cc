@@ -16,7 +16,7 @@ namespace {
 
 // Runs fn in a forked child and returns its exit status and what it wrote to a pipe standing in
 // for standard error.
-std::pair<int, std::string> InChild(const std::function<void(int errFd)>& fn) {
+std::pair<int, std::string> InChild(const std::function<void(int err_fd)>& fn) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();
@@ -36,13 +36,13 @@ std::pair<int, std::string> InChild(const std::function<void(int errFd)>& fn) {
 }
 
 TEST(Interrupt, FirstCancelsSecondLeavesAtOnce) {
-  auto [code, err] = InChild([](int errFd) {
-    StartInterruptWatcher([errFd](std::string_view s) { (void)!write(errFd, s.data(), s.size()); });
-    auto [ctx, cancel] = Context::WithCancel(Context::Background());
-    BindFirstInterrupt(cancel);
+  auto [code, err] = InChild([](int err_fd) {
+    StartInterruptWatcher([err_fd](std::string_view s) { (void)!write(err_fd, s.data(), s.size()); });
+    ScopedContext ctx{Context()};
+    BindFirstInterrupt([&ctx] { ctx.Cancel(); });
     kill(getpid(), SIGINT);
     if (!ctx.WaitFor(std::chrono::seconds(10))) _exit(98);  // the first interrupt must cancel
-    (void)!write(errFd, "cancelled\n", 10);
+    (void)!write(err_fd, "cancelled\n", 10);
     kill(getpid(), SIGINT);
     std::this_thread::sleep_for(std::chrono::seconds(10));  // the watcher ends the process first
   });

@@ -13,9 +13,9 @@ namespace lv::cmd {
 namespace {
 
 std::string Spelling(const switches::Switch& s) {
-  std::string out = "--" + s.Name;
-  for (const auto& a : s.Aliases) out += ", -" + a;
-  if (!s.Arg.empty()) out += " " + s.Arg;
+  std::string out = "--" + s.name;
+  for (const auto& a : s.aliases) out += ", -" + a;
+  if (!s.arg.empty()) out += " " + s.arg;
   return out;
 }
 
@@ -23,10 +23,10 @@ void WriteSwitches(std::string& out) {
   std::size_t width = 0;
   for (const auto& s : switches::All()) width = std::max(width, Spelling(s).size());
   for (const auto& g : switches::Groups()) {
-    out += fmt::format("\n{}\n", g.Title);
-    if (!g.Note.empty()) out += fmt::format("  {}\n", g.Note);
+    out += fmt::format("\n{}\n", g.title);
+    if (!g.note.empty()) out += fmt::format("  {}\n", g.note);
     for (const auto& s : switches::All()) {
-      if (s.Group == g.Name) out += fmt::format("  {:<{}}  {}\n", Spelling(s), width, s.Summary);
+      if (s.group == g.name) out += fmt::format("  {:<{}}  {}\n", Spelling(s), width, s.summary);
     }
   }
 }
@@ -35,13 +35,15 @@ void WriteExitCodes(std::string& out) {
   out += "\nEXIT CODES\n";
   std::size_t width = 0;
   for (auto c : exitcode::All()) width = std::max(width, c.Name().size());
-  for (auto c : exitcode::All()) out += fmt::format("  {:>3}  {:<{}}  {}\n", c.Int(), c.Name(), width, c.Meaning());
+  for (auto c : exitcode::All())
+    out += fmt::format("  {:>3}  {:<{}}  {}\n", c.Int(), c.Name(), width, c.Meaning());
 }
 
 void WriteEnvironment(std::string& out) {
   out += "\nENVIRONMENT\n";
   out += "  NO_COLOR  set to any non-empty value to turn colour off.\n";
-  out += fmt::format("            It is the only variable that changes what {} does, and it changes\n", kProgram);
+  out += fmt::format("            It is the only variable that changes what {} does, and it changes\n",
+                     kProgram);
   out += "            only how the report looks. Proxy and trust store variables are read\n";
   out += "            as things to diagnose, never as configuration for this tool.\n";
 }
@@ -49,7 +51,8 @@ void WriteEnvironment(std::string& out) {
 }  // namespace
 
 std::string HelpText() {
-  std::string out = fmt::format("{} - work out why this machine, or this container, cannot reach a URL\n", kProgram);
+  std::string out =
+      fmt::format("{} - work out why this machine, or this container, cannot reach a URL\n", kProgram);
   out += "\nUSAGE\n";
   out += fmt::format("  {} <url> [options]\n", kProgram);
   out += fmt::format("  {} --from <file> [options]\n", kProgram);
@@ -59,7 +62,8 @@ std::string HelpText() {
   out += "  --from takes the place of the URL: it runs nothing, writes the saved report\n";
   out += "  in the format asked for, and ends with 0 once it is written.\n";
   out += "  tool runs a small tool instead of a diagnosis, such as a certificate decoder.\n";
-  out += fmt::format("  {} tool lists them, and {} tool <name> --help says what one takes.\n", kProgram, kProgram);
+  out += fmt::format("  {} tool lists them, and {} tool <name> --help says what one takes.\n", kProgram,
+                     kProgram);
   WriteSwitches(out);
   WriteExitCodes(out);
   WriteEnvironment(out);

@@ -8,7 +8,7 @@ namespace {
 std::function<void(std::string_view)> writer;
 
 // The system calls this on a thread of its own for each console event.
-BOOL WINAPI onConsoleEvent(DWORD event) {
+BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   Interrupted(writer);
   return TRUE;
@@ -16,9 +16,9 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void StartInterruptWatcher(std::function<void(std::string_view)> writeStderr) {
-  writer = std::move(writeStderr);
-  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+void StartInterruptWatcher(std::function<void(std::string_view)> write_stderr) {
+  writer = std::move(write_stderr);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 }  // namespace lv::cmd

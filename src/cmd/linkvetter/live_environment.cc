@@ -15,17 +15,17 @@
 #include "adapter/dns/system.h"
 #include "adapter/file/live.h"
 #include "adapter/handshake/shake.h"
-#include "cmd/linkvetter/live_trust.h"
 #include "adapter/output/write.h"
 #include "adapter/pac/live.h"
+#include "adapter/privilege/privilege.h"
 #include "adapter/proxyauth/proxyauth.h"
 #include "adapter/proxyconf/proxyconf.h"
 #include "adapter/tcp/connect.h"
-#include "adapter/privilege/privilege.h"
 #include "adapter/terminal/capability.h"
 #include "cmd/linkvetter/console.h"
 #include "cmd/linkvetter/environment.h"
 #include "cmd/linkvetter/fault.h"
+#include "cmd/linkvetter/live_trust.h"
 #include "cmd/linkvetter/notices.h"
 
 namespace lv::cmd {
@@ -52,25 +52,27 @@ Sink FileDescriptorSink(int fd) {
 
 Environment LiveEnvironment() {
   Environment env;
-  env.stdout_ = FileDescriptorSink(STDOUT_FILENO);
-  env.stderr_ = FileDescriptorSink(STDERR_FILENO);
+  env.stdout_sink = FileDescriptorSink(STDOUT_FILENO);
+  env.stderr_sink = FileDescriptorSink(STDERR_FILENO);
   env.now = [] { return std::chrono::system_clock::now(); };
-  env.lookupEnv = [](std::string_view name) -> std::optional<std::string> {
+  env.lookup_env = [](std::string_view name) -> std::optional<std::string> {
     const char* v = std::getenv(std::string(name).c_str());
     if (!v) return std::nullopt;
     return std::string(v);
   };
   if (const char* home = std::getenv("HOME")) env.home = home;
-  env.capability = [lookup = env.lookupEnv](bool noColor) {
-    return terminal::DetectCapability(terminal::DescriptorDestination(STDOUT_FILENO), lookup, noColor);
+  env.capability = [lookup = env.lookup_env](bool no_color) {
+    return terminal::DetectCapability(terminal::DescriptorDestination(STDOUT_FILENO), lookup, no_color);
   };
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
   env.privilege = report::PrivilegeLevel(privilege::Level());
-  env.writeFile = [](const std::string& path, std::string_view bytes) { return output::WriteFile(path, bytes); };
-  env.openFile = [](std::int64_t limit) { return file::Open(limit); };
-  env.stdin_ = []() -> Result<file::Reader> {
-    struct stat st{};
-    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail(Error::Of(ErrNothingPiped));
+  env.write_file = [](const std::string& path, std::string_view bytes) {
+    return output::WriteFile(path, bytes);
+  };
+  env.open_file = [](std::int64_t limit) { return file::Open(limit); };
+  env.stdin_reader = []() -> Result<file::Reader> {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail(Error::Of(kErrNothingPiped));
     return file::Reader([](std::span<char> buf) -> Result<std::size_t> {
       for (;;) {
         ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
@@ -101,19 +103,21 @@ Environment LiveEnvironment() {
   env.shake = [](std::shared_ptr<const allowed::Targets> targets) {
     return handshake::live::Shake(dial::MakePermission(std::move(targets)));
   };
-  env.queryID = [] { return dns::QueryID(); };
-  env.trustProbes = LiveTrustProbes;
-  env.evaluateScript = [](std::shared_ptr<const allowed::Targets> targets, std::vector<std::string> resolvers,
-                          std::string url, std::string host) {
+  env.query_id = [] { return dns::QueryID(); };
+  env.trust_probes = LiveTrustProbes;
+  env.evaluate_script = [](std::shared_ptr<const allowed::Targets> targets,
+                           std::vector<std::string> resolvers, std::string url, std::string host) {
     auto exchange = dns::Exchange(dial::Guarded(dial::MakePermission(targets), dns::Socket));
-    auto lookup = dns::Lookup(exchange, std::move(resolvers), [] { return dns::QueryID(); }, kScriptLookupBudget);
+    auto lookup = dns::Lookup(
+        exchange, std::move(resolvers), [] { return dns::QueryID(); }, kScriptLookupBudget);
     pac::Resolve resolve = [lookup](std::string_view name) { return lookup(std::string(name)); };
-    return pac::LiveEvaluate(dial::MakePermission(std::move(targets)), std::move(resolve), kVersion, std::move(url),
-                             std::move(host));
+    return pac::LiveEvaluate(dial::MakePermission(std::move(targets)), std::move(resolve), kVersion,
+                             std::move(url), std::move(host));
   };
-  env.platformLenses = [](const Context& ctx) { return proxyconf::Read(ctx, nullptr); };
-  env.challengeProxy = [](std::shared_ptr<const allowed::Targets> targets, std::chrono::nanoseconds perEndpoint) {
-    return proxyauth::Ask(dial::MakePermission(std::move(targets)), perEndpoint);
+  env.platform_lenses = [](const Context& ctx) { return proxyconf::Read(ctx, nullptr); };
+  env.challenge_proxy = [](std::shared_ptr<const allowed::Targets> targets,
+                           std::chrono::nanoseconds per_endpoint) {
+    return proxyauth::Ask(dial::MakePermission(std::move(targets)), per_endpoint);
   };
   return env;
 }

@@ -20,7 +20,7 @@ struct StdinFrom {
 
 TEST(LiveStdin, ReadsWhatIsPipedAndRefusesAConsole) {
   Environment env = LiveEnvironment();
-  ASSERT_TRUE(env.stdin_);
+  ASSERT_TRUE(env.stdin_reader);
   {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -28,7 +28,7 @@ TEST(LiveStdin, ReadsWhatIsPipedAndRefusesAConsole) {
     close(fds[1]);
     StdinFrom in(fds[0]);
     close(fds[0]);
-    auto reader = env.stdin_();
+    auto reader = env.stdin_reader();
     ASSERT_TRUE(reader) << reader.error().Text();
     auto all = file::ReadAll(*reader);
     ASSERT_TRUE(all);
@@ -39,7 +39,7 @@ TEST(LiveStdin, ReadsWhatIsPipedAndRefusesAConsole) {
     ASSERT_GE(dev, 0);
     StdinFrom in(dev);
     close(dev);
-    auto reader = env.stdin_();
+    auto reader = env.stdin_reader();
     ASSERT_FALSE(reader);
     EXPECT_EQ(reader.error().Text(), "nothing is piped into standard input");
   }

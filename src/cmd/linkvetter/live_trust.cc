@@ -1,8 +1,8 @@
 #include "cmd/linkvetter/live_trust.h"
 
 #include "adapter/curlprobe/curl.h"
-#include "adapter/file/live.h"
 #include "adapter/file/guard.h"
+#include "adapter/file/live.h"
 #include "adapter/gitprobe/git.h"
 #include "adapter/javaprobe/java.h"
 #include "adapter/nodeprobe/node.h"
@@ -12,7 +12,9 @@
 namespace lv::cmd {
 namespace {
 
-std::string Getenv(const std::string& name) { return LookupVariable(name).value_or(""); }
+std::string Getenv(const std::string& name) {
+  return LookupVariable(name).value_or("");
+}
 
 }  // namespace
 
@@ -31,24 +33,29 @@ std::vector<std::string> SplitList(const std::string& list, char sep) {
 std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
   std::map<std::string, trust::Probe> probes;
   auto source = file::Open(kProbeFileLimit);
-  probe::Lister lister = [](const std::string& dir, std::size_t maxEntries) {
-    return file::ListEntries(dir, false, maxEntries);
+  probe::Lister lister = [](const std::string& dir, std::size_t max_entries) {
+    return file::ListEntries(dir, false, max_entries);
   };
   auto clock = [] { return std::chrono::system_clock::now(); };
   auto path_dirs = PathDirectories();
   const std::string platform = kProbePlatform;
 
   probes["system-store"] = SystemStoreProbe(source, lister);
-  probes["curl"] = curlprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(curlprobe::kWithheld), lister, clock},
-                                    curlprobe::EnvironmentFrom(Getenv, platform, AccountHome()));
+  probes["curl"] = curlprobe::Probe(
+      {source, file::ResolveLinks, path_dirs, probe::Without(curlprobe::kWithheld), lister, clock},
+      curlprobe::EnvironmentFrom(Getenv, platform, AccountHome()));
   probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
                                   gitprobe::EnvironmentFrom(LookupVariable, platform));
-  probes["python"] = pythonprobe::Probe({source, file::ResolveLinks, pythonprobe::LiveAliases(), lister, probe::Without(pythonprobe::kWithheld),
-                                         platform, addressed, path_dirs, clock});
-  auto java_candidates = javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
-  probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});
-  probes["node"] = nodeprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(nodeprobe::kWithheld), clock},
-                                    nodeprobe::EnvironmentFrom(LookupVariable, platform));
+  probes["python"] =
+      pythonprobe::Probe({source, file::ResolveLinks, pythonprobe::LiveAliases(), lister,
+                          probe::Without(pythonprobe::kWithheld), platform, addressed, path_dirs, clock});
+  auto java_candidates =
+      javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
+  probes["java"] = javaprobe::Probe(
+      {source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});
+  probes["node"] =
+      nodeprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(nodeprobe::kWithheld), clock},
+                       nodeprobe::EnvironmentFrom(LookupVariable, platform));
   return probes;
 }
 

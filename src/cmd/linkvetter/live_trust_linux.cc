@@ -16,18 +16,22 @@ std::optional<std::string> LookupVariable(const std::string& name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::vector<std::string> PathDirectories() { return SplitList(LookupVariable("PATH").value_or(""), ':'); }
+std::vector<std::string> PathDirectories() {
+  return SplitList(LookupVariable("PATH").value_or(""), ':');
+}
 
 std::string AccountHome() {
   struct passwd pw {};
   struct passwd* found = nullptr;
   std::vector<char> buf(16384);
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr || !pw.pw_dir) return {};
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr || !pw.pw_dir)
+    return {};
   return pw.pw_dir;
 }
 
 trust::Probe SystemStoreProbe(file::Source source, probe::Lister lister) {
-  return systemstore::LinuxProbe({std::move(source), std::move(lister), [] { return std::chrono::system_clock::now(); }});
+  return systemstore::LinuxProbe(
+      {std::move(source), std::move(lister), [] { return std::chrono::system_clock::now(); }});
 }
 
 }  // namespace lv::cmd

@@ -29,16 +29,20 @@ std::optional<std::string> LookupVariable(const std::string& name) {
 std::vector<std::string> PathDirectories() {
   std::vector<std::string> dirs;
   for (auto& entry : SplitList(LookupVariable("PATH").value_or(""), ';')) {
-    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+      entry = entry.substr(1, entry.size() - 2);
     if (!entry.empty()) dirs.push_back(entry);
   }
   return dirs;
 }
 
-std::string AccountHome() { return LookupVariable("USERPROFILE").value_or(""); }
+std::string AccountHome() {
+  return LookupVariable("USERPROFILE").value_or("");
+}
 
 trust::Probe SystemStoreProbe(file::Source, probe::Lister) {
-  return systemstore::WindowsProbe(systemstore::LiveWindowsPorts([] { return std::chrono::system_clock::now(); }));
+  return systemstore::WindowsProbe(
+      systemstore::LiveWindowsPorts([] { return std::chrono::system_clock::now(); }));
 }
 
 }  // namespace lv::cmd

@@ -18,8 +18,8 @@ int MainCode(const std::vector<std::string>& args) {
   lv::cmd::PrepareStandardStreams();
   // The context and the watcher come first, so that an interrupt while the ports are built already
   // cancels the run, and no thread exists yet that could take the signal in the watcher's place.
-  auto [ctx, cancel] = lv::Context::WithCancel(lv::Context::Background());
-  lv::cmd::BindFirstInterrupt(cancel);
+  lv::ScopedContext ctx{lv::Context()};
+  lv::cmd::BindFirstInterrupt([&ctx] { ctx.Cancel(); });
   lv::cmd::StartInterruptWatcher(
       [](std::string_view line) { (void)!::write(STDERR_FILENO, line.data(), line.size()); });
   Environment env = lv::cmd::LiveEnvironment();

@@ -4,6 +4,8 @@
 
 namespace lv::cmd {
 
-std::string MaskCredentials(std::string_view message) { return redact::MaskCredentials(message); }
+std::string MaskCredentials(std::string_view message) {
+  return redact::MaskCredentials(message);
+}
 
 }  // namespace lv::cmd

@@ -10,18 +10,18 @@ namespace lv::cmd {
 struct Options {
   std::string target;
   std::string format;
-  bool formatSet = false;
-  bool jsonAlias = false;
+  bool format_set = false;
+  bool json_alias = false;
   std::string out;
   bool redact = false;
-  std::string pacURL;
-  bool pacURLSet = false;
+  std::string pac_url;
+  bool pac_url_set = false;
   std::string from;
   std::set<std::string> given;  // switch names as the parser saw them ("h" for -h)
   std::string in, image, compare;
-  bool quiet = false, verbose = false, noColor = false;
-  double timeout = 0, probeTimeout = 0;
-  bool showVersion = false, showLicense = false, showHelp = false;
+  bool quiet = false, verbose = false, no_color = false;
+  double timeout = 0, probe_timeout = 0;
+  bool show_version = false, show_license = false, show_help = false;
 };
 
 // One renderer of this build: whether it is built, and why not when it is not.

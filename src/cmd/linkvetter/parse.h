@@ -18,7 +18,7 @@ namespace lv::cmd {
 // (host and port, or why the address cannot be fetched from).
 struct ParseDeps {
   std::vector<FormatEntry> formats = BuiltFormats();
-  std::function<Result<std::string>(std::string_view)> pacTarget;
+  std::function<Result<std::string>(std::string_view)> pac_target;
 };
 
 std::expected<Options, Fault> Parse(const std::vector<std::string>& args, const ParseDeps& deps = {});

@@ -6,7 +6,7 @@ namespace lv::cmd {
 
 proxy::Input ProxyInput(const Options& o, const url::URL& wire, const Environment& env) {
   proxy::Input in;
-  in.Lenses = [lookup = env.lookupEnv, platform = env.platformLenses](const Context& ctx) {
+  in.lenses = [lookup = env.lookup_env, platform = env.platform_lenses](const Context& ctx) {
     proxy::EnvironmentLookup read;
     if (lookup) read = lookup;
     std::vector<proxy::Lens> lenses{proxy::EnvironmentLens(read, machine::ProxyVariables())};
@@ -15,8 +15,8 @@ proxy::Input ProxyInput(const Options& o, const url::URL& wire, const Environmen
     }
     return lenses;
   };
-  in.Target = proxy::Target{wire.scheme, wire.Hostname(), wire.Port()};
-  in.ScriptURL = o.pacURL;
+  in.target = proxy::Target{wire.scheme, wire.Hostname(), wire.Port()};
+  in.script_url = o.pac_url;
   return in;
 }
 

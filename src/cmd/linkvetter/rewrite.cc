@@ -21,65 +21,66 @@ constexpr std::string_view kStdinTooLarge = "standard input carries more than {}
 constexpr std::string_view kFromTooLarge = "larger than {} MiB - more than any report {} writes -";
 // clang-format on
 
-std::expected<std::string, Fault> readStandardInput(const Environment& env) {
-  if (!env.stdin_) {
-    return std::unexpected(
-        Fault{exitcode::RUNTIME, "this build has no standard input to read, so --from - cannot be answered"});
+std::expected<std::string, Fault> ReadStandardInput(const Environment& env) {
+  if (!env.stdin_reader) {
+    return std::unexpected(Fault{exitcode::kRuntime,
+                                 "this build has no standard input to read, so --from - cannot be answered"});
   }
-  auto in = env.stdin_();
-  if (!in && in.error().Is(ErrNothingPiped)) {
-    return std::unexpected(Fault{exitcode::CONFIG, fmt::format(fmt::runtime(kNothingPiped), kProgram)});
+  auto in = env.stdin_reader();
+  if (!in && in.error().Is(kErrNothingPiped)) {
+    return std::unexpected(Fault{exitcode::kConfig, fmt::format(fmt::runtime(kNothingPiped), kProgram)});
   }
   if (!in)
-    return std::unexpected(Fault{exitcode::CONFIG, "standard input could not be read: " + in.error().Text()});
+    return std::unexpected(
+        Fault{exitcode::kConfig, "standard input could not be read: " + in.error().Text()});
   file::Reader capped = file::Capped(std::move(*in), "standard input", kSavedCap);
   auto all = file::ReadAll(capped);
   if (!all && As<file::TooLarge>(all.error())) {
     return std::unexpected(
-        Fault{exitcode::CONFIG, fmt::format(fmt::runtime(kStdinTooLarge), kSavedCapMiB, kProgram)});
+        Fault{exitcode::kConfig, fmt::format(fmt::runtime(kStdinTooLarge), kSavedCapMiB, kProgram)});
   }
   if (!all)
     return std::unexpected(
-        Fault{exitcode::CONFIG, "standard input could not be read: " + all.error().Text()});
+        Fault{exitcode::kConfig, "standard input could not be read: " + all.error().Text()});
   return std::move(*all);
 }
 
-Fault unreadable(const std::string& path, const Error& err) {
+Fault Unreadable(const std::string& path, const Error& err) {
   auto u = file::UnreadableNamed("--from", "report",
                                  fmt::format(fmt::runtime(kFromTooLarge), kSavedCapMiB, kProgram), path, err);
   return Fault{u.code, std::move(u.message)};
 }
 
-std::expected<std::string, Fault> readSaved(const Options& o, const Environment& env) {
-  if (o.from == "-") return readStandardInput(env);
-  if (!env.openFile) {
+std::expected<std::string, Fault> ReadSaved(const Options& o, const Environment& env) {
+  if (o.from == "-") return ReadStandardInput(env);
+  if (!env.open_file) {
     return std::unexpected(
-        Fault{exitcode::RUNTIME, "this build has no way to read a file, so --from cannot be answered"});
+        Fault{exitcode::kRuntime, "this build has no way to read a file, so --from cannot be answered"});
   }
-  auto source = env.openFile(kSavedCap)(o.from);
-  if (!source) return std::unexpected(unreadable(o.from, source.error()));
+  auto source = env.open_file(kSavedCap)(o.from);
+  if (!source) return std::unexpected(Unreadable(o.from, source.error()));
   auto all = file::ReadAll(*source);
   source->Close();
-  if (!all) return std::unexpected(unreadable(o.from, all.error()));
+  if (!all) return std::unexpected(Unreadable(o.from, all.error()));
   return std::move(*all);
 }
 
 }  // namespace
 
 int Rewrite(const Context&, const Options& o, const Environment& env) {
-  auto saved = readSaved(o, env);
+  auto saved = ReadSaved(o, env);
   if (!saved) return Complain(saved.error(), env);
   auto report = render::Decode(*saved);
   if (!report) {
     std::string from = o.from == "-" ? "standard input" : o.from;
-    return Complain({exitcode::CONFIG, fmt::format("{} is not a report {} can write again: {}", from,
-                                                   kProgram, report.error().Text())},
+    return Complain({exitcode::kConfig, fmt::format("{} is not a report {} can write again: {}", from,
+                                                    kProgram, report.error().Text())},
                     env);
   }
   auto bytes = RenderReport(o, env, *report);
   if (!bytes) return Complain(bytes.error(), env);
   if (auto fault = Deliver(o, *bytes, env)) return Complain(*fault, env);
-  return exitcode::OK.Int();
+  return exitcode::kOk.Int();
 }
 
 }  // namespace lv::cmd

@@ -13,7 +13,8 @@ TEST_F(Rewrite, RefusesAFifo) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(b.Run({"--from", fifo}), 3);
   EXPECT_EQ(b.out, "");
-  EXPECT_EQ(b.err, "linkvetter: --from names " + fifo + ", which is not a file, and reading it could wait for ever\n");
+  EXPECT_EQ(b.err, "linkvetter: --from names " + fifo +
+                       ", which is not a file, and reading it could wait for ever\n");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST_F(Rewrite, WritesTheSavedReportAgainInEveryFormat) {
   std::string md = b.out;
   ASSERT_EQ(b.Run({"--format", "html", "https://example.org/"}), 5);
   std::string html = b.out;
-  std::string path = put("r.json", saved);
+  std::string path = Put("r.json", saved);
 
   EXPECT_EQ(b.Run({"--from", path, "--json"}), 0);  // the saved verdict's code is not the rewrite's
   EXPECT_EQ(b.out, saved);
@@ -48,13 +48,13 @@ TEST_F(Rewrite, RefusesWhatItCannotReadWithOneSentence) {
     std::string err;  // whole, or its beginning when it ends in "..."
   } cases[] = {
       // clang-format off
-      {put("page.txt", "linkvetter 0.3.0   https://example.org/\n"), {}, 3,
+      {Put("page.txt", "linkvetter 0.3.0   https://example.org/\n"), {}, 3,
        "linkvetter: " + dir_ + "/page.txt is not a report linkvetter can write again: it is not JSON. Save a report with --json, or with --format json\n"},
-      {put("cut.json", saved.substr(0, 300)), {}, 3,
+      {Put("cut.json", saved.substr(0, 300)), {}, 3,
        "linkvetter: " + dir_ + "/cut.json is not a report linkvetter can write again: it is not JSON. Save a report with --json, or with --format json\n"},
-      {put("edited.json", edited), {}, 3,
+      {Put("edited.json", edited), {}, 3,
        "linkvetter: " + dir_ + "/edited.json is not a report linkvetter can write again: it breaks the rules every report keeps:\nthe verdict..."},
-      {put("big.json", big), {}, 3,
+      {Put("big.json", big), {}, 3,
        "linkvetter: --from names " + dir_ + "/big.json, which is larger than 32 MiB - more than any report linkvetter writes - so it was not read\n"},
       {dir_, {}, 3, "linkvetter: --from names " + dir_ + ", which is a folder. Name the report file in it\n"},
       {dir_ + "/absent.json", {}, 3, "linkvetter: --from names " + dir_ + "/absent.json, and nothing is there\n"},

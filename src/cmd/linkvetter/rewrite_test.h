@@ -22,15 +22,15 @@ struct Bench : Captured {
   Bench() {
     env.now = [] { return report::Instant{} + std::chrono::hours(500000); };
     env.platform = report::Platform{"linux", "amd64", report::Tristate()};
-    env.privilege = report::PrivilegeUser;
-    env.lookupEnv = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
-    env.writeFile = [this](const std::string& path, std::string_view bytes) -> Result<void> {
+    env.privilege = report::kPrivilegeUser;
+    env.lookup_env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    env.write_file = [this](const std::string& path, std::string_view bytes) -> Result<void> {
       written[path] = std::string(bytes);
       return {};
     };
-    env.openFile = [](std::int64_t limit) { return file::Open(limit); };
-    env.stdin_ = [this]() -> Result<file::Reader> {
-      if (!piped) return Fail(Error::Of(ErrNothingPiped));
+    env.open_file = [](std::int64_t limit) { return file::Open(limit); };
+    env.stdin_reader = [this]() -> Result<file::Reader> {
+      if (!piped) return Fail(Error::Of(kErrNothingPiped));
       return file::StringReader(*piped, 4096);
     };
   }
@@ -38,9 +38,8 @@ struct Bench : Captured {
     out.clear();
     err.clear();
     // The monotonic clock stands still too, so every run takes the same (no) time.
-    auto [still, stop] = Context::WithClock(Context::Background(), [] { return Context::Clock::time_point{}; });
+    Context still([] { return Context::Clock::time_point{}; });
     int code = Guarded(still, args, env);
-    stop();
     return code;
   }
 };

@@ -12,11 +12,13 @@
 
 namespace lv::cmd {
 
-int ServePACSandbox() { return pac::Serve(STDIN_FILENO, STDOUT_FILENO, kVersion, pac::LiveSandbox()); }
+int ServePACSandbox() {
+  return pac::Serve(STDIN_FILENO, STDOUT_FILENO, kVersion, pac::LiveSandbox());
+}
 
 ParseDeps ParseDepsOf(const Environment&) {
   ParseDeps deps;
-  deps.pacTarget = [](std::string_view address) { return pac::Target(address); };
+  deps.pac_target = [](std::string_view address) { return pac::Target(address); };
   return deps;
 }
 

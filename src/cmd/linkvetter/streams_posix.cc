@@ -4,6 +4,8 @@
 
 namespace lv::cmd {
 
-void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareStandardStreams() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace lv::cmd

@@ -14,7 +14,7 @@ namespace lv::cmd {
 namespace {
 
 std::unexpected<Fault> Usage(std::string message) {
-  return std::unexpected(Fault{exitcode::USAGE, std::move(message)});
+  return std::unexpected(Fault{exitcode::kUsage, std::move(message)});
 }
 
 std::optional<int> WholeNumber(std::string_view s) {
@@ -85,7 +85,9 @@ int PortOf(const url::URL& wire) {
   return wire.scheme == "http" ? 80 : 443;
 }
 
-bool Addressed(const url::URL& wire) { return netaddr::IsLiteral(wire.Hostname()); }
+bool Addressed(const url::URL& wire) {
+  return netaddr::IsLiteral(wire.Hostname());
+}
 
 std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
   const std::string quoted = text::Quote(raw);
@@ -97,15 +99,16 @@ std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
   url::URL typed = *parsed;
   if (typed.scheme != "http" && typed.scheme != "https") {
     if (!typed.scheme.empty() && !ReadAsHostAndPort(raw)) {
-      return Usage(fmt::format("{} uses the {} scheme, and {} diagnoses only http:// and https:// addresses. Give one "
-                               "like {}",
-                               quoted, typed.scheme, kProgram, kExampleURL));
+      return Usage(fmt::format(
+          "{} uses the {} scheme, and {} diagnoses only http:// and https:// addresses. Give one like {}",
+          quoted, typed.scheme, kProgram, kExampleURL));
     }
-    return Usage(fmt::format("{} has no http:// or https:// scheme. Without one a host name cannot be told from a "
-                             "port number, so write it out, for example {}",
-                             quoted, text::Quote(WithScheme(raw))));
+    return Usage(fmt::format(
+        "{} has no http:// or https:// scheme. Without one a host name cannot be told from a port number, so write it out, for example {}",
+        quoted, text::Quote(WithScheme(raw))));
   }
-  if (typed.host.empty()) return Usage(fmt::format("{} names no host. Give one like {}", quoted, kExampleURL));
+  if (typed.host.empty())
+    return Usage(fmt::format("{} names no host. Give one like {}", quoted, kExampleURL));
   if (typed.Hostname().empty()) {
     return Usage(fmt::format("{} has a port but no host name. Give one like {}:8080", quoted, kExampleURL));
   }
@@ -120,9 +123,9 @@ std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
   typed.host = text::ToLower(typed.host);
   auto wire = WireForm(typed);
   if (!wire) return Usage(fmt::format("{} cannot be asked about: {}", quoted, wire.error().Text()));
-  std::string wireHost = wire->Hostname();
-  if (!netaddr::IsLiteral(wireHost)) {
-    if (auto ok = dnsmsg::EncodableName(wireHost); !ok) {
+  std::string wire_host = wire->Hostname();
+  if (!netaddr::IsLiteral(wire_host)) {
+    if (auto ok = dnsmsg::EncodableName(wire_host); !ok) {
       return Usage(fmt::format("{} cannot be asked about: {}", quoted, ok.error().Text()));
     }
   }

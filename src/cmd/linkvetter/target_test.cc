@@ -20,9 +20,11 @@ TEST(ReadTarget, Refusals) {
        R"("ftp://files.example/x" uses the ftp scheme, and linkvetter diagnoses only http:// and https:// )"
        "addresses. Give one like https://example.org"},
       {"https://", R"("https://" names no host. Give one like https://example.org)"},
-      {"https://:8080/", R"("https://:8080/" has a port but no host name. Give one like https://example.org:8080)"},
+      {"https://:8080/",
+       R"("https://:8080/" has a port but no host name. Give one like https://example.org:8080)"},
       {"https://h:0/", R"("https://h:0/" asks for port 0, and a port is a number from 1 to 65535)"},
-      {"https://h:65536/", R"("https://h:65536/" asks for port 65536, and a port is a number from 1 to 65535)"},
+      {"https://h:65536/",
+       R"("https://h:65536/" asks for port 65536, and a port is a number from 1 to 65535)"},
       {"https://h:x/",
        R"("https://h:x/" is not a URL linkvetter can read: invalid port ":x" after host. Give one like )"
        "https://example.org"},
@@ -59,10 +61,11 @@ TEST(ReadTarget, Refusals) {
     EXPECT_EQ(got.error().code.Int(), 2);
     EXPECT_EQ(got.error().message, c.want);
   }
-  auto longLabel = ReadTarget("https://" + label64 + ".example/");
-  ASSERT_FALSE(longLabel);
-  EXPECT_TRUE(longLabel.error().message.starts_with("\"https://" + label64 + ".example/\" cannot be asked about: "))
-      << longLabel.error().message;
+  auto long_label = ReadTarget("https://" + label64 + ".example/");
+  ASSERT_FALSE(long_label);
+  EXPECT_TRUE(
+      long_label.error().message.starts_with("\"https://" + label64 + ".example/\" cannot be asked about: "))
+      << long_label.error().message;
 }
 
 TEST(ReadTarget, FormsAndPorts) {
@@ -73,9 +76,13 @@ TEST(ReadTarget, FormsAndPorts) {
   EXPECT_EQ(PortOf(t->wire), 443);  // an empty port means the scheme's own
   EXPECT_EQ(t->typed.path, "/Path");
 
-  auto u = ReadTarget("https://B\xc3\xbc" "cher.example:8443/");
+  auto u = ReadTarget(
+      "https://B\xc3\xbc"
+      "cher.example:8443/");
   ASSERT_TRUE(u) << u.error().message;
-  EXPECT_EQ(u->typed.Hostname(), "b\xc3\xbc" "cher.example");
+  EXPECT_EQ(u->typed.Hostname(),
+            "b\xc3\xbc"
+            "cher.example");
   EXPECT_EQ(u->wire.Hostname(), "xn--bcher-kva.example");
   EXPECT_EQ(u->wire.Port(), "8443");
   EXPECT_EQ(PortOf(u->wire), 8443);
@@ -90,7 +97,7 @@ TEST(ReadTarget, FormsAndPorts) {
 TEST(ReadTarget, EscapesKeepTheirParts) {
   // The wire host is what DNS is asked; user information never moves into it.
   struct Case {
-    std::string raw, wireHost, shownAgain;
+    std::string raw, wire_host, shown_again;
   } cases[] = {
       {"https://user:p%23ss@h.invalid/", "h.invalid", "https://user:p%23ss@h.invalid/"},
       {"https://us%2Fer:pw@h.invalid/", "h.invalid", "https://us%2Fer:pw@h.invalid/"},
@@ -100,8 +107,8 @@ TEST(ReadTarget, EscapesKeepTheirParts) {
   for (const auto& c : cases) {
     auto t = ReadTarget(c.raw);
     ASSERT_TRUE(t) << c.raw << ": " << t.error().message;
-    EXPECT_EQ(t->wire.Hostname(), c.wireHost) << c.raw;
-    EXPECT_EQ(t->typed.String(), c.shownAgain) << c.raw;
+    EXPECT_EQ(t->wire.Hostname(), c.wire_host) << c.raw;
+    EXPECT_EQ(t->typed.String(), c.shown_again) << c.raw;
   }
 }
 

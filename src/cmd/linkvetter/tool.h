@@ -9,7 +9,7 @@
 
 #include "cmd/linkvetter/environment.h"
 #include "cmd/linkvetter/fault.h"
-#include "tool/spec/registry.h"
+#include "tool/toolkit/registry.h"
 
 namespace lv::cmd {
 
@@ -17,13 +17,13 @@ template <class T>
 using Faulted = std::expected<T, Fault>;
 
 struct ToolOptions {
-  const spec::Tool* tool = nullptr;
+  const toolkit::Tool* tool = nullptr;
   std::map<std::string, std::string> files;  // input name -> the path its file switch gave
   std::optional<std::string> request;        // "-" for standard input
   std::string format = "terminal";
-  bool formatGiven = false;
+  bool format_given = false;
   bool json = false;
-  bool noColor = false;
+  bool no_color = false;
   bool help = false;
 };
 
@@ -31,15 +31,15 @@ struct ToolOptions {
 using ToolInputs = std::map<std::string, std::string>;
 
 std::string ToolListText();
-std::string ToolHelpText(const spec::Tool& tool);
-Faulted<ToolOptions> ParseTool(const std::vector<std::string>& args, const spec::Tool& tool);
+std::string ToolHelpText(const toolkit::Tool& tool);
+Faulted<ToolOptions> ParseTool(const std::vector<std::string>& args, const toolkit::Tool& tool);
 // Validates the combination of switches; "--json" then sets the format.
 std::optional<Fault> CheckTool(ToolOptions& o);
 Faulted<ToolInputs> ReadToolInputs(const ToolOptions& o, const Environment& env);
 // The line editor over a raw key terminal, for one answer: what was pasted, or why nothing was read.
 // It leaves the terminal raw; afterReturn carries whether the last answer ended with a carriage return.
-Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const spec::Tool& tool, const spec::Input& input,
-                              const Environment& env, bool& afterReturn);
+Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const toolkit::Tool& tool, const toolkit::Input& input,
+                              const Environment& env, bool& after_return);
 
 // The raw key terminal of one run, opened at the first paste and set back once: when the last input
 // has been read or a paste fails. Bytes pasted past one answer stay in its reader for the next prompt.
@@ -53,16 +53,16 @@ class KeySession {
   // The terminal, opened on first use; null when standard input is not a console.
   keys::KeyTerminal* Terminal();
   // One answer; a failure sets the terminal back first, and an interruption is then passed on.
-  Faulted<std::string> Read(const spec::Tool& tool, const spec::Input& input);
+  Faulted<std::string> Read(const toolkit::Tool& tool, const toolkit::Input& input);
   // Sets the terminal back, once; a failure is told on standard error.
   void Close();
 
  private:
   const Environment& env_;
-  bool opened_ = false, raw_ = false, afterReturn_ = false;
+  bool opened_ = false, raw_ = false, after_return_ = false;
   std::optional<keys::KeyTerminal> terminal_;
 };
 // "the %s is UTF-16 text ...", "... has a NUL byte ...", "... is not UTF-8 text ..."; nothing for good text.
-std::optional<Fault> CheckText(const spec::Input& input, std::string_view value);
+std::optional<Fault> CheckText(const toolkit::Input& input, std::string_view value);
 
 }  // namespace lv::cmd

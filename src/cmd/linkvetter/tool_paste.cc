@@ -32,7 +32,7 @@ class Echo {
   }
   void Write(std::string_view s) { out_ += s; }
   void Flush() {
-    if (!out_.empty() && env_.stderr_) (void)env_.stderr_(out_);
+    if (!out_.empty() && env_.stderr_sink) (void)env_.stderr_sink(out_);
     out_.clear();
   }
 
@@ -43,7 +43,7 @@ class Echo {
   std::vector<std::uint8_t> columns_;
 };
 
-std::size_t sequenceLength(std::uint8_t lead) {
+std::size_t SequenceLength(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
@@ -61,40 +61,40 @@ struct Line {
 
 class Editor {
  public:
-  Editor(keys::KeyTerminal& keys, Echo& echo, std::size_t max, bool& afterReturn)
-      : keys_(keys), echo_(echo), max_(max), afterReturn_(afterReturn) {}
+  Editor(keys::KeyTerminal& keys, Echo& echo, std::size_t max, bool& after_return)
+      : keys_(keys), echo_(echo), max_(max), after_return_(after_return) {}
 
   Result<End> Run() {
     for (bool first = true;; first = false) {
-      auto b = next();
+      auto b = Next();
       if (!b) return Fail(b.error());
-      if (!*b) return finished();
+      if (!*b) return Finished();
       std::uint8_t c = **b;
       // A pasted Windows line ends in CR LF: the LF after the CR that ended the last answer is
       // part of that ending, not an empty answer to this prompt.
-      if (std::exchange(afterReturn_, false) && first && c == '\n') continue;
+      if (std::exchange(after_return_, false) && first && c == '\n') continue;
       if (c == 0x1b) {
-        auto after = skipSequence();
+        auto after = SkipSequence();
         if (!after) return Fail(after.error());
-        if (!*after) return finished();
+        if (!*after) return Finished();
         c = **after;
         if (c == 0x1b) {
-          pushBack_ = c;
+          push_back_ = c;
           continue;
         }
       }
       if (c == 0x03) return End::kInterrupted;
       if (c == 0x04 || c == '\n' || c == '\r') {
-        afterReturn_ = c == '\r';
-        return finished();
+        after_return_ = c == '\r';
+        return Finished();
       }
       if (c == 0x08 || c == 0x7f) {
-        erase();
+        Erase();
       } else if (c == 0x15) {
         line_ = Line{};
         echo_.TakeBackAll();
       } else if (c == '\t' || c >= 0x20) {
-        append(c);
+        Append(c);
       }
     }
   }
@@ -106,12 +106,12 @@ class Editor {
   }
 
  private:
-  End finished() const { return line_.overflow ? End::kOverflow : End::kLine; }
+  End Finished() const { return line_.overflow ? End::kOverflow : End::kLine; }
 
-  Result<std::optional<std::uint8_t>> next() {
-    if (pushBack_) {
-      auto c = *pushBack_;
-      pushBack_.reset();
+  Result<std::optional<std::uint8_t>> Next() {
+    if (push_back_) {
+      auto c = *push_back_;
+      push_back_.reset();
       return std::optional(c);
     }
     if (!keys_.buffered()) echo_.Flush();
@@ -120,25 +120,25 @@ class Editor {
 
   // After ESC: "O" and one byte, "[" up to a final byte, or one printable byte. A control byte ends
   // the skipping and is the byte returned, to be handled itself; otherwise the byte after the sequence.
-  Result<std::optional<std::uint8_t>> skipSequence() {
-    auto b = next();
+  Result<std::optional<std::uint8_t>> SkipSequence() {
+    auto b = Next();
     if (!b || !*b) return b;
     std::uint8_t c = **b;
     if (c < 0x20 || c == 0x7f) return b;
     if (c == 'O') {
-      auto x = next();
+      auto x = Next();
       if (!x || !*x) return x;
     } else if (c == '[') {
       for (;;) {
-        auto x = next();
+        auto x = Next();
         if (!x || !*x) return x;
         if (**x >= 0x40 && **x <= 0x7e) break;
       }
     }
-    return next();
+    return Next();
   }
 
-  void append(std::uint8_t c) {
+  void Append(std::uint8_t c) {
     if (line_.overflow) return;
     if (line_.bytes + 1 > max_) {
       line_ = Line{.overflow = true};
@@ -146,12 +146,13 @@ class Editor {
     }
     ++line_.bytes;
     bool continuation = (c & 0xC0) == 0x80;
-    if (!line_.pending.empty() && !continuation) completePending();
+    if (!line_.pending.empty() && !continuation) CompletePending();
     line_.pending += static_cast<char>(c);
-    if (sequenceLength(static_cast<std::uint8_t>(line_.pending[0])) <= line_.pending.size()) completePending();
+    if (SequenceLength(static_cast<std::uint8_t>(line_.pending[0])) <= line_.pending.size())
+      CompletePending();
   }
 
-  void completePending() {
+  void CompletePending() {
     if (line_.pending.empty()) return;
     std::string ch = std::move(line_.pending);
     line_.pending.clear();
@@ -159,7 +160,7 @@ class Editor {
     line_.chars.push_back(std::move(ch));
   }
 
-  void erase() {
+  void Erase() {
     if (line_.overflow) return;
     if (!line_.pending.empty()) {
       line_.bytes -= line_.pending.size();
@@ -176,35 +177,38 @@ class Editor {
   Echo& echo_;
   std::size_t max_;
   Line line_;
-  bool& afterReturn_;
-  std::optional<std::uint8_t> pushBack_;
+  bool& after_return_;
+  std::optional<std::uint8_t> push_back_;
 };
 
 }  // namespace
 
-Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const spec::Tool& tool, const spec::Input& input,
-                              const Environment& env, bool& afterReturn) {
-  Echo echo(env, input.Visible);
-  echo.Write(input.Visible ? fmt::format("Paste the {} and press Enter:\n", input.Name)
-                           : fmt::format("Paste the {} and press Enter - it is not shown:\n", input.Name));
+Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const toolkit::Tool& tool, const toolkit::Input& input,
+                              const Environment& env, bool& after_return) {
+  Echo echo(env, input.visible);
+  echo.Write(input.visible ? fmt::format("Paste the {} and press Enter:\n", input.name)
+                           : fmt::format("Paste the {} and press Enter - it is not shown:\n", input.name));
   echo.Flush();
-  Editor editor(keys, echo, static_cast<std::size_t>(input.MaxBytes), afterReturn);
+  Editor editor(keys, echo, static_cast<std::size_t>(input.max_bytes), after_return);
   auto end = editor.Run();
   echo.Write("\n");
   echo.Flush();
   if (!end) {
-    return std::unexpected(Fault{exitcode::CONFIG, fmt::format("the terminal could not be read: {}", end.error().Text())});
+    return std::unexpected(
+        Fault{exitcode::kConfig, fmt::format("the terminal could not be read: {}", end.error().Text())});
   }
-  if (*end == End::kInterrupted) return std::unexpected(Fault{exitcode::INTERRUPTED, "interrupted - nothing was read"});
+  if (*end == End::kInterrupted)
+    return std::unexpected(Fault{exitcode::kInterrupted, "interrupted - nothing was read"});
   if (*end == End::kOverflow) {
-    return std::unexpected(Fault{exitcode::CONFIG,
-                                 fmt::format("what was pasted is larger than {} KiB - the most {} tool {} reads for its "
-                                             "{}, so it was not read",
-                                             input.MaxBytes / 1024, kProgram, tool.ID, input.Name)});
+    return std::unexpected(Fault{
+        exitcode::kConfig,
+        fmt::format(
+            "what was pasted is larger than {} KiB - the most {} tool {} reads for its {}, so it was not read",
+            input.max_bytes / 1024, kProgram, tool.id, input.name)});
   }
   std::string text = editor.Text();
-  if (!input.Visible && env.stderr_) {
-    (void)env.stderr_(fmt::format("{} character(s) read.\n", text::CodePoints(text)));
+  if (!input.visible && env.stderr_sink) {
+    (void)env.stderr_sink(fmt::format("{} character(s) read.\n", text::CodePoints(text)));
   }
   return text;
 }
@@ -218,13 +222,13 @@ keys::KeyTerminal* KeySession::Terminal() {
   return terminal_ ? &*terminal_ : nullptr;
 }
 
-Faulted<std::string> KeySession::Read(const spec::Tool& tool, const spec::Input& input) {
+Faulted<std::string> KeySession::Read(const toolkit::Tool& tool, const toolkit::Input& input) {
   keys::KeyTerminal* keys = Terminal();
-  if (keys == nullptr) return std::unexpected(Fault{exitcode::RUNTIME, "standard input is not a terminal"});
-  auto got = ReadKeys(*keys, tool, input, env_, afterReturn_);
+  if (keys == nullptr) return std::unexpected(Fault{exitcode::kRuntime, "standard input is not a terminal"});
+  auto got = ReadKeys(*keys, tool, input, env_, after_return_);
   if (!got) {
     Close();
-    if (got.error().code == exitcode::INTERRUPTED && keys->interrupt) keys->interrupt();
+    if (got.error().code == exitcode::kInterrupted && keys->interrupt) keys->interrupt();
   }
   return got;
 }
@@ -232,9 +236,10 @@ Faulted<std::string> KeySession::Read(const spec::Tool& tool, const spec::Input&
 void KeySession::Close() {
   if (!raw_) return;
   raw_ = false;
-  if (auto r = terminal_->restore(); !r && env_.stderr_) {
-    (void)env_.stderr_(fmt::format("{}: the terminal could not be set back as it was ({}) - stty sane sets it back\n",
-                                   kProgram, r.error().Text()));
+  if (auto r = terminal_->restore(); !r && env_.stderr_sink) {
+    (void)env_.stderr_sink(
+        fmt::format("{}: the terminal could not be set back as it was ({}) - stty sane sets it back\n",
+                    kProgram, r.error().Text()));
   }
 }
 

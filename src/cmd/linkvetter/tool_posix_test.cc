@@ -9,17 +9,16 @@
 
 #include "adapter/file/live.h"
 #include "cmd/linkvetter/captured_test.h"
-#include "core/base64/base64.h"
 #include "cmd/linkvetter/routes.h"
 #include "cmd/linkvetter/tool.h"
 #include "cmd/linkvetter/tool_run_test.h"
+#include "core/base64/base64.h"
 #include "tool/certfacts/pki_test.h"
 
 namespace lv::cmd {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 class TempDir {
  public:
@@ -38,32 +37,38 @@ class TempDir {
   fs::path dir_;
 };
 
-std::string der(const certfacts::Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string Der(const certfacts::Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 TEST(ToolCommand, ReadsACertificateFromEachSource) {
   LV_NEED_PKI(pki);
   TempDir dir;
-  std::string leaf = der(pki->Der("leaf"));
-  auto fromFile = tool({"cert", "--file", (pki->Dir() / "all.pem").string()});
-  EXPECT_EQ(fromFile.code, 0) << fromFile.err;
-  EXPECT_NE(fromFile.out.find("\nCERTIFICATE 11\n"), std::string::npos);
-  EXPECT_NE(fromFile.out.find("This shows what the input carries. Read it before pasting it anywhere.\n"), std::string::npos);
+  std::string leaf = Der(pki->Der("leaf"));
+  auto from_file = Tool({"cert", "--file", (pki->Dir() / "all.pem").string()});
+  EXPECT_EQ(from_file.code, 0) << from_file.err;
+  EXPECT_NE(from_file.out.find("\nCERTIFICATE 11\n"), std::string::npos);
+  EXPECT_NE(from_file.out.find("This shows what the input carries. Read it before pasting it anywhere.\n"),
+            std::string::npos);
 
-  auto piped = tool({"cert", "--json"}, leaf);
+  auto piped = Tool({"cert", "--json"}, leaf);
   EXPECT_EQ(piped.code, 0) << piped.err;
   EXPECT_NE(piped.out.find("\"form\": \"der\""), std::string::npos);
 
   std::string b64 = "\"" + base64::Encode(leaf, base64::Alphabet::kStandard, true) + "\"";
-  std::string request = R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"base64":)" + b64 + "}}}";
-  auto viaRequest = tool({"cert", "--request", "-", "--format=json"}, request);
-  EXPECT_EQ(viaRequest.code, 0) << viaRequest.err;
-  EXPECT_EQ(viaRequest.out.substr(viaRequest.out.find("\"data\"")), piped.out.substr(piped.out.find("\"data\"")));
+  std::string request =
+      R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"base64":)" + b64 + "}}}";
+  auto via_request = Tool({"cert", "--request", "-", "--format=json"}, request);
+  EXPECT_EQ(via_request.code, 0) << via_request.err;
+  EXPECT_EQ(via_request.out.substr(via_request.out.find("\"data\"")),
+            piped.out.substr(piped.out.find("\"data\"")));
 
   std::string missing = R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"path":")" +
                         dir.Path("none.pem") + "\"}}}";
-  auto r = tool({"cert", "--request", dir.Write("req.json", missing)});
+  auto r = Tool({"cert", "--request", dir.Write("req.json", missing)});
   EXPECT_EQ(r.code, 3);
-  EXPECT_EQ(r.err, "linkvetter: the request's certificates names " + dir.Path("none.pem") + ", and nothing is there\n");
+  EXPECT_EQ(r.err, "linkvetter: the request's certificates names " + dir.Path("none.pem") +
+                       ", and nothing is there\n");
 }
 
 TEST(ToolCommand, RefusesBadInputWithoutPrintingAnything) {
@@ -76,31 +81,54 @@ TEST(ToolCommand, RefusesBadInputWithoutPrintingAnything) {
   auto request = [&](std::string_view body) { return dir.Write(fmt::format("r{}.json", ++requests), body); };
   const std::tuple<std::vector<std::string>, std::optional<std::string>, std::string_view> cases[] = {
       {{"cert"}, "", "The input is empty - give it a certificate in PEM, base64 or DER."},
-      {{"cert"}, big + "A", "standard input carries more than 256 KiB - the most linkvetter tool cert reads for its "
-                            "certificates - so it was not read"},
-      {{"cert", "--file", dir.Write("big", big + "A")}, std::nullopt,
+      {{"cert"},
+       big + "A",
+       "standard input carries more than 256 KiB - the most linkvetter tool cert reads for its certificates - so it was not read"},
+      {{"cert", "--file", dir.Write("big", big + "A")},
+       std::nullopt,
        "which is larger than 256 KiB - the most linkvetter tool cert reads for its certificates - so it was not read"},
       {{"cert"}, std::string("\x01\xfe\x00\x7f garbage", 12), "it is not base64 and it is not DER."},
-      {{"cert"}, "-----BEGIN CERTIFICATE-----\nMIIB\n", "The input has 1 block that starts like PEM, and none could be read"},
+      {{"cert"},
+       "-----BEGIN CERTIFICATE-----\nMIIB\n",
+       "The input has 1 block that starts like PEM, and none could be read"},
       {{"cert"}, "MIIBCg=", "does not decode as base64."},
       {{"cert"}, "MIIBCh==", "does not decode as base64."},
-      {{"jwt"}, std::string("eyJhbGciOiJub25lIn0.e30.\xff", 25), "the token is not UTF-8 text (it stops being UTF-8 at byte 25)"},
-      {{"jwt"}, std::string("\xff\xfe" "e\0y\0", 6), "the token is UTF-16 text, and a tool reads UTF-8."},
+      {{"jwt"},
+       std::string("eyJhbGciOiJub25lIn0.e30.\xff", 25),
+       "the token is not UTF-8 text (it stops being UTF-8 at byte 25)"},
+      {{"jwt"},
+       std::string("\xff\xfe"
+                   "e\0y\0",
+                   6),
+       "the token is UTF-16 text, and a tool reads UTF-8."},
       {{"jwt"}, std::string("abc\0", 4), "the token has a NUL byte at byte 4, so it is not text"},
-      {{"cert", "--file", dir.Path("folder")}, std::nullopt, ", which is a folder. Name the certificates file in it"},
-      {{"cert", "--file", dir.Path("fifo")}, std::nullopt, ", which is not a file, and reading it could wait for ever"},
-      {{"cert", "--request", dir.Path("fifo")}, std::nullopt, ", which is not a file, and reading it could wait for ever"},
-      {{"cert", "--request", dir.Path("folder")}, std::nullopt, ", which is a folder. Name the request file in it"},
-      {{"cert", "--request", request(R"({"schema_version":"1.0","tool":"cert","inputs":{},"more":1})")}, std::nullopt,
+      {{"cert", "--file", dir.Path("folder")},
+       std::nullopt,
+       ", which is a folder. Name the certificates file in it"},
+      {{"cert", "--file", dir.Path("fifo")},
+       std::nullopt,
+       ", which is not a file, and reading it could wait for ever"},
+      {{"cert", "--request", dir.Path("fifo")},
+       std::nullopt,
+       ", which is not a file, and reading it could wait for ever"},
+      {{"cert", "--request", dir.Path("folder")},
+       std::nullopt,
+       ", which is a folder. Name the request file in it"},
+      {{"cert", "--request", request(R"({"schema_version":"1.0","tool":"cert","inputs":{},"more":1})")},
+       std::nullopt,
        "the request: the document does not have the shape of the contract: unknown field \"more\""},
-      {{"cert", "--request", request(R"({"schema_version":"2.0","tool":"cert","inputs":{}})")}, std::nullopt,
+      {{"cert", "--request", request(R"({"schema_version":"2.0","tool":"cert","inputs":{}})")},
+       std::nullopt,
        "the request: the request has schema_version \"2.0\", and this program reads \"1.0\""},
-      {{"cert", "--request", request(R"({"schema_version":"1.0","schema_version":"1.0"})")}, std::nullopt,
+      {{"cert", "--request", request(R"({"schema_version":"1.0","schema_version":"1.0"})")},
+       std::nullopt,
        "the request: the document carries the name \"schema_version\" twice (at \"\")"},
-      {{"cert", "--request", "-"}, std::nullopt, "--request - reads a request document from standard input, and nothing"},
+      {{"cert", "--request", "-"},
+       std::nullopt,
+       "--request - reads a request document from standard input, and nothing"},
   };
   for (const auto& [args, in, err] : cases) {
-    auto r = tool(args, in);
+    auto r = Tool(args, in);
     EXPECT_EQ(r.code, 3) << err;
     EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -110,13 +138,14 @@ TEST(ToolCommand, RefusesBadInputWithoutPrintingAnything) {
 // A certificate cut short at any length is refused whole, never half shown.
 TEST(ToolCommand, TruncatedDERAtEveryLength) {
   LV_NEED_PKI(pki);
-  std::string leaf = der(pki->Der("inter"));
+  std::string leaf = Der(pki->Der("inter"));
   for (std::size_t n = 1; n < leaf.size(); ++n) {
-    auto r = tool({"cert"}, leaf.substr(0, n));
+    auto r = Tool({"cert"}, leaf.substr(0, n));
     ASSERT_EQ(r.code, 3) << n;
     ASSERT_EQ(r.out, "") << n;
     if (n > 1) {  // a lone 0x30 is the digit 0, which reads as (broken) base64
-      ASSERT_NE(r.err.find("The input starts like DER, but is not a certificate"), std::string::npos) << n << r.err;
+      ASSERT_NE(r.err.find("The input starts like DER, but is not a certificate"), std::string::npos)
+          << n << r.err;
     }
   }
 }

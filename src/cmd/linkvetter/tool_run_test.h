@@ -18,18 +18,18 @@ struct Run {
 };
 
 // piped: nullopt for a console (nothing piped), else the bytes piped in.
-inline Run tool(std::vector<std::string> args, std::optional<std::string> piped = std::nullopt,
+inline Run Tool(std::vector<std::string> args, std::optional<std::string> piped = std::nullopt,
                 std::optional<keys::KeyTerminal> keys = std::nullopt) {
   Captured c;
-  c.env.openFile = [](std::int64_t limit) { return file::Open(limit); };
+  c.env.open_file = [](std::int64_t limit) { return file::Open(limit); };
   c.env.now = [] { return std::chrono::system_clock::now(); };
   c.env.capability = [](bool) { return terminal::Capability{}; };
-  c.env.stdin_ = [piped]() -> Result<file::Reader> {
-    if (!piped) return Fail(Error::Of(ErrNothingPiped));
+  c.env.stdin_reader = [piped]() -> Result<file::Reader> {
+    if (!piped) return Fail(Error::Of(kErrNothingPiped));
     return file::StringReader(*piped, 7);
   };
   c.env.keys = [keys] { return keys; };
-  int code = RunTool(Context::Background(), args, c.env);
+  int code = RunTool(Context(), args, c.env);
   return {code, c.out, c.err};
 }
 

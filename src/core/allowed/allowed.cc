@@ -16,22 +16,24 @@ const std::array<vocab::WordEntry, 5> kReasons{{
 }};
 
 std::span<const Reason> AllReasons() {
-  static const std::array<Reason, 5> all{Target, ResolvedAddress, Resolver, Proxy, PACFile};
-  return all;
+  static const std::array<Reason, 5> kAll{kTarget, kResolvedAddress, kResolver, kProxy, kPacFile};
+  return kAll;
 }
 
-std::string Normalise(std::string_view target) { return text::ToLowerASCII(text::TrimSpace(target)); }
+std::string Normalise(std::string_view target) {
+  return text::ToLowerASCII(text::TrimSpace(target));
+}
 
 Result<void> Targets::Allow(std::string_view target, const Reason& reason) {
   std::string key = Normalise(target);
   if (frozen_) {
-    return Fail(fmt::format("this is a frozen copy of the allowed set, so {} may not be added to it - the copy "
-                            "exists so that a reader running on another thread gets an answer that cannot change "
-                            "under it",
-                            text::Quote(key)));
+    return Fail(fmt::format(
+        "this is a frozen copy of the allowed set, so {} may not be added to it - the copy exists so that a reader running on another thread gets an answer that cannot change under it",
+        text::Quote(key)));
   }
   if (key.empty()) {
-    return Fail(fmt::format("an empty target cannot be allowed, and {} is not a reason to try", reason.String()));
+    return Fail(
+        fmt::format("an empty target cannot be allowed, and {} is not a reason to try", reason.String()));
   }
   if (!reason.Valid()) {
     return Fail(fmt::format("{} is not one of the five derivations rule 16 permits, so {} may not be allowed",

@@ -18,11 +18,11 @@ extern const std::array<vocab::WordEntry, 5> kReasons;
 // Why a place was admitted.
 using Reason = vocab::Word<kReasons>;
 
-inline const Reason Target{"target"};
-inline const Reason ResolvedAddress{"resolved_address"};
-inline const Reason Resolver{"resolver"};
-inline const Reason Proxy{"proxy"};
-inline const Reason PACFile{"pac_file"};
+inline const Reason kTarget{"target"};
+inline const Reason kResolvedAddress{"resolved_address"};
+inline const Reason kResolver{"resolver"};
+inline const Reason kProxy{"proxy"};
+inline const Reason kPacFile{"pac_file"};
 
 std::span<const Reason> AllReasons();
 

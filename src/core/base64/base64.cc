@@ -6,7 +6,8 @@
 namespace lv::base64 {
 namespace {
 
-constexpr std::string_view kStandardChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kStandardChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kURLChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 // Each byte's value in an alphabet, or one of the markers below: the decoder looks every character up
@@ -15,17 +16,18 @@ constexpr std::uint8_t kSkip = 0x80, kPad = 0x81, kBad = 0xFF;
 
 using Table = std::array<std::uint8_t, 256>;
 
-constexpr Table tableOf(std::string_view chars) {
+constexpr Table TableOf(std::string_view chars) {
   Table t{};
   t.fill(kBad);
-  for (std::size_t v = 0; v < chars.size(); ++v) t[static_cast<unsigned char>(chars[v])] = static_cast<std::uint8_t>(v);
+  for (std::size_t v = 0; v < chars.size(); ++v)
+    t[static_cast<unsigned char>(chars[v])] = static_cast<std::uint8_t>(v);
   t['\n'] = t['\r'] = kSkip;
   t['='] = kPad;
   return t;
 }
 
-constexpr Table kStandardTable = tableOf(kStandardChars);
-constexpr Table kURLTable = tableOf(kURLChars);
+constexpr Table kStandardTable = TableOf(kStandardChars);
+constexpr Table kURLTable = TableOf(kURLChars);
 
 }  // namespace
 
@@ -34,8 +36,8 @@ std::expected<std::string, std::size_t> Decode(std::string_view s, Options o) {
   std::string out(s.size() / 4 * 3 + 3, '\0');
   char* w = out.data();
   std::uint32_t acc = 0;
-  int have = 0;              // characters of the current quantum
-  std::size_t last = 0;      // offset of the last data character
+  int have = 0;          // characters of the current quantum
+  std::size_t last = 0;  // offset of the last data character
   std::size_t i = 0;
   for (; i < s.size(); ++i) {
     const std::uint8_t v = table[static_cast<unsigned char>(s[i])];
@@ -89,7 +91,8 @@ std::string Encode(std::string_view bytes, Alphabet alphabet, bool padded) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t v = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
+    std::uint32_t v =
+        (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
     for (int shift : {18, 12, 6, 0}) out.push_back(chars[(v >> shift) & 63]);
   }
   std::size_t rest = bytes.size() - i;

@@ -12,8 +12,8 @@ enum class Alphabet { kStandard, kURL };
 
 struct Options {
   Alphabet alphabet = Alphabet::kStandard;
-  bool padded = true;   // "=" must fill the last quantum; without it, "=" is refused
-  bool strict = true;   // the bits left over in the last character must be zero
+  bool padded = true;  // "=" must fill the last quantum; without it, "=" is refused
+  bool strict = true;  // the bits left over in the last character must be zero
 };
 
 // The decoded bytes, or the 0-based offset of the first character that cannot be read (the

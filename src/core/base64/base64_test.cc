@@ -23,20 +23,20 @@ TEST(Base64, TableOfForms) {
       {"Zm8=", kStd, "fo"},
       {"Zg==", kStd, "f"},
       {"Zg\r\n==", kStd, "f"},
-      {"Zg", kStd, std::unexpected(2u)},                    // padding missing
-      {"Zg", {Alphabet::kStandard, false, true}, "f"},      // accepted without padding
-      {"Zg=", kStd, std::unexpected(3u)},                   // padding cut short
-      {"Zg===", kStd, std::unexpected(4u)},                 // one "=" too many
-      {"Zh==", kStd, std::unexpected(1u)},                  // stray bits
-      {"Zh==", {Alphabet::kStandard, true, false}, "f"},    // lenient
-      {"Z===", kStd, std::unexpected(1u)},                  // one character cannot make a byte
+      {"Zg", kStd, std::unexpected(2u)},                  // padding missing
+      {"Zg", {Alphabet::kStandard, false, true}, "f"},    // accepted without padding
+      {"Zg=", kStd, std::unexpected(3u)},                 // padding cut short
+      {"Zg===", kStd, std::unexpected(4u)},               // one "=" too many
+      {"Zh==", kStd, std::unexpected(1u)},                // stray bits
+      {"Zh==", {Alphabet::kStandard, true, false}, "f"},  // lenient
+      {"Z===", kStd, std::unexpected(1u)},                // one character cannot make a byte
       {"Zm9v=", kStd, std::unexpected(4u)},
       {"Zm9v-w", kRawURL, std::string("foo\xfb", 4)},
-      {"Zm9v+/", kRawURL, std::unexpected(4u)},             // the other alphabet
-      {"Zg==", kRawURL, std::unexpected(2u)},               // no padding in the raw form
+      {"Zm9v+/", kRawURL, std::unexpected(4u)},  // the other alphabet
+      {"Zg==", kRawURL, std::unexpected(2u)},    // no padding in the raw form
       {"Z", kRawURL, std::unexpected(0u)},
       {"Zm9\x01", kStd, std::unexpected(3u)},
-      {"Zm9\xff", kStd, std::unexpected(3u)},               // a byte above 127 is no character of either
+      {"Zm9\xff", kStd, std::unexpected(3u)},  // a byte above 127 is no character of either
       {"Zm9v-_==", kStd, std::unexpected(4u)},
   };
   for (const auto& c : cases) {

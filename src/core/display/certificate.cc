@@ -5,15 +5,15 @@
 namespace lv::display {
 
 std::string SubjectText(const report::Certificate& c) {
-  if (!c.Subject.empty()) return Visible(c.Subject);
-  if (!c.DNSNames.empty()) return "(no subject - identified by the names below, which RFC 5280 requires)";
+  if (!c.subject.empty()) return Visible(c.subject);
+  if (!c.dns_names.empty()) return "(no subject - identified by the names below, which RFC 5280 requires)";
   return "(no subject and no names - this certificate does not say what it is for)";
 }
 
 std::string NamesLine(const report::Certificate& c) {
-  if (c.DNSNames.empty()) return c.IsCA ? "" : "none presented";
+  if (c.dns_names.empty()) return c.is_ca ? "" : "none presented";
   std::string out;
-  for (const auto& name : c.DNSNames) {
+  for (const auto& name : c.dns_names) {
     if (!out.empty()) out += ", ";
     AppendVisible(out, name);
   }

@@ -31,7 +31,7 @@ std::int64_t RoundedMillis(std::chrono::nanoseconds d) {
 namespace {
 
 // Seconds with their fraction, trailing zeros dropped: 3.5s, 0s.
-std::string seconds(std::uint64_t ms) {
+std::string Seconds(std::uint64_t ms) {
   std::string out = fmt::format("{}", ms / 1000);
   if (auto frac = ms % 1000; frac != 0) {
     std::string digits = fmt::format("{:03}", frac);
@@ -53,7 +53,7 @@ std::string CompactDuration(std::chrono::nanoseconds d) {
   std::string out = sign;
   if (hours > 0) out += fmt::format("{}h", hours);
   if (hours > 0 || minutes > 0) out += fmt::format("{}m", minutes);
-  return out + seconds(u % 60'000);
+  return out + Seconds(u % 60'000);
 }
 
 }  // namespace lv::display

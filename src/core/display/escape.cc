@@ -7,36 +7,36 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendHex(std::string& out, std::uint32_t v, int digits) {
+void AppendHex(std::string& out, std::uint32_t v, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
 }
 
-bool unsafe(char32_t r) {
+bool Unsafe(char32_t r) {
   return r < 0x20 || (r >= 0x7F && r <= 0x9F) || (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069);
 }
 
 // Printable ASCII needs no decoding at all; most report text is nothing else.
-bool plainASCII(unsigned char b) {
+bool PlainAscii(unsigned char b) {
   return b >= 0x20 && b < 0x7F;
 }
 
-void appendEscaped(std::string& out, std::string_view s) {
+void AppendEscaped(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
-    if (plainASCII(b)) {
+    if (PlainAscii(b)) {
       out += s[i++];
       continue;
     }
     if (b >= 0x80 && !text::ValidAt(s, i)) {
       out += "\\x";
-      appendHex(out, b, 2);
+      AppendHex(out, b, 2);
       ++i;
       continue;
     }
     text::Rune r = text::DecodeRune(s, i);
-    if (unsafe(r.value)) {
+    if (Unsafe(r.value)) {
       out += "\\u";
-      appendHex(out, r.value, 4);
+      AppendHex(out, r.value, 4);
     } else {
       out.append(s.substr(i, r.width));
     }
@@ -45,17 +45,17 @@ void appendEscaped(std::string& out, std::string_view s) {
 }
 
 // The length of the prefix of s that needs no change.
-std::size_t cleanPrefix(std::string_view s) {
+std::size_t CleanPrefix(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
-    if (plainASCII(b)) {
+    if (PlainAscii(b)) {
       ++i;
       continue;
     }
     if (b >= 0x80 && !text::ValidAt(s, i)) break;
     text::Rune r = text::DecodeRune(s, i);
-    if (unsafe(r.value)) break;
+    if (Unsafe(r.value)) break;
     i += r.width;
   }
   return i;
@@ -64,14 +64,14 @@ std::size_t cleanPrefix(std::string_view s) {
 }  // namespace
 
 std::string Visible(std::string_view s) {
-  std::size_t clean = cleanPrefix(s);
+  std::size_t clean = CleanPrefix(s);
   std::string out(s.substr(0, clean));
-  if (clean < s.size()) appendEscaped(out, s.substr(clean));
+  if (clean < s.size()) AppendEscaped(out, s.substr(clean));
   return out;
 }
 
 void AppendVisible(std::string& out, std::string_view s) {
-  appendEscaped(out, s);
+  AppendEscaped(out, s);
 }
 
 std::ptrdiff_t Width(std::string_view s) {

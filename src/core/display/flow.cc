@@ -27,13 +27,13 @@ std::vector<Piece> Prose(std::string_view s) {
   return out;
 }
 
-std::vector<std::string> Lines(const std::vector<Piece>& pieces, std::ptrdiff_t firstWidth,
-                               std::ptrdiff_t restWidth) {
+std::vector<std::string> Lines(const std::vector<Piece>& pieces, std::ptrdiff_t first_width,
+                               std::ptrdiff_t rest_width) {
   std::vector<std::string> lines(1);
   std::ptrdiff_t used = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
-    std::ptrdiff_t limit = lines.size() == 1 ? firstWidth : restWidth;
+    std::ptrdiff_t limit = lines.size() == 1 ? first_width : rest_width;
     std::ptrdiff_t w = Width(p.text);
     if (i > 0 && used + p.gap + w > limit) {
       lines.push_back(p.text);

@@ -24,8 +24,8 @@ void AppendProse(std::vector<Piece>& out, std::string_view s, std::ptrdiff_t ext
 
 // Fills lines greedily: firstWidth code points on the first line, restWidth after. The first piece
 // keeps its gap; a piece that opens a later line loses it. No pieces give one empty line.
-std::vector<std::string> Lines(const std::vector<Piece>& pieces, std::ptrdiff_t firstWidth,
-                               std::ptrdiff_t restWidth);
+std::vector<std::string> Lines(const std::vector<Piece>& pieces, std::ptrdiff_t first_width,
+                               std::ptrdiff_t rest_width);
 
 // The words of sentence in lines of at most kPageWidth - indent code points; the caller indents.
 std::vector<std::string> Wrap(std::string_view sentence, std::ptrdiff_t indent);

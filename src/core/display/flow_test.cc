@@ -7,7 +7,7 @@
 namespace lv::display {
 namespace {
 
-using Lines_ = std::vector<std::string>;
+using TextLines = std::vector<std::string>;
 
 TEST(Flow, ProseCutsAtSpacesOnly) {
   const struct {
@@ -40,7 +40,7 @@ TEST(Flow, LinesFillGreedilyAndNeverBreakAPiece) {
     const char* name;
     std::vector<Piece> pieces;
     std::ptrdiff_t first, rest;
-    Lines_ want;
+    TextLines want;
   } cases[] = {
       {"no pieces give one empty line", {}, 10, 10, {""}},
       {"exact fit stays on the line", {{"aaaa", 0}, {"bbbbb", 1}}, 10, 10, {"aaaa bbbbb"}},
@@ -90,7 +90,7 @@ TEST(Flow, WrapKeepsEveryWordAndTheWidth) {
     EXPECT_GT(lines.size(), 1u);
   }
   std::string word(120, 'w');
-  EXPECT_EQ(Wrap("a " + word + " b", 4), (Lines_{"a", word, "b"}));
+  EXPECT_EQ(Wrap("a " + word + " b", 4), (TextLines{"a", word, "b"}));
 }
 
 }  // namespace

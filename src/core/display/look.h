@@ -8,9 +8,9 @@
 namespace lv::display {
 
 struct Appearance {
-  std::string_view Glyph;  // the Unicode mark
-  std::string_view ASCII;  // the mark where Unicode cannot be shown
-  std::string_view Color;  // a colour name; empty for none
+  std::string_view glyph;  // the Unicode mark
+  std::string_view ascii;  // the mark where Unicode cannot be shown
+  std::string_view color;  // a colour name; empty for none
 };
 
 // The look of status; a word outside the four gets "??" in both modes and no colour.

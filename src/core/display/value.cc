@@ -9,77 +9,77 @@ namespace {
 
 using namespace report;
 
-std::string join(const std::vector<std::string>& parts) {
+std::string Join(const std::vector<std::string>& parts) {
   return fmt::format("{}", fmt::join(parts, ", "));
 }
 
-std::string resolution(const NameResolution& b) {
-  std::string out = join(b.Addresses);
-  if (b.DurationMS <= 0) return out;
+std::string Resolution(const NameResolution& b) {
+  std::string out = Join(b.addresses);
+  if (b.duration_ms <= 0) return out;
   if (!out.empty()) out += "  ";
-  return out + fmt::format("{} ms", b.DurationMS);
+  return out + fmt::format("{} ms", b.duration_ms);
 }
 
-std::string connect(const TCPConnect& b) {
-  if (b.Outcome == OutcomeRefusedByRule || b.Outcome == OutcomeNotAttempted)
-    return fmt::format("port {}", b.Port);
-  return fmt::format("port {}, {} ms", b.Port, b.DurationMS);
+std::string Connect(const TCPConnect& b) {
+  if (b.outcome == kOutcomeRefusedByRule || b.outcome == kOutcomeNotAttempted)
+    return fmt::format("port {}", b.port);
+  return fmt::format("port {}, {} ms", b.port, b.duration_ms);
 }
 
-std::string handshake(const TLSHandshake& b) {
-  if (!b.Completed) return "";
+std::string Handshake(const TLSHandshake& b) {
+  if (!b.completed) return "";
   std::vector<std::string> parts;
-  for (const auto* s : {&b.Version, &b.CipherSuiteName, &b.ALPN}) {
+  for (const auto* s : {&b.version, &b.cipher_suite_name, &b.alpn}) {
     if (!s->empty()) parts.push_back(*s);
   }
-  return join(parts);
+  return Join(parts);
 }
 
-std::string proxyStack(const ProxyStack& b) {
+std::string ProxyStack(const ProxyStack& b) {
   std::vector<std::string> parts;
-  if (b.Selected) parts.push_back(b.Selected->Address);
-  for (const auto& rule : b.BypassRules.value_or(std::vector<ProxyBypassRule>{})) {
-    parts.push_back(fmt::format("{}: {}", rule.Rule, rule.Bypasses ? "direct" : "via proxy"));
+  if (b.selected) parts.push_back(b.selected->address);
+  for (const auto& rule : b.bypass_rules.value_or(std::vector<ProxyBypassRule>{})) {
+    parts.push_back(fmt::format("{}: {}", rule.rule, rule.bypasses ? "direct" : "via proxy"));
   }
-  return join(parts);
+  return Join(parts);
 }
 
-std::string pacScript(const PACScript& b) {
-  if (!b.Selected) return "";
-  if (b.Selected->Endpoint.empty()) return b.Selected->Kind;
-  return b.Selected->Kind + " " + b.Selected->Endpoint;
+std::string PacScript(const PACScript& b) {
+  if (!b.selected) return "";
+  if (b.selected->endpoint.empty()) return b.selected->kind;
+  return b.selected->kind + " " + b.selected->endpoint;
 }
 
-std::string challenge(const ProxyChallenge& b) {
-  std::vector<std::string> parts{b.Endpoint};
-  if (b.Asked) {
-    for (const auto& s : b.Schemes) parts.push_back(s.Scheme);
+std::string Challenge(const ProxyChallenge& b) {
+  std::vector<std::string> parts{b.endpoint};
+  if (b.asked) {
+    for (const auto& s : b.schemes) parts.push_back(s.scheme);
   }
-  return join(parts);
+  return Join(parts);
 }
 
 }  // namespace
 
 std::string FindingValue(const Finding& f) {
-  if (const auto& b = f.EnvironmentVariable) return b->Set ? b->Value : "";
-  if (const auto& b = f.NameResolution) return resolution(*b);
-  if (const auto& b = f.TCPConnect) return connect(*b);
-  if (const auto& b = f.TLSHandshake) return handshake(*b);
-  if (const auto& b = f.ProxyStack) return proxyStack(*b);
-  if (const auto& b = f.PACScript) return pacScript(*b);
-  if (const auto& b = f.ProxyChallenge) return challenge(*b);
+  if (const auto& b = f.environment_variable) return b->set ? b->value : "";
+  if (const auto& b = f.name_resolution) return Resolution(*b);
+  if (const auto& b = f.tcp_connect) return Connect(*b);
+  if (const auto& b = f.tls_handshake) return Handshake(*b);
+  if (const auto& b = f.proxy_stack) return ProxyStack(*b);
+  if (const auto& b = f.pac_script) return PacScript(*b);
+  if (const auto& b = f.proxy_challenge) return Challenge(*b);
   return "";
 }
 
 bool IsUnsetVariable(const Finding& f) {
-  const auto& b = f.EnvironmentVariable;
-  return b && !b->Set && f.Source == SourceDefault && f.Summary == b->Name + " is not set";
+  const auto& b = f.environment_variable;
+  return b && !b->set && f.source == kSourceDefault && f.summary == b->name + " is not set";
 }
 
 const std::vector<std::string>* Caveats(const Finding& f) {
-  if (f.PACScript) return &f.PACScript->Caveats;
-  if (f.ProxyStack) return &f.ProxyStack->Caveats;
-  if (f.ProxyChallenge) return &f.ProxyChallenge->Caveats;
+  if (f.pac_script) return &f.pac_script->caveats;
+  if (f.proxy_stack) return &f.proxy_stack->caveats;
+  if (f.proxy_challenge) return &f.proxy_challenge->caveats;
   return nullptr;
 }
 
@@ -87,7 +87,7 @@ Gathered GatherUnset(const std::vector<Finding>& findings) {
   Gathered out;
   for (const auto& f : findings) {
     if (IsUnsetVariable(f)) {
-      out.unset.push_back(f.EnvironmentVariable->Name);
+      out.unset.push_back(f.environment_variable->name);
     } else {
       out.rows.push_back(&f);
     }

@@ -7,7 +7,7 @@
 namespace lv::dnsmsg {
 namespace {
 
-std::string ipv4Text(std::span<const std::uint8_t> b) {
+std::string Ipv4Text(std::span<const std::uint8_t> b) {
   return fmt::format("{}.{}.{}.{}", b[0], b[1], b[2], b[3]);
 }
 
@@ -16,7 +16,7 @@ struct Run {
 };
 
 // The longest run of zero groups; a run of one group is not worth compressing.
-Run longestZeroRun(const std::array<unsigned, 8>& groups) {
+Run LongestZeroRun(const std::array<unsigned, 8>& groups) {
   Run best, cur;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (groups[i] != 0) {
@@ -30,10 +30,10 @@ Run longestZeroRun(const std::array<unsigned, 8>& groups) {
   return best;
 }
 
-std::string ipv6Text(std::span<const std::uint8_t> b) {
+std::string Ipv6Text(std::span<const std::uint8_t> b) {
   std::array<unsigned, 8> groups{};
   for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = (b[2 * i] << 8) | b[2 * i + 1];
-  const Run zeros = longestZeroRun(groups);
+  const Run zeros = LongestZeroRun(groups);
   std::string out;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (zeros.length > 0 && i == zeros.start) {
@@ -50,8 +50,8 @@ std::string ipv6Text(std::span<const std::uint8_t> b) {
 }  // namespace
 
 std::string AddressText(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() == 4) return ipv4Text(bytes);
-  if (bytes.size() == 16) return ipv6Text(bytes);
+  if (bytes.size() == 4) return Ipv4Text(bytes);
+  if (bytes.size() == 16) return Ipv6Text(bytes);
   return {};
 }
 

@@ -32,14 +32,14 @@ TEST(AddressText, DottedQuadAndCanonicalIPv6) {
 }
 
 TEST(Type, NamesAndCodes) {
-  EXPECT_EQ(String(Type::A), "A");
-  EXPECT_EQ(String(Type::AAAA), "AAAA");
+  EXPECT_EQ(String(Type::kA), "A");
+  EXPECT_EQ(String(Type::kAaaa), "AAAA");
   EXPECT_EQ(String(static_cast<Type>(5)), "TYPE5");
-  EXPECT_TRUE(Valid(Type::A) && Valid(Type::AAAA));
+  EXPECT_TRUE(Valid(Type::kA) && Valid(Type::kAaaa));
   EXPECT_FALSE(Valid(static_cast<Type>(5)) || Valid(static_cast<Type>(0)));
   ASSERT_EQ(AllTypes().size(), 2u);
-  EXPECT_EQ(AllTypes()[0], Type::A);
-  EXPECT_EQ(AllTypes()[1], Type::AAAA);
+  EXPECT_EQ(AllTypes()[0], Type::kA);
+  EXPECT_EQ(AllTypes()[1], Type::kAaaa);
   EXPECT_EQ(ResponseCodeName(5), "REFUSED");
   EXPECT_EQ(ResponseCodeName(15), "RCODE15");
 }

@@ -18,15 +18,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Wrapped into every refusal that means the packet answers some other question, so a caller can
 // count stray replies apart from broken ones.
-inline constexpr ErrorId ErrNotOurs{"this answer belongs to a different question"};
+inline constexpr ErrorId kErrNotOurs{"this answer belongs to a different question"};
 
 // What Parse reads from an answer.
 struct Message {
   // The RCODE name; "NODATA" for NOERROR without a single record of the wanted type.
-  std::string ResponseCode;
-  bool Truncated = false;
+  std::string response_code;
+  bool truncated = false;
   // Addresses of the wanted type and class IN, in packet order, as text.
-  std::vector<std::string> Addresses;
+  std::vector<std::string> addresses;
 
   bool operator==(const Message&) const = default;
 };
@@ -41,7 +41,7 @@ Result<Bytes> Query(std::uint16_t id, std::string_view name, Type t);
 Result<> EncodableName(std::string_view name);
 
 // Reads the question and answer sections of msg. The whole packet is refused on the first problem.
-Result<Message> Parse(std::span<const std::uint8_t> msg, std::uint16_t wantID, std::string_view wantName,
+Result<Message> Parse(std::span<const std::uint8_t> msg, std::uint16_t want_id, std::string_view want_name,
                       Type want);
 
 }  // namespace lv::dnsmsg

@@ -11,14 +11,14 @@ constexpr std::size_t kMaxLabel = 63;
 constexpr std::size_t kMaxName = 255;
 constexpr std::uint8_t kPointer = 0xC0;
 
-std::string_view withoutTrailingDot(std::string_view name) {
+std::string_view WithoutTrailingDot(std::string_view name) {
   if (name.ends_with('.')) name.remove_suffix(1);
   return name;
 }
 
 // Calls each(label) for every dot-separated label of name, stopping at the first false.
 template <class Fn>
-bool eachLabel(std::string_view name, Fn each) {
+bool EachLabel(std::string_view name, Fn each) {
   for (;;) {
     const auto dot = name.find('.');
     if (!each(name.substr(0, dot))) return false;
@@ -30,11 +30,11 @@ bool eachLabel(std::string_view name, Fn each) {
 }  // namespace
 
 Result<Bytes> EncodeName(std::string_view name) {
-  const auto bare = withoutTrailingDot(name);
+  const auto bare = WithoutTrailingDot(name);
   if (bare.empty()) return Fail("an empty name cannot be asked about");
   Bytes out;
   Error err;
-  const bool ok = eachLabel(bare, [&](std::string_view label) {
+  const bool ok = EachLabel(bare, [&](std::string_view label) {
     if (label.empty()) {
       err = Error(fmt::format("{} has an empty label, so it is not a name a resolver would accept",
                               text::Quote(name)));
@@ -76,7 +76,7 @@ Result<std::size_t> SkipName(std::span<const std::uint8_t> msg, std::size_t at) 
 }
 
 bool SameName(std::span<const std::uint8_t> msg, std::size_t at, std::string_view want) {
-  const bool labelsMatch = eachLabel(withoutTrailingDot(want), [&](std::string_view label) {
+  const bool labels_match = EachLabel(WithoutTrailingDot(want), [&](std::string_view label) {
     if (at >= msg.size()) return false;
     const std::size_t len = msg[at];
     // A compressed question name never matches: the question is the first name in the packet.
@@ -85,7 +85,7 @@ bool SameName(std::span<const std::uint8_t> msg, std::size_t at, std::string_vie
     at += 1 + len;
     return text::EqualFoldASCII(got, label);
   });
-  return labelsMatch && at < msg.size() && msg[at] == 0;
+  return labels_match && at < msg.size() && msg[at] == 0;
 }
 
 }  // namespace lv::dnsmsg

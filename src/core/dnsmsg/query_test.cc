@@ -8,7 +8,7 @@ namespace lv::dnsmsg {
 namespace {
 
 TEST(Query, LaysOutHeaderQuestionAndKeepsCase) {
-  auto got = Query(0x1234, "Ab.c.", Type::AAAA);
+  auto got = Query(0x1234, "Ab.c.", Type::kAaaa);
   ASSERT_TRUE(got.has_value()) << got.error().Text();
   const Bytes want{0x12, 0x34, 0x01, 0x00, 0,   1, 0, 0, 0, 0, 0, 0,  // id, RD, one question
                    2,    'A',  'b',  1,    'c', 0,                    // name as given
@@ -30,7 +30,7 @@ TEST(ID, NeedsAWholeHeader) {
   EXPECT_EQ(ID(twelve), 0xABAB);
 }
 
-std::string labels(int count, int size) {
+std::string Labels(int count, int size) {
   std::string name;
   for (int i = 0; i < count; ++i) name += (i ? "." : "") + std::string(size, 'a' + i);
   return name;
@@ -38,7 +38,7 @@ std::string labels(int count, int size) {
 
 TEST(EncodableName, LimitsOfLabelsAndNames) {
   // Three 63-byte labels and one of 61 encode to 255 bytes, terminator included.
-  const std::string max = labels(3, 63) + "." + std::string(61, 'z');
+  const std::string max = Labels(3, 63) + "." + std::string(61, 'z');
   const std::string over = max + "z";
   struct Case {
     std::string name, err;
@@ -58,7 +58,7 @@ TEST(EncodableName, LimitsOfLabelsAndNames) {
       {over, "\"" + over + "\" encodes to 256 bytes and 255 is the most a name may carry", 0},
   };
   for (const auto& c : cases) {
-    auto query = Query(7, c.name, Type::A);
+    auto query = Query(7, c.name, Type::kA);
     auto check = EncodableName(c.name);
     if (c.err.empty()) {
       ASSERT_TRUE(query.has_value()) << c.name << ": " << query.error().Text();
@@ -74,7 +74,7 @@ TEST(EncodableName, LimitsOfLabelsAndNames) {
 }
 
 TEST(EncodableName, TrailingDotEncodesLikeNone) {
-  EXPECT_EQ(Query(9, "www.example.org.", Type::A).value(), Query(9, "www.example.org", Type::A).value());
+  EXPECT_EQ(Query(9, "www.example.org.", Type::kA).value(), Query(9, "www.example.org", Type::kA).value());
 }
 
 }  // namespace

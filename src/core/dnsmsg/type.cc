@@ -12,8 +12,8 @@ struct TypeEntry {
   Type type;
   std::string_view name;
 };
-constexpr std::array<TypeEntry, 2> kTypes{{{Type::A, "A"}, {Type::AAAA, "AAAA"}}};
-constexpr std::array<Type, 2> kAllTypes{Type::A, Type::AAAA};
+constexpr std::array<TypeEntry, 2> kTypes{{{Type::kA, "A"}, {Type::kAaaa, "AAAA"}}};
+constexpr std::array<Type, 2> kAllTypes{Type::kA, Type::kAaaa};
 
 constexpr std::array<std::string_view, 6> kResponseCodes{"NOERROR",  "FORMERR", "SERVFAIL",
                                                          "NXDOMAIN", "NOTIMP",  "REFUSED"};

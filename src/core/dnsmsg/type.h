@@ -9,7 +9,7 @@ namespace lv::dnsmsg {
 
 // A DNS record type code. Any 16-bit code may be held (read from a packet); Valid tells whether it
 // is one the program asks for.
-enum class Type : std::uint16_t { A = 1, AAAA = 28 };
+enum class Type : std::uint16_t { kA = 1, kAaaa = 28 };
 
 // The types a run asks for, in the order every consumer walks them: A, then AAAA.
 std::span<const Type> AllTypes();

@@ -41,9 +41,9 @@ std::string_view Code::Meaning() const {
 }
 
 std::span<const Code> All() {
-  static constexpr std::array<Code, 9> all{OK, RUNTIME, USAGE, CONFIG, DIAGNOSIS, INCONCLUSIVE, IO, INTERRUPTED,
-                                           TERMINATED};
-  return all;
+  static constexpr std::array<Code, 9> kAll{kOk,           kRuntime, kUsage,       kConfig,    kDiagnosis,
+                                            kInconclusive, kIo,      kInterrupted, kTerminated};
+  return kAll;
 }
 
 }  // namespace lv::exitcode

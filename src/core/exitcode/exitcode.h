@@ -22,15 +22,15 @@ class Code {
   int value_ = 0;
 };
 
-inline constexpr Code OK{0};
-inline constexpr Code RUNTIME{1};
-inline constexpr Code USAGE{2};
-inline constexpr Code CONFIG{3};
-inline constexpr Code DIAGNOSIS{4};
-inline constexpr Code INCONCLUSIVE{5};
-inline constexpr Code IO{6};
-inline constexpr Code INTERRUPTED{130};
-inline constexpr Code TERMINATED{143};
+inline constexpr Code kOk{0};
+inline constexpr Code kRuntime{1};
+inline constexpr Code kUsage{2};
+inline constexpr Code kConfig{3};
+inline constexpr Code kDiagnosis{4};
+inline constexpr Code kInconclusive{5};
+inline constexpr Code kIo{6};
+inline constexpr Code kInterrupted{130};
+inline constexpr Code kTerminated{143};
 
 // Every code in registry order.
 std::span<const Code> All();

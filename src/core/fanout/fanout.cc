@@ -13,7 +13,7 @@ namespace lv::fanout {
 namespace {
 
 // What an escaped exception carried, in words.
-std::string faultText(const std::exception_ptr& fault) {
+std::string FaultText(const std::exception_ptr& fault) {
   try {
     std::rethrow_exception(fault);
   } catch (const std::exception& e) {
@@ -23,22 +23,22 @@ std::string faultText(const std::exception_ptr& fault) {
   }
 }
 
-void runOne(const std::function<void(int)>& attempt, int i, std::optional<std::string>& fell) {
+void RunOne(const std::function<void(int)>& attempt, int i, std::optional<std::string>& fell) {
   try {
     attempt(i);
   } catch (...) {
-    fell = faultText(std::current_exception());
+    fell = FaultText(std::current_exception());
   }
 }
 
-void runWave(const std::function<void(int)>& attempt, int first, int last,
+void RunWave(const std::function<void(int)>& attempt, int first, int last,
              std::vector<std::optional<std::string>>& fell) {
   std::vector<std::jthread> wave;
   wave.reserve(static_cast<std::size_t>(last - first));
   for (int i = first; i < last; ++i) {
     auto& slot = fell[static_cast<std::size_t>(i)];
     try {
-      wave.emplace_back([&attempt, i, &slot] { runOne(attempt, i, slot); });
+      wave.emplace_back([&attempt, i, &slot] { RunOne(attempt, i, slot); });
     } catch (const std::system_error& e) {
       // No thread could be started for this item; say so in its slot rather than throw past the layer.
       slot = e.what();
@@ -50,8 +50,8 @@ void runWave(const std::function<void(int)>& attempt, int first, int last,
 
 Result<void> Over(int count, const std::function<void(int index)>& attempt) {
   std::vector<std::optional<std::string>> fell(static_cast<std::size_t>(std::max(count, 0)));
-  for (int first = 0; first < count; first += AtOnce) {
-    runWave(attempt, first, std::min(count, first + AtOnce), fell);
+  for (int first = 0; first < count; first += kAtOnce) {
+    RunWave(attempt, first, std::min(count, first + kAtOnce), fell);
   }
   for (std::size_t i = 0; i < fell.size(); ++i) {
     if (fell[i]) return Fail(fmt::format("attempt {} fell over inside this program: {}", i, *fell[i]));
@@ -60,14 +60,14 @@ Result<void> Over(int count, const std::function<void(int index)>& attempt) {
 }
 
 std::optional<std::chrono::nanoseconds> LimitFor(std::optional<std::chrono::nanoseconds> left,
-                                                 std::chrono::nanoseconds perAttempt) {
+                                                 std::chrono::nanoseconds per_attempt) {
   using std::chrono::nanoseconds;
   if (!left) {
-    if (perAttempt <= nanoseconds::zero()) return std::nullopt;
-    return perAttempt;
+    if (per_attempt <= nanoseconds::zero()) return std::nullopt;
+    return per_attempt;
   }
   if (*left <= nanoseconds::zero()) return nanoseconds::zero();
-  if (perAttempt > nanoseconds::zero() && perAttempt < *left) return perAttempt;
+  if (per_attempt > nanoseconds::zero() && per_attempt < *left) return per_attempt;
   return *left;
 }
 

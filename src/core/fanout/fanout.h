@@ -11,7 +11,7 @@
 namespace lv::fanout {
 
 // How many attempts run at the same time.
-inline constexpr int AtOnce = 8;
+inline constexpr int kAtOnce = 8;
 
 // Calls attempt(i) for every i in 0..count-1, in waves of AtOnce: a wave is waited for before the
 // next starts, so a slow attempt holds back the next wave. An exception escaping an attempt is caught
@@ -22,6 +22,6 @@ Result<void> Over(int count, const std::function<void(int index)>& attempt);
 // remains before the layer's deadline (nullopt without one); perAttempt of zero or less sets no limit
 // of its own.
 std::optional<std::chrono::nanoseconds> LimitFor(std::optional<std::chrono::nanoseconds> left,
-                                                 std::chrono::nanoseconds perAttempt);
+                                                 std::chrono::nanoseconds per_attempt);
 
 }  // namespace lv::fanout

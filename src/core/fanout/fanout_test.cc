@@ -22,27 +22,27 @@ TEST(Over, RunsInWavesOfEightAndKeepsSlotsInInputOrder) {
   constexpr int kCount = 9;
   std::mutex mu;
   std::condition_variable cv;
-  int inFlight = 0, maxInFlight = 0, finished = 0, finishedBeforeNinth = -1;
-  bool sawFullWave = false;
+  int in_flight = 0, max_in_flight = 0, finished = 0, finished_before_ninth = -1;
+  bool saw_full_wave = false;
   std::vector<int> slots(kCount, -1);
 
   auto attempt = [&](int i) {
     std::unique_lock lock(mu);
-    if (i == 8) finishedBeforeNinth = finished;
-    maxInFlight = std::max(maxInFlight, ++inFlight);
-    if (inFlight == AtOnce) sawFullWave = true;
+    if (i == 8) finished_before_ninth = finished;
+    max_in_flight = std::max(max_in_flight, ++in_flight);
+    if (in_flight == kAtOnce) saw_full_wave = true;
     cv.notify_all();
     // Hold the first wave until all of it is running at once (bounded, so a fault cannot hang the test).
-    if (i < AtOnce) cv.wait_for(lock, 5s, [&] { return sawFullWave; });
+    if (i < kAtOnce) cv.wait_for(lock, 5s, [&] { return saw_full_wave; });
     slots[static_cast<std::size_t>(i)] = i * 10;
-    --inFlight;
+    --in_flight;
     ++finished;
   };
 
   ASSERT_TRUE(Over(kCount, attempt).has_value());
-  EXPECT_TRUE(sawFullWave);
-  EXPECT_EQ(maxInFlight, AtOnce);
-  EXPECT_EQ(finishedBeforeNinth, AtOnce);
+  EXPECT_TRUE(saw_full_wave);
+  EXPECT_EQ(max_in_flight, kAtOnce);
+  EXPECT_EQ(finished_before_ninth, kAtOnce);
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(slots[static_cast<std::size_t>(i)], i * 10) << i;
 }
 
@@ -103,12 +103,12 @@ TEST(LimitFor, SmallerOfWhatIsLeftAndThePerAttemptLimit) {
     std::chrono::nanoseconds per;
     std::optional<std::chrono::nanoseconds> want;
   } cases[] = {
-      {std::nullopt, seconds(0), std::nullopt},   // no deadline, no limit of its own
-      {std::nullopt, seconds(10), seconds(10)},   // no deadline
-      {seconds(25), seconds(10), seconds(10)},    // plenty left
-      {seconds(4), seconds(10), seconds(4)},      // less left than the limit
-      {seconds(4), seconds(0), seconds(4)},       // no limit of its own
-      {seconds(0), seconds(10), seconds(0)},      // nothing left: not attempted
+      {std::nullopt, seconds(0), std::nullopt},  // no deadline, no limit of its own
+      {std::nullopt, seconds(10), seconds(10)},  // no deadline
+      {seconds(25), seconds(10), seconds(10)},   // plenty left
+      {seconds(4), seconds(10), seconds(4)},     // less left than the limit
+      {seconds(4), seconds(0), seconds(4)},      // no limit of its own
+      {seconds(0), seconds(10), seconds(0)},     // nothing left: not attempted
       {seconds(-1), seconds(10), seconds(0)},
   };
   for (const auto& c : cases) EXPECT_EQ(LimitFor(c.left, c.per), c.want);

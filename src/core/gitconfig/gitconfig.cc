@@ -8,9 +8,15 @@ namespace {
 
 constexpr int kEnd = -1;
 
-bool KeyChar(int c) { return c != kEnd && (std::isalnum(c) || c == '-'); }
-bool Space(int c) { return c != kEnd && std::isspace(c); }
-char Lower(int c) { return static_cast<char>(std::tolower(c)); }
+bool KeyChar(int c) {
+  return c != kEnd && (std::isalnum(c) || c == '-');
+}
+bool Space(int c) {
+  return c != kEnd && std::isspace(c);
+}
+char Lower(int c) {
+  return static_cast<char>(std::tolower(c));
+}
 
 class Reader {
  public:
@@ -23,8 +29,10 @@ class Reader {
       return kEnd;
     }
     int c = static_cast<unsigned char>(text_[at_++]);
-    if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') c = static_cast<unsigned char>(text_[at_++]), crlf_ = true;
-    else crlf_ = false;
+    if (c == '\r' && at_ < text_.size() && text_[at_] == '\n')
+      c = static_cast<unsigned char>(text_[at_++]), crlf_ = true;
+    else
+      crlf_ = false;
     if (c == '\n') ++line_;
     return c;
   }
@@ -97,13 +105,22 @@ bool Value(Reader& r, std::string& out) {
     if (c == '\\') {
       c = r.Next();
       switch (c) {
-        case '\n': continue;
-        case 't': c = '\t'; break;
-        case 'b': c = '\b'; break;
-        case 'n': c = '\n'; break;
+        case '\n':
+          continue;
+        case 't':
+          c = '\t';
+          break;
+        case 'b':
+          c = '\b';
+          break;
+        case 'n':
+          c = '\n';
+          break;
         case '\\':
-        case '"': break;
-        default: return false;
+        case '"':
+          break;
+        default:
+          return false;
       }
       out += static_cast<char>(c);
       continue;
@@ -124,7 +141,7 @@ Parsed Parse(std::string_view text) {
   static constexpr std::string_view kBOM = "\xEF\xBB\xBF";
   if (!text.empty() && text[0] == kBOM[0]) {
     if (!text.starts_with(kBOM)) {
-      parsed.Error = SyntaxError{1, "a partial byte order mark"};
+      parsed.error = SyntaxError{1, "a partial byte order mark"};
       return parsed;
     }
     r.Skip(kBOM.size());
@@ -141,33 +158,33 @@ Parsed Parse(std::string_view text) {
     }
     if (c == '[') {
       if (!Header(r, section)) {
-        parsed.Error = SyntaxError{line, "a section header git cannot read"};
+        parsed.error = SyntaxError{line, "a section header git cannot read"};
         return parsed;
       }
       continue;
     }
     if (!std::isalpha(c)) {
-      parsed.Error = SyntaxError{line, "a line git cannot read"};
+      parsed.error = SyntaxError{line, "a line git cannot read"};
       return parsed;
     }
     Entry e;
-    e.Line = line;
+    e.line = line;
     std::string name;
     while (KeyChar(c)) name += Lower(c), c = r.Next();
     while (c == ' ' || c == '\t') c = r.Next();
     bool ok = true;
     if (c == '=') {
-      e.Value.emplace();
-      ok = Value(r, *e.Value);
+      e.value.emplace();
+      ok = Value(r, *e.value);
     } else if (c != '\n' && c != kEnd) {
       ok = false;
     }
     if (!ok) {
-      parsed.Error = SyntaxError{line, "a key git cannot read"};
+      parsed.error = SyntaxError{line, "a key git cannot read"};
       return parsed;
     }
-    e.Key = section.empty() ? name : section + "." + name;
-    parsed.Entries.push_back(std::move(e));
+    e.key = section.empty() ? name : section + "." + name;
+    parsed.entries.push_back(std::move(e));
   }
 }
 
@@ -190,14 +207,14 @@ Key Split(std::string_view key) {
   auto first = key.find('.');
   auto last = key.rfind('.');
   if (first == std::string_view::npos) {
-    k.Name = key;
+    k.name = key;
     return k;
   }
-  k.Section = key.substr(0, first);
-  k.Name = key.substr(last + 1);
+  k.section = key.substr(0, first);
+  k.name = key.substr(last + 1);
   if (last > first) {
-    k.HasSubsection = true;
-    k.Subsection = key.substr(first + 1, last - first - 1);
+    k.has_subsection = true;
+    k.subsection = key.substr(first + 1, last - first - 1);
   }
   return k;
 }
@@ -212,7 +229,8 @@ Canonical CanonicalKey(std::string_view key) {
   bool ok = std::isalpha(static_cast<unsigned char>(name[0]));
   for (char c : section) ok = ok && KeyChar(static_cast<unsigned char>(c));
   for (char c : name) ok = ok && KeyChar(static_cast<unsigned char>(c));
-  if (last > first && key.substr(first + 1, last - first - 1).find('\n') != std::string_view::npos) ok = false;
+  if (last > first && key.substr(first + 1, last - first - 1).find('\n') != std::string_view::npos)
+    ok = false;
   if (!ok) return {"", "is not a valid key"};
   std::string out;
   for (char c : section) out += Lower(static_cast<unsigned char>(c));

@@ -11,19 +11,19 @@
 namespace lv::gitconfig {
 
 struct Entry {
-  std::string Key;  // section[.subsection].name, section and name in lower case
-  std::optional<std::string> Value;  // absent: the key stands alone
-  int Line = 0;
+  std::string key;                   // section[.subsection].name, section and name in lower case
+  std::optional<std::string> value;  // absent: the key stands alone
+  int line = 0;
 };
 
 struct SyntaxError {
-  int Line = 0;
-  std::string What;  // "a partial byte order mark", "a section header git cannot read", ...
+  int line = 0;
+  std::string what;  // "a partial byte order mark", "a section header git cannot read", ...
 };
 
 struct Parsed {
-  std::vector<Entry> Entries;
-  std::optional<SyntaxError> Error;  // parsing stopped there; the entries before it stay
+  std::vector<Entry> entries;
+  std::optional<SyntaxError> error;  // parsing stopped there; the entries before it stay
 };
 
 Parsed Parse(std::string_view text);
@@ -33,16 +33,16 @@ std::optional<bool> Boolean(std::string_view value);
 
 // The key split after its section (before the first dot) and before its name (after the last dot).
 struct Key {
-  std::string Section, Subsection, Name;
-  bool HasSubsection = false;
+  std::string section, subsection, name;
+  bool has_subsection = false;
 };
 Key Split(std::string_view key);
 
 // A key as given to git in the environment, made canonical; on failure the reason ("is empty",
 // "has no section", "has no variable name", "is not a valid key").
 struct Canonical {
-  std::string Key;
-  std::string Failure;
+  std::string key;
+  std::string failure;
 };
 Canonical CanonicalKey(std::string_view key);
 

@@ -7,8 +7,8 @@ namespace {
 
 std::string Flat(const Parsed& p) {
   std::string out;
-  for (const auto& e : p.Entries) out += e.Key + (e.Value ? "=" + *e.Value : "") + "|";
-  if (p.Error) out += "!" + std::to_string(p.Error->Line) + " " + p.Error->What;
+  for (const auto& e : p.entries) out += e.key + (e.value ? "=" + *e.value : "") + "|";
+  if (p.error) out += "!" + std::to_string(p.error->line) + " " + p.error->what;
   return out;
 }
 
@@ -19,7 +19,8 @@ TEST(GitConfigParse, GitsSyntax) {
   for (const auto& c : std::vector<Case>{
            {"\xEF\xBB\xBF[HTTP]\r\n\tsslBackend = openssl\r\n", "http.sslbackend=openssl|"},
            {"\xEF\xBB[http]\n", "!1 a partial byte order mark"},
-           {"[http \"https://Example.test/\"]\n sslCAInfo = /a b ; comment\n", "http.https://Example.test/.sslcainfo=/a b|"},
+           {"[http \"https://Example.test/\"]\n sslCAInfo = /a b ; comment\n",
+            "http.https://Example.test/.sslcainfo=/a b|"},
            {"[http]\nsslVerify\n", "http.sslverify|"},
            {"[a.B]\nk = \"x ; y\" # c\n", "a.b.k=x ; y|"},
            {"[s]\nk = a\\\n  b\\t\\\"\n", "s.k=a  b\t\"|"},
@@ -43,17 +44,17 @@ TEST(GitConfigKeys, BooleansAndCanonicalKeys) {
   for (auto f : {"false", "no", "OFF", "", "0"}) EXPECT_EQ(Boolean(f), false) << f;
   for (auto n : {"maybe", "1x", "+", "best-effort"}) EXPECT_EQ(Boolean(n), std::nullopt) << n;
 
-  EXPECT_EQ(CanonicalKey("HTTP.SSLBackend").Key, "http.sslbackend");
-  EXPECT_EQ(CanonicalKey("Http.https://A/.sslCAInfo").Key, "http.https://A/.sslcainfo");
-  EXPECT_EQ(CanonicalKey("").Failure, "is empty");
-  EXPECT_EQ(CanonicalKey("nosection").Failure, "has no section");
-  EXPECT_EQ(CanonicalKey("http.").Failure, "has no variable name");
-  EXPECT_EQ(CanonicalKey("http.1x").Failure, "is not a valid key");
+  EXPECT_EQ(CanonicalKey("HTTP.SSLBackend").key, "http.sslbackend");
+  EXPECT_EQ(CanonicalKey("Http.https://A/.sslCAInfo").key, "http.https://A/.sslcainfo");
+  EXPECT_EQ(CanonicalKey("").failure, "is empty");
+  EXPECT_EQ(CanonicalKey("nosection").failure, "has no section");
+  EXPECT_EQ(CanonicalKey("http.").failure, "has no variable name");
+  EXPECT_EQ(CanonicalKey("http.1x").failure, "is not a valid key");
 
   auto k = Split("http.https://a.test/.sslcainfo");
-  EXPECT_EQ(k.Section, "http");
-  EXPECT_EQ(k.Subsection, "https://a.test/");
-  EXPECT_EQ(k.Name, "sslcainfo");
+  EXPECT_EQ(k.section, "http");
+  EXPECT_EQ(k.subsection, "https://a.test/");
+  EXPECT_EQ(k.name, "sslcainfo");
 }
 
 }  // namespace

@@ -12,27 +12,27 @@
 namespace lv::handshake::fake {
 
 // A certificate known by its fingerprint; the other fields only as far as a test needs them.
-inline Certificate Cert(const std::string& fp, std::vector<std::string> dns = {}, bool issuerSent = true) {
+inline Certificate Cert(const std::string& fp, std::vector<std::string> dns = {}, bool issuer_sent = true) {
   Certificate c;
-  c.Subject = "CN=" + fp;
-  c.Issuer = "CN=issuer of " + fp;
-  c.FingerprintSHA256 = std::string(64 - fp.size(), '0') + fp;
-  c.DNSNames = std::move(dns);
-  c.Raw = Bytes(fp.begin(), fp.end());
-  c.IssuerSent = issuerSent;
+  c.subject = "CN=" + fp;
+  c.issuer = "CN=issuer of " + fp;
+  c.fingerprint_sh_a256 = std::string(64 - fp.size(), '0') + fp;
+  c.dns_names = std::move(dns);
+  c.raw = Bytes(fp.begin(), fp.end());
+  c.issuer_sent = issuer_sent;
   return c;
 }
 
-inline Presented Shown(std::vector<Certificate> chain, NameMatch name = NameCovered) {
+inline Presented Shown(std::vector<Certificate> chain, NameMatch name = kNameCovered) {
   Presented p;
-  p.Completed = true;
-  p.Version = "TLS 1.3";
-  p.CipherSuite = 0x1301;
-  p.CipherSuiteName = "TLS_AES_128_GCM_SHA256";
-  p.Protocol = "h2";
-  p.ServerName = "example.test";
-  p.Chain = std::move(chain);
-  p.Name = name;
+  p.completed = true;
+  p.version = "TLS 1.3";
+  p.cipher_suite = 0x1301;
+  p.cipher_suite_name = "TLS_AES_128_GCM_SHA256";
+  p.protocol = "h2";
+  p.server_name = "example.test";
+  p.chain = std::move(chain);
+  p.name = name;
   return p;
 }
 
@@ -49,14 +49,14 @@ struct World {
 
   Input InputFor(std::vector<std::string> addresses) {
     Input in;
-    in.Addresses = [addresses] { return std::optional(addresses); };
-    in.Port = 443;
-    in.ServerName = "example.test";
-    in.Shake = [this](const Context& ctx, const std::string& address, int,
+    in.addresses = [addresses] { return std::optional(addresses); };
+    in.port = 443;
+    in.server_name = "example.test";
+    in.shake = [this](const Context& ctx, const std::string& address, int,
                       const std::string&) -> lv::Result<Presented> {
       ++calls;
       auto it = replies.find(address);
-      if (it == replies.end()) return Fail(Error::Of(ErrRejected));
+      if (it == replies.end()) return Fail(Error::Of(kErrRejected));
       if (it->second.during) it->second.during(ctx);
       if (it->second.err) return Fail(*it->second.err);
       return it->second.shown;

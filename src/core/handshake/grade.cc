@@ -14,37 +14,36 @@ const std::vector<Certificate> kNoChain;
 // Everything counted while the rows are made.
 struct Tally {
   int completed = 0, others = 0;
-  NotHeard notHeard;
+  NotHeard not_heard;
   NameTally names;
   bool complete = false;
 };
 
-bool sameChain(const std::vector<Certificate>& a, const std::vector<Certificate>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const auto& x, const auto& y) { return x.FingerprintSHA256 == y.FingerprintSHA256; });
+bool SameChain(const std::vector<Certificate>& a, const std::vector<Certificate>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.fingerprint_sh_a256 == y.fingerprint_sh_a256;
+  });
 }
 
 // The leaf was signed by itself or by a certificate the server sent.
-bool whole(const std::vector<Certificate>& chain) {
-  return !chain.empty() && (chain.front().SelfSigned || chain.front().IssuerSent);
+bool Whole(const std::vector<Certificate>& chain) {
+  return !chain.empty() && (chain.front().self_signed || chain.front().issuer_sent);
 }
 
-std::string detailFor(const Tally& t, const std::vector<Certificate>& first, int n) {
+std::string DetailFor(const Tally& t, const std::vector<Certificate>& first, int n) {
   if (t.completed == 0) return fmt::format("none of the {} address(es) completed a TLS handshake", n);
   if (first.empty()) {
     return fmt::format(
-        "{} of {} address(es) completed a handshake and presented no certificate, so nothing on this machine "
-        "has anything to judge - this is a fact about the server rather than about this machine",
+        "{} of {} address(es) completed a handshake and presented no certificate, so nothing on this machine has anything to judge - this is a fact about the server rather than about this machine",
         t.completed, n);
   }
-  if (t.names.notCovered > 0) return nameDetail(t.names);
+  if (t.names.not_covered > 0) return NameDetail(t.names);
   if (!t.complete) {
     return fmt::format(
-        "the server presented {} certificate(s) and did not send the issuer of the first one, so only a "
-        "client that already holds it can build a path",
+        "the server presented {} certificate(s) and did not send the issuer of the first one, so only a client that already holds it can build a path",
         first.size());
   }
-  if (t.names.commonOnly > 0) return nameDetail(t.names);
+  if (t.names.common_only > 0) return NameDetail(t.names);
   if (t.others > 0) {
     return fmt::format(
         "{} of {} address(es) completed a handshake, and they did not all present the same chain",
@@ -56,100 +55,96 @@ std::string detailFor(const Tally& t, const std::vector<Certificate>& first, int
 }
 
 // When nothing completed, why not decides between a limit of the run and a finding.
-void judgeUnheard(Result& r, const Tally& t, int n) {
-  const NotHeard& h = t.notHeard;
+void JudgeUnheard(Result& r, const Tally& t, int n) {
+  const NotHeard& h = t.not_heard;
   if (h.skipped + h.refused > 0) {
-    r.Status = status::UNKNOWN;
-    r.Reason = h.skipped > 0 ? status::SkippedBudget : status::ProbeError;
-    r.Detail = notFinishedDetail(h.skipped, h.refused, n);
+    r.status = status::kUnknown;
+    r.reason = h.skipped > 0 ? status::kSkippedBudget : status::kProbeError;
+    r.detail = NotFinishedDetail(h.skipped, h.refused, n);
   } else if (h.ended > 0) {
-    r.Status = status::UNKNOWN;
-    r.Reason = status::Undetermined;
-    r.Detail = fmt::format(
-        "this program's own TLS library ended the handshake with {} of {} address(es) itself ({}), so "
-        "whether "
-        "another client would complete it cannot be told here",
-        h.ended, n, h.endedWords);
+    r.status = status::kUnknown;
+    r.reason = status::kUndetermined;
+    r.detail = fmt::format(
+        "this program's own TLS library ended the handshake with {} of {} address(es) itself ({}), so whether another client would complete it cannot be told here",
+        h.ended, n, h.ended_words);
   } else if (h.unopened > 0) {
-    r.Status = status::UNKNOWN;
-    r.Reason = status::TransportError;
-    r.Detail = fmt::format(
-        "no TLS handshake could start with {} of {} address(es): layer L3 connected to them, and the second "
-        "connection made for the handshake did not open ({}) - so what the server presents was not "
-        "established, and running the diagnosis again may get further",
-        h.unopened, n, h.unopenedWords);
+    r.status = status::kUnknown;
+    r.reason = status::kTransportError;
+    r.detail = fmt::format(
+        "no TLS handshake could start with {} of {} address(es): layer L3 connected to them, and the second connection made for the handshake did not open ({}) - so what the server presents was not established, and running the diagnosis again may get further",
+        h.unopened, n, h.unopened_words);
   } else {
-    r.Status = status::FAIL;
+    r.status = status::kFail;
   }
 }
 
-status::Status statusOf(const Tally& t, const std::vector<Certificate>& first) {
-  if (first.empty() || t.names.notCovered > 0) return status::FAIL;
-  if (t.complete && t.names.commonOnly == 0 && t.others == 0) return status::PASS;
-  return status::WARN;
+status::Status StatusOf(const Tally& t, const std::vector<Certificate>& first) {
+  if (first.empty() || t.names.not_covered > 0) return status::kFail;
+  if (t.complete && t.names.common_only == 0 && t.others == 0) return status::kPass;
+  return status::kWarn;
 }
 
-void handOver(Result& r, const std::vector<Certificate>& first, const Tally& t) {
-  r.ChainWhole = t.complete;
-  r.OtherChains = t.others;
+void HandOver(Result& r, const std::vector<Certificate>& first, const Tally& t) {
+  r.chain_whole = t.complete;
+  r.other_chains = t.others;
   if (first.empty()) return;
-  r.Presented.emplace();
+  r.presented.emplace();
   for (const auto& c : first) {
-    if (!c.Raw.empty()) r.Presented->push_back(c.Raw);
+    if (!c.raw.empty()) r.presented->push_back(c.raw);
   }
-  r.Leaf = toReport(first.front());
+  r.leaf = ToReport(first.front());
 }
 
 }  // namespace
 
 void NameTally::Count(const Presented& p) {
-  if (p.Chain.empty()) return;
-  ++withLeaf;
-  const Certificate* leaf = &p.Chain.front();
-  if (p.Name == NameInCommonNameOnly) {
+  if (p.chain.empty()) return;
+  ++with_leaf;
+  const Certificate* leaf = &p.chain.front();
+  if (p.name == kNameInCommonNameOnly) {
     if (!first) first = leaf;
-    ++commonOnly;
-  } else if (p.Name == NameNotCovered) {
-    if (notCovered == 0) first = leaf;  // a leaf that does not cover the name outranks a common-name one
-    ++notCovered;
+    ++common_only;
+  } else if (p.name == kNameNotCovered) {
+    if (not_covered == 0) first = leaf;  // a leaf that does not cover the name outranks a common-name one
+    ++not_covered;
   }
 }
 
 Result Grade(const std::vector<Outcome>& outcomes, const Input& in) {
   auto carrier = std::find_if(outcomes.begin(), outcomes.end(),
-                              [](const Outcome& o) { return o.Completed() && !o.Presented.Chain.empty(); });
-  const auto& first = carrier == outcomes.end() ? kNoChain : carrier->Presented.Chain;
-  const std::string firstLeaf = first.empty() ? "" : first.front().FingerprintSHA256;
+                              [](const Outcome& o) { return o.Completed() && !o.presented.chain.empty(); });
+  const auto& first = carrier == outcomes.end() ? kNoChain : carrier->presented.chain;
+  const std::string first_leaf = first.empty() ? "" : first.front().fingerprint_sh_a256;
   Tally t;
-  t.names.host = in.ServerName;
-  t.complete = whole(first);
+  t.names.host = in.server_name;
+  t.complete = Whole(first);
 
   Result r;
   for (auto it = outcomes.begin(); it != outcomes.end(); ++it) {
     if (!it->Completed()) {
-      if (it->Err) t.notHeard.Count(*it->Err);
-      r.Findings.push_back(FailedRow(*it, in.Port));
+      if (it->err) t.not_heard.Count(*it->err);
+      r.findings.push_back(FailedRow(*it, in.port));
       continue;
     }
     ++t.completed;
-    t.names.Count(it->Presented);
+    t.names.Count(it->presented);
     Comparison cmp;
     if (it != carrier) {
-      cmp.MatchesFirst = LeafFingerprint(it->Presented) == firstLeaf;
-      cmp.SameChain = sameChain(it->Presented.Chain, first);
-      if (!cmp.SameChain) ++t.others;
+      cmp.matches_first = LeafFingerprint(it->presented) == first_leaf;
+      cmp.same_chain = SameChain(it->presented.chain, first);
+      if (!cmp.same_chain) ++t.others;
     }
-    r.Findings.push_back(CompletedRow(*it, in.Port, cmp, t.complete));
+    r.findings.push_back(CompletedRow(*it, in.port, cmp, t.complete));
   }
 
   int n = static_cast<int>(outcomes.size());
-  r.Detail = detailFor(t, first, n);
+  r.detail = DetailFor(t, first, n);
   if (t.completed == 0) {
-    judgeUnheard(r, t, n);
+    JudgeUnheard(r, t, n);
   } else {
-    r.Status = statusOf(t, first);
+    r.status = StatusOf(t, first);
   }
-  handOver(r, first, t);
+  HandOver(r, first, t);
   return r;
 }
 

@@ -19,20 +19,21 @@
 
 namespace lv::handshake {
 
-inline constexpr ErrorId ErrRefusedByRule{"this address is not in the set of places this run may connect to"};
-inline constexpr ErrorId ErrRejected{"the server did not complete a TLS handshake"};
-inline constexpr ErrorId ErrTimeout{"nothing answered before the deadline"};
+inline constexpr ErrorId kErrRefusedByRule{
+    "this address is not in the set of places this run may connect to"};
+inline constexpr ErrorId kErrRejected{"the server did not complete a TLS handshake"};
+inline constexpr ErrorId kErrTimeout{"nothing answered before the deadline"};
 
 // Our own TLS library refused to go on before any certificate arrived.
 struct EndedHere : ErrorDetail {
-  std::string Words;
+  std::string words;
   std::string Text() const;
 };
 Error Ended(std::string words);
 
 // The second connection, made for the handshake, did not open though layer L3's did.
 struct NotOpened : ErrorDetail {
-  std::string Words;
+  std::string words;
   std::string Text() const;
 };
 Error Unopened(std::string words);
@@ -41,61 +42,61 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One presented certificate as the handshake port read it.
 struct Certificate {
-  std::string Subject;  // RFC 2253, most specific attribute first
-  std::string Issuer;
-  report::CertificateTime NotBefore{};
-  report::CertificateTime NotAfter{};
-  std::string FingerprintSHA256;  // 64 lower-case hexadecimal digits
-  std::vector<std::string> DNSNames;
-  bool IsCA = false;
-  std::vector<std::string> IPAddresses;
-  Bytes Raw;  // DER
-  bool SelfSigned = false;
-  bool IssuerSent = false;  // leaf only: a later certificate of the same chain issued it
+  std::string subject;  // RFC 2253, most specific attribute first
+  std::string issuer;
+  report::CertificateTime not_before{};
+  report::CertificateTime not_after{};
+  std::string fingerprint_sh_a256;  // 64 lower-case hexadecimal digits
+  std::vector<std::string> dns_names;
+  bool is_ca = false;
+  std::vector<std::string> ip_addresses;
+  Bytes raw;  // DER
+  bool self_signed = false;
+  bool issuer_sent = false;  // leaf only: a later certificate of the same chain issued it
 };
 
-enum class NameMatch { NameUnchecked = 0, NameCovered = 1, NameInCommonNameOnly = 2, NameNotCovered = 3 };
+enum class NameMatch { kNameUnchecked = 0, kNameCovered = 1, kNameInCommonNameOnly = 2, kNameNotCovered = 3 };
 using enum NameMatch;
 
 // What one handshake showed.
 struct Presented {
-  bool Completed = false;
-  std::string Version;  // "TLS 1.3"
-  std::uint16_t CipherSuite = 0;
-  std::string CipherSuiteName;
-  std::string Protocol;    // the ALPN protocol the server chose, empty when none
-  std::string ServerName;  // the name that was sent
-  bool ClientCertificateRequested = false;
-  std::vector<Certificate> Chain;  // leaf first, in the order the server sent them
-  NameMatch Name = NameUnchecked;
+  bool completed = false;
+  std::string version;  // "TLS 1.3"
+  std::uint16_t cipher_suite = 0;
+  std::string cipher_suite_name;
+  std::string protocol;     // the ALPN protocol the server chose, empty when none
+  std::string server_name;  // the name that was sent
+  bool client_certificate_requested = false;
+  std::vector<Certificate> chain;  // leaf first, in the order the server sent them
+  NameMatch name = kNameUnchecked;
 };
 
 // One handshake with an address literal and port, sending and checking serverName, bounded by the
 // context. Fails with one of the error kinds above.
 using Shake = std::function<lv::Result<Presented>(const Context& ctx, const std::string& address, int port,
-                                                  const std::string& serverName)>;
+                                                  const std::string& server_name)>;
 
 struct Input {
   // The addresses to shake: nullopt when nothing was established, empty when none accepted a connection.
-  std::function<std::optional<std::vector<std::string>>()> Addresses;
-  int Port = 0;
-  std::string ServerName;
-  bool Plaintext = false;  // an http:// target: nothing to shake
-  handshake::Shake Shake;
-  std::chrono::nanoseconds PerAddress{0};  // zero or less: no limit of its own per handshake
+  std::function<std::optional<std::vector<std::string>>()> addresses;
+  int port = 0;
+  std::string server_name;
+  bool plaintext = false;  // an http:// target: nothing to shake
+  handshake::Shake shake;
+  std::chrono::nanoseconds per_address{0};  // zero or less: no limit of its own per handshake
 };
 
 // The first four fields are those of every layer's answer; the rest is handed to the trust layer.
 struct Result {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::vector<report::Finding> Findings;
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::vector<report::Finding> findings;
 
-  std::optional<std::vector<Bytes>> Presented;  // the chain's DER, leaf first; absent without a chain
-  bool ChainWhole = false;
-  int OtherChains = 0;  // addresses that presented a chain other than the first
-  std::optional<report::Certificate> Leaf;
+  std::optional<std::vector<Bytes>> presented;  // the chain's DER, leaf first; absent without a chain
+  bool chain_whole = false;
+  int other_chains = 0;  // addresses that presented a chain other than the first
+  std::optional<report::Certificate> leaf;
 };
 
 // One finding per address, in input order, whatever the timing of the handshakes.

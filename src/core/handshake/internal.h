@@ -11,21 +11,21 @@
 namespace lv::handshake {
 
 // The layer's time ran out before this address was tried.
-inline constexpr ErrorId errNotAttempted{"there was no budget left to try this address"};
+inline constexpr ErrorId kErrNotAttempted{"there was no budget left to try this address"};
 
 // What one attempt came back with.
 struct Outcome {
-  std::string Address;
-  handshake::Presented Presented;
-  std::optional<Error> Err;
+  std::string address;
+  handshake::Presented presented;
+  std::optional<Error> err;
 
-  bool Completed() const { return !Err && Presented.Completed; }
+  bool Completed() const { return !err && presented.completed; }
 };
 
 // The handshakes that were not heard, and why, for the status when none completed.
 struct NotHeard {
   int skipped = 0, refused = 0, ended = 0, unopened = 0;
-  std::string endedWords, unopenedWords;  // of the first of each
+  std::string ended_words, unopened_words;  // of the first of each
 
   void Count(const Error& err);
 };
@@ -33,21 +33,21 @@ struct NotHeard {
 // Which leaves do not cover the name, and the certificate the name detail speaks of.
 struct NameTally {
   std::string host;
-  int withLeaf = 0, notCovered = 0, commonOnly = 0;
+  int with_leaf = 0, not_covered = 0, common_only = 0;
   const Certificate* first = nullptr;
 
   void Count(const Presented& p);
 };
 
-Outcome tryOne(const Context& ctx, const Input& in, const std::string& address);
+Outcome TryOne(const Context& ctx, const Input& in, const std::string& address);
 
 // Why one address did not complete a handshake, as its row says it.
-std::string reasonFor(const Outcome& o);
-std::string notFinishedDetail(int skipped, int refused, int addresses);
-std::string nameDetail(const NameTally& names);
+std::string ReasonFor(const Outcome& o);
+std::string NotFinishedDetail(int skipped, int refused, int addresses);
+std::string NameDetail(const NameTally& names);
 // "a, b, c and 2 more": DNS names, then addresses.
-std::string nameList(const Certificate& leaf);
+std::string NameList(const Certificate& leaf);
 
-report::Certificate toReport(const Certificate& c);
+report::Certificate ToReport(const Certificate& c);
 
 }  // namespace lv::handshake

@@ -7,82 +7,82 @@
 namespace lv::handshake {
 namespace {
 
-std::optional<bool> covered(NameMatch m) {
-  if (m == NameUnchecked) return std::nullopt;
-  return m == NameCovered;
+std::optional<bool> Covered(NameMatch m) {
+  if (m == kNameUnchecked) return std::nullopt;
+  return m == kNameCovered;
 }
 
-std::string nameSuffix(const Presented& p) {
-  if (p.Name == NameInCommonNameOnly)
-    return ", and its certificate names " + p.ServerName + " only in its common name";
-  if (p.Name == NameNotCovered) return ", and its certificate does not cover " + p.ServerName;
+std::string NameSuffix(const Presented& p) {
+  if (p.name == kNameInCommonNameOnly)
+    return ", and its certificate names " + p.server_name + " only in its common name";
+  if (p.name == kNameNotCovered) return ", and its certificate does not cover " + p.server_name;
   return "";
 }
 
-std::string completedSummary(const Outcome& o, int port, const Comparison& cmp) {
-  const auto& chain = o.Presented.Chain;
-  std::string head = fmt::format("{} on port {} ", o.Address, port);
+std::string CompletedSummary(const Outcome& o, int port, const Comparison& cmp) {
+  const auto& chain = o.presented.chain;
+  std::string head = fmt::format("{} on port {} ", o.address, port);
   if (chain.empty()) {
     head += "completed a handshake and presented no certificate";
-  } else if (!cmp.MatchesFirst) {
+  } else if (!cmp.matches_first) {
     head += fmt::format("presented {} certificate(s)", chain.size());
-  } else if (!*cmp.MatchesFirst) {
+  } else if (!*cmp.matches_first) {
     head += "presented a DIFFERENT certificate from the first address";
-  } else if (cmp.SameChain) {
+  } else if (cmp.same_chain) {
     head += "presented the same chain as the first address";
   } else {
     head += "presented the same certificate as the first address, in a DIFFERENT chain";
   }
-  return head + nameSuffix(o.Presented);
+  return head + NameSuffix(o.presented);
 }
 
-report::Finding finding(std::string summary, report::TLSHandshake body) {
+report::Finding Finding(std::string summary, report::TLSHandshake body) {
   report::Finding f;
-  f.Kind = report::KindTLSHandshake;
-  f.Summary = std::move(summary);
-  f.Source = report::SourceDetected;
-  f.TLSHandshake = std::move(body);
+  f.kind = report::kKindTlsHandshake;
+  f.summary = std::move(summary);
+  f.source = report::kSourceDetected;
+  f.tls_handshake = std::move(body);
   return f;
 }
 
 }  // namespace
 
 std::string LeafFingerprint(const Presented& p) {
-  return p.Chain.empty() ? "" : p.Chain.front().FingerprintSHA256;
+  return p.chain.empty() ? "" : p.chain.front().fingerprint_sh_a256;
 }
 
 report::Finding FailedRow(const Outcome& o, int port) {
   report::TLSHandshake b;
-  b.Address = o.Address;
-  b.Port = port;
-  b.NotCompleted = reasonFor(o);
-  auto summary = fmt::format("{} on port {}: {}", o.Address, port, b.NotCompleted);
-  return finding(std::move(summary), std::move(b));
+  b.address = o.address;
+  b.port = port;
+  b.not_completed = ReasonFor(o);
+  auto summary = fmt::format("{} on port {}: {}", o.address, port, b.not_completed);
+  return Finding(std::move(summary), std::move(b));
 }
 
-report::Finding CompletedRow(const Outcome& o, int port, const Comparison& cmp, bool chainWhole) {
-  const Presented& p = o.Presented;
+report::Finding CompletedRow(const Outcome& o, int port, const Comparison& cmp, bool chain_whole) {
+  const Presented& p = o.presented;
   report::TLSHandshake b;
-  b.Address = o.Address;
-  b.Port = port;
-  b.Completed = true;
-  b.Version = p.Version;
-  b.CipherSuite = p.CipherSuite;
-  b.CipherSuiteName = p.CipherSuiteName;
-  b.ALPN = p.Protocol;
-  b.ServerName = p.ServerName;
-  b.ClientCertificateRequested = p.ClientCertificateRequested;
-  b.LeafFingerprintSHA256 = LeafFingerprint(p);
-  if (!b.LeafFingerprintSHA256.empty()) {
-    b.MatchesFirstAddress = cmp.MatchesFirst;
-    b.NameCovered = covered(p.Name);
+  b.address = o.address;
+  b.port = port;
+  b.completed = true;
+  b.version = p.version;
+  b.cipher_suite = p.cipher_suite;
+  b.cipher_suite_name = p.cipher_suite_name;
+  b.alpn = p.protocol;
+  b.server_name = p.server_name;
+  b.client_certificate_requested = p.client_certificate_requested;
+  b.leaf_fingerprint_sh_a256 = LeafFingerprint(p);
+  if (!b.leaf_fingerprint_sh_a256.empty()) {
+    b.matches_first_address = cmp.matches_first;
+    b.name_covered = Covered(p.name);
   }
-  if (!cmp.MatchesFirst) {  // the carrier
-    b.ChainComplete = chainWhole;
-    b.Chain.emplace();
-    for (const auto& c : p.Chain) b.Chain->push_back(toReport(c));
+  if (!cmp.matches_first) {  // the carrier
+    b.chain_complete = chain_whole;
+    b.chain.emplace();
+    for (const auto& c : p.chain) b.chain->push_back(ToReport(c));
   }
-  return finding(completedSummary(o, port, cmp), std::move(b));
+  return Finding(CompletedSummary(o, port, cmp), std::move(b));
 }
 
 }  // namespace lv::handshake

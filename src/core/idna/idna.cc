@@ -14,12 +14,12 @@ namespace {
 constexpr std::size_t kMaxCodePoints = 512;
 constexpr std::size_t kMaxLabel = 63;
 
-bool isASCII(std::string_view s) {
+bool IsAscii(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // Simple Unicode lower-casing; bytes that are not UTF-8 are kept so the label check can name them.
-std::string lowerCase(std::string_view s) {
+std::string LowerCase(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size();) {
     if (!text::ValidAt(s, i)) {
@@ -33,7 +33,7 @@ std::string lowerCase(std::string_view s) {
   return out;
 }
 
-bool isCombiningMark(char32_t c) {
+bool IsCombiningMark(char32_t c) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_MN:
     case UTF8PROC_CATEGORY_MC:
@@ -44,7 +44,7 @@ bool isCombiningMark(char32_t c) {
   }
 }
 
-Result<std::u32string> codePoints(std::string_view label) {
+Result<std::u32string> CodePoints(std::string_view label) {
   if (!text::ValidUTF8(label)) {
     return Fail(fmt::format("the label {} is not valid UTF-8, so there is no name in it to convert",
                             text::Quote(label)));
@@ -60,17 +60,16 @@ Result<std::u32string> codePoints(std::string_view label) {
                             text::Quote(label), cps.size()));
   }
   // Without normalisation a decomposed name would encode to something no browser sends.
-  if (std::any_of(cps.begin(), cps.end(), isCombiningMark)) {
+  if (std::any_of(cps.begin(), cps.end(), IsCombiningMark)) {
     return Fail(fmt::format(
-        "the name carries a combining mark in {}, and linkvetter converts international names without "
-        "composing them first - give the name in its xn-- form, which is what your browser sends",
+        "the name carries a combining mark in {}, and linkvetter converts international names without composing them first - give the name in its xn-- form, which is what your browser sends",
         text::Quote(label)));
   }
   return cps;
 }
 
-Result<std::string> convertLabel(std::string_view label) {
-  auto cps = codePoints(label);
+Result<std::string> ConvertLabel(std::string_view label) {
+  auto cps = CodePoints(label);
   if (!cps) return Fail(cps.error());
   auto encoded = EncodePunycode(*cps);
   if (!encoded) {
@@ -89,17 +88,17 @@ Result<std::string> convertLabel(std::string_view label) {
 }  // namespace
 
 Result<std::string> ToASCII(std::string_view host) {
-  if (isASCII(host)) return std::string(host);
-  const std::string lower = lowerCase(host);
+  if (IsAscii(host)) return std::string(host);
+  const std::string lower = LowerCase(host);
   std::string out;
   std::string_view rest = lower;
   for (;;) {
     const auto dot = rest.find('.');
     const auto label = rest.substr(0, dot);
-    if (isASCII(label)) {
+    if (IsAscii(label)) {
       out += label;
     } else {
-      auto converted = convertLabel(label);
+      auto converted = ConvertLabel(label);
       if (!converted) return Fail(converted.error());
       out += *converted;
     }

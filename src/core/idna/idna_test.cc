@@ -9,7 +9,7 @@ namespace {
 
 const std::string kUmlaut = "\xC3\xBC";  // ü
 
-std::string repeat(const std::string& s, std::size_t n) {
+std::string Repeat(const std::string& s, std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += s;
   return out;
@@ -29,7 +29,7 @@ TEST(ToASCII, ConvertsOnlyLabelsThatNeedIt) {
       {"\xE2\x84\xAA"
        "elvin.example",
        "kelvin.example"},  // KELVIN SIGN lower-cases to ASCII
-      {repeat(kUmlaut, 57) + ".de", "xn--td" + std::string(57, 'a') + ".de"},  // 63 octets
+      {Repeat(kUmlaut, 57) + ".de", "xn--td" + std::string(57, 'a') + ".de"},  // 63 octets
   };
   for (const auto& c : cases) {
     auto got = ToASCII(c.in);
@@ -40,14 +40,13 @@ TEST(ToASCII, ConvertsOnlyLabelsThatNeedIt) {
 
 TEST(ToASCII, RefusesWhatItCannotConvertFaithfully) {
   const std::string accent = "cafe\xCC\x81";  // e + COMBINING ACUTE ACCENT
-  const std::string long58 = repeat(kUmlaut, 58), long513 = repeat(kUmlaut, 513);
+  const std::string long58 = Repeat(kUmlaut, 58), long513 = Repeat(kUmlaut, 513);
   struct Case {
     std::string in, want;
   } cases[] = {
-      {accent + ".fr", "the name carries a combining mark in " + text::Quote(accent) +
-                           ", and linkvetter converts international names without composing them first - "
-                           "give the name in its "
-                           "xn-- form, which is what your browser sends"},
+      {accent + ".fr",
+       "the name carries a combining mark in " + text::Quote(accent) +
+           ", and linkvetter converts international names without composing them first - give the name in its xn-- form, which is what your browser sends"},
       {"b" + kUmlaut + "\xFF.de",
        R"(the label "b)" + kUmlaut + R"(\xff" is not valid UTF-8, so there is no name in it to convert)"},
       {long513 + ".de", "the label " + text::Quote(long513) +

@@ -17,7 +17,7 @@ constexpr const char* kScript =
     "    labels = bytes.fromhex(h).decode().lower().split(\".\")\n"
     "    print(\".\".join(l if l.isascii() else \"xn--\" + l.encode(\"punycode\").decode() for l in labels))\n";
 
-std::string hex(const std::string& s) {
+std::string Hex(const std::string& s) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : s) {
@@ -28,10 +28,10 @@ std::string hex(const std::string& s) {
 }
 
 // One output line per name, or nothing when python3 cannot be run.
-std::vector<std::string> oracle(const std::vector<std::string>& names) {
+std::vector<std::string> Oracle(const std::vector<std::string>& names) {
   // The script holds no single quote, so the shell passes it as it is.
   std::string cmd = std::string("python3 -c '") + kScript + "'";
-  for (const auto& n : names) cmd += " " + hex(n);
+  for (const auto& n : names) cmd += " " + Hex(n);
   cmd += " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return {};
@@ -49,9 +49,8 @@ TEST(ToASCII, AgreesWithPythonPunycode) {
   // Real names without combining marks, where simple and full lower-casing agree.
   const std::vector<std::string> names = {
       "B\xC3\xBC"
-      "cher.example",  // Bücher
-      "M\xC3\x9C"
-      "NCHEN.de",  // MÜNCHEN
+      "cher.example",       // Bücher
+      "M\xC3\x9CNCHEN.de",  // MÜNCHEN
       "stra\xC3\x9F"
       "e.de",                                                                 // straße
       "\xC3\x85RHUS.dk",                                                      // ÅRHUS
@@ -70,7 +69,7 @@ TEST(ToASCII, AgreesWithPythonPunycode) {
       "i\xE2\x9D\xA4.ws",                                                     // i❤
       "\xE2\x98\x83-\xE2\x8C\x98.com",                                        // ☃-⌘
   };
-  const auto want = oracle(names);
+  const auto want = Oracle(names);
   if (want.empty()) GTEST_SKIP() << "python3 with its punycode codec is not available";
   ASSERT_EQ(want.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {

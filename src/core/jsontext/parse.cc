@@ -21,11 +21,11 @@ struct Input {
   using Ch = char;
   std::string_view data;
   std::size_t at = 0;
-  bool reachedEnd = false;
+  bool reached_end = false;
 
   Ch Peek() {
     if (at < data.size()) return data[at];
-    reachedEnd = true;
+    reached_end = true;
     return '\0';
   }
   Ch Take() {
@@ -40,7 +40,7 @@ struct Input {
   std::size_t PutEnd(Ch*) { return 0; }
 };
 
-std::string pointerSegment(std::string_view name) {
+std::string PointerSegment(std::string_view name) {
   std::string out = "/";
   for (char c : name) {
     if (c == '~') {
@@ -56,7 +56,7 @@ std::string pointerSegment(std::string_view name) {
 
 // The input is valid UTF-8, so the only ill-formed sequences in a decoded string are lone
 // surrogates written as \u escapes (three bytes ED A0..BF xx). Each becomes U+FFFD.
-std::string decoded(const char* s, std::size_t n) {
+std::string Decoded(const char* s, std::size_t n) {
   std::string out(s, n);
   if (text::ValidUTF8(out)) return out;
   std::string fixed;
@@ -72,24 +72,24 @@ std::string decoded(const char* s, std::size_t n) {
 }
 
 // Length of the well-formed JSON number at data[i], or 0.
-std::size_t numberLength(std::string_view data, std::size_t i) {
-  auto digitAt = [&](std::size_t k) { return k < data.size() && data[k] >= '0' && data[k] <= '9'; };
+std::size_t NumberLength(std::string_view data, std::size_t i) {
+  auto digit_at = [&](std::size_t k) { return k < data.size() && data[k] >= '0' && data[k] <= '9'; };
   auto digits = [&](std::size_t k) {
-    while (digitAt(k)) ++k;
+    while (digit_at(k)) ++k;
     return k;
   };
   std::size_t k = i;
   if (k < data.size() && data[k] == '-') ++k;
-  if (!digitAt(k)) return 0;
+  if (!digit_at(k)) return 0;
   k = data[k] == '0' ? k + 1 : digits(k);
   if (k < data.size() && data[k] == '.') {
-    if (!digitAt(k + 1)) return 0;
+    if (!digit_at(k + 1)) return 0;
     k = digits(k + 1);
   }
   if (k < data.size() && (data[k] == 'e' || data[k] == 'E')) {
     ++k;
     if (k < data.size() && (data[k] == '+' || data[k] == '-')) ++k;
-    if (!digitAt(k)) return 0;
+    if (!digit_at(k)) return 0;
     k = digits(k);
   }
   return k - i;
@@ -99,21 +99,21 @@ std::size_t numberLength(std::string_view data, std::size_t i) {
 // text, though such a number is valid JSON. So the reader may be given a copy in which every number
 // that has an exponent or many digits is a zero of the same length ("0e000..."); the handler takes
 // each number's text from the original bytes by position.
-std::string withTameNumbers(std::string_view data) {
+std::string WithTameNumbers(std::string_view data) {
   std::string out(data);
-  bool inString = false;
+  bool in_string = false;
   for (std::size_t i = 0; i < out.size(); ++i) {
     char c = out[i];
-    if (inString) {
+    if (in_string) {
       if (c == '\\') ++i;
-      if (c == '"') inString = false;
+      if (c == '"') in_string = false;
       continue;
     }
     if (c == '"') {
-      inString = true;
+      in_string = true;
       continue;
     }
-    std::size_t n = (c == '-' || (c >= '0' && c <= '9')) ? numberLength(out, i) : 0;
+    std::size_t n = (c == '-' || (c >= '0' && c <= '9')) ? NumberLength(out, i) : 0;
     if (n == 0) continue;
     if (n >= 16 || out.find_first_of("eE", i) < i + n) out.replace(i, n, "0e" + std::string(n - 2, '0'));
     i += n - 1;
@@ -125,27 +125,27 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
  public:
   Builder(std::string_view original, const Input& in) : original_(original), in_(in) {}
 
-  bool Null() { return add(Value{}); }
-  bool Bool(bool b) { return add(Value{.Kind = Kind::Boolean, .Text = b ? "true" : "false"}); }
+  bool Null() { return Add(Value{}); }
+  bool Bool(bool b) { return Add(Value{.kind = Kind::kBoolean, .text = b ? "true" : "false"}); }
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
     (void)s;  // the reader may have seen a stand-in; the text is the original's
-    return add(Value{.Kind = Kind::Number, .Text = std::string(original_.substr(in_.Tell() - n, n))});
+    return Add(Value{.kind = Kind::kNumber, .text = std::string(original_.substr(in_.Tell() - n, n))});
   }
   bool String(const char* s, rapidjson::SizeType n, bool) {
-    return add(Value{.Kind = Kind::String, .Text = decoded(s, n)});
+    return Add(Value{.kind = Kind::kString, .text = Decoded(s, n)});
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     Frame& top = frames_.back();
-    top.key = decoded(s, n);
+    top.key = Decoded(s, n);
     if (!top.names.insert(top.key).second) duplicates_.push_back({top.pointer, top.key});
     return true;
   }
-  bool StartObject() { return open(Kind::Object); }
-  bool EndObject(rapidjson::SizeType) { return close(); }
-  bool StartArray() { return open(Kind::Array); }
-  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool StartObject() { return Open(Kind::kObject); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool StartArray() { return Open(Kind::kArray); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
 
-  bool TooDeep() const { return tooDeep_; }
+  bool TooDeep() const { return too_deep_; }
   Parsed Take() { return Parsed{std::move(root_), std::move(duplicates_)}; }
 
  private:
@@ -156,39 +156,39 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     std::unordered_set<std::string> names;
   };
 
-  bool add(Value v) {
+  bool Add(Value v) {
     if (frames_.empty()) {
       root_ = std::move(v);
       return true;
     }
     Frame& top = frames_.back();
-    if (top.value.Kind == Kind::Object) {
-      top.value.Members.push_back(Member{std::move(top.key), std::move(v)});
+    if (top.value.kind == Kind::kObject) {
+      top.value.members.push_back(Member{std::move(top.key), std::move(v)});
     } else {
-      top.value.Items.push_back(std::move(v));
+      top.value.items.push_back(std::move(v));
     }
     return true;
   }
 
-  bool open(Kind kind) {
+  bool Open(Kind kind) {
     if (frames_.size() == kMaxDepth) {
-      tooDeep_ = true;
+      too_deep_ = true;
       return false;
     }
     std::string pointer;
     if (!frames_.empty()) {
       const Frame& top = frames_.back();
-      pointer = top.pointer + (top.value.Kind == Kind::Object ? pointerSegment(top.key)
-                                                              : fmt::format("/{}", top.value.Items.size()));
+      pointer = top.pointer + (top.value.kind == Kind::kObject ? PointerSegment(top.key)
+                                                               : fmt::format("/{}", top.value.items.size()));
     }
-    frames_.push_back(Frame{.value = Value{.Kind = kind}, .pointer = std::move(pointer)});
+    frames_.push_back(Frame{.value = Value{.kind = kind}, .pointer = std::move(pointer)});
     return true;
   }
 
-  bool close() {
+  bool Close() {
     Value done = std::move(frames_.back().value);
     frames_.pop_back();
-    return add(std::move(done));
+    return Add(std::move(done));
   }
 
   std::string_view original_;
@@ -196,42 +196,42 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
   std::vector<Frame> frames_;
   Value root_;
   std::vector<Duplicate> duplicates_;
-  bool tooDeep_ = false;
+  bool too_deep_ = false;
 };
 
-lv::Error failure(std::size_t offset, std::string problem) {
+lv::Error Failure(std::size_t offset, std::string problem) {
   auto detail = std::make_shared<const Error>(offset, std::move(problem));
   return lv::Error::With(detail, detail->Message());
 }
 
-bool isSpace(char c) {
+bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 }  // namespace
 
 std::string Error::Message() const {
-  return fmt::format("{} at byte {}", Problem, Offset);
+  return fmt::format("{} at byte {}", problem, offset);
 }
 
 namespace {
 
 // One pass of the reader over text, whose numbers are taken from original.
-Result<Parsed> readOnce(std::string_view text, std::string_view original, bool& numberTooBig) {
+Result<Parsed> ReadOnce(std::string_view text, std::string_view original, bool& number_too_big) {
   Input in{text};
   Builder builder(original, in);
   rapidjson::Reader reader;
   rapidjson::ParseResult r = reader.Parse<kFlags>(in, builder);
-  numberTooBig = r.Code() == rapidjson::kParseErrorNumberTooBig;
+  number_too_big = r.Code() == rapidjson::kParseErrorNumberTooBig;
   // Positions name a byte counted from 1; the reader counts from 0, except that it reports a
   // handler's refusal after taking the opening bracket.
   if (builder.TooDeep())
-    return Fail(failure(r.Offset(), fmt::format("nests deeper than {} levels", kMaxDepth)));
-  if (r.IsError() && in.reachedEnd) return Fail(failure(text.size(), "ends before its JSON value does"));
-  if (r.IsError()) return Fail(failure(r.Offset() + 1, "is not valid JSON"));
+    return Fail(Failure(r.Offset(), fmt::format("nests deeper than {} levels", kMaxDepth)));
+  if (r.IsError() && in.reached_end) return Fail(Failure(text.size(), "ends before its JSON value does"));
+  if (r.IsError()) return Fail(Failure(r.Offset() + 1, "is not valid JSON"));
   std::size_t rest = in.Tell();
-  while (rest < text.size() && isSpace(text[rest])) ++rest;
-  if (rest < text.size()) return Fail(failure(rest + 1, "goes on after its JSON value"));
+  while (rest < text.size() && IsSpace(text[rest])) ++rest;
+  if (rest < text.size()) return Fail(Failure(rest + 1, "goes on after its JSON value"));
   return builder.Take();
 }
 
@@ -240,13 +240,13 @@ Result<Parsed> readOnce(std::string_view text, std::string_view original, bool& 
 Result<Parsed> Parse(std::string_view data) {
   for (std::size_t i = 0; i < data.size(); i += text::DecodeRune(data, i).width) {
     if (static_cast<unsigned char>(data[i]) >= 0x80 && !text::ValidAt(data, i)) {
-      return Fail(failure(i + 1, "is not valid UTF-8"));
+      return Fail(Failure(i + 1, "is not valid UTF-8"));
     }
   }
-  bool numberTooBig = false;
-  auto parsed = readOnce(data, data, numberTooBig);
-  if (!numberTooBig) return parsed;
-  return readOnce(withTameNumbers(data), data, numberTooBig);
+  bool number_too_big = false;
+  auto parsed = ReadOnce(data, data, number_too_big);
+  if (!number_too_big) return parsed;
+  return ReadOnce(WithTameNumbers(data), data, number_too_big);
 }
 
 }  // namespace lv::jsontext

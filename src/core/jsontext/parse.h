@@ -15,8 +15,8 @@ inline constexpr std::size_t kMaxDepth = 64;
 
 // A name that an object carries more than once.
 struct Duplicate {
-  std::string Path;  // JSON Pointer of the object; empty for the top-level object
-  std::string Name;
+  std::string path;  // JSON Pointer of the object; empty for the top-level object
+  std::string name;
 
   bool operator==(const Duplicate&) const = default;
 };
@@ -24,16 +24,16 @@ struct Duplicate {
 // Why a text is not one JSON value. Carried as the detail of the lv::Error that Parse returns,
 // whose text is Message().
 struct Error final : ErrorDetail {
-  std::size_t Offset = 0;
-  std::string Problem;
+  std::size_t offset = 0;
+  std::string problem;
 
-  Error(std::size_t offset, std::string problem) : Offset(offset), Problem(std::move(problem)) {}
+  Error(std::size_t offset, std::string problem) : offset(offset), problem(std::move(problem)) {}
   std::string Message() const;
 };
 
 struct Parsed {
-  jsontext::Value Value;
-  std::vector<Duplicate> Duplicates;  // every repetition, in the order met
+  jsontext::Value value;
+  std::vector<Duplicate> duplicates;  // every repetition, in the order met
 };
 
 // Reads exactly one JSON value from valid UTF-8, with only white space after it.

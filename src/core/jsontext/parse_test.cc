@@ -5,7 +5,7 @@
 namespace lv::jsontext {
 namespace {
 
-std::string nested(int depth) {
+std::string Nested(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
@@ -22,25 +22,25 @@ TEST(Parse, KeepsMembersNumbersAndOrderAsWritten) {
   for (const auto& in : cases) {
     auto parsed = Parse(in);
     ASSERT_TRUE(parsed.has_value()) << in << ": " << parsed.error().Text();
-    EXPECT_EQ(parsed->Value.Compact(), in);
+    EXPECT_EQ(parsed->value.Compact(), in);
   }
 }
 
 TEST(Parse, ReadsKindsAndDecodesStrings) {
   auto parsed = Parse(" {\"s\":\"a\\n\\u00e9\\ud83d\\ude00\\udc00\", \"k\" : [1, true, null]} \r\n");
   ASSERT_TRUE(parsed.has_value()) << parsed.error().Text();
-  const Value& v = parsed->Value;
-  ASSERT_EQ(v.Kind, Kind::Object);
+  const Value& v = parsed->value;
+  ASSERT_EQ(v.kind, Kind::kObject);
   ASSERT_NE(v.Find("s"), nullptr);
   // A lone surrogate escape cannot be UTF-8; it reads as the replacement character.
-  EXPECT_EQ(v.Find("s")->Text, "a\né😀\uFFFD");
+  EXPECT_EQ(v.Find("s")->text, "a\né😀\uFFFD");
   const Value* k = v.Find("k");
   ASSERT_NE(k, nullptr);
-  ASSERT_EQ(k->Items.size(), 3u);
-  EXPECT_EQ(k->Items[0].Kind, Kind::Number);
-  EXPECT_EQ(k->Items[1].Kind, Kind::Boolean);
-  EXPECT_EQ(k->Items[1].Text, "true");
-  EXPECT_EQ(k->Items[2].Kind, Kind::Null);
+  ASSERT_EQ(k->items.size(), 3u);
+  EXPECT_EQ(k->items[0].kind, Kind::kNumber);
+  EXPECT_EQ(k->items[1].kind, Kind::kBoolean);
+  EXPECT_EQ(k->items[1].text, "true");
+  EXPECT_EQ(k->items[2].kind, Kind::kNull);
   EXPECT_EQ(v.Find("missing"), nullptr);
 }
 
@@ -48,9 +48,9 @@ TEST(Parse, ReportsEveryRepeatedNameWithItsObjectPointer) {
   auto parsed = Parse(R"({"a":1,"a":2,"a":3,"x":[0,{"k":1,"k":2}],"a/b~":{"z":0,"z":1},"q":{"a":0}})");
   ASSERT_TRUE(parsed.has_value()) << parsed.error().Text();
   const std::vector<Duplicate> want = {{"", "a"}, {"", "a"}, {"/x/1", "k"}, {"/a~1b~0", "z"}};
-  EXPECT_EQ(parsed->Duplicates, want);
+  EXPECT_EQ(parsed->duplicates, want);
   // Repeated members stay in the value, in order.
-  EXPECT_EQ(parsed->Value.Members.size(), 6u);
+  EXPECT_EQ(parsed->value.members.size(), 6u);
 }
 
 TEST(Parse, RefusesWithProblemAndPosition) {
@@ -76,8 +76,8 @@ TEST(Parse, RefusesWithProblemAndPosition) {
       {"1 2", "goes on after its JSON value at byte 3"},
       {"{} \n x", "goes on after its JSON value at byte 6"},
       {std::string("[1]\0", 4), "goes on after its JSON value at byte 4"},
-      {nested(65), "nests deeper than 64 levels at byte 65"},
-      {"{\"a\":" + nested(64) + "}", "nests deeper than 64 levels at byte 69"},
+      {Nested(65), "nests deeper than 64 levels at byte 65"},
+      {"{\"a\":" + Nested(64) + "}", "nests deeper than 64 levels at byte 69"},
   };
   for (const auto& c : cases) {
     auto parsed = Parse(c.in);
@@ -90,9 +90,9 @@ TEST(Parse, RefusesWithProblemAndPosition) {
 }
 
 TEST(Parse, AcceptsTheDeepestAllowedNesting) {
-  auto parsed = Parse(nested(kMaxDepth));
+  auto parsed = Parse(Nested(kMaxDepth));
   ASSERT_TRUE(parsed.has_value()) << parsed.error().Text();
-  EXPECT_EQ(parsed->Value.Compact(), nested(kMaxDepth));
+  EXPECT_EQ(parsed->value.Compact(), Nested(kMaxDepth));
 }
 
 }  // namespace

@@ -10,16 +10,16 @@
 
 namespace lv::jsontext {
 
-enum class Kind { Null = 0, Boolean = 1, Number = 2, String = 3, Array = 4, Object = 5 };
+enum class Kind { kNull = 0, kBoolean = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
 
 struct Member;
 
 struct Value {
-  jsontext::Kind Kind = jsontext::Kind::Null;
+  jsontext::Kind kind = jsontext::Kind::kNull;
   // "true" or "false" for a boolean, the literal for a number, the decoded text of a string.
-  std::string Text;
-  std::vector<Member> Members;  // an object's members, duplicates included
-  std::vector<Value> Items;     // an array's elements
+  std::string text;
+  std::vector<Member> members;  // an object's members, duplicates included
+  std::vector<Value> items;     // an array's elements
 
   // The first member of that name, or null (also when this is not an object).
   const Value* Find(std::string_view name) const;
@@ -32,8 +32,8 @@ struct Value {
 };
 
 struct Member {
-  std::string Name;
-  jsontext::Value Value;
+  std::string name;
+  jsontext::Value value;
 
   bool operator==(const Member&) const = default;
 };

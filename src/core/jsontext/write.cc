@@ -3,34 +3,34 @@
 namespace lv::jsontext {
 
 const Value* Value::Find(std::string_view name) const {
-  for (const auto& m : Members) {
-    if (m.Name == name) return &m.Value;
+  for (const auto& m : members) {
+    if (m.name == name) return &m.value;
   }
   return nullptr;
 }
 
 void Write(jsonwrite::Writer& w, const Value& v) {
-  switch (v.Kind) {
-    case Kind::Null:
+  switch (v.kind) {
+    case Kind::kNull:
       w.Null();
       return;
-    case Kind::Boolean:
-    case Kind::Number:
-      w.Literal(v.Text);
+    case Kind::kBoolean:
+    case Kind::kNumber:
+      w.Literal(v.text);
       return;
-    case Kind::String:
-      w.String(v.Text);
+    case Kind::kString:
+      w.String(v.text);
       return;
-    case Kind::Array:
+    case Kind::kArray:
       w.BeginArray();
-      for (const auto& item : v.Items) Write(w, item);
+      for (const auto& item : v.items) Write(w, item);
       w.EndArray();
       return;
-    case Kind::Object:
+    case Kind::kObject:
       w.BeginObject();
-      for (const auto& m : v.Members) {
-        w.Key(m.Name);
-        Write(w, m.Value);
+      for (const auto& m : v.members) {
+        w.Key(m.name);
+        Write(w, m.value);
       }
       w.EndObject();
       return;
@@ -38,7 +38,7 @@ void Write(jsonwrite::Writer& w, const Value& v) {
 }
 
 namespace {
-std::string written(const Value& v, bool indent) {
+std::string Written(const Value& v, bool indent) {
   std::string out;
   jsonwrite::Writer w(out, jsonwrite::Style{.indent = indent});
   Write(w, v);
@@ -47,10 +47,10 @@ std::string written(const Value& v, bool indent) {
 }  // namespace
 
 std::string Value::Compact() const {
-  return written(*this, false);
+  return Written(*this, false);
 }
 std::string Value::Indent() const {
-  return written(*this, true);
+  return Written(*this, true);
 }
 
 }  // namespace lv::jsontext

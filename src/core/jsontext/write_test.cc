@@ -9,7 +9,7 @@ namespace {
 TEST(Indent, PutsEachMemberOnItsOwnLine) {
   auto parsed = Parse(R"({"a":[1,{}],"b":{"c":null,"c":"<&>"},"d":[]})");
   ASSERT_TRUE(parsed.has_value()) << parsed.error().Text();
-  EXPECT_EQ(parsed->Value.Indent(),
+  EXPECT_EQ(parsed->value.Indent(),
             "{\n"
             "  \"a\": [\n"
             "    1,\n"
@@ -35,12 +35,12 @@ TEST(Compact, StringsSurviveARoundTrip) {
       "",
   };
   for (const auto& t : texts) {
-    Value v{.Kind = Kind::Object};
-    v.Members.push_back(Member{t, Value{.Kind = Kind::String, .Text = t}});
+    Value v{.kind = Kind::kObject};
+    v.members.push_back(Member{t, Value{.kind = Kind::kString, .text = t}});
     for (const auto& written : {v.Compact(), v.Indent()}) {
       auto back = Parse(written);
       ASSERT_TRUE(back.has_value()) << written << ": " << back.error().Text();
-      EXPECT_EQ(back->Value, v) << written;
+      EXPECT_EQ(back->value, v) << written;
     }
   }
 }

@@ -18,13 +18,13 @@ constexpr std::array<std::uint8_t, 256> kClass = [] {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendU(std::string& out, char32_t cp) {
+void AppendU(std::string& out, char32_t cp) {
   const char buf[6] = {
       '\\', 'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
   out.append(buf, 6);
 }
 
-void appendControl(std::string& out, unsigned char b) {
+void AppendControl(std::string& out, unsigned char b) {
   switch (b) {
     case '"':
       out += "\\\"";
@@ -42,13 +42,13 @@ void appendControl(std::string& out, unsigned char b) {
       out += "\\t";
       return;
     default:
-      appendU(out, b);
+      AppendU(out, b);
   }
 }
 
 // Length of the well-formed UTF-8 sequence at s[i] (no overlongs, surrogates or values past
 // U+10FFFF), or 0 when the byte does not start one.
-std::size_t sequenceAt(std::string_view s, std::size_t i) {
+std::size_t SequenceAt(std::string_view s, std::size_t i) {
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
   auto cont = [&](std::size_t k) { return i + k < s.size() && (at(k) & 0xC0) == 0x80; };
   unsigned char b = at(0);
@@ -81,20 +81,20 @@ void AppendString(std::string& out, std::string_view s, bool html) {
       continue;
     }
     if (cls == 3) {
-      std::size_t n = sequenceAt(s, i);
-      bool lineEnd = n == 3 && b == 0xE2 && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9');
-      if (n != 0 && !lineEnd) {
+      std::size_t n = SequenceAt(s, i);
+      bool line_end = n == 3 && b == 0xE2 && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9');
+      if (n != 0 && !line_end) {
         i += n;
         continue;
       }
       out.append(s.substr(run, i - run));
-      appendU(out, n == 0 ? 0xFFFD : (s[i + 2] == '\xA8' ? 0x2028 : 0x2029));
+      AppendU(out, n == 0 ? 0xFFFD : (s[i + 2] == '\xA8' ? 0x2028 : 0x2029));
       i += n == 0 ? 1 : n;
       run = i;
       continue;
     }
     out.append(s.substr(run, i - run));
-    appendControl(out, b);
+    AppendControl(out, b);
     run = ++i;
   }
   out.append(s.substr(run));

@@ -6,7 +6,7 @@
 
 namespace lv::jsonwrite {
 
-void Writer::newline() {
+void Writer::Newline() {
   if (!style_.indent) return;
   // One append for the line break and the indentation of the usual depths.
   static const std::string kLead = "\n" + std::string(64, ' ');
@@ -19,44 +19,44 @@ void Writer::newline() {
   out_.append(width, ' ');
 }
 
-void Writer::beforeValue() {
-  if (afterKey_) {
-    afterKey_ = false;
+void Writer::BeforeValue() {
+  if (after_key_) {
+    after_key_ = false;
     return;
   }
   if (empty_.empty()) return;
   if (!empty_.back()) out_ += ',';
   empty_.back() = 0;
-  newline();
+  Newline();
 }
 
-void Writer::open(char bracket) {
-  beforeValue();
+void Writer::Open(char bracket) {
+  BeforeValue();
   out_ += bracket;
   empty_.push_back(1);
 }
 
-void Writer::close(char bracket) {
-  bool wasEmpty = empty_.back() != 0;
+void Writer::Close(char bracket) {
+  bool was_empty = empty_.back() != 0;
   empty_.pop_back();
-  if (!wasEmpty) newline();
+  if (!was_empty) Newline();
   out_ += bracket;
 }
 
 void Writer::Key(std::string_view name) {
-  beforeValue();
+  BeforeValue();
   AppendString(out_, name, style_.html);
   out_ += style_.indent ? ": " : ":";
-  afterKey_ = true;
+  after_key_ = true;
 }
 
 void Writer::String(std::string_view s) {
-  beforeValue();
+  BeforeValue();
   AppendString(out_, s, style_.html);
 }
 
 void Writer::Literal(std::string_view text) {
-  beforeValue();
+  BeforeValue();
   out_.append(text);
 }
 

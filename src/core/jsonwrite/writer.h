@@ -21,10 +21,10 @@ class Writer {
  public:
   Writer(std::string& out, Style style) : out_(out), style_(style) {}
 
-  void BeginObject() { open('{'); }
-  void EndObject() { close('}'); }
-  void BeginArray() { open('['); }
-  void EndArray() { close(']'); }
+  void BeginObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('['); }
+  void EndArray() { Close(']'); }
   void Key(std::string_view name);
   void String(std::string_view s);
   // A number, true, false or null exactly as given.
@@ -35,15 +35,15 @@ class Writer {
   void Uint(std::uint64_t n);
 
  private:
-  void beforeValue();
-  void newline();
-  void open(char bracket);
-  void close(char bracket);
+  void BeforeValue();
+  void Newline();
+  void Open(char bracket);
+  void Close(char bracket);
 
   std::string& out_;
   Style style_;
   std::vector<std::uint8_t> empty_;  // per open container: 1 while nothing is written in it
-  bool afterKey_ = false;
+  bool after_key_ = false;
 };
 
 }  // namespace lv::jsonwrite

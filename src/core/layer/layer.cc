@@ -11,8 +11,7 @@ struct Entry {
 
 constexpr std::array<Entry, 6> kRegistry{{
     {"L0", "Context",
-     "the machine itself - operating system, container, VPN, the clock, and the environment variables that "
-     "decide trust and proxying"},
+     "the machine itself - operating system, container, VPN, the clock, and the environment variables that decide trust and proxying"},
     {"L1", "Name resolution",
      "what the name resolves to, seen both the way this system sees it and the way linkvetter sees it"},
     {"L2", "Proxy", "which proxy will actually be used for this URL, and by which tool"},
@@ -42,8 +41,8 @@ std::string_view ID::Summary() const {
 }
 
 std::span<const ID> All() {
-  static const std::array<ID, 6> all{L0, L1, L2, L3, L4, L5};
-  return all;
+  static const std::array<ID, 6> kAll{kL0, kL1, kL2, kL3, kL4, kL5};
+  return kAll;
 }
 
 }  // namespace lv::layer

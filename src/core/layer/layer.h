@@ -29,12 +29,12 @@ class ID {
   std::string value_;
 };
 
-inline const ID L0{"L0"};
-inline const ID L1{"L1"};
-inline const ID L2{"L2"};
-inline const ID L3{"L3"};
-inline const ID L4{"L4"};
-inline const ID L5{"L5"};
+inline const ID kL0{"L0"};
+inline const ID kL1{"L1"};
+inline const ID kL2{"L2"};
+inline const ID kL3{"L3"};
+inline const ID kL4{"L4"};
+inline const ID kL5{"L5"};
 
 // Every ID in registry order.
 std::span<const ID> All();

@@ -18,10 +18,10 @@ using Lookup = std::function<std::optional<std::string>(std::string_view)>;
 
 // What the layer answers; the first four fields are those of every layer's answer.
 struct Result {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::vector<report::Finding> Findings;
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::vector<report::Finding> findings;
 };
 
 // One finding per variable, in table order. Draws no conclusion from any value, so nothing the

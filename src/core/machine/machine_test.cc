@@ -15,7 +15,7 @@ namespace {
 
 using Env = std::map<std::string, std::string, std::less<>>;
 
-Lookup exact(const Env& env) {
+Lookup Exact(const Env& env) {
   return [env](std::string_view name) -> std::optional<std::string> {
     auto it = env.find(name);
     if (it == env.end()) return std::nullopt;
@@ -24,7 +24,7 @@ Lookup exact(const Env& env) {
 }
 
 // Stands in for a platform whose environment ignores the case of names.
-Lookup caseBlind(const Env& env) {
+Lookup CaseBlind(const Env& env) {
   return [env](std::string_view name) -> std::optional<std::string> {
     for (const auto& [k, v] : env) {
       if (text::EqualFoldASCII(k, name)) return v;
@@ -72,11 +72,11 @@ struct ReadCase {
   std::map<std::string, Seen> seen;  // variables not listed must read as not set
 };
 
-std::vector<ReadCase> readCases() {
+std::vector<ReadCase> ReadCases() {
   return {
-      {"nothing set", exact({{"PATH", "/bin"}}), {}},
+      {"nothing set", Exact({{"PATH", "/bin"}}), {}},
       {"proxies and trust set",
-       exact({{"HTTP_PROXY", "http://alice:s3cret@proxy.corp:8080"},
+       Exact({{"HTTP_PROXY", "http://alice:s3cret@proxy.corp:8080"},
               {"http_proxy", "http://other:3128"},
               {"NO_PROXY", ".corp, localhost"},
               {"SSL_CERT_FILE", " /etc/ssl/Corp CA.pem "},
@@ -90,41 +90,41 @@ std::vector<ReadCase> readCases() {
         {"NODE_TLS_REJECT_UNAUTHORIZED", {"NODE_TLS_REJECT_UNAUTHORIZED is set", "detected", "0", true}},
         {"container", {"container is set", "detected", "podman", true}}}},
       {"empty values",
-       exact({{"NO_PROXY", ""}, {"KUBERNETES_SERVICE_HOST", ""}}),
+       Exact({{"NO_PROXY", ""}, {"KUBERNETES_SERVICE_HOST", ""}}),
        {{"NO_PROXY", {"NO_PROXY is set to nothing", "detected", "", true}},
         {"KUBERNETES_SERVICE_HOST", {"KUBERNETES_SERVICE_HOST is set to nothing", "detected", "", true}}}},
       {"case-blind platform",
-       caseBlind({{"Https_Proxy", "http://p:1"}}),
+       CaseBlind({{"Https_Proxy", "http://p:1"}}),
        {{"HTTPS_PROXY", {"HTTPS_PROXY is set", "detected", "http://p:1", true}},
         {"https_proxy", {"https_proxy is set", "detected", "http://p:1", true}}}},
   };
 }
 
 TEST(Read, ReportsEveryVariableAsTheLookupSawIt) {
-  for (const auto& c : readCases()) {
+  for (const auto& c : ReadCases()) {
     SCOPED_TRACE(c.name);
     Result r = Read(c.lookup);
-    EXPECT_EQ(r.Status, status::PASS);
-    EXPECT_TRUE(r.Reason.empty());
-    EXPECT_EQ(r.Detail, "read 25 environment variables that decide trust and proxying");
-    ASSERT_EQ(r.Findings.size(), kTableOrder.size());
-    for (std::size_t i = 0; i < r.Findings.size(); ++i) {
-      const report::Finding& f = r.Findings[i];
+    EXPECT_EQ(r.status, status::kPass);
+    EXPECT_TRUE(r.reason.empty());
+    EXPECT_EQ(r.detail, "read 25 environment variables that decide trust and proxying");
+    ASSERT_EQ(r.findings.size(), kTableOrder.size());
+    for (std::size_t i = 0; i < r.findings.size(); ++i) {
+      const report::Finding& f = r.findings[i];
       SCOPED_TRACE(kTableOrder[i]);
-      EXPECT_EQ(f.Kind, report::KindEnvironmentVariable);
+      EXPECT_EQ(f.kind, report::kKindEnvironmentVariable);
       for (const auto& kind : report::AllFindingKinds()) {
-        EXPECT_EQ(report::HasBody(f, kind), kind == report::KindEnvironmentVariable) << kind.String();
+        EXPECT_EQ(report::HasBody(f, kind), kind == report::kKindEnvironmentVariable) << kind.String();
       }
-      ASSERT_TRUE(f.EnvironmentVariable);
-      const auto& body = *f.EnvironmentVariable;
-      EXPECT_EQ(body.Name, kTableOrder[i]);
-      EXPECT_FALSE(body.CarriedCredentials);
-      auto it = c.seen.find(body.Name);
-      Seen want = it != c.seen.end() ? it->second : Seen{body.Name + " is not set", "default", "", false};
-      EXPECT_EQ(f.Summary, want.summary);
-      EXPECT_EQ(f.Source.String(), want.source);
-      EXPECT_EQ(body.Value, want.value);
-      EXPECT_EQ(body.Set, want.set);
+      ASSERT_TRUE(f.environment_variable);
+      const auto& body = *f.environment_variable;
+      EXPECT_EQ(body.name, kTableOrder[i]);
+      EXPECT_FALSE(body.carried_credentials);
+      auto it = c.seen.find(body.name);
+      Seen want = it != c.seen.end() ? it->second : Seen{body.name + " is not set", "default", "", false};
+      EXPECT_EQ(f.summary, want.summary);
+      EXPECT_EQ(f.source.String(), want.source);
+      EXPECT_EQ(body.value, want.value);
+      EXPECT_EQ(body.set, want.set);
     }
   }
 }
@@ -137,18 +137,18 @@ TEST(Read, AsksEachNameOnceInTableOrder) {
   });
   EXPECT_EQ(asked, kTableOrder);
   std::vector<std::string> reported;
-  for (const auto& f : r.Findings) reported.push_back(f.EnvironmentVariable->Name);
+  for (const auto& f : r.findings) reported.push_back(f.environment_variable->name);
   EXPECT_EQ(reported, kTableOrder);
 }
 
 TEST(Read, NoLookupEstablishesNothing) {
   Result r = Read(Lookup{});
-  EXPECT_EQ(r.Status, status::UNKNOWN);
-  EXPECT_EQ(r.Reason, status::ProbeError);
-  EXPECT_EQ(r.Detail,
-            "no way to read the environment was supplied, so nothing about this machine's context was "
-            "established");
-  EXPECT_TRUE(r.Findings.empty());
+  EXPECT_EQ(r.status, status::kUnknown);
+  EXPECT_EQ(r.reason, status::kProbeError);
+  EXPECT_EQ(
+      r.detail,
+      "no way to read the environment was supplied, so nothing about this machine's context was established");
+  EXPECT_TRUE(r.findings.empty());
 }
 
 TEST(ProxyVariables, TheEightProxySpellingsInTableOrder) {
@@ -165,7 +165,7 @@ TEST(ProxyVariables, ShapeOfAProxyName) {
       {"all_proxy", true},  {"Ftp_Proxy", true},    {"NODE_USE_ENV_PROXY", false}, {"PROXY", false},
       {"HTTPPROXY", false}, {"HTTP_PROXY_", false}, {"HTTP_PROXYS", false},        {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(carriesProxyAddress(c.name), c.carries) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(CarriesProxyAddress(c.name), c.carries) << c.name;
 }
 
 }  // namespace

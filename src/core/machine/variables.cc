@@ -43,11 +43,11 @@ constexpr std::string_view kProxySuffix = "_PROXY";
 
 }  // namespace
 
-std::span<const std::string_view> variables() {
+std::span<const std::string_view> Variables() {
   return kVariables;
 }
 
-bool carriesProxyAddress(std::string_view name) {
+bool CarriesProxyAddress(std::string_view name) {
   if (name.size() < kProxySuffix.size() || std::ranges::count(name, '_') != 1) return false;
   return text::EqualFoldASCII(name.substr(name.size() - kProxySuffix.size()), kProxySuffix);
 }
@@ -55,7 +55,7 @@ bool carriesProxyAddress(std::string_view name) {
 std::vector<std::string_view> ProxyVariables() {
   std::vector<std::string_view> out;
   for (std::string_view name : kVariables) {
-    if (carriesProxyAddress(name)) out.push_back(name);
+    if (CarriesProxyAddress(name)) out.push_back(name);
   }
   return out;
 }

@@ -6,9 +6,9 @@
 
 namespace lv::machine {
 
-std::span<const std::string_view> variables();
+std::span<const std::string_view> Variables();
 
 // True for names shaped like SCHEME_PROXY in either case: one underscore, ending in "_PROXY".
-bool carriesProxyAddress(std::string_view name);
+bool CarriesProxyAddress(std::string_view name);
 
 }  // namespace lv::machine

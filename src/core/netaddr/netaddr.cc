@@ -136,7 +136,8 @@ std::optional<IP> ParseIP(std::string_view s) {
     IP ip;
     ip.v4 = true;
     ip.bytes[10] = ip.bytes[11] = 0xff;
-    for (int k = 0; k < 4; ++k) ip.bytes[static_cast<std::size_t>(12 + k)] = (*v4)[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 4; ++k)
+      ip.bytes[static_cast<std::size_t>(12 + k)] = (*v4)[static_cast<std::size_t>(k)];
     return ip;
   }
   if (s.find(':') == std::string_view::npos) return std::nullopt;
@@ -150,8 +151,9 @@ std::string String(const IP& ip) {
   // RFC 5952 section 5: an IPv4-mapped address ends in its dotted quad.
   if (IsMapped(ip)) return fmt::format("::ffff:{}.{}.{}.{}", b[12], b[13], b[14], b[15]);
   int groups[8];
-  for (int g = 0; g < 8; ++g) groups[g] = b[static_cast<std::size_t>(2 * g)] << 8 | b[static_cast<std::size_t>(2 * g + 1)];
-  int bestStart = -1, bestLen = 1;
+  for (int g = 0; g < 8; ++g)
+    groups[g] = b[static_cast<std::size_t>(2 * g)] << 8 | b[static_cast<std::size_t>(2 * g + 1)];
+  int best_start = -1, best_len = 1;
   for (int g = 0; g < 8;) {
     if (groups[g] != 0) {
       ++g;
@@ -159,13 +161,13 @@ std::string String(const IP& ip) {
     }
     int start = g;
     while (g < 8 && groups[g] == 0) ++g;
-    if (g - start > bestLen) bestStart = start, bestLen = g - start;
+    if (g - start > best_len) best_start = start, best_len = g - start;
   }
   std::string out;
   for (int g = 0; g < 8; ++g) {
-    if (g == bestStart) {
+    if (g == best_start) {
       out += "::";
-      g += bestLen - 1;
+      g += best_len - 1;
       continue;
     }
     if (!out.empty() && !out.ends_with(":")) out += ':';
@@ -174,7 +176,9 @@ std::string String(const IP& ip) {
   return out;
 }
 
-bool IsLiteral(std::string_view s) { return ParseIP(s).has_value(); }
+bool IsLiteral(std::string_view s) {
+  return ParseIP(s).has_value();
+}
 
 bool IsMapped(const IP& ip) {
   for (std::size_t k = 0; k < 10; ++k) {

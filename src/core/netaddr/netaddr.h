@@ -27,7 +27,8 @@ std::optional<IP> ParseInetAton(std::string_view s);
 // 5952), an IPv4-mapped address as ::ffff: and its dotted quad.
 std::string String(const IP& ip);
 bool IsLiteral(std::string_view s);
-// 0.0.0.0, ::, or ::ffff:0.0.0.0: the address that means "nowhere" (DNS filters answer it for names they block).
+// 0.0.0.0, ::, or ::ffff:0.0.0.0: the address that means "nowhere" (DNS filters answer it for names they
+// block).
 bool IsUnspecified(const IP& ip);
 bool IsUnspecified(std::string_view s);
 // ::ffff:a.b.c.d, an IPv4 address written as IPv6.

@@ -19,24 +19,28 @@ namespace lv::pac {
 // A moment as the time helpers read it: the time in UTC, and how far the evaluating process's own
 // time zone stands from UTC at that moment (the sandbox reads the zone; nothing here does).
 struct Moment {
-  std::chrono::sys_seconds Utc;
-  std::chrono::seconds LocalOffset{0};
+  std::chrono::sys_seconds utc;
+  std::chrono::seconds local_offset{0};
 };
 
 struct Ports {
-  std::function<lv::Result<std::vector<std::string>>(std::string_view host)> Resolve;  // may be absent
-  std::function<lv::Result<std::string>()> LocalAddress;                               // may be absent
-  std::function<Moment()> Now;                                                          // may be absent
+  std::function<lv::Result<std::vector<std::string>>(std::string_view host)> resolve;  // may be absent
+  std::function<lv::Result<std::string>()> local_address;                              // may be absent
+  std::function<Moment()> now;                                                         // may be absent
 };
 
 // One argument of a time helper, as the sandbox converts it.
 struct Argument {
-  std::string Text;
-  std::int64_t Number = 0;
-  bool IsText = false;
+  std::string text;
+  std::int64_t number = 0;
+  bool is_text = false;
 };
-inline Argument Text(std::string t) { return Argument{std::move(t), 0, true}; }
-inline Argument Number(std::int64_t n) { return Argument{"", n, false}; }
+inline Argument Text(std::string t) {
+  return Argument{std::move(t), 0, true};
+}
+inline Argument Number(std::int64_t n) {
+  return Argument{"", n, false};
+}
 
 bool IsPlainHostName(std::string_view host);
 bool DNSDomainIs(std::string_view host, std::string_view domain);

@@ -6,9 +6,13 @@
 
 namespace lv::pac {
 
-bool IsPlainHostName(std::string_view host) { return host.find('.') == std::string_view::npos; }
+bool IsPlainHostName(std::string_view host) {
+  return host.find('.') == std::string_view::npos;
+}
 
-bool DNSDomainIs(std::string_view host, std::string_view domain) { return host.ends_with(domain); }
+bool DNSDomainIs(std::string_view host, std::string_view domain) {
+  return host.ends_with(domain);
+}
 
 bool LocalHostOrDomainIs(std::string_view host, std::string_view hostdom) {
   if (host == hostdom) return true;
@@ -16,12 +20,14 @@ bool LocalHostOrDomainIs(std::string_view host, std::string_view hostdom) {
   return hostdom.size() > host.size() && hostdom.starts_with(host) && hostdom[host.size()] == '.';
 }
 
-int DNSDomainLevels(std::string_view host) { return static_cast<int>(std::count(host.begin(), host.end(), '.')); }
+int DNSDomainLevels(std::string_view host) {
+  return static_cast<int>(std::count(host.begin(), host.end(), '.'));
+}
 
 std::optional<std::string> DNSResolve(const Ports& p, std::string_view host) {
   if (auto ip = netaddr::ParseIP(host)) return netaddr::String(*ip);
-  if (!p.Resolve) return std::nullopt;
-  auto answers = p.Resolve(host);
+  if (!p.resolve) return std::nullopt;
+  auto answers = p.resolve(host);
   if (!answers) return std::nullopt;
   std::optional<netaddr::IP> any;
   for (const auto& a : *answers) {
@@ -34,7 +40,9 @@ std::optional<std::string> DNSResolve(const Ports& p, std::string_view host) {
   return std::nullopt;
 }
 
-bool IsResolvable(const Ports& p, std::string_view host) { return DNSResolve(p, host).has_value(); }
+bool IsResolvable(const Ports& p, std::string_view host) {
+  return DNSResolve(p, host).has_value();
+}
 
 bool IsInNet(const Ports& p, std::string_view host, std::string_view pattern, std::string_view mask) {
   auto resolved = DNSResolve(p, host);
@@ -48,8 +56,8 @@ bool IsInNet(const Ports& p, std::string_view host, std::string_view pattern, st
 }
 
 std::pair<std::string, bool> MyIPAddress(const Ports& p) {
-  if (p.LocalAddress) {
-    auto a = p.LocalAddress();
+  if (p.local_address) {
+    auto a = p.local_address();
     if (a) {
       if (auto ip = netaddr::ParseIP(*a)) return {netaddr::String(*ip), true};
     }

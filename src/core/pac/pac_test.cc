@@ -10,11 +10,12 @@ using std::chrono::days;
 using std::chrono::seconds;
 
 // 2024-03-04 was a Monday.
-Ports At(int year, unsigned month, unsigned day, int hour, int minute, int second, seconds offset = seconds(0)) {
+Ports At(int year, unsigned month, unsigned day, int hour, int minute, int second,
+         seconds offset = seconds(0)) {
   auto d = std::chrono::sys_days(std::chrono::year(year) / month / day);
   Moment m{d + std::chrono::hours(hour) + std::chrono::minutes(minute) + seconds(second), offset};
   Ports p;
-  p.Now = [m] { return m; };
+  p.now = [m] { return m; };
   return p;
 }
 
@@ -38,16 +39,31 @@ TEST(ShExpMatch, Patterns) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {"www.example.com", "*.com", true},   {"example.org", "*.com", false},   {"ad", "[abc]d", true},
-      {"dd", "[abc]d", false},             {"!x", "[!a]x", true},             {"bx", "[!a]x", false},
-      {"bx", "[^a]x", true},               {"ax", "[^a]x", false},            {"[", "[", true},
-      {"[ab", "[ab", true},                {"a", "[ab", false},               {"]", "[]a]", true},
-      {"m", "[a-z]", true},                {"-", "[a-]", true},               {"abc", "a?c", true},
-      {"abc", "a*", true},                 {"a", "a**", true},                {"abcbxd", "*b?d", true},
-      {"Abc", "abc", false},               {"bücher", "b?cher", true},        {"", "*", true},
+      {"www.example.com", "*.com", true},
+      {"example.org", "*.com", false},
+      {"ad", "[abc]d", true},
+      {"dd", "[abc]d", false},
+      {"!x", "[!a]x", true},
+      {"bx", "[!a]x", false},
+      {"bx", "[^a]x", true},
+      {"ax", "[^a]x", false},
+      {"[", "[", true},
+      {"[ab", "[ab", true},
+      {"a", "[ab", false},
+      {"]", "[]a]", true},
+      {"m", "[a-z]", true},
+      {"-", "[a-]", true},
+      {"abc", "a?c", true},
+      {"abc", "a*", true},
+      {"a", "a**", true},
+      {"abcbxd", "*b?d", true},
+      {"Abc", "abc", false},
+      {"bücher", "b?cher", true},
+      {"", "*", true},
       {"abc", "*x*", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShExpMatchUntil(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
+  for (const auto& c : cases)
+    EXPECT_EQ(ShExpMatchUntil(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
   int asked = 0;
   auto stop = [&] {
     ++asked;
@@ -60,7 +76,7 @@ TEST(ShExpMatch, Patterns) {
 TEST(Resolver, Helpers) {
   Ports p;
   int lookups = 0;
-  p.Resolve = [&](std::string_view host) -> lv::Result<std::vector<std::string>> {
+  p.resolve = [&](std::string_view host) -> lv::Result<std::vector<std::string>> {
     ++lookups;
     if (host == "both.example") return std::vector<std::string>{"2001:db8::1", "junk", "192.0.2.7"};
     if (host == "six.example") return std::vector<std::string>{"2001:DB8::2"};
@@ -79,9 +95,9 @@ TEST(Resolver, Helpers) {
   EXPECT_FALSE(IsInNet(p, "10.1.2.3", "10.0.0.0", "255.0.0"));
 
   EXPECT_EQ(MyIPAddress(Ports{}), std::make_pair(std::string("127.0.0.1"), false));
-  p.LocalAddress = [] { return lv::Result<std::string>("0:0::5"); };
+  p.local_address = [] { return lv::Result<std::string>("0:0::5"); };
   EXPECT_EQ(MyIPAddress(p), std::make_pair(std::string("::5"), true));
-  p.LocalAddress = [] { return lv::Result<std::string>("not an address"); };
+  p.local_address = [] { return lv::Result<std::string>("not an address"); };
   EXPECT_FALSE(MyIPAddress(p).second);
 }
 
@@ -102,7 +118,10 @@ TEST(TimeHelpers, Windows) {
       {At(2024, 3, 4, 9, 59, 59), TimeRange, {Number(9)}, true},
       {At(2024, 3, 4, 10, 0, 0), TimeRange, {Number(9)}, false},
       {At(2024, 3, 4, 8, 30, 0), TimeRange, {Number(8), Number(30), Number(8), Number(31)}, true},
-      {At(2024, 3, 4, 8, 30, 5), TimeRange, {Number(8), Number(30), Number(5), Number(8), Number(30), Number(5)}, true},
+      {At(2024, 3, 4, 8, 30, 5),
+       TimeRange,
+       {Number(8), Number(30), Number(5), Number(8), Number(30), Number(5)},
+       true},
       {At(2024, 3, 4, 23, 30, 0, plus2), TimeRange, {Number(1), Text("gmt")}, false},
       {At(2024, 3, 4, 23, 30, 0, plus2), TimeRange, {Number(1)}, true},  // 01:30 the next day locally
       {At(2024, 3, 4, 9, 0, 0), TimeRange, {Number(1), Number(2), Number(3)}, std::nullopt},
@@ -128,8 +147,14 @@ TEST(TimeHelpers, Windows) {
       {At(2024, 1, 2, 0, 0, 0), DateRange, {Text("DEC"), Number(2023), Text("JAN"), Number(2024)}, true},
       {At(2024, 12, 31, 0, 0, 0), DateRange, {Number(30), Text("DEC"), Number(2), Text("JAN")}, false},
       {At(2024, 12, 31, 0, 0, 0), DateRange, {Number(30), Text("DEC"), Number(31), Text("DEC")}, true},
-      {At(2024, 2, 29, 0, 0, 0), DateRange, {Number(28), Text("FEB"), Number(2024), Number(1), Text("MAR"), Number(2024)}, true},
-      {At(2024, 3, 2, 0, 0, 0), DateRange, {Number(28), Text("FEB"), Number(2024), Number(1), Text("MAR"), Number(2024)}, false},
+      {At(2024, 2, 29, 0, 0, 0),
+       DateRange,
+       {Number(28), Text("FEB"), Number(2024), Number(1), Text("MAR"), Number(2024)},
+       true},
+      {At(2024, 3, 2, 0, 0, 0),
+       DateRange,
+       {Number(28), Text("FEB"), Number(2024), Number(1), Text("MAR"), Number(2024)},
+       false},
       {At(2024, 3, 2, 0, 0, 0), DateRange, {Number(1), Number(2), Number(3)}, std::nullopt},
       {Ports{}, DateRange, {Text("JAN")}, std::nullopt},
   };
@@ -141,8 +166,12 @@ TEST(TimeHelpers, Windows) {
 TEST(ParseDirectives, Grammar) {
   auto d = ParseDirectives("PROXY gw.example:8080; ;  direct ;socks5  s:1080 ; PROXY ; HTTPS a b;bogus x");
   const std::vector<Directive> want = {
-      {"PROXY", "gw.example:8080", true}, {"DIRECT", "", true}, {"SOCKS5", "s:1080", true},
-      {"PROXY", "", true},                {"HTTPS", "a b", true}, {"BOGUS", "x", false},
+      {"PROXY", "gw.example:8080", true},
+      {"DIRECT", "", true},
+      {"SOCKS5", "s:1080", true},
+      {"PROXY", "", true},
+      {"HTTPS", "a b", true},
+      {"BOGUS", "x", false},
   };
   EXPECT_EQ(d, want);
   const std::vector<bool> usable = {true, true, true, false, false, false};

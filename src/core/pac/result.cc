@@ -7,7 +7,8 @@
 namespace lv::pac {
 namespace {
 
-constexpr std::array<std::string_view, 7> kKeywords = {"DIRECT", "PROXY", "SOCKS", "SOCKS4", "SOCKS5", "HTTP", "HTTPS"};
+constexpr std::array<std::string_view, 7> kKeywords = {"DIRECT", "PROXY", "SOCKS", "SOCKS4",
+                                                       "SOCKS5", "HTTP",  "HTTPS"};
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -20,8 +21,8 @@ std::string Upper(std::string_view s) {
 }  // namespace
 
 bool Directive::Usable() const {
-  if (!Recognised || Endpoint.find_first_of(" \t") != std::string::npos) return false;
-  return Endpoint.empty() == (Kind == "DIRECT");
+  if (!recognised || endpoint.find_first_of(" \t") != std::string::npos) return false;
+  return endpoint.empty() == (kind == "DIRECT");
 }
 
 std::vector<Directive> ParseDirectives(std::string_view answer) {
@@ -35,9 +36,9 @@ std::vector<Directive> ParseDirectives(std::string_view answer) {
     if (piece.empty()) continue;
     auto blank = piece.find(' ');
     Directive d;
-    d.Kind = Upper(text::TrimSpace(piece.substr(0, blank)));
-    if (blank != std::string_view::npos) d.Endpoint = std::string(text::TrimSpace(piece.substr(blank + 1)));
-    for (auto k : kKeywords) d.Recognised = d.Recognised || d.Kind == k;
+    d.kind = Upper(text::TrimSpace(piece.substr(0, blank)));
+    if (blank != std::string_view::npos) d.endpoint = std::string(text::TrimSpace(piece.substr(blank + 1)));
+    for (auto k : kKeywords) d.recognised = d.recognised || d.kind == k;
     out.push_back(std::move(d));
   }
   return out;

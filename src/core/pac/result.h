@@ -20,9 +20,9 @@ inline constexpr std::string_view kEvaluatorFailed = "evaluator_failed";
 
 // One entry of a script's answer: a keyword and what follows it.
 struct Directive {
-  std::string Kind;      // upper-cased keyword
-  std::string Endpoint;  // the rest of the entry
-  bool Recognised = false;
+  std::string kind;      // upper-cased keyword
+  std::string endpoint;  // the rest of the entry
+  bool recognised = false;
 
   // Recognised, no blank in the endpoint, and an endpoint exactly when the kind is not DIRECT.
   bool Usable() const;
@@ -30,16 +30,16 @@ struct Directive {
 };
 
 struct Result {
-  std::string Outcome;
-  std::vector<Directive> Directives;  // only for "answered"
-  std::string Raw;
-  std::string Detail;
-  bool UsedRandomness = false;
-  bool UsedClock = false;
-  std::vector<std::string> Unanswered;  // helper names that had nothing behind them, in helper order
-  std::vector<std::string> Asked;       // distinct host names looked up, in order of first asking
-  bool LookupsExhausted = false;
-  bool LookupsFailed = false;
+  std::string outcome;
+  std::vector<Directive> directives;  // only for "answered"
+  std::string raw;
+  std::string detail;
+  bool used_randomness = false;
+  bool used_clock = false;
+  std::vector<std::string> unanswered;  // helper names that had nothing behind them, in helper order
+  std::vector<std::string> asked;       // distinct host names looked up, in order of first asking
+  bool lookups_exhausted = false;
+  bool lookups_failed = false;
 };
 
 // "PROXY a:1; ; direct" -> PROXY a:1, DIRECT.

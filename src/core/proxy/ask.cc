@@ -13,8 +13,8 @@ constexpr std::string_view kNoEvaluate = "this run was given no way to fetch an 
 
 std::vector<std::string> Result::Dialable() const {
   std::vector<std::string> out;
-  for (const auto& e : Endpoints) {
-    if (e.Skip.empty()) out.push_back(e.Address);
+  for (const auto& e : endpoints) {
+    if (e.skip.empty()) out.push_back(e.address);
   }
   return out;
 }
@@ -23,29 +23,29 @@ Result Ask(const Context& ctx, const Input& in, const Reading& reading) {
   using namespace layer_internal;
   Result r;
   if (reading.lenses.empty()) {
-    r.Status = status::UNKNOWN;
-    r.Reason = status::ProbeError;
-    r.Detail = reading.failure.empty() ? std::string(kNotRead) : reading.failure;
+    r.status = status::kUnknown;
+    r.reason = status::kProbeError;
+    r.detail = reading.failure.empty() ? std::string(kNotRead) : reading.failure;
     return r;
   }
-  for (const auto& lens : reading.lenses) r.Findings.push_back(StackFinding(lens, in.Target));
+  for (const auto& lens : reading.lenses) r.findings.push_back(StackFinding(lens, in.target));
   auto comparison = Compare(reading.lenses);
-  if (comparison.Compared) r.Findings.push_back(DivergenceFinding(reading.lenses, comparison));
+  if (comparison.compared) r.findings.push_back(DivergenceFinding(reading.lenses, comparison));
 
   std::vector<Script> scripts = reading.scripts;
   for (auto& s : scripts) {
-    if (in.Evaluate) {
-      s.answer = in.Evaluate(ctx, s.url);
+    if (in.evaluate) {
+      s.answer = in.evaluate(ctx, s.url);
     } else {
       s.answer = ScriptAnswer{false, std::string(kNoEvaluate), {}};
     }
-    r.Findings.push_back(ScriptFinding(s, in.Target));
+    r.findings.push_back(ScriptFinding(s, in.target));
   }
-  auto grade = GradeOf(reading.lenses, scripts, comparison, in.Target);
-  r.Status = grade.Status;
-  r.Reason = grade.Reason;
-  r.Detail = grade.Detail;
-  r.Endpoints = EndpointsOf(reading.lenses, scripts, in.Target);
+  auto grade = GradeOf(reading.lenses, scripts, comparison, in.target);
+  r.status = grade.status;
+  r.reason = grade.reason;
+  r.detail = grade.detail;
+  r.endpoints = EndpointsOf(reading.lenses, scripts, in.target);
   return r;
 }
 

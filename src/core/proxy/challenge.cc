@@ -20,74 +20,87 @@ constexpr std::string_view kCarriedTail = ", and the configuration naming it car
 // clang-format on
 
 ChallengeAnswer AskOne(const Context& ctx, const Input& in, const Endpoint& e) {
-  if (!e.Skip.empty()) return ChallengeAnswer{.Detail = e.Skip};
-  if (!in.Challenge) return ChallengeAnswer{.Detail = std::string(kNoPort)};
-  ChallengeAnswer a = in.Challenge(ctx, ChallengeRequest{e.Address, e.Query, e.Authority});
-  if (!a.Asked && a.Detail.empty()) a.Detail = std::string(kNoWhy);
-  if (a.Asked && a.Status == 0) a = ChallengeAnswer{.Detail = std::string(kNoStatus), .Unreached = a.Unreached};
+  if (!e.skip.empty()) return ChallengeAnswer{.detail = e.skip};
+  if (!in.challenge) return ChallengeAnswer{.detail = std::string(kNoPort)};
+  ChallengeAnswer a = in.challenge(ctx, ChallengeRequest{e.address, e.query, e.authority});
+  if (!a.asked && a.detail.empty()) a.detail = std::string(kNoWhy);
+  if (a.asked && a.status == 0)
+    a = ChallengeAnswer{.detail = std::string(kNoStatus), .unreached = a.unreached};
   return a;
 }
 
 report::Finding FindingOf(const Endpoint& e, const ChallengeAnswer& a, const Target& t) {
-  report::ProxyChallenge b{.Endpoint = e.Address, .NamedBy = e.NamedBy, .Asked = a.Asked, .Detail = a.Detail,
-                           .CarriedCredentials = e.CarriedCredentials};
+  report::ProxyChallenge b{.endpoint = e.address,
+                           .named_by = e.named_by,
+                           .asked = a.asked,
+                           .detail = a.detail,
+                           .carried_credentials = e.carried_credentials};
   auto target = layer_internal::TargetText(t);
   std::string summary;
-  if (a.Asked) {
-    b.Query = e.Query;
-    b.Status = a.Status;
-    b.Schemes = a.Schemes;
-    if (a.Status == 407) {
-      if (e.CarriedCredentials) b.Caveats.emplace_back(kCarried407);
-      if (a.Schemes.empty()) b.Caveats.emplace_back(kNoScheme407);
-      summary = fmt::format("a proxy {} goes through demands credentials before it will pass a request", target);
+  if (a.asked) {
+    b.query = e.query;
+    b.status = a.status;
+    b.schemes = a.schemes;
+    if (a.status == 407) {
+      if (e.carried_credentials) b.caveats.emplace_back(kCarried407);
+      if (a.schemes.empty()) b.caveats.emplace_back(kNoScheme407);
+      summary =
+          fmt::format("a proxy {} goes through demands credentials before it will pass a request", target);
     } else {
-      b.Caveats.emplace_back(kNot407);
-      summary = fmt::format("a proxy {} goes through answered {} when asked whether it wants credentials", target, a.Status);
+      b.caveats.emplace_back(kNot407);
+      summary = fmt::format("a proxy {} goes through answered {} when asked whether it wants credentials",
+                            target, a.status);
     }
   } else {
-    summary = fmt::format("a proxy this machine would use for {} was not asked whether it wants credentials - {}", target, a.Detail);
+    summary =
+        fmt::format("a proxy this machine would use for {} was not asked whether it wants credentials - {}",
+                    target, a.detail);
   }
-  report::Finding f{.Kind = report::KindProxyChallenge, .Summary = summary, .Source = report::SourceDetected};
-  f.ProxyChallenge = std::move(b);
+  report::Finding f{
+      .kind = report::kKindProxyChallenge, .summary = summary, .source = report::kSourceDetected};
+  f.proxy_challenge = std::move(b);
   return f;
 }
 
 std::string Counted(int count, std::string_view outcome, std::string_view consequence) {
   if (count == 1) {
-    return fmt::format("the proxy this URL goes through {}, {} - the row below says what happened", outcome, consequence);
+    return fmt::format("the proxy this URL goes through {}, {} - the row below says what happened", outcome,
+                       consequence);
   }
-  return fmt::format("{} of the proxies this URL goes through {}, {} - the rows below say what happened", count, outcome, consequence);
+  return fmt::format("{} of the proxies this URL goes through {}, {} - the rows below say what happened",
+                     count, outcome, consequence);
 }
 
 }  // namespace
 
 Result Challenge(const Context& ctx, const Input& in, Result result) {
-  if (result.Endpoints.empty()) return result;
+  if (result.endpoints.empty()) return result;
   int challenged = 0, carried = 0, refused = 0, silent = 0;
-  for (const auto& e : result.Endpoints) {
+  for (const auto& e : result.endpoints) {
     auto a = AskOne(ctx, in, e);
-    result.Findings.push_back(FindingOf(e, a, in.Target));
-    if (a.Asked && a.Status == 407) {
+    result.findings.push_back(FindingOf(e, a, in.target));
+    if (a.asked && a.status == 407) {
       ++challenged;
-      carried += e.CarriedCredentials ? 1 : 0;
+      carried += e.carried_credentials ? 1 : 0;
     }
-    refused += !a.Asked && a.Unreached == "refused" ? 1 : 0;
-    silent += !a.Asked && a.Unreached == "silent" ? 1 : 0;
+    refused += !a.asked && a.unreached == "refused" ? 1 : 0;
+    silent += !a.asked && a.unreached == "silent" ? 1 : 0;
   }
   if (refused > 0) {
-    result.Status = status::FAIL;
-    result.Reason = {};
-    result.Detail = Counted(refused, "could not be connected to", "so a program set to use that proxy does not reach this URL through it");
+    result.status = status::kFail;
+    result.reason = {};
+    result.detail = Counted(refused, "could not be connected to",
+                            "so a program set to use that proxy does not reach this URL through it");
   } else if (challenged > 0) {
-    result.Status = status::UNKNOWN;
-    result.Reason = status::CredentialsRequired;
-    result.Detail = challenged == 1 ? std::string(kOneChallenged) : fmt::format(kManyChallenged, challenged);
-    if (carried > 0) result.Detail += kCarriedTail;
+    result.status = status::kUnknown;
+    result.reason = status::kCredentialsRequired;
+    result.detail = challenged == 1 ? std::string(kOneChallenged) : fmt::format(kManyChallenged, challenged);
+    if (carried > 0) result.detail += kCarriedTail;
   } else if (silent > 0) {
-    result.Status = status::UNKNOWN;
-    result.Reason = status::Timeout;
-    result.Detail = Counted(silent, "did not answer in the time this run allows", "so whether this URL can be reached through that proxy was not established");
+    result.status = status::kUnknown;
+    result.reason = status::kTimeout;
+    result.detail = Counted(silent, "did not answer in the time this run allows",
+                            "so whether this URL can be reached through that proxy was not established");
   }
   return result;
 }

@@ -4,7 +4,9 @@
 namespace lv::proxy::internal {
 namespace {
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Entries up to the first place where something other than a comma follows an entry: curl stops
 // reading the list there.
@@ -54,9 +56,9 @@ bool NameEntryMatches(std::string_view entry, std::string_view host) {
 
 Decision Curl(std::string_view list, const Target& t) {
   if (list == "*") return Direct("*", kBasisWholeValue);
-  auto host_ip = netaddr::ParseIP(t.Host);
+  auto host_ip = netaddr::ParseIP(t.host);
   for (auto entry : CurlEntries(list)) {
-    bool match = host_ip ? AddressEntryMatches(entry, *host_ip) : NameEntryMatches(entry, t.Host);
+    bool match = host_ip ? AddressEntryMatches(entry, *host_ip) : NameEntryMatches(entry, t.host);
     if (match) return Direct(entry);
   }
   return Decision{};

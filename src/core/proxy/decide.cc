@@ -57,11 +57,13 @@ lv::Result<Decision> Decide(const Rule& rule, std::string_view list, const Targe
     if (r.rule == rule.String()) reader = &r;
   }
   if (!reader) {
-    return Fail(Error::Of(ErrUnknownRule).Wrap(fmt::format("{}: {}", ErrUnknownRule.text, text::Quote(rule.String()))));
+    return Fail(Error::Of(kErrUnknownRule)
+                    .Wrap(fmt::format("{}: {}", kErrUnknownRule.text, text::Quote(rule.String()))));
   }
-  if (Normalised(target).Host.empty()) return Fail(Error::Of(ErrNoTarget));
-  if (reader->ascii_only && !(PrintableASCII(list) && PrintableASCII(target.Host) && PrintableASCII(target.Port))) {
-    return Fail(Error::Of(ErrNotASCII));
+  if (Normalised(target).host.empty()) return Fail(Error::Of(kErrNoTarget));
+  if (reader->ascii_only &&
+      !(PrintableASCII(list) && PrintableASCII(target.host) && PrintableASCII(target.port))) {
+    return Fail(Error::Of(kErrNotAscii));
   }
   switch (reader->prepare) {
     case Prepare::kAsGiven:
@@ -77,7 +79,7 @@ lv::Result<Decision> Decide(const Rule& rule, std::string_view list, const Targe
 lv::Result<bool> Bypasses(const Rule& rule, std::string_view list, const Target& target) {
   auto d = Decide(rule, list, target);
   if (!d) return Fail(d.error());
-  return d->Direct;
+  return d->direct;
 }
 
 }  // namespace lv::proxy

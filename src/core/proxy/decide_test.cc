@@ -19,7 +19,9 @@ struct Case {
   std::string_view basis;
 };
 
-std::string Name(const Case& c) { return c.rule + " | " + c.list + " | " + c.target.Scheme + "://" + c.target.Host + ":" + c.target.Port; }
+std::string Name(const Case& c) {
+  return c.rule + " | " + c.list + " | " + c.target.scheme + "://" + c.target.host + ":" + c.target.port;
+}
 
 const Target kHttp{"http", "example.com", ""};
 const Target kWww{"http", "www.example.com", ""};
@@ -156,13 +158,13 @@ TEST(Decide, EveryRuleAnswers) {
 TEST(Decide, Errors) {
   auto unknown = Decide(Rule("no_proxy_lynx"), "x", kHttp);
   ASSERT_FALSE(unknown.has_value());
-  EXPECT_TRUE(Is(unknown.error(), ErrUnknownRule));
-  EXPECT_EQ(unknown.error().Text(), std::string(ErrUnknownRule.text) + ": \"no_proxy_lynx\"");
+  EXPECT_TRUE(Is(unknown.error(), kErrUnknownRule));
+  EXPECT_EQ(unknown.error().Text(), std::string(kErrUnknownRule.text) + ": \"no_proxy_lynx\"");
 
   for (const auto& host : {"", "[]"}) {
     auto none = Decide(Rule("no_proxy_curl"), "x", Target{"http", host, ""});
     ASSERT_FALSE(none.has_value()) << host;
-    EXPECT_TRUE(Is(none.error(), ErrNoTarget)) << host;
+    EXPECT_TRUE(Is(none.error(), kErrNoTarget)) << host;
   }
 
   for (const auto& rule : AllRules()) {
@@ -171,7 +173,7 @@ TEST(Decide, Errors) {
                       rule.String().find("no_proxy") == 0;
     EXPECT_EQ(!d.has_value(), ascii_only) << rule.String();
     if (!d) {
-      EXPECT_TRUE(Is(d.error(), ErrNotASCII));
+      EXPECT_TRUE(Is(d.error(), kErrNotAscii));
     }
   }
   EXPECT_FALSE(Decide(Rule("no_proxy_go"), "x", Target{"http", "a\x01", ""}).has_value());
@@ -186,7 +188,8 @@ TEST(Helpers, LenientIPv4) {
   EXPECT_EQ(LenientIPv4("010.0.0.1"), 0x08000001u);
   EXPECT_EQ(LenientIPv4("1.2.65535"), 0x0102ffffu);
   EXPECT_EQ(LenientIPv4("4294967295"), 0xffffffffu);
-  for (const auto* bad : {"", "1..2", "0x", "08", "1.2.3.4.5", "256.1", "1.2.65536", "+1", "1_0", "4294967296", "1.2.3.4."}) {
+  for (const auto* bad :
+       {"", "1..2", "0x", "08", "1.2.3.4.5", "256.1", "1.2.65536", "+1", "1_0", "4294967296", "1.2.3.4."}) {
     EXPECT_FALSE(LenientIPv4(bad).has_value()) << bad;
   }
 }

@@ -14,7 +14,8 @@ netaddr::IP FromV4(std::uint32_t v) {
   netaddr::IP ip;
   ip.v4 = true;
   ip.bytes[10] = ip.bytes[11] = 0xff;
-  for (int i = 0; i < 4; ++i) ip.bytes[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    ip.bytes[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
   return ip;
 }
 
@@ -64,7 +65,7 @@ bool Contains(const Network& net, netaddr::IP host) {
 }
 
 Decision Read(std::string_view list, const Target& t, bool networks) {
-  std::string name = t.Host.find(':') != std::string::npos ? "[" + t.Host + "]" : t.Host;
+  std::string name = t.host.find(':') != std::string::npos ? "[" + t.host + "]" : t.host;
   std::vector<std::pair<std::string_view, Network>> set_aside;
   for (auto entry : TrimmedSplit(list, ",")) {
     if (networks) {
@@ -77,7 +78,7 @@ Decision Read(std::string_view list, const Target& t, bool networks) {
     bool match = StartsWith(e, ".") ? (name == e.substr(1) || EndsWith(name, e)) : name == e;
     if (match) return Direct(entry);
   }
-  if (auto host = HostAddress(t.Host)) {
+  if (auto host = HostAddress(t.host)) {
     for (const auto& [entry, net] : set_aside) {
       if (Contains(net, *host)) return Direct(entry);
     }
@@ -87,7 +88,11 @@ Decision Read(std::string_view list, const Target& t, bool networks) {
 
 }  // namespace
 
-Decision DotNet(std::string_view list, const Target& t) { return Read(list, t, false); }
-Decision DotNet11(std::string_view list, const Target& t) { return Read(list, t, true); }
+Decision DotNet(std::string_view list, const Target& t) {
+  return Read(list, t, false);
+}
+Decision DotNet11(std::string_view list, const Target& t) {
+  return Read(list, t, true);
+}
 
 }  // namespace lv::proxy::internal

@@ -35,17 +35,17 @@ std::optional<std::string> Dialable(std::string_view raw, std::string_view schem
 }
 
 std::string Authority(const Target& t) {
-  auto host = internal::StripBrackets(t.Host);
-  auto port = t.Port.empty() ? DefaultPort(t.Scheme) : t.Port;
+  auto host = internal::StripBrackets(t.host);
+  auto port = t.port.empty() ? DefaultPort(t.scheme) : t.port;
   if (host.empty() || port.empty()) return {};
   return netaddr::JoinHostPort(host, port);
 }
 
 void Add(std::vector<Endpoint>& out, Endpoint e) {
   for (auto& have : out) {
-    if (have.Address != e.Address) continue;
-    have.NamedBy.insert(have.NamedBy.end(), e.NamedBy.begin(), e.NamedBy.end());
-    have.CarriedCredentials = have.CarriedCredentials || e.CarriedCredentials;
+    if (have.address != e.address) continue;
+    have.named_by.insert(have.named_by.end(), e.named_by.begin(), e.named_by.end());
+    have.carried_credentials = have.carried_credentials || e.carried_credentials;
     return;
   }
   out.push_back(std::move(e));
@@ -54,18 +54,18 @@ void Add(std::vector<Endpoint>& out, Endpoint e) {
 Endpoint Make(std::string_view raw, std::string_view scheme, std::string_view socks, std::string_view tls,
               const Target& t) {
   Endpoint e;
-  e.Query = t.Scheme == "https" ? "connect" : "absolute_form";
-  e.Authority = Authority(t);
-  e.Address = std::string(raw);
+  e.query = t.scheme == "https" ? "connect" : "absolute_form";
+  e.authority = Authority(t);
+  e.address = std::string(raw);
   if (scheme.starts_with("socks")) {
-    e.Skip = std::string(socks);
+    e.skip = std::string(socks);
   } else if (scheme == "https") {
-    e.Skip = std::string(tls);
+    e.skip = std::string(tls);
   } else if (auto dialable = Dialable(raw, scheme)) {
-    e.Address = *dialable;
-    if (e.Authority.empty()) e.Skip = std::string(kNoAuthority);
+    e.address = *dialable;
+    if (e.authority.empty()) e.skip = std::string(kNoAuthority);
   } else {
-    e.Skip = std::string(kNoPort);
+    e.skip = std::string(kNoPort);
   }
   return e;
 }
@@ -83,20 +83,20 @@ std::vector<Endpoint> EndpointsOf(const std::vector<Lens>& lenses, const std::ve
                                   const Target& t) {
   std::vector<Endpoint> out;
   for (const auto& lens : lenses) {
-    if (!lens.Read) continue;
-    auto server = ServerFor(lens.Servers, t.Scheme);
+    if (!lens.read) continue;
+    auto server = ServerFor(lens.servers, t.scheme);
     if (!server || AllBypass(BypassRows(lens, t))) continue;
-    Endpoint e = Make(server->Address, server->Scheme, kSocksEntry, kTLSEntry, t);
-    e.NamedBy = {lens.Stack};
-    e.CarriedCredentials = server->CarriedCredentials;
+    Endpoint e = Make(server->address, server->scheme, kSocksEntry, kTLSEntry, t);
+    e.named_by = {lens.stack};
+    e.carried_credentials = server->carried_credentials;
     Add(out, std::move(e));
   }
   for (const auto& s : scripts) {
     if (!Settled(s)) continue;
     auto d = *FirstUsable(s);
-    if (d.Endpoint.empty()) continue;
-    Endpoint e = Make(d.Endpoint, ScriptScheme(d.Kind), kSocksScript, kTLSScript, t);
-    e.NamedBy = {"pac"};
+    if (d.endpoint.empty()) continue;
+    Endpoint e = Make(d.endpoint, ScriptScheme(d.kind), kSocksScript, kTLSScript, t);
+    e.named_by = {"pac"};
     Add(out, std::move(e));
   }
   return out;

@@ -67,33 +67,34 @@ void Remark(const Pair& pair, const Reading& r, std::vector<std::string>& remark
   if (r.lower && r.upper && !r.lower->empty() && !r.upper->empty() && *r.lower != *r.upper) {
     remarks.push_back(fmt::format(fmt::runtime(kBothSet), pair.lower, pair.upper));
   }
-  if (r.won_by_upper && pair.token == "http") remarks.push_back(fmt::format(fmt::runtime(kCurlLowerOnly), pair.upper));
+  if (r.won_by_upper && pair.token == "http")
+    remarks.push_back(fmt::format(fmt::runtime(kCurlLowerOnly), pair.upper));
 }
 
 }  // namespace
 
 Lens EnvironmentLens(const EnvironmentLookup& lookup, const std::vector<std::string_view>& names) {
   Lens lens;
-  lens.Stack = std::string(kStackEnvironment);
-  lens.Source = std::string(StackMeaning(kStackEnvironment));
+  lens.stack = std::string(kStackEnvironment);
+  lens.source = std::string(StackMeaning(kStackEnvironment));
   if (!lookup) {
-    lens.Detail = std::string(kNoLookup);
+    lens.detail = std::string(kNoLookup);
     return lens;
   }
-  lens.Read = true;
+  lens.read = true;
   std::vector<std::string> remarks;
   for (const auto& pair : Pairs(names)) {
     auto r = ReadPair(pair, lookup);
     Remark(pair, r, remarks);
     if (pair.token == "no") {
-      lens.Bypass = r.value;
-      lens.BypassSet = r.lower.has_value() || r.upper.has_value();
+      lens.bypass = r.value;
+      lens.bypass_set = r.lower.has_value() || r.upper.has_value();
     } else if (auto server = ParseServer(r.value)) {
-      server->Protocol = pair.token == "all" ? "" : pair.token;
-      lens.Servers.push_back(*server);
+      server->protocol = pair.token == "all" ? "" : pair.token;
+      lens.servers.push_back(*server);
     }
   }
-  for (std::size_t i = 0; i < remarks.size(); ++i) lens.Detail += (i ? "; " : "") + remarks[i];
+  for (std::size_t i = 0; i < remarks.size(); ++i) lens.detail += (i ? "; " : "") + remarks[i];
   return lens;
 }
 

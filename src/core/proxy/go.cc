@@ -74,22 +74,23 @@ bool EntryMatches(std::string_view entry, const std::string& host, const std::op
   // Go tries domains on address hosts as well: "2.3" sends 10.1.2.3 direct.
   std::string domain(part);
   if (StartsWith(domain, "*.")) domain.erase(0, 1);
-  bool match = StartsWith(domain, ".") ? EndsWith(host, domain) : (host == domain || EndsWith(host, "." + domain));
+  bool match =
+      StartsWith(domain, ".") ? EndsWith(host, domain) : (host == domain || EndsWith(host, "." + domain));
   return match && port_ok;
 }
 
 }  // namespace
 
 Decision Go(std::string_view list, const Target& t) {
-  auto bare = StripBrackets(t.Host);
+  auto bare = StripBrackets(t.host);
   if (bare == "localhost" || Loopback(bare)) return Decision{true, "", std::string(kBasisLocal)};
   auto entries = Split(list, ',');
   for (auto entry : entries) {
     if (Lower(Trim(entry)) == "*") return Direct(Trim(entry));
   }
   std::string host = Lower(Trim(bare));
-  std::string port = t.Port;
-  if (port.empty()) port = t.Scheme == "http" ? "80" : t.Scheme == "https" ? "443" : "";
+  std::string port = t.port;
+  if (port.empty()) port = t.scheme == "http" ? "80" : t.scheme == "https" ? "443" : "";
   auto host_ip = NoZone(host);
   for (auto entry : entries) {
     auto e = Lower(Trim(entry));

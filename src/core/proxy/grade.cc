@@ -23,41 +23,42 @@ constexpr std::string_view kOnePlace = "this machine keeps proxy settings in {} 
 // clang-format on
 
 const std::array<std::pair<std::string_view, status::Reason>, 7> kOpenReasons{{
-    {pac::kMalformed, status::UnrecognizedOutput},
-    {pac::kTimeLimit, status::Timeout},
-    {pac::kMemoryCeiling, status::LimitExceeded},
-    {pac::kStackLimit, status::LimitExceeded},
-    {pac::kTooLarge, status::LimitExceeded},
-    {pac::kEvaluatorFailed, status::ProbeError},
-    {pac::kNoAnswer, status::Undetermined},
+    {pac::kMalformed, status::kUnrecognizedOutput},
+    {pac::kTimeLimit, status::kTimeout},
+    {pac::kMemoryCeiling, status::kLimitExceeded},
+    {pac::kStackLimit, status::kLimitExceeded},
+    {pac::kTooLarge, status::kLimitExceeded},
+    {pac::kEvaluatorFailed, status::kProbeError},
+    {pac::kNoAnswer, status::kUndetermined},
 }};
 
 status::Reason OpenReason(const std::vector<Script>& scripts) {
   for (const auto& s : scripts) {
     if (Settled(s)) continue;
-    if (!s.answer.Fetched) return status::Undetermined;
+    if (!s.answer.fetched) return status::kUndetermined;
     for (const auto& [outcome, reason] : kOpenReasons) {
-      if (outcome == s.answer.Result.Outcome) return reason;
+      if (outcome == s.answer.result.outcome) return reason;
     }
-    return status::Undetermined;
+    return status::kUndetermined;
   }
-  return status::Undetermined;
+  return status::kUndetermined;
 }
 
 std::string ScriptOutcome(const std::vector<Script>& scripts, const Target& t) {
   for (const auto& s : scripts) {
     if (!Settled(s)) continue;
-    if (FirstUsable(s)->Kind == "DIRECT") return "it sends " + TargetText(t) + " past every proxy this machine names";
+    if (FirstUsable(s)->kind == "DIRECT")
+      return "it sends " + TargetText(t) + " past every proxy this machine names";
     return "it sends " + TargetText(t) + " through a proxy of its own choosing, named in the row below";
   }
   return {};
 }
 
 std::string DirectiveKey(const pac::Directive& d) {
-  std::string kind = d.Kind;
+  std::string kind = d.kind;
   if (kind == "PROXY" || kind == "HTTP") kind = "http";
   if (kind == "HTTPS") kind = "https";
-  std::string endpoint = d.Endpoint;
+  std::string endpoint = d.endpoint;
   for (char& c : endpoint) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return kind + " " + endpoint;
 }
@@ -67,19 +68,24 @@ bool ScriptsDiffer(const std::vector<Script>& scripts) {
   for (const auto& s : scripts) {
     if (Settled(s)) keys.push_back(DirectiveKey(*FirstUsable(s)));
   }
-  return keys.size() >= 2 && std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k != keys.front(); });
+  return keys.size() >= 2 &&
+         std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k != keys.front(); });
 }
 
 Grade Settled(const std::vector<Lens>& lenses, const std::vector<Script>& scripts, const Comparison& c,
               const Target& t, std::size_t readable, bool answered) {
-  if (ScriptsDiffer(scripts)) return {status::WARN, {}, fmt::format(kScriptsDiffer, TargetText(t))};
-  if (c.Divergence == kOneSided || c.Divergence == kConflicting) {
-    return {status::WARN, {}, fmt::format(kDisagree, DivergenceMeaning(c.Divergence))};
+  if (ScriptsDiffer(scripts)) return {status::kWarn, {}, fmt::format(kScriptsDiffer, TargetText(t))};
+  if (c.divergence == kOneSided || c.divergence == kConflicting) {
+    return {status::kWarn, {}, fmt::format(kDisagree, DivergenceMeaning(c.divergence))};
   }
-  if (answered) return {status::PASS, {}, "an automatic configuration script decides this URL: " + ScriptOutcome(scripts, t)};
-  if (c.Compared) return {status::PASS, {}, fmt::format(kAllSame, readable, DivergenceMeaning(c.Divergence))};
+  if (answered)
+    return {status::kPass,
+            {},
+            "an automatic configuration script decides this URL: " + ScriptOutcome(scripts, t)};
+  if (c.compared)
+    return {status::kPass, {}, fmt::format(kAllSame, readable, DivergenceMeaning(c.divergence))};
   (void)lenses;
-  return {status::PASS, {}, fmt::format(kOnePlace, readable)};
+  return {status::kPass, {}, fmt::format(kOnePlace, readable)};
 }
 
 }  // namespace
@@ -89,66 +95,73 @@ Grade GradeOf(const std::vector<Lens>& lenses, const std::vector<Script>& script
   std::size_t readable = 0;
   bool named = false, discovery = false;
   for (const auto& l : lenses) {
-    if (!l.Read) continue;
+    if (!l.read) continue;
     ++readable;
     named = named || l.NamesAProxy();
-    discovery = discovery || l.AutoDetect == Tristate::kOn;
+    discovery = discovery || l.auto_detect == Tristate::kOn;
   }
   bool answered = std::any_of(scripts.begin(), scripts.end(), [](const Script& s) { return Settled(s); });
   bool open = std::any_of(scripts.begin(), scripts.end(), [](const Script& s) { return !Settled(s); });
 
-  if (readable == 0) return {status::UNKNOWN, status::Undetermined, fmt::format(kAllRefused, lenses.size())};
+  if (readable == 0)
+    return {status::kUnknown, status::kUndetermined, fmt::format(kAllRefused, lenses.size())};
   if (!named && !answered && !discovery && !open) {
-    if (readable == lenses.size()) return {status::PASS, {}, std::string(kNothingNamed)};
-    return {status::UNKNOWN, status::Undetermined,
+    if (readable == lenses.size()) return {status::kPass, {}, std::string(kNothingNamed)};
+    return {status::kUnknown, status::kUndetermined,
             fmt::format(kNothingNamedSomeUnread, lenses.size() - readable, lenses.size())};
   }
   std::string unresolved(open && discovery ? kBothOpen : open ? kScriptOpen : kDiscoveryOpen);
   if (!named && !answered) {
-    return {status::UNKNOWN, OpenReason(scripts),
-            "no place names a proxy directly, and " + unresolved + " - so a proxy may still apply to this URL and this run did not establish which"};
+    return {status::kUnknown, OpenReason(scripts),
+            "no place names a proxy directly, and " + unresolved +
+                " - so a proxy may still apply to this URL and this run did not establish which"};
   }
   if (discovery || open) {
-    std::string known = answered ? "an automatic configuration script decides this URL: " + ScriptOutcome(scripts, t)
-                                 : "this machine names a proxy";
-    return {status::WARN, {}, known + ", and " + unresolved + " - so what is listed below may not be the whole answer"};
+    std::string known =
+        answered ? "an automatic configuration script decides this URL: " + ScriptOutcome(scripts, t)
+                 : "this machine names a proxy";
+    return {status::kWarn,
+            {},
+            known + ", and " + unresolved + " - so what is listed below may not be the whole answer"};
   }
   return Settled(lenses, scripts, c, t, readable, answered);
 }
 
-std::string TargetText(const Target& t) { return t.Scheme.empty() ? t.Host : t.Scheme + "://" + t.Host; }
+std::string TargetText(const Target& t) {
+  return t.scheme.empty() ? t.host : t.scheme + "://" + t.host;
+}
 
 std::vector<report::ProxyBypassRule> BypassRows(const Lens& lens, const Target& t) {
   std::vector<report::ProxyBypassRule> rows;
-  if (!lens.Read || !lens.BypassSet) return rows;
+  if (!lens.read || !lens.bypass_set) return rows;
   std::vector<Rule> rules;
-  if (lens.Stack == kStackEnvironment) {
+  if (lens.stack == kStackEnvironment) {
     rules = EnvironmentRules();
-  } else if (!lens.Rule.Empty()) {
-    rules.push_back(lens.Rule);
+  } else if (!lens.rule.Empty()) {
+    rules.push_back(lens.rule);
   }
   for (const auto& rule : rules) {
-    auto d = Decide(rule, lens.Bypass, t);
-    if (d) rows.push_back({rule.String(), d->Direct});
+    auto d = Decide(rule, lens.bypass, t);
+    if (d) rows.push_back({rule.String(), d->direct});
   }
   return rows;
 }
 
 bool AllBypass(const std::vector<report::ProxyBypassRule>& rows) {
-  return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.Bypasses; });
+  return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.bypasses; });
 }
 
 std::optional<pac::Directive> FirstUsable(const Script& s) {
-  for (const auto& d : s.answer.Result.Directives) {
+  for (const auto& d : s.answer.result.directives) {
     if (d.Usable()) return d;
   }
   return std::nullopt;
 }
 
 bool Settled(const Script& s) {
-  const auto& r = s.answer.Result;
-  return s.answer.Fetched && r.Outcome == pac::kAnswered && r.Unanswered.empty() && !r.LookupsExhausted &&
-         !r.LookupsFailed && FirstUsable(s).has_value();
+  const auto& r = s.answer.result;
+  return s.answer.fetched && r.outcome == pac::kAnswered && r.unanswered.empty() && !r.lookups_exhausted &&
+         !r.lookups_failed && FirstUsable(s).has_value();
 }
 
 }  // namespace lv::proxy::layer_internal

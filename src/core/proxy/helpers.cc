@@ -32,12 +32,20 @@ std::optional<std::uint64_t> Number(std::string_view part) {
 
 }  // namespace
 
-std::string Lower(std::string_view s) { return text::ToLowerASCII(s); }
+std::string Lower(std::string_view s) {
+  return text::ToLowerASCII(s);
+}
 
-std::string_view Trim(std::string_view s) { return text::TrimSpace(s); }
+std::string_view Trim(std::string_view s) {
+  return text::TrimSpace(s);
+}
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
-bool EndsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.starts_with(prefix);
+}
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.ends_with(suffix);
+}
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -139,25 +147,25 @@ bool PrefixMatch(const netaddr::IP& a, const netaddr::IP& b, int bits) {
 }
 
 std::uint32_t V4Value(const netaddr::IP& ip) {
-  return (std::uint32_t{ip.bytes[12]} << 24) | (std::uint32_t{ip.bytes[13]} << 16) | (std::uint32_t{ip.bytes[14]} << 8) |
-         std::uint32_t{ip.bytes[15]};
+  return (std::uint32_t{ip.bytes[12]} << 24) | (std::uint32_t{ip.bytes[13]} << 16) |
+         (std::uint32_t{ip.bytes[14]} << 8) | std::uint32_t{ip.bytes[15]};
 }
 
 Target CaseFolded(const Target& t) {
-  return Target{Lower(t.Scheme), Lower(StripBrackets(t.Host)), t.Port};
+  return Target{Lower(t.scheme), Lower(StripBrackets(t.host)), t.port};
 }
 
 Target Normalised(const Target& t) {
   Target out = CaseFolded(t);
-  out.Host = std::string(DropTrailingDot(out.Host));
+  out.host = std::string(DropTrailingDot(out.host));
   return out;
 }
 
 std::string PortOrDefault(const Target& t) {
-  auto port = t.Port;
+  auto port = t.port;
   auto first = port.find_first_not_of('0');
   if (AllDigits(port) && first != std::string::npos) return port.substr(first);
-  return t.Scheme == "https" ? "443" : "80";
+  return t.scheme == "https" ? "443" : "80";
 }
 
 Decision Direct(std::string_view entry, std::string_view basis) {

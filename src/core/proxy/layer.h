@@ -19,35 +19,35 @@ namespace lv::proxy {
 
 // What fetching and evaluating one script for the target came to.
 struct ScriptAnswer {
-  bool Fetched = false;
-  std::string Detail;  // why not, when not fetched
-  pac::Result Result;
+  bool fetched = false;
+  std::string detail;  // why not, when not fetched
+  pac::Result result;
 };
 
 // One proxy the target would go through, to be asked whether it wants credentials.
 struct Endpoint {
-  std::string Address;    // host and port
-  std::string Query;      // "connect" or "absolute_form"
-  std::string Authority;  // host and port of the target, as put in the question
-  std::vector<std::string> NamedBy;
-  bool CarriedCredentials = false;
-  std::string Skip;  // why it is not asked; empty when it is
+  std::string address;    // host and port
+  std::string query;      // "connect" or "absolute_form"
+  std::string authority;  // host and port of the target, as put in the question
+  std::vector<std::string> named_by;
+  bool carried_credentials = false;
+  std::string skip;  // why it is not asked; empty when it is
 
   bool operator==(const Endpoint&) const = default;
 };
 
 struct ChallengeRequest {
-  std::string Endpoint;
-  std::string Query;
-  std::string Authority;
+  std::string endpoint;
+  std::string query;
+  std::string authority;
 };
 
 struct ChallengeAnswer {
-  bool Asked = false;
-  std::string Detail;
-  int Status = 0;
-  std::vector<report::ProxyAuthScheme> Schemes;
-  std::string Unreached;  // "refused", "silent", or empty
+  bool asked = false;
+  std::string detail;
+  int status = 0;
+  std::vector<report::ProxyAuthScheme> schemes;
+  std::string unreached;  // "refused", "silent", or empty
 };
 
 using LensesPort = std::function<std::vector<Lens>(const Context&)>;
@@ -55,23 +55,23 @@ using EvaluatePort = std::function<ScriptAnswer(const Context&, const std::strin
 using ChallengePort = std::function<ChallengeAnswer(const Context&, const ChallengeRequest&)>;
 
 struct Input {
-  LensesPort Lenses;  // every place, the environment first
-  proxy::Target Target;
-  EvaluatePort Evaluate;  // may be absent
-  std::string ScriptURL;  // given on the command line, or empty
-  ChallengePort Challenge;  // may be absent
+  LensesPort lenses;  // every place, the environment first
+  proxy::Target target;
+  EvaluatePort evaluate;    // may be absent
+  std::string script_url;   // given on the command line, or empty
+  ChallengePort challenge;  // may be absent
 };
 
 // One script this run asks, kept once per address.
 struct Script {
   std::string url;  // without user name and password
-  std::vector<std::string> namedBy;
+  std::vector<std::string> named_by;
   bool carried = false;
   ScriptAnswer answer;
 };
 
 struct Reading {
-  std::vector<std::string> Scripts;  // every script address, for the allowed targets
+  std::vector<std::string> script_urls;  // every script address, for the allowed targets
 
   bool read = false;
   std::vector<Lens> lenses;
@@ -80,11 +80,11 @@ struct Reading {
 };
 
 struct Result {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::vector<report::Finding> Findings;
-  std::vector<Endpoint> Endpoints;
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::vector<report::Finding> findings;
+  std::vector<Endpoint> endpoints;
 
   // The addresses of the endpoints that will be asked.
   std::vector<std::string> Dialable() const;
@@ -99,8 +99,8 @@ inline constexpr std::string_view kUnreadable = "unreadable";
 std::string_view DivergenceMeaning(std::string_view divergence);
 
 struct Comparison {
-  std::string Divergence;
-  bool Compared = false;
+  std::string divergence;
+  bool compared = false;
 };
 
 Reading Read(const Context& ctx, const Input& in);

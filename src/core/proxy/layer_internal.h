@@ -25,9 +25,9 @@ report::Finding DivergenceFinding(const std::vector<Lens>& lenses, const Compari
 report::Finding ScriptFinding(const Script& s, const Target& t);
 
 struct Grade {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
 };
 Grade GradeOf(const std::vector<Lens>& lenses, const std::vector<Script>& scripts, const Comparison& c,
               const Target& t);

@@ -33,20 +33,20 @@ std::optional<Server> ParseServer(std::string_view entry) {
   auto eq = rest.find('=');
   auto sep = rest.find("://");
   if (eq != std::string_view::npos && (sep == std::string_view::npos || eq < sep)) {
-    s.Protocol = Lower(rest.substr(0, eq));
+    s.protocol = Lower(rest.substr(0, eq));
     rest = rest.substr(eq + 1);
   }
   if (auto scheme = rest.find("://"); scheme != std::string_view::npos) {
-    s.Scheme = Lower(rest.substr(0, scheme));
+    s.scheme = Lower(rest.substr(0, scheme));
     rest = rest.substr(scheme + 3);
   }
   rest = rest.substr(0, rest.find_first_of("/?#"));
   if (auto at = rest.rfind('@'); at != std::string_view::npos) {
-    s.CarriedCredentials = at > 0;
+    s.carried_credentials = at > 0;
     rest = rest.substr(at + 1);
   }
   if (rest.empty()) return std::nullopt;
-  s.Address = std::string(rest);
+  s.address = std::string(rest);
   return s;
 }
 
@@ -61,7 +61,7 @@ std::vector<Server> ParseServerList(std::string_view list) {
 std::optional<Server> ServerFor(const std::vector<Server>& servers, std::string_view protocol) {
   auto wanted = Lower(protocol);
   for (const auto& s : servers) {
-    if (s.Protocol == wanted) return s;
+    if (s.protocol == wanted) return s;
   }
   for (const auto& s : servers) {
     if (s.IsDefault()) return s;
@@ -71,9 +71,9 @@ std::optional<Server> ServerFor(const std::vector<Server>& servers, std::string_
 
 Lens UnreadableLens(std::string_view stack, std::string_view source, std::string_view detail) {
   Lens lens;
-  lens.Stack = std::string(stack);
-  lens.Source = std::string(source);
-  lens.Detail = std::string(detail);
+  lens.stack = std::string(stack);
+  lens.source = std::string(source);
+  lens.detail = std::string(detail);
   return lens;
 }
 

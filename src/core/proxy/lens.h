@@ -24,46 +24,46 @@ std::string_view StackMeaning(std::string_view stack);
 enum class Tristate : std::uint8_t { kUndetermined = 0, kOff = 1, kOn = 2 };
 
 struct Server {
-  std::string Protocol;  // the URL scheme it serves, lower-cased; empty: every scheme
-  std::string Scheme;    // written in front of the address, lower-cased; empty when none
-  std::string Address;   // host and port as written
-  bool CarriedCredentials = false;
+  std::string protocol;  // the URL scheme it serves, lower-cased; empty: every scheme
+  std::string scheme;    // written in front of the address, lower-cased; empty when none
+  std::string address;   // host and port as written
+  bool carried_credentials = false;
 
-  bool IsDefault() const { return Protocol.empty(); }
+  bool IsDefault() const { return protocol.empty(); }
   bool operator==(const Server&) const = default;
 };
 
 struct Lens {
-  std::string Stack;
-  std::string Source;
-  bool Read = false;
-  std::string Detail;
-  std::vector<Server> Servers;
-  std::string Bypass;
-  bool BypassSet = false;
-  proxy::Rule Rule;
-  std::string PACURL;
-  Tristate AutoDetect = Tristate::kUndetermined;
+  std::string stack;
+  std::string source;
+  bool read = false;
+  std::string detail;
+  std::vector<Server> servers;
+  std::string bypass;
+  bool bypass_set = false;
+  proxy::Rule rule;
+  std::string pacurl;
+  Tristate auto_detect = Tristate::kUndetermined;
 
-  bool NamesAProxy() const { return !Servers.empty(); }
+  bool NamesAProxy() const { return !servers.empty(); }
 };
 
 // The current user's Internet settings, as the Windows reader fills them.
 struct IEProxyConfig {
-  bool Present = false;
-  bool AutoDetect = false;
-  std::string AutoConfigURL;
-  std::string Proxy;
-  std::string ProxyBypass;
-  bool ProxyBypassSet = false;
+  bool present = false;
+  bool auto_detect = false;
+  std::string auto_config_url;
+  std::string proxy;
+  std::string proxy_bypass;
+  bool proxy_bypass_set = false;
 };
 
 // The machine's default WinHTTP configuration, as the Windows reader fills it.
 struct WinHTTPProxyInfo {
-  std::uint32_t AccessType = 0;
-  std::string Proxy;
-  std::string ProxyBypass;
-  bool ProxyBypassSet = false;
+  std::uint32_t access_type = 0;
+  std::string proxy;
+  std::string proxy_bypass;
+  bool proxy_bypass_set = false;
 };
 
 // Reads one environment variable: nullopt when it is not set, which differs from set to "".

@@ -47,21 +47,23 @@ TEST(EnvironmentLens, Pairs) {
   // clang-format on
   for (const auto& c : cases) {
     auto lens = EnvironmentLens(Env(c.vars), kNames);
-    EXPECT_TRUE(lens.Read);
-    EXPECT_EQ(lens.Stack, "environment");
-    EXPECT_EQ(lens.Servers, c.servers) << c.detail;
-    EXPECT_EQ(lens.Detail, c.detail);
-    EXPECT_EQ(lens.Bypass, c.bypass);
-    EXPECT_EQ(lens.BypassSet, c.bypass_set);
-    EXPECT_TRUE(lens.Rule.Empty());
+    EXPECT_TRUE(lens.read);
+    EXPECT_EQ(lens.stack, "environment");
+    EXPECT_EQ(lens.servers, c.servers) << c.detail;
+    EXPECT_EQ(lens.detail, c.detail);
+    EXPECT_EQ(lens.bypass, c.bypass);
+    EXPECT_EQ(lens.bypass_set, c.bypass_set);
+    EXPECT_TRUE(lens.rule.Empty());
   }
 }
 
 TEST(EnvironmentLens, NoLookup) {
   auto lens = EnvironmentLens(nullptr, kNames);
-  EXPECT_FALSE(lens.Read);
-  EXPECT_EQ(lens.Source, "the proxy environment variables this process was started with");
-  EXPECT_EQ(lens.Detail, "no way to read the environment was supplied, so nothing this process was started with could be established");
+  EXPECT_FALSE(lens.read);
+  EXPECT_EQ(lens.source, "the proxy environment variables this process was started with");
+  EXPECT_EQ(
+      lens.detail,
+      "no way to read the environment was supplied, so nothing this process was started with could be established");
 }
 
 TEST(ParseServerList, Entries) {
@@ -81,48 +83,57 @@ TEST(ParseServerList, Entries) {
 
 TEST(ServerFor, Choice) {
   auto servers = ParseServerList("http=a:1;b:2;https=c:3");
-  EXPECT_EQ(ServerFor(servers, "HTTP")->Address, "a:1");
-  EXPECT_EQ(ServerFor(servers, "https")->Address, "c:3");
-  EXPECT_EQ(ServerFor(servers, "ftp")->Address, "b:2");
+  EXPECT_EQ(ServerFor(servers, "HTTP")->address, "a:1");
+  EXPECT_EQ(ServerFor(servers, "https")->address, "c:3");
+  EXPECT_EQ(ServerFor(servers, "ftp")->address, "b:2");
   EXPECT_FALSE(ServerFor(ParseServerList("http=a:1"), "https").has_value());
 }
 
 TEST(WindowsLenses, InternetSettings) {
   auto absent = LensFromIEProxyConfig({});
-  EXPECT_TRUE(absent.Read);
-  EXPECT_TRUE(absent.Servers.empty());
-  EXPECT_TRUE(absent.Rule.Empty());
-  EXPECT_EQ(absent.Detail, "this user has no Internet Explorer proxy settings, which is what this call reports rather than a reading that failed");
+  EXPECT_TRUE(absent.read);
+  EXPECT_TRUE(absent.servers.empty());
+  EXPECT_TRUE(absent.rule.Empty());
+  EXPECT_EQ(
+      absent.detail,
+      "this user has no Internet Explorer proxy settings, which is what this call reports rather than a reading that failed");
 
-  auto lens = LensFromIEProxyConfig({true, true, "http://wpad/proxy.pac", "http=a:1;https=b:2", "<local>", true});
-  EXPECT_EQ(lens.Source, "winhttp.dll!WinHttpGetIEProxyConfigForCurrentUser");
-  EXPECT_EQ(lens.Servers.size(), 2u);
-  EXPECT_EQ(lens.Rule.String(), "wininet");
-  EXPECT_EQ(lens.PACURL, "http://wpad/proxy.pac");
-  EXPECT_EQ(lens.AutoDetect, Tristate::kOn);
-  EXPECT_EQ(lens.Bypass, "<local>");
-  EXPECT_TRUE(lens.BypassSet);
-  EXPECT_EQ(lens.Detail, "an automatic configuration script is configured here, and this call returns its address whether or not the setting that enables it is on");
-  EXPECT_EQ(LensFromIEProxyConfig({true, false, "", "a:1", "", false}).AutoDetect, Tristate::kOff);
+  auto lens =
+      LensFromIEProxyConfig({true, true, "http://wpad/proxy.pac", "http=a:1;https=b:2", "<local>", true});
+  EXPECT_EQ(lens.source, "winhttp.dll!WinHttpGetIEProxyConfigForCurrentUser");
+  EXPECT_EQ(lens.servers.size(), 2u);
+  EXPECT_EQ(lens.rule.String(), "wininet");
+  EXPECT_EQ(lens.pacurl, "http://wpad/proxy.pac");
+  EXPECT_EQ(lens.auto_detect, Tristate::kOn);
+  EXPECT_EQ(lens.bypass, "<local>");
+  EXPECT_TRUE(lens.bypass_set);
+  EXPECT_EQ(
+      lens.detail,
+      "an automatic configuration script is configured here, and this call returns its address whether or not the setting that enables it is on");
+  EXPECT_EQ(LensFromIEProxyConfig({true, false, "", "a:1", "", false}).auto_detect, Tristate::kOff);
 }
 
 TEST(WindowsLenses, WinHTTP) {
   auto direct = LensFromWinHTTPProxyInfo({1, "ignored:1", "<local>", true});
-  EXPECT_TRUE(direct.Read);
-  EXPECT_TRUE(direct.Servers.empty());
-  EXPECT_EQ(direct.Rule.String(), "winhttp");
-  EXPECT_TRUE(direct.BypassSet);
-  EXPECT_EQ(direct.Detail, "this machine's default WinHTTP configuration names no proxy, so a service reading it connects direct");
+  EXPECT_TRUE(direct.read);
+  EXPECT_TRUE(direct.servers.empty());
+  EXPECT_EQ(direct.rule.String(), "winhttp");
+  EXPECT_TRUE(direct.bypass_set);
+  EXPECT_EQ(
+      direct.detail,
+      "this machine's default WinHTTP configuration names no proxy, so a service reading it connects direct");
 
   auto named = LensFromWinHTTPProxyInfo({3, "p:8080", "", false});
-  EXPECT_EQ(named.Servers, (std::vector<Server>{{"", "", "p:8080", false}}));
-  EXPECT_EQ(named.AutoDetect, Tristate::kUndetermined);
+  EXPECT_EQ(named.servers, (std::vector<Server>{{"", "", "p:8080", false}}));
+  EXPECT_EQ(named.auto_detect, Tristate::kUndetermined);
 
   auto odd = LensFromWinHTTPProxyInfo({4, "p:8080", "", false});
-  EXPECT_FALSE(odd.Read);
-  EXPECT_TRUE(odd.Servers.empty());
-  EXPECT_EQ(odd.Source, "winhttp.dll!WinHttpGetDefaultProxyConfiguration");
-  EXPECT_EQ(odd.Detail, "this call reported an access type this program does not know how to read, so what a service on WinHTTP would do here is undetermined");
+  EXPECT_FALSE(odd.read);
+  EXPECT_TRUE(odd.servers.empty());
+  EXPECT_EQ(odd.source, "winhttp.dll!WinHttpGetDefaultProxyConfiguration");
+  EXPECT_EQ(
+      odd.detail,
+      "this call reported an access type this program does not know how to read, so what a service on WinHTTP would do here is undetermined");
 }
 
 }  // namespace

@@ -23,13 +23,15 @@ bool LocalEntry(std::string_view entry, std::string_view host) {
   return Lower(entry) == "<local>" && host.find('.') == std::string_view::npos;
 }
 
-std::string Pattern(std::string_view entry) { return Lower(DropTrailingDot(StripBrackets(entry))); }
+std::string Pattern(std::string_view entry) {
+  return Lower(DropTrailingDot(StripBrackets(entry)));
+}
 
 bool WinINetMatches(std::string_view entry, const Target& t) {
-  if (LocalEntry(entry, t.Host)) return true;
+  if (LocalEntry(entry, t.host)) return true;
   std::string_view rest = entry;
   if (auto sep = rest.find("://"); sep != std::string_view::npos) {
-    if (Lower(rest.substr(0, sep)) != t.Scheme) return false;
+    if (Lower(rest.substr(0, sep)) != t.scheme) return false;
     rest = rest.substr(sep + 3);
   }
   auto colon = rest.rfind(':');
@@ -37,19 +39,19 @@ bool WinINetMatches(std::string_view entry, const Target& t) {
     bool after_bracket = colon > 0 && rest[colon - 1] == ']';
     bool single = rest.substr(0, colon).find(':') == std::string_view::npos;
     if (after_bracket || single) {
-      if (rest.substr(colon + 1) != t.Port) return false;
+      if (rest.substr(colon + 1) != t.port) return false;
       rest = rest.substr(0, colon);
     }
   }
-  return StarMatch(Pattern(rest), t.Host);
+  return StarMatch(Pattern(rest), t.host);
 }
 
 bool WinHTTPMatches(std::string_view entry, const Target& t) {
-  if (LocalEntry(entry, t.Host)) return true;
+  if (LocalEntry(entry, t.host)) return true;
   std::string p = Pattern(entry);
   auto stars = p.find_first_not_of('*');
-  if (stars == 0) return t.Host == p;
-  return EndsWith(t.Host, stars == std::string::npos ? "" : p.substr(stars));
+  if (stars == 0) return t.host == p;
+  return EndsWith(t.host, stars == std::string::npos ? "" : p.substr(stars));
 }
 
 bool AbbreviatedNetworkMatches(std::string_view entry, const Target& t) {
@@ -61,7 +63,7 @@ bool AbbreviatedNetworkMatches(std::string_view entry, const Target& t) {
     for (; parts < 4; ++parts) addr += ".0";
   }
   auto net = netaddr::ParseIP(addr);
-  auto host = netaddr::ParseIP(t.Host);
+  auto host = netaddr::ParseIP(t.host);
   if (!net || !host || !AllDigits(digits) || digits.size() > 3) return false;
   int bits = std::stoi(std::string(digits));
   auto n = Unmap(*net), h = Unmap(*host);
@@ -90,7 +92,7 @@ Decision WinHTTP(std::string_view list, const Target& t) {
 Decision NonProxyHosts(std::string_view list, const Target& t) {
   // The JVM lower-cases the host as the URL writes it (an IPv6 literal in brackets, a trailing dot
   // kept) and each entry, trims nothing, and knows a "*" only at either end of an entry.
-  std::string host = Lower(t.Host);
+  std::string host = Lower(t.host);
   if (host.find(':') != std::string::npos && !StartsWith(host, "[")) host = "[" + host + "]";
   auto match = [&](std::string_view e) { return JvmMatches(Lower(e), host); };
   for (auto entry : Split(list, '|')) {
@@ -108,7 +110,7 @@ Decision NonProxyHosts(std::string_view list, const Target& t) {
 Decision ExceptionsList(std::string_view list, const Target& t) {
   return FirstMatch(TrimmedSplit(list, "\n\r"), [&](std::string_view e) {
     if (e.find('/') != std::string_view::npos && AbbreviatedNetworkMatches(e, t)) return true;
-    return StarMatch(Pattern(e), t.Host);
+    return StarMatch(Pattern(e), t.host);
   });
 }
 

@@ -11,7 +11,8 @@ bool InIPv4Range(std::string_view entry, std::string_view host) {
   auto dash = entry.find('-');
   auto second = entry.find('-', dash + 1);
   auto lo = netaddr::ParseIP(Trim(entry.substr(0, dash)));
-  auto hi = netaddr::ParseIP(Trim(entry.substr(dash + 1, second == std::string_view::npos ? second : second - dash - 1)));
+  auto hi = netaddr::ParseIP(
+      Trim(entry.substr(dash + 1, second == std::string_view::npos ? second : second - dash - 1)));
   auto h = netaddr::ParseIP(host);
   if (!lo || !hi || !h || !lo->v4 || !hi->v4 || !h->v4) return false;
   return V4Value(*lo) <= V4Value(*h) && V4Value(*h) <= V4Value(*hi);
@@ -19,7 +20,7 @@ bool InIPv4Range(std::string_view entry, std::string_view host) {
 
 Decision HttpRead(std::string_view list, const Target& t, bool since_24_16) {
   if (list.empty()) return Decision{};
-  std::string host = Lower(StripBrackets(t.Host));
+  std::string host = Lower(StripBrackets(t.host));
   std::string with_port = host + ":" + PortOrDefault(t);
   for (auto raw : Split(list, ',')) {
     auto trimmed = Trim(raw);
@@ -58,8 +59,8 @@ FetchEntry ParseFetchEntry(std::string_view raw, FetchSwitches s) {
   bool done = false;
   if (s.bare_ipv6) {
     auto close = raw.find(']');
-    if (StartsWith(raw, "[") && close != std::string_view::npos && close + 1 < raw.size() && raw[close + 1] == ':' &&
-        AllDigits(raw.substr(close + 2))) {
+    if (StartsWith(raw, "[") && close != std::string_view::npos && close + 1 < raw.size() &&
+        raw[close + 1] == ':' && AllDigits(raw.substr(close + 2))) {
       name = raw.substr(1, close - 1);
       e.port = PortNumber(raw.substr(close + 2));
       done = true;
@@ -105,7 +106,7 @@ Decision FetchRead(std::string_view list, const Target& t, FetchSwitches s) {
   for (auto piece : TrimmedSplit(list, ", \t\n\v\f\r")) entries.push_back(ParseFetchEntry(piece, s));
   if (entries.empty()) return Decision{};
   if (!s.wildcard && list == "*") return Direct("*", kBasisWholeValue);
-  std::string host = Lower(StripBrackets(t.Host));
+  std::string host = Lower(StripBrackets(t.host));
   if (!s.bare_ipv6 && host.find(':') != std::string::npos) host = "[" + host + "]";
   if (s.trailing_dot) host = std::string(DropTrailingDot(host));
   unsigned long port = PortNumber(PortOrDefault(t));
@@ -117,14 +118,26 @@ Decision FetchRead(std::string_view list, const Target& t, FetchSwitches s) {
 
 }  // namespace
 
-Decision NodeHttp(std::string_view list, const Target& t) { return HttpRead(list, t, false); }
-Decision NodeHttp2416(std::string_view list, const Target& t) { return HttpRead(list, t, true); }
-Decision NodeFetch(std::string_view list, const Target& t) { return FetchRead(list, t, {false, false, false, false}); }
+Decision NodeHttp(std::string_view list, const Target& t) {
+  return HttpRead(list, t, false);
+}
+Decision NodeHttp2416(std::string_view list, const Target& t) {
+  return HttpRead(list, t, true);
+}
+Decision NodeFetch(std::string_view list, const Target& t) {
+  return FetchRead(list, t, {false, false, false, false});
+}
 Decision NodeFetch24141(std::string_view list, const Target& t) {
   return FetchRead(list, t, {true, false, false, false});
 }
-Decision NodeFetch268(std::string_view list, const Target& t) { return FetchRead(list, t, {true, true, false, false}); }
-Decision NodeFetch2682(std::string_view list, const Target& t) { return FetchRead(list, t, {true, true, true, false}); }
-Decision NodeFetch2611(std::string_view list, const Target& t) { return FetchRead(list, t, {true, true, true, true}); }
+Decision NodeFetch268(std::string_view list, const Target& t) {
+  return FetchRead(list, t, {true, true, false, false});
+}
+Decision NodeFetch2682(std::string_view list, const Target& t) {
+  return FetchRead(list, t, {true, true, true, false});
+}
+Decision NodeFetch2611(std::string_view list, const Target& t) {
+  return FetchRead(list, t, {true, true, true, true});
+}
 
 }  // namespace lv::proxy::internal

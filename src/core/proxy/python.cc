@@ -9,7 +9,8 @@ namespace {
 // The text after the last ":" when it is a non-empty run of digits is the port.
 std::string_view HostOnly(std::string_view host_text) {
   auto colon = host_text.rfind(':');
-  if (colon != std::string_view::npos && AllDigits(host_text.substr(colon + 1))) return host_text.substr(0, colon);
+  if (colon != std::string_view::npos && AllDigits(host_text.substr(colon + 1)))
+    return host_text.substr(0, colon);
   return host_text;
 }
 
@@ -21,7 +22,8 @@ std::optional<long> PythonInt(std::string_view s) {
     negative = s[0] == '-';
     s.remove_prefix(1);
   }
-  if (s.empty() || s.front() == '_' || s.back() == '_' || s.find("__") != std::string_view::npos) return std::nullopt;
+  if (s.empty() || s.front() == '_' || s.back() == '_' || s.find("__") != std::string_view::npos)
+    return std::nullopt;
   long value = 0;
   for (char c : s) {
     if (c == '_') continue;
@@ -44,7 +46,7 @@ bool InValidCidr(std::string_view entry, std::uint32_t host, bool& valid) {
 }
 
 Decision RequestsRead(std::string_view list, const Target& t, bool since_2_34) {
-  std::string name = Lower(StripBrackets(t.Host));
+  std::string name = Lower(StripBrackets(t.host));
   std::string compact;
   for (char c : list) {
     if (c != ' ') compact += c;
@@ -61,8 +63,8 @@ Decision RequestsRead(std::string_view list, const Target& t, bool since_2_34) {
     }
   } else {
     std::string with_port = name;
-    auto first = t.Port.find_first_not_of('0');
-    if (!t.Port.empty() && first != std::string::npos) with_port += ":" + t.Port.substr(first);
+    auto first = t.port.find_first_not_of('0');
+    if (!t.port.empty() && first != std::string::npos) with_port += ":" + t.port.substr(first);
     for (auto e : entries) {
       bool match = false;
       if (!since_2_34) {
@@ -97,13 +99,17 @@ Decision PythonHostText(std::string_view list, std::string_view host_text) {
 }
 
 Decision Python(std::string_view list, const Target& t) {
-  std::string text(StripBrackets(t.Host));
+  std::string text(StripBrackets(t.host));
   if (text.find(':') != std::string::npos) text = "[" + text + "]";
-  if (!t.Port.empty()) text += ":" + t.Port;
+  if (!t.port.empty()) text += ":" + t.port;
   return PythonHostText(list, text);
 }
 
-Decision Requests(std::string_view list, const Target& t) { return RequestsRead(list, t, false); }
-Decision Requests234(std::string_view list, const Target& t) { return RequestsRead(list, t, true); }
+Decision Requests(std::string_view list, const Target& t) {
+  return RequestsRead(list, t, false);
+}
+Decision Requests234(std::string_view list, const Target& t) {
+  return RequestsRead(list, t, true);
+}
 
 }  // namespace lv::proxy::internal

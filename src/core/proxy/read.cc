@@ -25,13 +25,14 @@ void AddScript(std::vector<Script>& scripts, std::string_view address, std::stri
   auto [url, carried] = WithoutCredentials(address);
   auto it = std::find_if(scripts.begin(), scripts.end(), [&](const Script& s) { return s.url == url; });
   if (it == scripts.end()) it = scripts.insert(scripts.end(), Script{url, {}, false, {}});
-  it->namedBy.emplace_back(source);
+  it->named_by.emplace_back(source);
   it->carried = it->carried || carried;
 }
 
 std::string Fingerprint(const Lens& lens) {
   std::vector<std::string> parts;
-  for (const auto& s : lens.Servers) parts.push_back(s.Protocol + "=" + s.Scheme + "://" + internal::Lower(s.Address));
+  for (const auto& s : lens.servers)
+    parts.push_back(s.protocol + "=" + s.scheme + "://" + internal::Lower(s.address));
   std::sort(parts.begin(), parts.end());
   std::string out;
   for (const auto& p : parts) out += p + ";";
@@ -62,28 +63,28 @@ std::pair<std::string, bool> WithoutCredentials(std::string_view address) {
 
 Reading Read(const Context& ctx, const Input& in) {
   Reading r;
-  if (!in.Lenses) {
+  if (!in.lenses) {
     r.failure = std::string(kNoLensesPort);
     return r;
   }
-  r.lenses = in.Lenses(ctx);
+  r.lenses = in.lenses(ctx);
   if (r.lenses.empty()) {
     r.failure = std::string(kNoPlace);
     return r;
   }
   r.read = true;
-  if (!in.ScriptURL.empty()) AddScript(r.scripts, in.ScriptURL, "command_line");
+  if (!in.script_url.empty()) AddScript(r.scripts, in.script_url, "command_line");
   for (const auto& lens : r.lenses) {
-    if (lens.Read && !lens.PACURL.empty()) AddScript(r.scripts, lens.PACURL, lens.Stack);
+    if (lens.read && !lens.pacurl.empty()) AddScript(r.scripts, lens.pacurl, lens.stack);
   }
-  for (const auto& s : r.scripts) r.Scripts.push_back(s.url);
+  for (const auto& s : r.scripts) r.script_urls.push_back(s.url);
   return r;
 }
 
 Comparison Compare(const std::vector<Lens>& lenses) {
   std::vector<const Lens*> read;
   for (const auto& l : lenses) {
-    if (l.Read) read.push_back(&l);
+    if (l.read) read.push_back(&l);
   }
   if (read.size() < 2) return {std::string(kUnreadable), false};
   std::vector<std::string> prints;
@@ -95,7 +96,8 @@ Comparison Compare(const std::vector<Lens>& lenses) {
   }
   if (naming == 0) return {std::string(kAgreeDirect), true};
   if (naming < read.size()) return {std::string(kOneSided), true};
-  bool same = std::all_of(prints.begin(), prints.end(), [&](const std::string& p) { return p == prints.front(); });
+  bool same =
+      std::all_of(prints.begin(), prints.end(), [&](const std::string& p) { return p == prints.front(); });
   return {std::string(same ? kAgree : kConflicting), true};
 }
 

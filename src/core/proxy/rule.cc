@@ -43,7 +43,7 @@ const RuleText* Find(std::string_view name) {
   return nullptr;
 }
 
-std::string_view Field(const std::string& name, std::string_view RuleText::* field) {
+std::string_view Field(const std::string& name, std::string_view RuleText::*field) {
   const RuleText* r = Find(name);
   return r ? r->*field : std::string_view();
 }
@@ -56,26 +56,39 @@ std::vector<Rule> Slice(std::size_t count) {
 
 }  // namespace
 
-bool Rule::Valid() const { return Find(name_) != nullptr; }
-std::string_view Rule::Meaning() const { return Field(name_, &RuleText::meaning); }
-std::string_view Rule::Program() const { return Field(name_, &RuleText::program); }
-std::string_view Rule::ProgramKey() const { return Field(name_, &RuleText::key); }
-std::string_view Rule::Versions() const { return Field(name_, &RuleText::versions); }
-std::string_view Rule::Condition() const { return Field(name_, &RuleText::condition); }
+bool Rule::Valid() const {
+  return Find(name_) != nullptr;
+}
+std::string_view Rule::Meaning() const {
+  return Field(name_, &RuleText::meaning);
+}
+std::string_view Rule::Program() const {
+  return Field(name_, &RuleText::program);
+}
+std::string_view Rule::ProgramKey() const {
+  return Field(name_, &RuleText::key);
+}
+std::string_view Rule::Versions() const {
+  return Field(name_, &RuleText::versions);
+}
+std::string_view Rule::Condition() const {
+  return Field(name_, &RuleText::condition);
+}
 
 const std::vector<Rule>& AllRules() {
-  static const std::vector<Rule> all = Slice(kRules.size());
-  return all;
+  static const std::vector<Rule> kAll = Slice(kRules.size());
+  return kAll;
 }
 
 const std::vector<Rule>& NoProxyRules() {
-  static const std::vector<Rule> rules = Slice(kNoProxyCount);
-  return rules;
+  static const std::vector<Rule> kRules = Slice(kNoProxyCount);
+  return kRules;
 }
 
 const std::vector<Rule>& EnvironmentRules() {
-  static const std::vector<Rule> rules{Rule("no_proxy_curl"), Rule("no_proxy_dotnet"), Rule("no_proxy_dotnet_11")};
-  return rules;
+  static const std::vector<Rule> kRules{Rule("no_proxy_curl"), Rule("no_proxy_dotnet"),
+                                        Rule("no_proxy_dotnet_11")};
+  return kRules;
 }
 
 }  // namespace lv::proxy

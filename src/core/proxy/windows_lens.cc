@@ -19,9 +19,9 @@ constexpr std::string_view kUnknownAccess = "this call reported an access type t
 
 Lens ReadLens(std::string_view stack, std::string_view source) {
   Lens lens;
-  lens.Stack = std::string(stack);
-  lens.Source = std::string(source);
-  lens.Read = true;
+  lens.stack = std::string(stack);
+  lens.source = std::string(source);
+  lens.read = true;
   return lens;
 }
 
@@ -29,32 +29,32 @@ Lens ReadLens(std::string_view stack, std::string_view source) {
 
 Lens LensFromIEProxyConfig(const IEProxyConfig& cfg) {
   Lens lens = ReadLens(kStackWinINet, kIESource);
-  if (!cfg.Present) {
-    lens.Detail = std::string(kNoIESettings);
+  if (!cfg.present) {
+    lens.detail = std::string(kNoIESettings);
     return lens;
   }
-  lens.Servers = ParseServerList(cfg.Proxy);
-  lens.Bypass = cfg.ProxyBypass;
-  lens.BypassSet = cfg.ProxyBypassSet;
-  lens.Rule = Rule("wininet");
-  lens.PACURL = cfg.AutoConfigURL;
-  lens.AutoDetect = cfg.AutoDetect ? Tristate::kOn : Tristate::kOff;
-  if (!cfg.AutoConfigURL.empty()) lens.Detail = std::string(kScriptNamed);
+  lens.servers = ParseServerList(cfg.proxy);
+  lens.bypass = cfg.proxy_bypass;
+  lens.bypass_set = cfg.proxy_bypass_set;
+  lens.rule = Rule("wininet");
+  lens.pacurl = cfg.auto_config_url;
+  lens.auto_detect = cfg.auto_detect ? Tristate::kOn : Tristate::kOff;
+  if (!cfg.auto_config_url.empty()) lens.detail = std::string(kScriptNamed);
   return lens;
 }
 
 Lens LensFromWinHTTPProxyInfo(const WinHTTPProxyInfo& info) {
-  if (info.AccessType != kNoProxy && info.AccessType != kNamedProxy) {
+  if (info.access_type != kNoProxy && info.access_type != kNamedProxy) {
     return UnreadableLens(kStackWinHTTP, kWinHTTPSource, kUnknownAccess);
   }
   Lens lens = ReadLens(kStackWinHTTP, kWinHTTPSource);
-  lens.Rule = Rule("winhttp");
-  lens.Bypass = info.ProxyBypass;
-  lens.BypassSet = info.ProxyBypassSet;
-  if (info.AccessType == kNoProxy) {
-    lens.Detail = std::string(kWinHTTPDirect);
+  lens.rule = Rule("winhttp");
+  lens.bypass = info.proxy_bypass;
+  lens.bypass_set = info.proxy_bypass_set;
+  if (info.access_type == kNoProxy) {
+    lens.detail = std::string(kWinHTTPDirect);
   } else {
-    lens.Servers = ParseServerList(info.Proxy);
+    lens.servers = ParseServerList(info.proxy);
   }
   return lens;
 }

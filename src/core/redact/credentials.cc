@@ -11,16 +11,16 @@
 namespace lv::redact {
 namespace {
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool isSettingNameChar(char c) {
+bool IsSettingNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
          c == '-' || c == '[' || c == ']';
 }
 
-bool isQueryNameChar(char c) {
+bool IsQueryNameChar(char c) {
   return c != '=' && c != '&' && c != '/' && c != '#' && c != '?' && c != ':' && c != ' ' && c != '\t' &&
          c != '\n' && c != '\r' && c != '\f';
 }
@@ -29,11 +29,11 @@ bool isQueryNameChar(char c) {
 // overlap, so those are looked for here: the value is cut after the first "=" that opens a secret.
 // Names are the runs between "=" signs, so one pass over the value does.
 template <class NameChar, class Secret>
-void appendValue(std::string_view value, NameChar nameChar, Secret secretAt, std::string& out) {
+void AppendValue(std::string_view value, NameChar name_char, Secret secret_at, std::string& out) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (nameChar(value[i])) continue;
-    if (value[i] == '=' && secretAt(value, run, i)) {
+    if (name_char(value[i])) continue;
+    if (value[i] == '=' && secret_at(value, run, i)) {
       out.append(value.substr(0, i + 1));
       out.append(kRedacted);
       return;
@@ -44,7 +44,7 @@ void appendValue(std::string_view value, NameChar nameChar, Secret secretAt, std
 }
 
 // Where the authority of a whole value begins: after "scheme://", after "//", or at the start.
-std::size_t authorityStart(std::string_view v) {
+std::size_t AuthorityStart(std::string_view v) {
   if (v.starts_with("//")) return 2;
   auto sep = v.find("://");
   if (sep == std::string_view::npos || sep == 0) return 0;
@@ -54,21 +54,21 @@ std::size_t authorityStart(std::string_view v) {
   return sep + 3;
 }
 
-bool looksLikeHostPort(std::string_view s) {
+bool LooksLikeHostPort(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
     return url::IsHostByte(static_cast<unsigned char>(c)) || c == ':' || c == '[' || c == ']' || c == '%';
   });
 }
 
 // Group 3 of the user information patterns is the host's first character, handed back.
-void replaceUserInfo(Groups g, std::string& out) {
+void ReplaceUserInfo(Groups g, std::string& out) {
   out.append(g[1]);
   out.append(kRedacted);
   out.push_back('@');
   out.append(g[3]);
 }
 
-std::string maskQuotedUserInfo(std::string_view s) {
+std::string MaskQuotedUserInfo(std::string_view s) {
   return ReplaceAll(QuotedPattern(), s, [](Groups g, std::string& out) {
     out.push_back('"');
     out.append(MaskValueUserInfo(g[1]));
@@ -77,27 +77,27 @@ std::string maskQuotedUserInfo(std::string_view s) {
 }
 
 // Without "//" only a host after the "@" makes it user information: "C:\\Users\\a@b\\x" stays.
-void replaceBareUserInfo(Groups g, std::string& out) {
+void ReplaceBareUserInfo(Groups g, std::string& out) {
   auto host = g[3];
   while (!host.empty() && std::string_view(")}>\"'.,;!").find(host.back()) != std::string_view::npos) {
     host.remove_suffix(1);
   }
-  if (looksLikeHostPort(host)) {
-    replaceUserInfo(g, out);
+  if (LooksLikeHostPort(host)) {
+    ReplaceUserInfo(g, out);
   } else {
     out.append(g[0]);
   }
 }
 
-std::string maskUserInfo(std::string_view s) {
-  auto quoted = maskQuotedUserInfo(s);
-  auto urls = ReplaceAll(UserInfoPattern(), quoted, replaceUserInfo);
-  return ReplaceAll(BareUserInfoPattern(), urls, replaceBareUserInfo);
+std::string MaskEveryUserInfo(std::string_view s) {
+  auto quoted = MaskQuotedUserInfo(s);
+  auto urls = ReplaceAll(UserInfoPattern(), quoted, ReplaceUserInfo);
+  return ReplaceAll(BareUserInfoPattern(), urls, ReplaceBareUserInfo);
 }
 
-std::string maskHeaders(std::string_view s) {
+std::string MaskHeaders(std::string_view s) {
   return ReplaceAll(HeaderPattern(), s, [](Groups g, std::string& out) {
-    auto [value, rest] = splitHeaderValue(g[3]);
+    auto [value, rest] = SplitHeaderValue(g[3]);
     out.append(g[1]);
     out.append(g[2]);
     out.append(value.empty() ? value : kRedacted);
@@ -105,46 +105,46 @@ std::string maskHeaders(std::string_view s) {
   });
 }
 
-std::string maskSettings(std::string_view s) {
+std::string MaskSettings(std::string_view s) {
   return ReplaceAll(SettingPattern(), s, [](Groups g, std::string& out) {
     out.append(g[1]);
     out.append(g[2]);
-    if (settingIsSecret(g[1])) {
+    if (SettingIsSecret(g[1])) {
       out.append(kRedacted);
       return;
     }
     // A nested setting needs a name and something after its "=".
-    auto secretAt = [](std::string_view v, std::size_t run, std::size_t eq) {
-      return eq > run && eq + 1 < v.size() && settingIsSecret(v.substr(run, eq - run));
+    auto secret_at = [](std::string_view v, std::size_t run, std::size_t eq) {
+      return eq > run && eq + 1 < v.size() && SettingIsSecret(v.substr(run, eq - run));
     };
-    appendValue(g[3], isSettingNameChar, secretAt, out);
+    AppendValue(g[3], IsSettingNameChar, secret_at, out);
   });
 }
 
-std::string maskQueries(std::string_view s) {
+std::string MaskQueries(std::string_view s) {
   return ReplaceAll(QueryPattern(), s, [](Groups g, std::string& out) {
     out.append(g[1]);
     out.append(g[2]);
     out.append(g[3]);
-    if (namesASecret(g[2], QuerySecretWords())) {
+    if (NamesASecret(g[2], QuerySecretWords())) {
       out.append(kRedacted);
       return;
     }
     // Inside a value only "?" can open a parameter: "&" would have ended the value.
-    auto secretAt = [](std::string_view v, std::size_t run, std::size_t eq) {
-      return run > 0 && v[run - 1] == '?' && namesASecret(v.substr(run, eq - run), QuerySecretWords());
+    auto secret_at = [](std::string_view v, std::size_t run, std::size_t eq) {
+      return run > 0 && v[run - 1] == '?' && NamesASecret(v.substr(run, eq - run), QuerySecretWords());
     };
-    appendValue(g[4], isQueryNameChar, secretAt, out);
+    AppendValue(g[4], IsQueryNameChar, secret_at, out);
   });
 }
 
 }  // namespace
 
-std::pair<std::string_view, std::string_view> splitHeaderValue(std::string_view rest) {
+std::pair<std::string_view, std::string_view> SplitHeaderValue(std::string_view rest) {
   for (std::size_t i = 1; i < rest.size(); ++i) {
-    if (!isBlank(rest[i])) continue;
+    if (!IsBlank(rest[i])) continue;
     std::size_t j = i;
-    while (j < rest.size() && isBlank(rest[j])) ++j;
+    while (j < rest.size() && IsBlank(rest[j])) ++j;
     if (re2::RE2::PartialMatch(rest.substr(j), EnvironmentAssignmentPattern())) {
       return {rest.substr(0, i), rest.substr(i)};
     }
@@ -154,21 +154,23 @@ std::pair<std::string_view, std::string_view> splitHeaderValue(std::string_view 
 }
 
 std::string MaskValueUserInfo(std::string_view v) {
-  auto start = authorityStart(v);
+  auto start = AuthorityStart(v);
   auto end = std::min(v.find('/', start), v.size());
   auto parts = url::SplitAuthority(v.substr(start, end - start));
-  if (!parts.userinfo || !looksLikeHostPort(parts.hostport)) return std::string(v);
+  if (!parts.userinfo || !LooksLikeHostPort(parts.hostport)) return std::string(v);
   std::string out(v.substr(0, start));
   out.append(kRedacted);
   out.append(v.substr(start + parts.userinfo->size()));
   return out;
 }
 
-std::string MaskUserInfo(std::string_view s) { return maskUserInfo(s); }
+std::string MaskUserInfo(std::string_view s) {
+  return MaskEveryUserInfo(s);
+}
 
 std::string MaskCredentials(std::string_view s) {
   if (s.empty()) return {};
-  return maskQueries(maskSettings(maskHeaders(maskUserInfo(s))));
+  return MaskQueries(MaskSettings(MaskHeaders(MaskEveryUserInfo(s))));
 }
 
 }  // namespace lv::redact

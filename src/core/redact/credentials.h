@@ -27,6 +27,6 @@ std::string MaskValueUserInfo(std::string_view v);
 
 // Splits a header's value from a following upper-case environment assignment on the same line,
 // so that the assignment stays visible: "Bearer x HTTPS_PROXY=..." -> {"Bearer x", " HTTPS_PROXY=..."}.
-std::pair<std::string_view, std::string_view> splitHeaderValue(std::string_view rest);
+std::pair<std::string_view, std::string_view> SplitHeaderValue(std::string_view rest);
 
 }  // namespace lv::redact

@@ -54,7 +54,8 @@ TEST(MaskCredentials, UserInfoInEveryForm) {
       {R"(https://u:pa"ss@h/)", "https://[redacted]@h/"},
       {"https://user:p%23ss@h.invalid/", "https://[redacted]@h.invalid/"},
       {"(user:p%40ss@h)", "([redacted]@h)"},
-      {R"("user:p ss@10.0.0.1:8080" uses the user scheme)", R"("[redacted]@10.0.0.1:8080" uses the user scheme)"},
+      {R"("user:p ss@10.0.0.1:8080" uses the user scheme)",
+       R"("[redacted]@10.0.0.1:8080" uses the user scheme)"},
       {R"("us er:pw@h" and "https://us er:p\"w@h/")", R"("[redacted]@h" and "https://[redacted]@h/")"},
       // What is no user information stays.
       {"write to admin@example.org", "write to admin@example.org"},
@@ -93,7 +94,7 @@ TEST(SplitHeaderValue, KeepsAFollowingEnvironmentAssignment) {
       {"", "", ""},
   };
   for (const auto& c : cases) {
-    auto [value, remainder] = splitHeaderValue(c.rest);
+    auto [value, remainder] = SplitHeaderValue(c.rest);
     EXPECT_EQ(value, c.value) << c.rest;
     EXPECT_EQ(remainder, c.remainder) << c.rest;
   }

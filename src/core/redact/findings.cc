@@ -6,91 +6,91 @@
 namespace lv::redact {
 namespace {
 
-void text(Redaction& r, std::string& s) {
+void Text(Redaction& r, std::string& s) {
   s = r.Text(s);
 }
-void authority(Redaction& r, std::string& s) {
+void Authority(Redaction& r, std::string& s) {
   s = r.Authority(s);
 }
 
 template <class T>
-void each(std::optional<std::vector<T>>& list, const std::function<void(T&)>& f) {
+void Each(std::optional<std::vector<T>>& list, const std::function<void(T&)>& f) {
   if (list) {
     for (auto& item : *list) f(item);
   }
 }
 
 // A free-text field that name masking hides whole.
-void wholeWhenNames(Redaction& r, std::string& s) {
+void WholeWhenNames(Redaction& r, std::string& s) {
   if (r.MasksNames() && !s.empty()) s = std::string(kRedacted);
 }
 
-void environmentVariable(Redaction& r, report::EnvironmentVariable& b) {
-  if (!b.Set) return;
-  auto shown = r.SettingValue(b.Name, b.Value);
-  b.Value = std::move(shown.value);
-  b.CarriedCredentials = shown.carriedCredentials;
+void EnvironmentVariable(Redaction& r, report::EnvironmentVariable& b) {
+  if (!b.set) return;
+  auto shown = r.SettingValue(b.name, b.value);
+  b.value = std::move(shown.value);
+  b.carried_credentials = shown.carried_credentials;
 }
 
-void nameResolution(Redaction& r, report::NameResolution& b) {
-  text(r, b.Name);
-  text(r, b.Resolver);
+void MaskNameResolution(Redaction& r, report::NameResolution& b) {
+  Text(r, b.name);
+  Text(r, b.resolver);
 }
 
-void tlsHandshake(Redaction& r, report::TLSHandshake& b) {
-  text(r, b.ServerName);
-  each<report::Certificate>(b.Chain, [&](report::Certificate& c) {
-    text(r, c.Subject);
-    text(r, c.Issuer);
-    for (auto& n : c.DNSNames) text(r, n);
+void MaskTlsHandshake(Redaction& r, report::TLSHandshake& b) {
+  Text(r, b.server_name);
+  Each<report::Certificate>(b.chain, [&](report::Certificate& c) {
+    Text(r, c.subject);
+    Text(r, c.issuer);
+    for (auto& n : c.dns_names) Text(r, n);
   });
 }
 
-void trustStore(Redaction& r, report::TrustStore& b) {
-  text(r, b.StorePath);
-  text(r, b.Instance);
-  text(r, b.NotAssessed);
-  text(r, b.RefusalDetail);
-  if (b.Fix) {
+void MaskTrustStore(Redaction& r, report::TrustStore& b) {
+  Text(r, b.store_path);
+  Text(r, b.instance);
+  Text(r, b.not_assessed);
+  Text(r, b.refusal_detail);
+  if (b.fix) {
     static const std::vector<std::string> kNone;
-    b.Fix->Command = r.Command(b.Fix->Command, b.Fix->Placeholders ? *b.Fix->Placeholders : kNone);
+    b.fix->command = r.Command(b.fix->command, b.fix->placeholders ? *b.fix->placeholders : kNone);
   }
 }
 
-void signingAuthority(Redaction& r, report::SigningAuthority& b) {
-  text(r, b.Issuer);
-  for (auto* list : {&b.TrustingStores, &b.RefusingStores}) {
+void MaskSigningAuthority(Redaction& r, report::SigningAuthority& b) {
+  Text(r, b.issuer);
+  for (auto* list : {&b.trusting_stores, &b.refusing_stores}) {
     if (!*list) list->emplace();  // both lists are always present once masked
-    for (auto& s : **list) text(r, s);
+    for (auto& s : **list) Text(r, s);
   }
 }
 
-void proxyStack(Redaction& r, report::ProxyStack& b) {
-  text(r, b.Detail);
-  text(r, b.PACURL);
-  each<report::ProxyServer>(b.Servers, [&](report::ProxyServer& s) { authority(r, s.Address); });
-  if (b.Selected) authority(r, b.Selected->Address);
-  wholeWhenNames(r, b.Bypass);
+void MaskProxyStack(Redaction& r, report::ProxyStack& b) {
+  Text(r, b.detail);
+  Text(r, b.pacurl);
+  Each<report::ProxyServer>(b.servers, [&](report::ProxyServer& s) { Authority(r, s.address); });
+  if (b.selected) Authority(r, b.selected->address);
+  WholeWhenNames(r, b.bypass);
 }
 
-void pacScript(Redaction& r, report::PACScript& b) {
-  text(r, b.URL);
-  text(r, b.Detail);
-  each<report::PACDirective>(b.Directives, [&](report::PACDirective& d) { authority(r, d.Endpoint); });
-  if (b.Selected) authority(r, b.Selected->Endpoint);
-  wholeWhenNames(r, b.Answer);
-  each<std::string>(b.Asked, [&](std::string& a) { authority(r, a); });
+void MaskPacScript(Redaction& r, report::PACScript& b) {
+  Text(r, b.url);
+  Text(r, b.detail);
+  Each<report::PACDirective>(b.directives, [&](report::PACDirective& d) { Authority(r, d.endpoint); });
+  if (b.selected) Authority(r, b.selected->endpoint);
+  WholeWhenNames(r, b.answer);
+  Each<std::string>(b.asked, [&](std::string& a) { Authority(r, a); });
 }
 
-void proxyChallenge(Redaction& r, report::ProxyChallenge& b) {
-  authority(r, b.Endpoint);
-  text(r, b.Detail);
-  for (auto& s : b.Schemes) wholeWhenNames(r, s.Realm);
+void MaskProxyChallenge(Redaction& r, report::ProxyChallenge& b) {
+  Authority(r, b.endpoint);
+  Text(r, b.detail);
+  for (auto& s : b.schemes) WholeWhenNames(r, s.realm);
 }
 
 // Applies mask to the body member when the finding carries it.
 template <auto Member, auto Mask>
-void body(Redaction& r, report::Finding& f) {
+void Body(Redaction& r, report::Finding& f) {
   if (auto& b = f.*Member) Mask(r, *b);
 }
 
@@ -99,19 +99,19 @@ struct Rule {
   void (*mask)(Redaction&, report::Finding&);  // nullptr: the kind holds nothing to mask
 };
 
-const std::array<Rule, 10>& rules() {
+const std::array<Rule, 10>& Rules() {
   using F = report::Finding;
   static const std::array<Rule, 10> kRules{{
-      {report::KindEnvironmentVariable, body<&F::EnvironmentVariable, environmentVariable>},
-      {report::KindNameResolution, body<&F::NameResolution, nameResolution>},
-      {report::KindTCPConnect, nullptr},
-      {report::KindTLSHandshake, body<&F::TLSHandshake, tlsHandshake>},
-      {report::KindTrustStore, body<&F::TrustStore, trustStore>},
-      {report::KindSigningAuthority, body<&F::SigningAuthority, signingAuthority>},
-      {report::KindProxyStack, body<&F::ProxyStack, proxyStack>},
-      {report::KindStackDivergence, nullptr},
-      {report::KindPACScript, body<&F::PACScript, pacScript>},
-      {report::KindProxyChallenge, body<&F::ProxyChallenge, proxyChallenge>},
+      {report::kKindEnvironmentVariable, Body<&F::environment_variable, EnvironmentVariable>},
+      {report::kKindNameResolution, Body<&F::name_resolution, MaskNameResolution>},
+      {report::kKindTcpConnect, nullptr},
+      {report::kKindTlsHandshake, Body<&F::tls_handshake, MaskTlsHandshake>},
+      {report::kKindTrustStore, Body<&F::trust_store, MaskTrustStore>},
+      {report::kKindSigningAuthority, Body<&F::signing_authority, MaskSigningAuthority>},
+      {report::kKindProxyStack, Body<&F::proxy_stack, MaskProxyStack>},
+      {report::kKindStackDivergence, nullptr},
+      {report::kKindPacScript, Body<&F::pac_script, MaskPacScript>},
+      {report::kKindProxyChallenge, Body<&F::proxy_challenge, MaskProxyChallenge>},
   }};
   return kRules;
 }
@@ -120,9 +120,9 @@ const std::array<Rule, 10>& rules() {
 
 report::Finding MaskFinding(Redaction& r, const report::Finding& f) {
   report::Finding out = f;
-  out.Summary = r.Text(out.Summary);
-  for (const auto& rule : rules()) {
-    if (rule.kind == f.Kind && rule.mask) rule.mask(r, out);
+  out.summary = r.Text(out.summary);
+  for (const auto& rule : Rules()) {
+    if (rule.kind == f.kind && rule.mask) rule.mask(r, out);
   }
   return out;
 }

@@ -21,130 +21,130 @@ struct Case {
   std::vector<Field> kept;    // must come out as they went in
 };
 
-Finding of(const report::FindingKind& kind) {
+Finding Of(const report::FindingKind& kind) {
   Finding f;
-  f.Kind = kind;
-  f.Summary = std::string(kHostAndSecret);
+  f.kind = kind;
+  f.summary = std::string(kHostAndSecret);
   return f;
 }
 
-std::vector<Case> cases() {
+std::vector<Case> Cases() {
   const std::string t(kHostAndSecret), ep(kEndpoint);
   std::vector<Case> out;
 
-  auto tls = of(report::KindTLSHandshake);
-  tls.TLSHandshake = report::TLSHandshake{.Address = "192.0.2.1", .ServerName = "example.org"};
-  tls.TLSHandshake->Chain = std::vector<report::Certificate>{
-      {.Subject = "CN=example.org", .Issuer = t, .DNSNames = {t, "*.example.org"}}};
+  auto tls = Of(report::kKindTlsHandshake);
+  tls.tls_handshake = report::TLSHandshake{.address = "192.0.2.1", .server_name = "example.org"};
+  tls.tls_handshake->chain = std::vector<report::Certificate>{
+      {.subject = "CN=example.org", .issuer = t, .dns_names = {t, "*.example.org"}}};
   out.push_back({"tls_handshake",
                  tls,
-                 {[](const Finding& f) { return f.TLSHandshake->ServerName; },
-                  [](const Finding& f) { return (*f.TLSHandshake->Chain)[0].Subject; },
-                  [](const Finding& f) { return (*f.TLSHandshake->Chain)[0].Issuer; },
-                  [](const Finding& f) { return (*f.TLSHandshake->Chain)[0].DNSNames[0]; },
-                  [](const Finding& f) { return (*f.TLSHandshake->Chain)[0].DNSNames[1]; }},
-                 {[](const Finding& f) { return f.TLSHandshake->Address; }}});
+                 {[](const Finding& f) { return f.tls_handshake->server_name; },
+                  [](const Finding& f) { return (*f.tls_handshake->chain)[0].subject; },
+                  [](const Finding& f) { return (*f.tls_handshake->chain)[0].issuer; },
+                  [](const Finding& f) { return (*f.tls_handshake->chain)[0].dns_names[0]; },
+                  [](const Finding& f) { return (*f.tls_handshake->chain)[0].dns_names[1]; }},
+                 {[](const Finding& f) { return f.tls_handshake->address; }}});
 
-  auto store = of(report::KindTrustStore);
-  store.TrustStore = report::TrustStore{
-      .Runtime = "curl", .Instance = t, .StorePath = t, .NotAssessed = t, .RefusalDetail = t};
-  store.TrustStore->Fix = report::Fix{.Command = "curl --cacert <CERT> https://u:pw@example.org/",
-                                      .Placeholders = std::vector<std::string>{"<CERT>"},
-                                      .Caveat = "example.org"};
+  auto store = Of(report::kKindTrustStore);
+  store.trust_store = report::TrustStore{
+      .runtime = "curl", .instance = t, .store_path = t, .not_assessed = t, .refusal_detail = t};
+  store.trust_store->fix = report::Fix{.command = "curl --cacert <CERT> https://u:pw@example.org/",
+                                       .placeholders = std::vector<std::string>{"<CERT>"},
+                                       .caveat = "example.org"};
   out.push_back({"trust_store",
                  store,
-                 {[](const Finding& f) { return f.TrustStore->Instance; },
-                  [](const Finding& f) { return f.TrustStore->StorePath; },
-                  [](const Finding& f) { return f.TrustStore->NotAssessed; },
-                  [](const Finding& f) { return f.TrustStore->RefusalDetail; },
-                  [](const Finding& f) { return f.TrustStore->Fix->Command; }},
-                 {[](const Finding& f) { return f.TrustStore->Runtime; },
-                  [](const Finding& f) { return f.TrustStore->Fix->Caveat; }}});
+                 {[](const Finding& f) { return f.trust_store->instance; },
+                  [](const Finding& f) { return f.trust_store->store_path; },
+                  [](const Finding& f) { return f.trust_store->not_assessed; },
+                  [](const Finding& f) { return f.trust_store->refusal_detail; },
+                  [](const Finding& f) { return f.trust_store->fix->command; }},
+                 {[](const Finding& f) { return f.trust_store->runtime; },
+                  [](const Finding& f) { return f.trust_store->fix->caveat; }}});
 
-  auto proxy = of(report::KindProxyStack);
-  proxy.ProxyStack = report::ProxyStack{.Stack = "environment",
-                                        .Detail = t,
-                                        .Servers = std::vector<report::ProxyServer>{{.Address = ep}},
-                                        .Selected = report::ProxyServer{.Address = ep},
-                                        .Bypass = "example.org",
-                                        .PACURL = t,
-                                        .Caveats = {t}};
+  auto proxy = Of(report::kKindProxyStack);
+  proxy.proxy_stack = report::ProxyStack{.stack = "environment",
+                                         .detail = t,
+                                         .servers = std::vector<report::ProxyServer>{{.address = ep}},
+                                         .selected = report::ProxyServer{.address = ep},
+                                         .bypass = "example.org",
+                                         .pacurl = t,
+                                         .caveats = {t}};
   out.push_back({"proxy_stack",
                  proxy,
-                 {[](const Finding& f) { return f.ProxyStack->Detail; },
-                  [](const Finding& f) { return f.ProxyStack->PACURL; },
-                  [](const Finding& f) { return (*f.ProxyStack->Servers)[0].Address; },
-                  [](const Finding& f) { return f.ProxyStack->Selected->Address; },
-                  [](const Finding& f) { return f.ProxyStack->Bypass; }},
-                 {[](const Finding& f) { return f.ProxyStack->Caveats[0]; }}});
+                 {[](const Finding& f) { return f.proxy_stack->detail; },
+                  [](const Finding& f) { return f.proxy_stack->pacurl; },
+                  [](const Finding& f) { return (*f.proxy_stack->servers)[0].address; },
+                  [](const Finding& f) { return f.proxy_stack->selected->address; },
+                  [](const Finding& f) { return f.proxy_stack->bypass; }},
+                 {[](const Finding& f) { return f.proxy_stack->caveats[0]; }}});
 
-  auto pac = of(report::KindPACScript);
-  pac.PACScript =
-      report::PACScript{.URL = t,
-                        .Detail = t,
-                        .Answer = "PROXY example.org:8443",
-                        .Directives = std::vector<report::PACDirective>{{.Kind = "PROXY", .Endpoint = ep}},
-                        .Selected = report::PACDirective{.Kind = "PROXY", .Endpoint = ep},
-                        .Asked = std::vector<std::string>{ep},
-                        .Caveats = {t}};
+  auto pac = Of(report::kKindPacScript);
+  pac.pac_script =
+      report::PACScript{.url = t,
+                        .detail = t,
+                        .answer = "PROXY example.org:8443",
+                        .directives = std::vector<report::PACDirective>{{.kind = "PROXY", .endpoint = ep}},
+                        .selected = report::PACDirective{.kind = "PROXY", .endpoint = ep},
+                        .asked = std::vector<std::string>{ep},
+                        .caveats = {t}};
   out.push_back({"pac_script",
                  pac,
-                 {[](const Finding& f) { return f.PACScript->URL; },
-                  [](const Finding& f) { return f.PACScript->Detail; },
-                  [](const Finding& f) { return f.PACScript->Answer; },
-                  [](const Finding& f) { return (*f.PACScript->Directives)[0].Endpoint; },
-                  [](const Finding& f) { return f.PACScript->Selected->Endpoint; },
-                  [](const Finding& f) { return (*f.PACScript->Asked)[0]; }},
-                 {[](const Finding& f) { return f.PACScript->Caveats[0]; }}});
+                 {[](const Finding& f) { return f.pac_script->url; },
+                  [](const Finding& f) { return f.pac_script->detail; },
+                  [](const Finding& f) { return f.pac_script->answer; },
+                  [](const Finding& f) { return (*f.pac_script->directives)[0].endpoint; },
+                  [](const Finding& f) { return f.pac_script->selected->endpoint; },
+                  [](const Finding& f) { return (*f.pac_script->asked)[0]; }},
+                 {[](const Finding& f) { return f.pac_script->caveats[0]; }}});
 
-  auto challenge = of(report::KindProxyChallenge);
-  challenge.ProxyChallenge = report::ProxyChallenge{.Endpoint = ep,
-                                                    .Detail = t,
-                                                    .Query = "CONNECT example.org:443",
-                                                    .Schemes = {{"Basic", "example.org realm"}}};
+  auto challenge = Of(report::kKindProxyChallenge);
+  challenge.proxy_challenge = report::ProxyChallenge{.endpoint = ep,
+                                                     .detail = t,
+                                                     .query = "CONNECT example.org:443",
+                                                     .schemes = {{"Basic", "example.org realm"}}};
   out.push_back({"proxy_challenge",
                  challenge,
-                 {[](const Finding& f) { return f.ProxyChallenge->Endpoint; },
-                  [](const Finding& f) { return f.ProxyChallenge->Detail; },
-                  [](const Finding& f) { return f.ProxyChallenge->Schemes[0].Realm; }},
-                 {[](const Finding& f) { return f.ProxyChallenge->Query; }}});
+                 {[](const Finding& f) { return f.proxy_challenge->endpoint; },
+                  [](const Finding& f) { return f.proxy_challenge->detail; },
+                  [](const Finding& f) { return f.proxy_challenge->schemes[0].realm; }},
+                 {[](const Finding& f) { return f.proxy_challenge->query; }}});
 
-  auto names = of(report::KindNameResolution);
-  names.NameResolution =
-      report::NameResolution{.Name = "example.org", .Resolver = "10.0.0.53", .Addresses = {"192.0.2.1"}};
+  auto names = Of(report::kKindNameResolution);
+  names.name_resolution =
+      report::NameResolution{.name = "example.org", .resolver = "10.0.0.53", .addresses = {"192.0.2.1"}};
   out.push_back({"name_resolution",
                  names,
-                 {[](const Finding& f) { return f.NameResolution->Name; },
-                  [](const Finding& f) { return f.NameResolution->Resolver; }},
-                 {[](const Finding& f) { return f.NameResolution->Addresses[0]; }}});
+                 {[](const Finding& f) { return f.name_resolution->name; },
+                  [](const Finding& f) { return f.name_resolution->resolver; }},
+                 {[](const Finding& f) { return f.name_resolution->addresses[0]; }}});
 
-  auto authority = of(report::KindSigningAuthority);
-  authority.SigningAuthority = report::SigningAuthority{
-      .Issuer = t, .TrustingStores = std::vector<std::string>{t}, .Caveat = "example.org"};
+  auto authority = Of(report::kKindSigningAuthority);
+  authority.signing_authority = report::SigningAuthority{
+      .issuer = t, .trusting_stores = std::vector<std::string>{t}, .caveat = "example.org"};
   out.push_back({"signing_authority",
                  authority,
-                 {[](const Finding& f) { return f.SigningAuthority->Issuer; },
-                  [](const Finding& f) { return (*f.SigningAuthority->TrustingStores)[0]; }},
-                 {[](const Finding& f) { return f.SigningAuthority->Caveat; }}});
+                 {[](const Finding& f) { return f.signing_authority->issuer; },
+                  [](const Finding& f) { return (*f.signing_authority->trusting_stores)[0]; }},
+                 {[](const Finding& f) { return f.signing_authority->caveat; }}});
 
-  auto tcp = of(report::KindTCPConnect);
-  tcp.TCPConnect = report::TCPConnect{.Address = "192.0.2.1", .Port = 443};
-  out.push_back({"tcp_connect", tcp, {}, {[](const Finding& f) { return f.TCPConnect->Address; }}});
+  auto tcp = Of(report::kKindTcpConnect);
+  tcp.tcp_connect = report::TCPConnect{.address = "192.0.2.1", .port = 443};
+  out.push_back({"tcp_connect", tcp, {}, {[](const Finding& f) { return f.tcp_connect->address; }}});
   return out;
 }
 
-bool hides(std::string_view s) {
+bool Hides(std::string_view s) {
   return s.find("example.org") == std::string_view::npos && s.find("pw") == std::string_view::npos &&
          s.find("abc") == std::string_view::npos && s.find("10.0.0.53") == std::string_view::npos;
 }
 
 TEST(MaskFinding, MasksTheFieldsOfItsKindAndKeepsTheRest) {
-  for (const auto& c : cases()) {
+  for (const auto& c : Cases()) {
     auto r = New(Mode::kNames, {{"host", "example.org", {}}, {"resolver", "10.0.0.53", {}}});
     auto got = MaskFinding(r, c.finding);
-    EXPECT_TRUE(hides(got.Summary)) << c.name << ": " << got.Summary;
+    EXPECT_TRUE(Hides(got.summary)) << c.name << ": " << got.summary;
     for (std::size_t i = 0; i < c.masked.size(); ++i) {
-      EXPECT_TRUE(hides(c.masked[i](got))) << c.name << " masked field " << i << ": " << c.masked[i](got);
+      EXPECT_TRUE(Hides(c.masked[i](got))) << c.name << " masked field " << i << ": " << c.masked[i](got);
     }
     for (std::size_t i = 0; i < c.kept.size(); ++i)
       EXPECT_EQ(c.kept[i](got), c.kept[i](c.finding)) << c.name << " kept field " << i;
@@ -153,20 +153,20 @@ TEST(MaskFinding, MasksTheFieldsOfItsKindAndKeepsTheRest) {
 
 TEST(MaskFinding, PlaceholdersAndPseudonymsLineUpAcrossFields) {
   auto r = New(Mode::kNames, {{"host", "example.org", {}}});
-  auto proxy = cases()[2].finding;
+  auto proxy = Cases()[2].finding;
   auto got = MaskFinding(r, proxy);
-  EXPECT_EQ((*got.ProxyStack->Servers)[0].Address, "[host-1]:8443");
-  EXPECT_EQ(got.ProxyStack->Bypass, "[redacted]");
-  auto store = MaskFinding(r, cases()[1].finding);
-  EXPECT_EQ(store.TrustStore->Fix->Command, "curl --cacert <CERT> https://[redacted]@[host-1]/");
+  EXPECT_EQ((*got.proxy_stack->servers)[0].address, "[host-1]:8443");
+  EXPECT_EQ(got.proxy_stack->bypass, "[redacted]");
+  auto store = MaskFinding(r, Cases()[1].finding);
+  EXPECT_EQ(store.trust_store->fix->command, "curl --cacert <CERT> https://[redacted]@[host-1]/");
 }
 
 TEST(MaskFinding, WithoutNameMaskingOnlyCredentialsGo) {
   Redaction r;
-  auto pac = MaskFinding(r, cases()[3].finding);
-  EXPECT_EQ(pac.PACScript->URL, "https://[redacted]@example.org/?token=[redacted]");
-  EXPECT_EQ(pac.PACScript->Answer, "PROXY example.org:8443");
-  EXPECT_EQ((*pac.PACScript->Asked)[0], "example.org:8443");
+  auto pac = MaskFinding(r, Cases()[3].finding);
+  EXPECT_EQ(pac.pac_script->url, "https://[redacted]@example.org/?token=[redacted]");
+  EXPECT_EQ(pac.pac_script->answer, "PROXY example.org:8443");
+  EXPECT_EQ((*pac.pac_script->asked)[0], "example.org:8443");
 }
 
 TEST(MaskFinding, EnvironmentVariable) {
@@ -184,26 +184,26 @@ TEST(MaskFinding, EnvironmentVariable) {
   };
   for (const auto& c : cases) {
     Redaction r;
-    auto f = of(report::KindEnvironmentVariable);
-    f.EnvironmentVariable = report::EnvironmentVariable{.Name = c.name, .Value = c.value, .Set = c.set};
+    auto f = Of(report::kKindEnvironmentVariable);
+    f.environment_variable = report::EnvironmentVariable{.name = c.name, .value = c.value, .set = c.set};
     auto got = MaskFinding(r, f);
-    EXPECT_EQ(got.EnvironmentVariable->Value, c.want) << c.name;
-    EXPECT_EQ(got.EnvironmentVariable->CarriedCredentials, c.carried) << c.name;
+    EXPECT_EQ(got.environment_variable->value, c.want) << c.name;
+    EXPECT_EQ(got.environment_variable->carried_credentials, c.carried) << c.name;
   }
 }
 
 TEST(MaskFinding, StoreListsAreAlwaysPresentAfterwards) {
   Redaction r;
-  auto f = of(report::KindSigningAuthority);
-  f.SigningAuthority = report::SigningAuthority{.Issuer = "CN=Corp CA"};
+  auto f = Of(report::kKindSigningAuthority);
+  f.signing_authority = report::SigningAuthority{.issuer = "CN=Corp CA"};
   auto got = MaskFinding(r, f);
-  ASSERT_TRUE(got.SigningAuthority->TrustingStores.has_value());
-  ASSERT_TRUE(got.SigningAuthority->RefusingStores.has_value());
-  EXPECT_TRUE(got.SigningAuthority->TrustingStores->empty());
+  ASSERT_TRUE(got.signing_authority->trusting_stores.has_value());
+  ASSERT_TRUE(got.signing_authority->refusing_stores.has_value());
+  EXPECT_TRUE(got.signing_authority->trusting_stores->empty());
   // Other absent lists stay absent.
-  auto tls = of(report::KindTLSHandshake);
-  tls.TLSHandshake = report::TLSHandshake{.ServerName = "example.org"};
-  EXPECT_FALSE(MaskFinding(r, tls).TLSHandshake->Chain.has_value());
+  auto tls = Of(report::kKindTlsHandshake);
+  tls.tls_handshake = report::TLSHandshake{.server_name = "example.org"};
+  EXPECT_FALSE(MaskFinding(r, tls).tls_handshake->chain.has_value());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 11> kCredentialWords{
 constexpr std::array<std::string_view, 2> kQueryOnlyWords{"key", "sig"};
 
 // Every word, and every word with "s" appended.
-std::vector<std::string> withPlurals(std::initializer_list<std::span<const std::string_view>> lists) {
+std::vector<std::string> WithPlurals(std::initializer_list<std::span<const std::string_view>> lists) {
   std::vector<std::string> words;
   for (auto list : lists) {
     for (auto w : list) {
@@ -30,7 +30,7 @@ std::vector<std::string> withPlurals(std::initializer_list<std::span<const std::
 
 enum class Class { kOther, kUpper, kLower, kOtherLetter, kDigit };
 
-Class classOf(char32_t r) {
+Class ClassOf(char32_t r) {
   if (r > 0x10FFFF) return Class::kOther;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
     case UTF8PROC_CATEGORY_LU:
@@ -53,18 +53,18 @@ struct Char {
   Class cls;
 };
 
-std::vector<Char> decode(std::string_view s) {
+std::vector<Char> Decode(std::string_view s) {
   std::vector<Char> out;
   for (std::size_t i = 0; i < s.size();) {
     auto r = text::DecodeRune(s, i);
-    out.push_back({r.value, classOf(r.value)});
+    out.push_back({r.value, ClassOf(r.value)});
     i += r.width;
   }
   return out;
 }
 
 // A new segment starts before chars[i] inside a run of letters and digits.
-bool startsSegment(const std::vector<Char>& chars, std::size_t i) {
+bool StartsSegment(const std::vector<Char>& chars, std::size_t i) {
   if (chars[i].cls != Class::kUpper) return false;
   if (chars[i - 1].cls != Class::kUpper) return true;
   // The last capital of an acronym begins the word that follows it: APIKey -> API, Key.
@@ -74,17 +74,17 @@ bool startsSegment(const std::vector<Char>& chars, std::size_t i) {
 }  // namespace
 
 std::span<const std::string> SettingSecretWords() {
-  static const auto words = withPlurals({kCredentialWords});
-  return words;
+  static const auto kWords = WithPlurals({kCredentialWords});
+  return kWords;
 }
 
 std::span<const std::string> QuerySecretWords() {
-  static const auto words = withPlurals({kCredentialWords, kQueryOnlyWords});
-  return words;
+  static const auto kWords = WithPlurals({kCredentialWords, kQueryOnlyWords});
+  return kWords;
 }
 
-std::vector<std::string> segmentsOf(std::string_view name) {
-  auto chars = decode(name);
+std::vector<std::string> SegmentsOf(std::string_view name) {
+  auto chars = Decode(name);
   std::vector<std::string> segments;
   bool open = false;
   for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -92,7 +92,7 @@ std::vector<std::string> segmentsOf(std::string_view name) {
       open = false;
       continue;
     }
-    if (!open || startsSegment(chars, i)) segments.emplace_back();
+    if (!open || StartsSegment(chars, i)) segments.emplace_back();
     open = true;
     text::AppendRune(segments.back(),
                      static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(chars[i].rune))));
@@ -100,17 +100,17 @@ std::vector<std::string> segmentsOf(std::string_view name) {
   return segments;
 }
 
-bool namesASecret(std::string_view name, std::span<const std::string> words) {
-  auto isWord = [&](std::string_view s) { return std::find(words.begin(), words.end(), s) != words.end(); };
+bool NamesASecret(std::string_view name, std::span<const std::string> words) {
+  auto is_word = [&](std::string_view s) { return std::find(words.begin(), words.end(), s) != words.end(); };
   std::string joined;
-  for (const auto& seg : segmentsOf(name)) {
-    if (isWord(seg)) return true;
+  for (const auto& seg : SegmentsOf(name)) {
+    if (is_word(seg)) return true;
     joined += seg;
   }
-  return isWord(joined);
+  return is_word(joined);
 }
 
-std::string_view settingName(std::string_view raw) {
+std::string_view SettingName(std::string_view raw) {
   auto stripped = raw.substr(std::min(raw.find_first_not_of('-'), raw.size()));
   if (stripped.size() == raw.size() || stripped.empty()) return raw;
   auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
@@ -119,12 +119,12 @@ std::string_view settingName(std::string_view raw) {
   return stripped;
 }
 
-bool settingIsSecret(std::string_view raw) {
+bool SettingIsSecret(std::string_view raw) {
   auto words = SettingSecretWords();
-  auto name = settingName(raw);
-  if (namesASecret(name, words)) return true;
+  auto name = SettingName(raw);
+  if (NamesASecret(name, words)) return true;
   auto stripped = raw.substr(std::min(raw.find_first_not_of('-'), raw.size()));
-  return stripped.size() != name.size() && !stripped.empty() && namesASecret(stripped, words);
+  return stripped.size() != name.size() && !stripped.empty() && NamesASecret(stripped, words);
 }
 
 }  // namespace lv::redact

@@ -23,7 +23,7 @@ TEST(Names, SegmentsSplitAtCaseAndPunctuation) {
       {"--", {}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(segmentsOf(c.name), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(SegmentsOf(c.name), c.want) << c.name;
 }
 
 TEST(Names, SecretBySegmentOrWhole) {
@@ -47,8 +47,8 @@ TEST(Names, SecretBySegmentOrWhole) {
       {"", false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(namesASecret(c.name, SettingSecretWords()), c.setting) << c.name;
-    EXPECT_EQ(namesASecret(c.name, QuerySecretWords()), c.query) << c.name;
+    EXPECT_EQ(NamesASecret(c.name, SettingSecretWords()), c.setting) << c.name;
+    EXPECT_EQ(NamesASecret(c.name, QuerySecretWords()), c.query) << c.name;
   }
 }
 
@@ -65,7 +65,7 @@ TEST(Names, SettingNameDropsDashesAndDefinePrefix) {
       {"-x", "x"},
       {"Dname", "Dname"},  // no dash, nothing dropped
   };
-  for (const auto& c : cases) EXPECT_EQ(settingName(c.raw), c.want) << c.raw;
+  for (const auto& c : cases) EXPECT_EQ(SettingName(c.raw), c.want) << c.raw;
 }
 
 TEST(Names, SettingIsSecretReadsBothFormsOfADashedName) {
@@ -77,7 +77,7 @@ TEST(Names, SettingIsSecretReadsBothFormsOfADashedName) {
       {"--Password", true},  // the define-prefix reading alone gives "assword"
       {"-Token", true},     {"--ApiKey", true}, {"-Dpassword", true}, {"-Dx", false}, {"--Key", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(settingIsSecret(c.raw), c.want) << c.raw;
+  for (const auto& c : cases) EXPECT_EQ(SettingIsSecret(c.raw), c.want) << c.raw;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr std::string_view kScheme = R"([a-zA-Z][a-zA-Z0-9+.\-]*://)";
 // Closing punctuation that may stand between "://" and a host in prose.
 constexpr std::string_view kClosers = R"([,.;!)\]}'"`>])";
 
-const re2::RE2& compiled(const re2::RE2& re) {
+const re2::RE2& Compiled(const re2::RE2& re) {
   if (!re.ok()) throw std::logic_error("redact: pattern does not compile: " + re.pattern());
   return re;
 }
@@ -26,52 +26,52 @@ constexpr int kMaxGroups = 5;
 // "/" or the end of the line (it may hold spaces, quotes, "?" and "#"), then the host's first
 // character, which group 3 hands back.
 const re2::RE2& UserInfoPattern() {
-  static const re2::RE2 re(R"(((?:[a-zA-Z][a-zA-Z0-9+.\-]*:)?//)([^/\r\n\t]+)@([^\s/@?#]))");
-  return compiled(re);
+  static const re2::RE2 kRe(R"(((?:[a-zA-Z][a-zA-Z0-9+.\-]*:)?//)([^/\r\n\t]+)@([^\s/@?#]))");
+  return Compiled(kRe);
 }
 
 // user:password@host written without "//": the user name right after a boundary (group 1), the
 // password up to the last "@" of the word, then what stands where the host would (group 3).
 const re2::RE2& BareUserInfoPattern() {
-  static const re2::RE2 re(R"((^|[\s"'(<\[=,;])([^\s/@:"'=(<\[,;]+:[^\s/]*)@([^\s/?#@]+))");
-  return compiled(re);
+  static const re2::RE2 kRe(R"((^|[\s"'(<\[=,;])([^\s/@:"'=(<\[,;]+:[^\s/]*)@([^\s/?#@]+))");
+  return Compiled(kRe);
 }
 
 // A double-quoted text with backslash escapes, as complaints quote what they were given.
 const re2::RE2& QuotedPattern() {
-  static const re2::RE2 re(R"re("((?:[^"\\]|\\.)*)")re");
-  return compiled(re);
+  static const re2::RE2 kRe(R"re("((?:[^"\\]|\\.)*)")re");
+  return Compiled(kRe);
 }
 
 const re2::RE2& SettingPattern() {
-  static const re2::RE2 re(R"(([a-zA-Z0-9_.\-\[\]]+)(\s*=\s*)([^\s&;"']+))");
-  return compiled(re);
+  static const re2::RE2 kRe(R"(([a-zA-Z0-9_.\-\[\]]+)(\s*=\s*)([^\s&;"']+))");
+  return Compiled(kRe);
 }
 
 const re2::RE2& QueryPattern() {
-  static const re2::RE2 re(R"(([?&])([^=&\s/#?:]*)(=)([^&\s]*))");
-  return compiled(re);
+  static const re2::RE2 kRe(R"(([?&])([^=&\s/#?:]*)(=)([^&\s]*))");
+  return Compiled(kRe);
 }
 
 const re2::RE2& EnvironmentAssignmentPattern() {
-  static const re2::RE2 re(R"(^[A-Z][A-Z0-9]*_[A-Z0-9_]*=)");
-  return compiled(re);
+  static const re2::RE2 kRe(R"(^[A-Z][A-Z0-9]*_[A-Z0-9_]*=)");
+  return Compiled(kRe);
 }
 
 const re2::RE2& HeaderPattern() {
-  static const re2::RE2 re(R"((?i)\b((?:proxy-)?authorization|(?:set-)?cookie)(\s*[:=]\s*)([^\r\n]*))");
-  return compiled(re);
+  static const re2::RE2 kRe(R"((?i)\b((?:proxy-)?authorization|(?:set-)?cookie)(\s*[:=]\s*)([^\r\n]*))");
+  return Compiled(kRe);
 }
 
 const re2::RE2& HostInURLPattern() {
-  static const re2::RE2 re("(" + std::string(kScheme) + R"((?:[^/\s@]+@)?)" + std::string(kClosers) + "*)" +
-                           R"(([^,.;!)\]}'"`>/\s?#@][^/\s?#@]*))");
-  return compiled(re);
+  static const re2::RE2 kRe("(" + std::string(kScheme) + R"((?:[^/\s@]+@)?)" + std::string(kClosers) + "*)" +
+                            R"(([^,.;!)\]}'"`>/\s?#@][^/\s?#@]*))");
+  return Compiled(kRe);
 }
 
 const re2::RE2& BracketedPattern() {
-  static const re2::RE2 re(R"(\[[^\[\]\s]+\])");
-  return compiled(re);
+  static const re2::RE2 kRe(R"(\[[^\[\]\s]+\])");
+  return Compiled(kRe);
 }
 
 void ReplaceIn(const re2::RE2& re, std::string_view s, std::size_t from, std::size_t to, std::string& out,

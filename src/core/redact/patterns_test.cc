@@ -6,7 +6,7 @@
 namespace lv::redact {
 namespace {
 
-std::string bracket(std::string_view re, std::string_view s, std::size_t from, std::size_t to) {
+std::string Bracket(std::string_view re, std::string_view s, std::size_t from, std::size_t to) {
   re2::RE2 pattern{std::string(re)};
   std::string out;
   ReplaceIn(pattern, s, from, to, out, [](Groups g, std::string& o) { o += "<" + std::string(g[0]) + ">"; });
@@ -29,7 +29,7 @@ TEST(ReplaceIn, SeesTheTextAroundItsRange) {
       {R"(x*)", "ab", 0, 2, "<>a<>b<>"},
       {R"(z)", "", 0, 0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(bracket(c.re, c.s, c.from, c.to), c.want) << c.re << " on " << c.s;
+  for (const auto& c : cases) EXPECT_EQ(Bracket(c.re, c.s, c.from, c.to), c.want) << c.re << " on " << c.s;
 }
 
 TEST(Patterns, HostInURLGroups) {

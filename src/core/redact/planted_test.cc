@@ -41,7 +41,7 @@ constexpr std::pair<std::string_view, std::string_view> kAround[] = {
 };
 
 // 16 characters from alphabet, starting with "Q" so that no secret is itself a credential word.
-std::string secret(std::mt19937& rng, std::string_view alphabet) {
+std::string Secret(std::mt19937& rng, std::string_view alphabet) {
   std::string s = "Q";
   for (int i = 0; i < 15; ++i) s += alphabet[rng() % alphabet.size()];
   return s;
@@ -51,7 +51,7 @@ constexpr std::string_view kTokenChars = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmno
 // Characters that stand for themselves anywhere in a URL.
 constexpr std::string_view kURLChars = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789-_.";
 
-std::string plant(std::string_view form, std::string_view value) {
+std::string Plant(std::string_view form, std::string_view value) {
   std::string out(form);
   return out.replace(out.find("{}"), 2, value);
 }
@@ -62,8 +62,8 @@ TEST(Planted, NoSecretSurvivesMasking) {
     auto r = New(mode, {{"host", "example.org", {}}});
     for (auto form : kForms) {
       for (const auto& [before, after] : kAround) {
-        auto s = secret(rng, kTokenChars);
-        auto text = std::string(before) + plant(form, s) + std::string(after);
+        auto s = Secret(rng, kTokenChars);
+        auto text = std::string(before) + Plant(form, s) + std::string(after);
         EXPECT_EQ(r.Text(text).find(s), std::string::npos) << text;
         EXPECT_EQ(r.Command(text, std::vector<std::string>{"<CERT>"}).find(s), std::string::npos) << text;
         EXPECT_EQ(r.SettingValue("SOME_SETTING", text).value.find(s), std::string::npos) << text;
@@ -89,11 +89,11 @@ constexpr UserInfoForm kUserInfoForms[] = {
 constexpr std::string_view kAwkward[] = {"%23", "%2F", "%3F", "%40", "%20", "%22", " ", "\"", "'"};
 
 // A password of three random pieces joined by awkward characters; masking must remove every piece.
-std::vector<std::string> awkwardPassword(std::mt19937& rng, bool spaces, std::string& password) {
+std::vector<std::string> AwkwardPassword(std::mt19937& rng, bool spaces, std::string& password) {
   std::vector<std::string> pieces;
   password.clear();
   for (int i = 0; i < 3; ++i) {
-    pieces.push_back(secret(rng, kURLChars).substr(0, 8));
+    pieces.push_back(Secret(rng, kURLChars).substr(0, 8));
     password += pieces.back();
     if (i == 2) break;
     std::string_view glue;
@@ -112,16 +112,17 @@ TEST(Planted, NoUserInfoSurvivesInAnyForm) {
       for (const auto& [before, after] : kAround) {
         for (int round = 0; round < 4; ++round) {
           std::string password;
-          auto pieces = awkwardPassword(rng, spaces, password);
-          auto value = plant(form, password);
+          auto pieces = AwkwardPassword(rng, spaces, password);
+          auto value = Plant(form, password);
           auto text = std::string(before) + value + std::string(after);
           auto quoted = "\"" + value + "\" is not a URL";
           auto masked = {r.Text(text), MaskCredentials(text), r.SettingValue("HTTPS_PROXY", value).value,
                          r.Authority(value), MaskCredentials(quoted)};
           for (const auto& out : masked) {
-            for (const auto& piece : pieces) EXPECT_EQ(out.find(piece), std::string::npos) << text << " -> " << out;
+            for (const auto& piece : pieces)
+              EXPECT_EQ(out.find(piece), std::string::npos) << text << " -> " << out;
           }
-          EXPECT_TRUE(r.SettingValue("HTTPS_PROXY", value).carriedCredentials) << value;
+          EXPECT_TRUE(r.SettingValue("HTTPS_PROXY", value).carried_credentials) << value;
         }
       }
     }
@@ -133,12 +134,14 @@ TEST(Planted, TargetKeepsNoUserInfoPathOrQueryValue) {
   for (auto mode : {Mode::kCredentialsOnly, Mode::kNames}) {
     auto r = New(mode, {{"host", "example.org", {}}});
     for (int i = 0; i < 50; ++i) {
-      auto a = secret(rng, kURLChars), b = secret(rng, kURLChars), c = secret(rng, kURLChars),
-           d = secret(rng, kURLChars);
+      auto a = Secret(rng, kURLChars), b = Secret(rng, kURLChars), c = Secret(rng, kURLChars),
+           d = Secret(rng, kURLChars);
       auto escape = kAwkward[i % 6];  // only the escaped ones: raw, they would end the authority
-      auto url = "https://" + a + ":x" + std::string(escape) + "y@example.org/" + b + "?q=" + c + "&" + d + "#" + d;
+      auto url =
+          "https://" + a + ":x" + std::string(escape) + "y@example.org/" + b + "?q=" + c + "&" + d + "#" + d;
       auto shown = r.Target(url).text;
-      EXPECT_TRUE(shown.starts_with(mode == Mode::kNames ? "https://[redacted]@[host-1]/" : "https://[redacted]@example.org/"))
+      EXPECT_TRUE(shown.starts_with(mode == Mode::kNames ? "https://[redacted]@[host-1]/"
+                                                         : "https://[redacted]@example.org/"))
           << url << " -> " << shown;
       for (const auto& s : {a, b, c, d})
         EXPECT_EQ(shown.find(s), std::string::npos) << url << " -> " << shown;

@@ -14,27 +14,27 @@
 namespace lv::redact {
 namespace {
 
-bool isWordChar(char c) {
+bool IsWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::shared_ptr<const re2::RE2> compileWholeWord(std::string_view name) {
-  auto re = std::make_shared<const re2::RE2>(wholeWord(name));
+std::shared_ptr<const re2::RE2> CompileWholeWord(std::string_view name) {
+  auto re = std::make_shared<const re2::RE2>(WholeWord(name));
   if (!re->ok()) throw std::logic_error("redact: whole-word pattern does not compile: " + re->error());
   return re;
 }
 
 }  // namespace
 
-std::string wholeWord(std::string_view name) {
+std::string WholeWord(std::string_view name) {
   // An IPv6 address may begin or end with ":" ("::1", "2001:db8::"); a word character beside that
   // colon would make it part of a longer address ("fe80::1"), which \B refuses.
   const bool address = name.find(':') != std::string_view::npos;
   std::string p;
-  if (!name.empty() && isWordChar(name.front())) p += R"(\b)";
+  if (!name.empty() && IsWordChar(name.front())) p += R"(\b)";
   if (address && name.starts_with(':')) p += R"(\B)";
   p += re2::RE2::QuoteMeta(name);
-  if (!name.empty() && isWordChar(name.back())) p += R"(\b)";
+  if (!name.empty() && IsWordChar(name.back())) p += R"(\b)";
   if (address && name.ends_with(':')) p += R"(\B)";
   return p;
 }
@@ -44,7 +44,7 @@ Redaction New(Mode mode, std::vector<Sensitive> sensitive) {
   r.mode_ = mode;
   for (auto& s : sensitive) {
     if (s.text.empty()) continue;
-    if (!s.pattern) s.pattern = compileWholeWord(s.text);
+    if (!s.pattern) s.pattern = CompileWholeWord(s.text);
     r.sensitive_.push_back(std::move(s));
   }
   std::stable_sort(r.sensitive_.begin(), r.sensitive_.end(),
@@ -52,7 +52,7 @@ Redaction New(Mode mode, std::vector<Sensitive> sensitive) {
   return r;
 }
 
-std::string Redaction::pseudonymFor(std::string_view kind, std::string_view name) {
+std::string Redaction::PseudonymFor(std::string_view kind, std::string_view name) {
   std::string key(name);
   if (issued_.contains(key)) return key;
   if (auto it = pseudonyms_.find(key); it != pseudonyms_.end()) return it->second;
@@ -65,8 +65,8 @@ std::string Redaction::pseudonymFor(std::string_view kind, std::string_view name
 
 // Replaces entry's matches everywhere except inside pseudonyms already issued, so that a name such
 // as "host" does not eat into "[host-1]".
-std::string Redaction::replaceSensitive(std::string_view s, const Sensitive& entry) {
-  auto edit = [&](Groups, std::string& out) { out += pseudonymFor(entry.kind, entry.text); };
+std::string Redaction::ReplaceSensitive(std::string_view s, const Sensitive& entry) {
+  auto edit = [&](Groups, std::string& out) { out += PseudonymFor(entry.kind, entry.text); };
   std::string out;
   out.reserve(s.size());
   const auto& bracketed = BracketedPattern();
@@ -84,31 +84,31 @@ std::string Redaction::replaceSensitive(std::string_view s, const Sensitive& ent
   return out;
 }
 
-std::string Redaction::maskNames(std::string_view s) {
+std::string Redaction::MaskNames(std::string_view s) {
   std::string out(s);
-  for (const auto& entry : sensitive_) out = replaceSensitive(out, entry);
+  for (const auto& entry : sensitive_) out = ReplaceSensitive(out, entry);
   return ReplaceAll(HostInURLPattern(), out, [&](Groups g, std::string& o) {
-    auto [host, port] = splitPort(g[2]);
+    auto [host, port] = SplitPort(g[2]);
     o.append(g[1]);
-    o += hostPseudonym(host);
+    o += HostPseudonym(host);
     o.append(port);
   });
 }
 
 // An IPv6 literal keeps its brackets around the pseudonym of the address inside them, so that
 // "[::1]:9" and "::1" name one host.
-std::string Redaction::hostPseudonym(std::string_view host) {
+std::string Redaction::HostPseudonym(std::string_view host) {
   if (issued_.contains(std::string(host))) return std::string(host);
   if (host.size() > 2 && host.starts_with('[') && host.ends_with(']')) {
-    return "[" + pseudonymFor("host", host.substr(1, host.size() - 2)) + "]";
+    return "[" + PseudonymFor("host", host.substr(1, host.size() - 2)) + "]";
   }
-  return pseudonymFor("host", host);
+  return PseudonymFor("host", host);
 }
 
 std::string Redaction::Text(std::string_view s) {
   if (s.empty()) return {};
   // User information goes first, so that names are looked for in what is left of a URL.
-  if (MasksNames()) return MaskCredentials(maskNames(MaskUserInfo(s)));
+  if (MasksNames()) return MaskCredentials(MaskNames(MaskUserInfo(s)));
   return MaskCredentials(s);
 }
 
@@ -117,28 +117,28 @@ std::string Redaction::Authority(std::string_view s) {
   auto masked = MaskValueUserInfo(s);
   if (!MasksNames()) return MaskCredentials(masked);
   auto parts = url::SplitAuthority(masked);
-  auto [host, port] = splitPort(parts.hostport);
+  auto [host, port] = SplitPort(parts.hostport);
   std::string out = parts.userinfo ? std::string(*parts.userinfo) + "@" : "";
-  return MaskCredentials(out + hostPseudonym(host) + std::string(port));
+  return MaskCredentials(out + HostPseudonym(host) + std::string(port));
 }
 
 ShownTarget Redaction::Target(std::string_view raw) {
-  auto u = parseURL(raw);
+  auto u = ParseUrl(raw);
   if (!u || u->host.empty()) return {std::string(kRedacted), true};
-  std::string shown = fmt::format("{}://{}{}", u->scheme, u->hasUserInfo ? "[redacted]@" : "", u->host);
-  bool plainPath = u->path.empty() || u->path == "/";
-  shown += plainPath ? std::string(u->path) : "/" + std::string(kRedacted);
-  bool reduced = u->hasUserInfo || !plainPath || !u->query.empty() || !u->fragment.empty();
+  std::string shown = fmt::format("{}://{}{}", u->scheme, u->has_user_info ? "[redacted]@" : "", u->host);
+  bool plain_path = u->path.empty() || u->path == "/";
+  shown += plain_path ? std::string(u->path) : "/" + std::string(kRedacted);
+  bool reduced = u->has_user_info || !plain_path || !u->query.empty() || !u->fragment.empty();
   shown = Text(shown);
   // The query is masked on its own: free-text masking would read an "@" in a parameter name as the
   // end of user information and move the host.
-  if (!u->query.empty()) shown += "?" + Text(maskQueryValues(u->query));
+  if (!u->query.empty()) shown += "?" + Text(MaskQueryValues(u->query));
   return {shown, reduced};
 }
 
 ShownSetting Redaction::SettingValue(std::string_view name, std::string_view value) {
   if (value.empty()) return {};
-  if (settingIsSecret(name)) return {std::string(kRedacted), true};
+  if (SettingIsSecret(name)) return {std::string(kRedacted), true};
   auto whole = MaskValueUserInfo(value);
   bool carried = MaskCredentials(whole) != value;
   return {Text(whole), carried};

@@ -32,7 +32,7 @@ struct Sensitive {
 
 // The pattern text that finds name as a whole word: escaped, with a word boundary on each side
 // where name begins or ends with a word character.
-std::string wholeWord(std::string_view name);
+std::string WholeWord(std::string_view name);
 
 struct ShownTarget {
   std::string text;
@@ -41,7 +41,7 @@ struct ShownTarget {
 
 struct ShownSetting {
   std::string value;
-  bool carriedCredentials = false;
+  bool carried_credentials = false;
 };
 
 class Redaction {
@@ -64,10 +64,10 @@ class Redaction {
  private:
   friend Redaction New(Mode mode, std::vector<Sensitive> sensitive);
 
-  std::string maskNames(std::string_view s);
-  std::string replaceSensitive(std::string_view s, const Sensitive& entry);
-  std::string pseudonymFor(std::string_view kind, std::string_view name);
-  std::string hostPseudonym(std::string_view host);
+  std::string MaskNames(std::string_view s);
+  std::string ReplaceSensitive(std::string_view s, const Sensitive& entry);
+  std::string PseudonymFor(std::string_view kind, std::string_view name);
+  std::string HostPseudonym(std::string_view host);
 
   Mode mode_ = Mode::kCredentialsOnly;
   std::unordered_map<std::string, std::string> pseudonyms_;

@@ -5,12 +5,12 @@
 namespace lv::redact {
 namespace {
 
-Redaction masking(std::vector<Sensitive> names) {
+Redaction Masking(std::vector<Sensitive> names) {
   return New(Mode::kNames, std::move(names));
 }
 
-Redaction targetAndResolver() {
-  return masking({{"host", "example.org", {}}, {"resolver", "10.0.0.53", {}}});
+Redaction TargetAndResolver() {
+  return Masking({{"host", "example.org", {}}, {"resolver", "10.0.0.53", {}}});
 }
 
 enum class Op { kText, kAuthority };
@@ -20,7 +20,7 @@ struct Step {
   std::string_view in, want;
 };
 
-void run(Redaction& r, std::span<const Step> steps) {
+void Apply(Redaction& r, std::span<const Step> steps) {
   for (const auto& s : steps) {
     auto got = s.op == Op::kText ? r.Text(s.in) : r.Authority(s.in);
     EXPECT_EQ(got, s.want) << s.in;
@@ -28,7 +28,7 @@ void run(Redaction& r, std::span<const Step> steps) {
 }
 
 TEST(Redaction, SameHostSamePseudonymEverywhere) {
-  auto r = targetAndResolver();
+  auto r = TargetAndResolver();
   const Step steps[] = {
       {Op::kText, "cannot reach example.org from here", "cannot reach [host-1] from here"},
       {Op::kText, "GET https://example.org:443/x", "GET https://[host-1]:443/x"},
@@ -40,17 +40,17 @@ TEST(Redaction, SameHostSamePseudonymEverywhere) {
       {Op::kText, "notexample.org", "notexample.org"},
       {Op::kText, "", ""},
   };
-  run(r, steps);
+  Apply(r, steps);
 }
 
 TEST(Redaction, IPv6LiteralKeepsBracketsAndPort) {
-  auto r = masking({});
+  auto r = Masking({});
   const Step steps[] = {
       {Op::kText, "dialing https://[2001:db8::1]:8443/ failed", "dialing https://[[host-1]]:8443/ failed"},
       {Op::kAuthority, "[2001:db8::1]:3128", "[[host-1]]:3128"},
       {Op::kAuthority, "[2001:db8::2]", "[[host-2]]"},
   };
-  run(r, steps);
+  Apply(r, steps);
 }
 
 // The target's own IPv6 address is one host: written bare in a sentence, bracketed with a port in a
@@ -65,12 +65,12 @@ TEST(Redaction, IPv6TargetHasOnePseudonym) {
       // A longer address that ends the same way is another host.
       {Op::kText, "fe80::1 and 2001:db8::1 are not ::1", "fe80::1 and 2001:db8::1 are not [host-1]"},
   };
-  run(r, steps);
+  Apply(r, steps);
 }
 
 TEST(Redaction, UserInfoIsRedactedWhetherOrNotNamesAre) {
   Redaction off;
-  auto on = targetAndResolver();
+  auto on = TargetAndResolver();
   const std::string_view in = "proxy https://bob:pw@example.org/ refused";
   EXPECT_EQ(off.Text(in), "proxy https://[redacted]@example.org/ refused");
   EXPECT_EQ(on.Text(in), "proxy https://[redacted]@[host-1]/ refused");
@@ -79,7 +79,7 @@ TEST(Redaction, UserInfoIsRedactedWhetherOrNotNamesAre) {
 
 TEST(Redaction, MaskingAgainChangesNothing) {
   // Names that also occur inside pseudonyms or the redaction marker.
-  auto r = masking({{"host", "host", {}}, {"resolver", "redacted", {}}, {"host", "host-1", {}}});
+  auto r = Masking({{"host", "host", {}}, {"resolver", "redacted", {}}, {"host", "host-1", {}}});
   const std::string_view inputs[] = {
       "host answered",
       "https://host:8443/a?token=x and redacted",
@@ -95,7 +95,7 @@ TEST(Redaction, MaskingAgainChangesNothing) {
 }
 
 TEST(Redaction, LongestNameFirstThenGivenOrder) {
-  auto r = masking({{"host", "", {}}, {"host", "abc", {}}, {"host", "xyz", {}}, {"resolver", "ns.abc", {}}});
+  auto r = Masking({{"host", "", {}}, {"host", "abc", {}}, {"host", "xyz", {}}, {"resolver", "ns.abc", {}}});
   EXPECT_EQ(r.Text("xyz abc ns.abc"), "[host-2] [host-1] [resolver-1]");
 }
 
@@ -152,7 +152,7 @@ TEST(Redaction, SettingValue) {
     auto r = New(c.mode, {});
     auto got = r.SettingValue(c.name, c.value);
     EXPECT_EQ(got.value, c.shown) << c.name << "=" << c.value;
-    EXPECT_EQ(got.carriedCredentials, c.carried) << c.name << "=" << c.value;
+    EXPECT_EQ(got.carried_credentials, c.carried) << c.name << "=" << c.value;
   }
 }
 
@@ -179,7 +179,7 @@ TEST(Redaction, CommandKeepsPlaceholders) {
       {"", {"<X>"}, ""},
   };
   for (const auto& c : cases) {
-    auto r = masking({{"host", "example.org", {}}});
+    auto r = Masking({{"host", "example.org", {}}});
     EXPECT_EQ(r.Command(c.command, c.placeholders), c.want) << c.command;
   }
 }

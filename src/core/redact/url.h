@@ -15,12 +15,12 @@ struct HostPort {
 // Split as the target reader splits (url::SplitHostPort): "[::1]:8080" -> {"[::1]", ":8080"};
 // "example.org:443" -> {"example.org", ":443"}; "::1" has no port; a port that is not all digits
 // stays part of the host.
-HostPort splitPort(std::string_view authority);
+HostPort SplitPort(std::string_view authority);
 
 // A hierarchical URL cut into the parts a shown target is built from.
 struct URLParts {
   std::string_view scheme;
-  bool hasUserInfo = false;
+  bool has_user_info = false;
   std::string_view host;  // with its port, as written
   std::string_view path;
   std::string_view query;     // without "?"
@@ -29,9 +29,9 @@ struct URLParts {
 
 // Nothing when raw is not a scheme://authority URL or its authority does not hold together (an
 // unclosed "[", a port that is not digits, a space in the host, a control character anywhere).
-std::optional<URLParts> parseURL(std::string_view raw);
+std::optional<URLParts> ParseUrl(std::string_view raw);
 
 // Every value of a query replaced by "[redacted]"; a part without "=" is a value too.
-std::string maskQueryValues(std::string_view query);
+std::string MaskQueryValues(std::string_view query);
 
 }  // namespace lv::redact

@@ -24,7 +24,7 @@ TEST(SplitPort, Table) {
       {"", "", ""},
   };
   for (const auto& c : cases) {
-    auto got = splitPort(c.in);
+    auto got = SplitPort(c.in);
     EXPECT_EQ(got.host, c.host) << c.in;
     EXPECT_EQ(got.port, c.port) << c.in;
   }
@@ -35,7 +35,7 @@ TEST(ParseURL, PartsAndRefusals) {
     std::string_view raw;
     bool ok;
     std::string_view scheme, host, path, query, fragment;
-    bool userInfo;
+    bool user_info;
   };
   const Case cases[] = {
       {"https://example.org", true, "https", "example.org", "", "", "", false},
@@ -53,7 +53,7 @@ TEST(ParseURL, PartsAndRefusals) {
       {"https://example.org/\x01", false},
   };
   for (const auto& c : cases) {
-    auto u = parseURL(c.raw);
+    auto u = ParseUrl(c.raw);
     ASSERT_EQ(u.has_value(), c.ok) << c.raw;
     if (!u) continue;
     EXPECT_EQ(u->scheme, c.scheme) << c.raw;
@@ -61,7 +61,7 @@ TEST(ParseURL, PartsAndRefusals) {
     EXPECT_EQ(u->path, c.path) << c.raw;
     EXPECT_EQ(u->query, c.query) << c.raw;
     EXPECT_EQ(u->fragment, c.fragment) << c.raw;
-    EXPECT_EQ(u->hasUserInfo, c.userInfo) << c.raw;
+    EXPECT_EQ(u->has_user_info, c.user_info) << c.raw;
   }
 }
 
@@ -76,7 +76,7 @@ TEST(MaskQueryValues, Table) {
       {"&&", "&&"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(maskQueryValues(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(MaskQueryValues(c.in), c.want) << c.in;
 }
 
 }  // namespace

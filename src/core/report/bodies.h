@@ -20,174 +20,174 @@ template <class T>
 using OptionalList = std::optional<std::vector<T>>;
 
 struct EnvironmentVariable {
-  std::string Name;
-  std::string Value;  // as read, after masking
-  bool Set = false;   // exists in the environment, even if empty
-  bool CarriedCredentials = false;
+  std::string name;
+  std::string value;  // as read, after masking
+  bool set = false;   // exists in the environment, even if empty
+  bool carried_credentials = false;
 };
 
 struct NameResolution {
-  std::string Name;
-  ResolutionView View;
-  std::string Resolver;       // direct view only
-  std::string QueryType;      // direct view only
-  std::string ResponseCode;   // direct view only
-  report::NoAnswer NoAnswer;  // empty unless nothing at all came back
-  std::vector<std::string> Addresses;
-  std::int64_t DurationMS = 0;
-  report::Divergence Divergence;  // system-view rows only
+  std::string name;
+  ResolutionView view;
+  std::string resolver;        // direct view only
+  std::string query_type;      // direct view only
+  std::string response_code;   // direct view only
+  report::NoAnswer no_answer;  // empty unless nothing at all came back
+  std::vector<std::string> addresses;
+  std::int64_t duration_ms = 0;
+  report::Divergence divergence;  // system-view rows only
 };
 
 struct TCPConnect {
-  std::string Address;  // an IP literal, never a name
-  std::int64_t Port = 0;
-  ConnectOutcome Outcome;
-  std::int64_t DurationMS = 0;  // zero for attempts never made
+  std::string address;  // an IP literal, never a name
+  std::int64_t port = 0;
+  ConnectOutcome outcome;
+  std::int64_t duration_ms = 0;  // zero for attempts never made
 };
 
 struct Certificate {
-  std::string Subject;
-  std::string Issuer;
-  std::vector<std::string> DNSNames;
-  CertificateTime NotBefore{};
-  CertificateTime NotAfter{};
-  std::string FingerprintSHA256;
-  bool IsCA = false;
-  bool SelfSigned = false;
+  std::string subject;
+  std::string issuer;
+  std::vector<std::string> dns_names;
+  CertificateTime not_before{};
+  CertificateTime not_after{};
+  std::string fingerprint_sh_a256;
+  bool is_ca = false;
+  bool self_signed = false;
 };
 
 struct TLSHandshake {
-  std::string Address;
-  std::int64_t Port = 0;
-  bool Completed = false;
-  std::string NotCompleted;
-  std::string Version;
-  std::uint16_t CipherSuite = 0;
-  std::string CipherSuiteName;
-  std::string ALPN;
-  std::string ServerName;
-  bool ClientCertificateRequested = false;
-  std::string LeafFingerprintSHA256;
-  bool ChainComplete = false;
-  std::optional<bool> MatchesFirstAddress;  // absent on the row that carries the chain
-  std::optional<bool> NameCovered;          // absent when nothing was presented
-  OptionalList<Certificate> Chain;          // leaf first; only on the first address's row
+  std::string address;
+  std::int64_t port = 0;
+  bool completed = false;
+  std::string not_completed;
+  std::string version;
+  std::uint16_t cipher_suite = 0;
+  std::string cipher_suite_name;
+  std::string alpn;
+  std::string server_name;
+  bool client_certificate_requested = false;
+  std::string leaf_fingerprint_sh_a256;
+  bool chain_complete = false;
+  std::optional<bool> matches_first_address;  // absent on the row that carries the chain
+  std::optional<bool> name_covered;           // absent when nothing was presented
+  OptionalList<Certificate> chain;            // leaf first; only on the first address's row
 };
 
 struct StoreRef {
-  std::string Runtime;
-  std::string Instance;
+  std::string runtime;
+  std::string instance;
 };
 
 struct Fix {
-  std::string Command;
-  OptionalList<std::string> Placeholders;  // empty: ready to paste; absent: not allowed
-  bool RequiresElevation = false;
-  std::string Elevation;
-  std::string Caveat;
+  std::string command;
+  OptionalList<std::string> placeholders;  // empty: ready to paste; absent: not allowed
+  bool requires_elevation = false;
+  std::string elevation;
+  std::string caveat;
 };
 
 struct TrustStore {
-  std::string Runtime;
-  std::string Instance;
-  std::string Variant;  // pip only: "truststore" or "certifi"
-  std::string Architecture;
-  std::string StorePath;
-  report::StoreForm StoreForm;
-  std::string Backend;
-  std::optional<StoreRef> DefersTo;
-  std::int64_t TrustAnchorCount = 0;
-  std::int64_t UnreadableCount = 0;
-  std::optional<bool> TrustsPresentedChain;  // absent: not assessed
-  std::string NotAssessed;
-  OptionalList<std::string> SelectedBy;  // empty: nothing selects it; absent: not an answer
-  report::TrustFailure TrustFailure;
-  std::string RefusalDetail;
-  bool PlatformListCloses = false;
-  report::FileEnd FileEnd = report::FileEnd::kUnknown;
-  std::optional<report::Fix> Fix;
+  std::string runtime;
+  std::string instance;
+  std::string variant;  // pip only: "truststore" or "certifi"
+  std::string architecture;
+  std::string store_path;
+  report::StoreForm store_form;
+  std::string backend;
+  std::optional<StoreRef> defers_to;
+  std::int64_t trust_anchor_count = 0;
+  std::int64_t unreadable_count = 0;
+  std::optional<bool> trusts_presented_chain;  // absent: not assessed
+  std::string not_assessed;
+  OptionalList<std::string> selected_by;  // empty: nothing selects it; absent: not an answer
+  report::TrustFailure trust_failure;
+  std::string refusal_detail;
+  bool platform_list_closes = false;
+  report::FileEnd file_end = report::FileEnd::kUnknown;
+  std::optional<report::Fix> fix;
 };
 
 struct Inspection {
-  std::string Product;
-  std::string MatchedAttribute;
+  std::string product;
+  std::string matched_attribute;
 };
 
 struct SigningAuthority {
-  std::string Issuer;
-  std::string LeafFingerprint;
-  AnchorHolding HeldBy;
-  OptionalList<std::string> TrustingStores;
-  OptionalList<std::string> RefusingStores;
-  std::string Caveat;
-  std::optional<report::Inspection> Inspection;
+  std::string issuer;
+  std::string leaf_fingerprint;
+  AnchorHolding held_by;
+  OptionalList<std::string> trusting_stores;
+  OptionalList<std::string> refusing_stores;
+  std::string caveat;
+  std::optional<report::Inspection> inspection;
 };
 
 struct ProxyServer {
-  std::string Protocol;
-  std::string Scheme;
-  std::string Address;  // host and port
-  bool CarriedCredentials = false;
+  std::string protocol;
+  std::string scheme;
+  std::string address;  // host and port
+  bool carried_credentials = false;
 };
 
 struct ProxyBypassRule {
-  std::string Rule;
-  bool Bypasses = false;
+  std::string rule;
+  bool bypasses = false;
 };
 
 struct ProxyStack {
-  std::string Stack;
-  bool Read = false;
-  std::string Detail;
-  OptionalList<ProxyServer> Servers;
-  std::optional<ProxyServer> Selected;
-  std::string Bypass;
-  bool BypassSet = false;
-  OptionalList<ProxyBypassRule> BypassRules;
-  std::string PACURL;
-  Tristate AutoDetect;
-  std::vector<std::string> Caveats;
+  std::string stack;
+  bool read = false;
+  std::string detail;
+  OptionalList<ProxyServer> servers;
+  std::optional<ProxyServer> selected;
+  std::string bypass;
+  bool bypass_set = false;
+  OptionalList<ProxyBypassRule> bypass_rules;
+  std::string pacurl;
+  Tristate auto_detect;
+  std::vector<std::string> caveats;
 };
 
 struct StackDivergence {
-  std::string Class;
-  std::vector<std::string> Stacks;
+  std::string divergence_class;
+  std::vector<std::string> stacks;
 };
 
 struct PACDirective {
-  std::string Kind;
-  std::string Endpoint;
-  bool Recognised = false;
+  std::string kind;
+  std::string endpoint;
+  bool recognised = false;
 };
 
 struct PACScript {
-  std::string URL;
-  std::vector<std::string> NamedBy;
-  bool Fetched = false;
-  std::string Detail;
-  std::string Outcome;
-  std::string Answer;
-  OptionalList<PACDirective> Directives;
-  std::optional<PACDirective> Selected;
-  OptionalList<std::string> Asked;
-  std::vector<std::string> Caveats;
+  std::string url;
+  std::vector<std::string> named_by;
+  bool fetched = false;
+  std::string detail;
+  std::string outcome;
+  std::string answer;
+  OptionalList<PACDirective> directives;
+  std::optional<PACDirective> selected;
+  OptionalList<std::string> asked;
+  std::vector<std::string> caveats;
 };
 
 struct ProxyAuthScheme {
-  std::string Scheme;
-  std::string Realm;
+  std::string scheme;
+  std::string realm;
 };
 
 struct ProxyChallenge {
-  std::string Endpoint;
-  std::vector<std::string> NamedBy;
-  bool Asked = false;
-  std::string Detail;
-  std::string Query;
-  std::int64_t Status = 0;
-  std::vector<ProxyAuthScheme> Schemes;
-  bool CarriedCredentials = false;
-  std::vector<std::string> Caveats;
+  std::string endpoint;
+  std::vector<std::string> named_by;
+  bool asked = false;
+  std::string detail;
+  std::string query;
+  std::int64_t status = 0;
+  std::vector<ProxyAuthScheme> schemes;
+  bool carried_credentials = false;
+  std::vector<std::string> caveats;
 };
 
 }  // namespace lv::report

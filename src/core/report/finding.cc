@@ -11,16 +11,16 @@ struct BodyEntry {
 };
 
 const std::array<BodyEntry, 10> kBodies{{
-    {&KindEnvironmentVariable, [](const Finding& f) { return f.EnvironmentVariable.has_value(); }},
-    {&KindNameResolution, [](const Finding& f) { return f.NameResolution.has_value(); }},
-    {&KindTCPConnect, [](const Finding& f) { return f.TCPConnect.has_value(); }},
-    {&KindTLSHandshake, [](const Finding& f) { return f.TLSHandshake.has_value(); }},
-    {&KindTrustStore, [](const Finding& f) { return f.TrustStore.has_value(); }},
-    {&KindSigningAuthority, [](const Finding& f) { return f.SigningAuthority.has_value(); }},
-    {&KindProxyStack, [](const Finding& f) { return f.ProxyStack.has_value(); }},
-    {&KindStackDivergence, [](const Finding& f) { return f.StackDivergence.has_value(); }},
-    {&KindPACScript, [](const Finding& f) { return f.PACScript.has_value(); }},
-    {&KindProxyChallenge, [](const Finding& f) { return f.ProxyChallenge.has_value(); }},
+    {&kKindEnvironmentVariable, [](const Finding& f) { return f.environment_variable.has_value(); }},
+    {&kKindNameResolution, [](const Finding& f) { return f.name_resolution.has_value(); }},
+    {&kKindTcpConnect, [](const Finding& f) { return f.tcp_connect.has_value(); }},
+    {&kKindTlsHandshake, [](const Finding& f) { return f.tls_handshake.has_value(); }},
+    {&kKindTrustStore, [](const Finding& f) { return f.trust_store.has_value(); }},
+    {&kKindSigningAuthority, [](const Finding& f) { return f.signing_authority.has_value(); }},
+    {&kKindProxyStack, [](const Finding& f) { return f.proxy_stack.has_value(); }},
+    {&kKindStackDivergence, [](const Finding& f) { return f.stack_divergence.has_value(); }},
+    {&kKindPacScript, [](const Finding& f) { return f.pac_script.has_value(); }},
+    {&kKindProxyChallenge, [](const Finding& f) { return f.proxy_challenge.has_value(); }},
 }};
 
 }  // namespace

@@ -10,20 +10,20 @@
 namespace lv::report {
 
 struct Finding {
-  FindingKind Kind;
-  std::string Summary;  // one line a surface can render without knowing the kind
-  report::Source Source;
+  FindingKind kind;
+  std::string summary;  // one line a surface can render without knowing the kind
+  report::Source source;
 
-  std::optional<report::EnvironmentVariable> EnvironmentVariable;
-  std::optional<report::NameResolution> NameResolution;
-  std::optional<report::TCPConnect> TCPConnect;
-  std::optional<report::TLSHandshake> TLSHandshake;
-  std::optional<report::TrustStore> TrustStore;
-  std::optional<report::SigningAuthority> SigningAuthority;
-  std::optional<report::ProxyStack> ProxyStack;
-  std::optional<report::StackDivergence> StackDivergence;
-  std::optional<report::PACScript> PACScript;
-  std::optional<report::ProxyChallenge> ProxyChallenge;
+  std::optional<report::EnvironmentVariable> environment_variable;
+  std::optional<report::NameResolution> name_resolution;
+  std::optional<report::TCPConnect> tcp_connect;
+  std::optional<report::TLSHandshake> tls_handshake;
+  std::optional<report::TrustStore> trust_store;
+  std::optional<report::SigningAuthority> signing_authority;
+  std::optional<report::ProxyStack> proxy_stack;
+  std::optional<report::StackDivergence> stack_divergence;
+  std::optional<report::PACScript> pac_script;
+  std::optional<report::ProxyChallenge> proxy_challenge;
 };
 
 // Whether a finding carries the body of one kind.

@@ -8,24 +8,24 @@ namespace lv::report {
 namespace {
 
 // One finding of each kind carrying only its own body.
-Finding withBody(const FindingKind& kind) {
-  Finding f{.Kind = kind, .Summary = "s", .Source = SourceDetected};
-  if (kind == KindEnvironmentVariable) f.EnvironmentVariable.emplace();
-  if (kind == KindNameResolution) f.NameResolution.emplace();
-  if (kind == KindTCPConnect) f.TCPConnect.emplace();
-  if (kind == KindTLSHandshake) f.TLSHandshake.emplace();
-  if (kind == KindTrustStore) f.TrustStore.emplace();
-  if (kind == KindSigningAuthority) f.SigningAuthority.emplace();
-  if (kind == KindProxyStack) f.ProxyStack.emplace();
-  if (kind == KindStackDivergence) f.StackDivergence.emplace();
-  if (kind == KindPACScript) f.PACScript.emplace();
-  if (kind == KindProxyChallenge) f.ProxyChallenge.emplace();
+Finding WithBody(const FindingKind& kind) {
+  Finding f{.kind = kind, .summary = "s", .source = kSourceDetected};
+  if (kind == kKindEnvironmentVariable) f.environment_variable.emplace();
+  if (kind == kKindNameResolution) f.name_resolution.emplace();
+  if (kind == kKindTcpConnect) f.tcp_connect.emplace();
+  if (kind == kKindTlsHandshake) f.tls_handshake.emplace();
+  if (kind == kKindTrustStore) f.trust_store.emplace();
+  if (kind == kKindSigningAuthority) f.signing_authority.emplace();
+  if (kind == kKindProxyStack) f.proxy_stack.emplace();
+  if (kind == kKindStackDivergence) f.stack_divergence.emplace();
+  if (kind == kKindPacScript) f.pac_script.emplace();
+  if (kind == kKindProxyChallenge) f.proxy_challenge.emplace();
   return f;
 }
 
 TEST(Finding, EachBodyTestSeesOnlyItsOwnBody) {
   for (const auto& own : AllFindingKinds()) {
-    Finding f = withBody(own);
+    Finding f = WithBody(own);
     for (const auto& other : AllFindingKinds()) {
       ASSERT_NE(BodyTestFor(other), nullptr) << other.String();
       EXPECT_EQ(HasBody(f, other), std::optional<bool>(own == other))
@@ -41,9 +41,9 @@ TEST(Finding, KindOutsideTheVocabularyHasNoTest) {
 
 TEST(LayerResult, AssessedUnlessUnknown) {
   const std::pair<status::Status, bool> cases[] = {
-      {status::PASS, true}, {status::WARN, true}, {status::FAIL, true}, {status::UNKNOWN, false}};
+      {status::kPass, true}, {status::kWarn, true}, {status::kFail, true}, {status::kUnknown, false}};
   for (const auto& [s, assessed] : cases) {
-    LayerResult r{.ID = layer::L3, .Status = s};
+    LayerResult r{.id = layer::kL3, .status = s};
     EXPECT_EQ(r.Assessed(), assessed) << s.String();
   }
 }

@@ -19,58 +19,58 @@ namespace lv::report {
 using Instant = std::chrono::system_clock::time_point;
 
 struct Tool {
-  std::string Name;     // "linkvetter"
-  std::string Version;  // "0.3.0"
+  std::string name;     // "linkvetter"
+  std::string version;  // "0.3.0"
 };
 
 struct Platform {
-  std::string OS;    // e.g. "windows"
-  std::string Arch;  // e.g. "amd64"
-  Tristate Container;
+  std::string os;    // e.g. "windows"
+  std::string arch;  // e.g. "amd64"
+  Tristate container;
 };
 
 struct Run {
-  Instant StartedAt{};
-  std::chrono::nanoseconds Duration{0};
-  std::string Target;  // as shown in the report, masked
-  report::PrivilegeLevel PrivilegeLevel;
-  report::Platform Platform;
-  bool Redacted = false;        // made with name masking on
-  bool BudgetExceeded = false;  // some layer was skipped for lack of time
+  Instant started_at{};
+  std::chrono::nanoseconds duration{0};
+  std::string target;  // as shown in the report, masked
+  report::PrivilegeLevel privilege_level;
+  report::Platform platform;
+  bool redacted = false;         // made with name masking on
+  bool budget_exceeded = false;  // some layer was skipped for lack of time
 };
 
 struct Verdict {
-  status::Status Status;
-  std::string Sentence;
-  layer::ID Layer;  // empty when no single layer decided
-  exitcode::Code ExitCode;
+  status::Status status;
+  std::string sentence;
+  layer::ID layer;  // empty when no single layer decided
+  exitcode::Code exit_code;
 };
 
 struct LayerResult {
-  layer::ID ID;
-  status::Status Status;
-  status::Reason Reason;                         // empty unless UNKNOWN
-  std::string Detail;                            // required unless PASS
-  std::optional<std::vector<Finding>> Findings;  // absent when the layer returned none
+  layer::ID id;
+  status::Status status;
+  status::Reason reason;                         // empty unless UNKNOWN
+  std::string detail;                            // required unless PASS
+  std::optional<std::vector<Finding>> findings;  // absent when the layer returned none
 
-  bool Assessed() const { return Status != status::UNKNOWN; }
+  bool Assessed() const { return status != status::kUnknown; }
 };
 
 // A remark about a part of the report rather than about the machine.
 struct Note {
-  NoteKind Kind;
-  layer::ID Layer;
-  std::string Field;  // a path of JSON keys, "[]" for every element of a list
-  status::Reason Reason;
-  std::string Detail;
+  NoteKind kind;
+  layer::ID layer;
+  std::string field;  // a path of JSON keys, "[]" for every element of a list
+  status::Reason reason;
+  std::string detail;
 };
 
 struct Report {
-  report::Tool Tool;
-  report::Run Run;
-  report::Verdict Verdict;
-  std::vector<LayerResult> Layers;  // registry order, L0..L5
-  std::vector<Note> Notes;
+  report::Tool tool;
+  report::Run run;
+  report::Verdict verdict;
+  std::vector<LayerResult> layers;  // registry order, L0..L5
+  std::vector<Note> notes;
 };
 
 }  // namespace lv::report

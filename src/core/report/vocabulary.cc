@@ -64,8 +64,7 @@ const std::array<WordEntry, 6> kTrustFailures{{
     {"not_yet_valid", "a certificate in the path is not valid yet"},
     {"other", "the path could not be built, for a reason this program does not classify"},
     {"no_revocation_info",
-     "the server's certificate names nowhere to check whether it was revoked, and this runtime refuses what "
-     "it cannot check"},
+     "the server's certificate names nowhere to check whether it was revoked, and this runtime refuses what it cannot check"},
     {"nonconforming_certificate",
      "a certificate in the chain breaks a rule of OpenSSL's strict checking, which this runtime applies"},
 }};
@@ -94,14 +93,15 @@ const std::array<WordEntry, 6> kNoteKinds{{
 const std::array<WordEntry, 3> kPrivilegeLevels{{{"unknown", ""}, {"user", ""}, {"elevated", ""}}};
 
 bool ConnectOutcome::Reached() const {
-  return *this != OutcomeRefusedByRule && *this != OutcomeNotAttempted;
+  return *this != kOutcomeRefusedByRule && *this != kOutcomeNotAttempted;
 }
 
 std::span<const FindingKind> AllFindingKinds() {
-  static const std::array<FindingKind, 10> all{
-      KindEnvironmentVariable, KindNameResolution, KindTCPConnect,      KindTLSHandshake, KindTrustStore,
-      KindSigningAuthority,    KindProxyStack,     KindStackDivergence, KindPACScript,    KindProxyChallenge};
-  return all;
+  static const std::array<FindingKind, 10> kAll{
+      kKindEnvironmentVariable, kKindNameResolution,   kKindTcpConnect, kKindTlsHandshake,
+      kKindTrustStore,          kKindSigningAuthority, kKindProxyStack, kKindStackDivergence,
+      kKindPacScript,           kKindProxyChallenge};
+  return kAll;
 }
 
 }  // namespace lv::report

@@ -13,8 +13,8 @@
 namespace lv::report {
 
 using vocab::WordEntry;
-template <const auto& Table, bool kHasMeanings = true>
-using Word = vocab::Word<Table, kHasMeanings>;
+template <const auto& Table, bool KHasMeanings = true>
+using Word = vocab::Word<Table, KHasMeanings>;
 
 extern const std::array<WordEntry, 10> kFindingKinds;
 extern const std::array<WordEntry, 4> kSources;
@@ -46,75 +46,75 @@ class ConnectOutcome : public Word<kConnectOutcomes> {
   bool Reached() const;
 };
 
-inline const FindingKind KindEnvironmentVariable{"environment_variable"};
-inline const FindingKind KindNameResolution{"name_resolution"};
-inline const FindingKind KindTCPConnect{"tcp_connect"};
-inline const FindingKind KindTLSHandshake{"tls_handshake"};
-inline const FindingKind KindTrustStore{"trust_store"};
-inline const FindingKind KindSigningAuthority{"signing_authority"};
-inline const FindingKind KindProxyStack{"proxy_stack"};
-inline const FindingKind KindStackDivergence{"stack_divergence"};
-inline const FindingKind KindPACScript{"pac_script"};
-inline const FindingKind KindProxyChallenge{"proxy_challenge"};
+inline const FindingKind kKindEnvironmentVariable{"environment_variable"};
+inline const FindingKind kKindNameResolution{"name_resolution"};
+inline const FindingKind kKindTcpConnect{"tcp_connect"};
+inline const FindingKind kKindTlsHandshake{"tls_handshake"};
+inline const FindingKind kKindTrustStore{"trust_store"};
+inline const FindingKind kKindSigningAuthority{"signing_authority"};
+inline const FindingKind kKindProxyStack{"proxy_stack"};
+inline const FindingKind kKindStackDivergence{"stack_divergence"};
+inline const FindingKind kKindPacScript{"pac_script"};
+inline const FindingKind kKindProxyChallenge{"proxy_challenge"};
 
 // The ten kinds in table order.
 std::span<const FindingKind> AllFindingKinds();
 
-inline const Source SourceDetected{"detected"};
-inline const Source SourceConfigured{"configured"};
-inline const Source SourceDerived{"derived"};
-inline const Source SourceDefault{"default"};
+inline const Source kSourceDetected{"detected"};
+inline const Source kSourceConfigured{"configured"};
+inline const Source kSourceDerived{"derived"};
+inline const Source kSourceDefault{"default"};
 
-inline const ResolutionView ViewSystem{"system"};
-inline const ResolutionView ViewDirect{"direct"};
+inline const ResolutionView kViewSystem{"system"};
+inline const ResolutionView kViewDirect{"direct"};
 
-inline const NoAnswer NoAnswerTimeout{"timeout"};
-inline const NoAnswer NoAnswerRefusedByRule{"refused_by_rule"};
-inline const NoAnswer NoAnswerTransportError{"transport_error"};
-inline const NoAnswer NoAnswerUnreadableAnswer{"unreadable_answer"};
-inline const NoAnswer NoAnswerNotAsked{"not_asked"};
+inline const NoAnswer kNoAnswerTimeout{"timeout"};
+inline const NoAnswer kNoAnswerRefusedByRule{"refused_by_rule"};
+inline const NoAnswer kNoAnswerTransportError{"transport_error"};
+inline const NoAnswer kNoAnswerUnreadableAnswer{"unreadable_answer"};
+inline const NoAnswer kNoAnswerNotAsked{"not_asked"};
 
-inline const Divergence DivergenceAgree{"agree"};
-inline const Divergence DivergenceSuperset{"superset"};
-inline const Divergence DivergenceDisjoint{"disjoint"};
-inline const Divergence DivergenceOneSided{"one_sided"};
-inline const Divergence DivergenceNeitherAnswered{"neither_answered"};
-inline const Divergence DivergenceOverlap{"overlap"};
-inline const Divergence DivergenceAgreeNone{"agree_none"};
+inline const Divergence kDivergenceAgree{"agree"};
+inline const Divergence kDivergenceSuperset{"superset"};
+inline const Divergence kDivergenceDisjoint{"disjoint"};
+inline const Divergence kDivergenceOneSided{"one_sided"};
+inline const Divergence kDivergenceNeitherAnswered{"neither_answered"};
+inline const Divergence kDivergenceOverlap{"overlap"};
+inline const Divergence kDivergenceAgreeNone{"agree_none"};
 
-inline const ConnectOutcome OutcomeConnected{"connected"};
-inline const ConnectOutcome OutcomeRefused{"refused"};
-inline const ConnectOutcome OutcomeTimeout{"timeout"};
-inline const ConnectOutcome OutcomeReset{"reset"};
-inline const ConnectOutcome OutcomeUnreachable{"unreachable"};
-inline const ConnectOutcome OutcomeRefusedByRule{"refused_by_rule"};
-inline const ConnectOutcome OutcomeNotAttempted{"not_attempted"};
+inline const ConnectOutcome kOutcomeConnected{"connected"};
+inline const ConnectOutcome kOutcomeRefused{"refused"};
+inline const ConnectOutcome kOutcomeTimeout{"timeout"};
+inline const ConnectOutcome kOutcomeReset{"reset"};
+inline const ConnectOutcome kOutcomeUnreachable{"unreachable"};
+inline const ConnectOutcome kOutcomeRefusedByRule{"refused_by_rule"};
+inline const ConnectOutcome kOutcomeNotAttempted{"not_attempted"};
 
-inline const TrustFailure FailureUnknownAuthority{"unknown_authority"};
-inline const TrustFailure FailureExpired{"expired"};
-inline const TrustFailure FailureNotYetValid{"not_yet_valid"};
-inline const TrustFailure FailureOther{"other"};
-inline const TrustFailure FailureNoRevocationInfo{"no_revocation_info"};
-inline const TrustFailure FailureNonconformingCertificate{"nonconforming_certificate"};
+inline const TrustFailure kFailureUnknownAuthority{"unknown_authority"};
+inline const TrustFailure kFailureExpired{"expired"};
+inline const TrustFailure kFailureNotYetValid{"not_yet_valid"};
+inline const TrustFailure kFailureOther{"other"};
+inline const TrustFailure kFailureNoRevocationInfo{"no_revocation_info"};
+inline const TrustFailure kFailureNonconformingCertificate{"nonconforming_certificate"};
 
-inline const StoreForm FormFile{"file"};
-inline const StoreForm FormSystem{"system"};
-inline const StoreForm FormBuiltin{"builtin"};
+inline const StoreForm kFormFile{"file"};
+inline const StoreForm kFormSystem{"system"};
+inline const StoreForm kFormBuiltin{"builtin"};
 
-inline const AnchorHolding HeldByAllStores{"all_stores"};
-inline const AnchorHolding HeldBySomeStores{"some_stores"};
-inline const AnchorHolding HeldByNoStores{"no_stores"};
+inline const AnchorHolding kHeldByAllStores{"all_stores"};
+inline const AnchorHolding kHeldBySomeStores{"some_stores"};
+inline const AnchorHolding kHeldByNoStores{"no_stores"};
 
-inline const NoteKind NoteNotImplemented{"not_implemented"};
-inline const NoteKind NoteUndetermined{"undetermined"};
-inline const NoteKind NoteReduced{"reduced"};
-inline const NoteKind NoteNoEffect{"no_effect"};
-inline const NoteKind NoteSkipped{"skipped"};
-inline const NoteKind NoteDegraded{"degraded"};
+inline const NoteKind kNoteNotImplemented{"not_implemented"};
+inline const NoteKind kNoteUndetermined{"undetermined"};
+inline const NoteKind kNoteReduced{"reduced"};
+inline const NoteKind kNoteNoEffect{"no_effect"};
+inline const NoteKind kNoteSkipped{"skipped"};
+inline const NoteKind kNoteDegraded{"degraded"};
 
-inline const PrivilegeLevel PrivilegeUnknown{"unknown"};
-inline const PrivilegeLevel PrivilegeUser{"user"};
-inline const PrivilegeLevel PrivilegeElevated{"elevated"};
+inline const PrivilegeLevel kPrivilegeUnknown{"unknown"};
+inline const PrivilegeLevel kPrivilegeUser{"user"};
+inline const PrivilegeLevel kPrivilegeElevated{"elevated"};
 
 // Whether something was determined, and if so which way. Any byte may be held (read from a saved
 // report); only 0..2 are valid.
@@ -133,9 +133,9 @@ class Tristate {
   std::uint8_t value_ = 0;
 };
 
-inline constexpr Tristate TristateUndetermined{0};
-inline constexpr Tristate TristateNo{1};
-inline constexpr Tristate TristateYes{2};
+inline constexpr Tristate kTristateUndetermined{0};
+inline constexpr Tristate kTristateNo{1};
+inline constexpr Tristate kTristateYes{2};
 
 // How a store file ends, for whoever appends to it.
 enum class FileEnd : std::int64_t {
@@ -145,7 +145,7 @@ enum class FileEnd : std::int64_t {
 };
 
 // Words that, in a signing authority's own text, amount to a claim of interception.
-inline constexpr std::array<std::string_view, 4> AccusingWords{"intercept", "mitm", "eavesdrop",
-                                                               "man in the middle"};
+inline constexpr std::array<std::string_view, 4> kAccusingWords{"intercept", "mitm", "eavesdrop",
+                                                                "man in the middle"};
 
 }  // namespace lv::report

@@ -10,7 +10,7 @@ namespace {
 
 // Every table: distinct non-empty words, and a meaning for every word where the vocabulary has them.
 template <class W>
-void expectWellFormed(const char* name) {
+void ExpectWellFormed(const char* name) {
   std::set<std::string_view> seen;
   for (const auto& e : W::Entries()) {
     SCOPED_TRACE(std::string(name) + " " + std::string(e.word));
@@ -26,21 +26,21 @@ void expectWellFormed(const char* name) {
 }
 
 TEST(Vocabulary, TablesAreWellFormed) {
-  expectWellFormed<FindingKind>("FindingKind");
-  expectWellFormed<Source>("Source");
-  expectWellFormed<ResolutionView>("ResolutionView");
-  expectWellFormed<NoAnswer>("NoAnswer");
-  expectWellFormed<Divergence>("Divergence");
-  expectWellFormed<ConnectOutcome>("ConnectOutcome");
-  expectWellFormed<TrustFailure>("TrustFailure");
-  expectWellFormed<StoreForm>("StoreForm");
-  expectWellFormed<AnchorHolding>("AnchorHolding");
-  expectWellFormed<NoteKind>("NoteKind");
-  expectWellFormed<PrivilegeLevel>("PrivilegeLevel");
+  ExpectWellFormed<FindingKind>("FindingKind");
+  ExpectWellFormed<Source>("Source");
+  ExpectWellFormed<ResolutionView>("ResolutionView");
+  ExpectWellFormed<NoAnswer>("NoAnswer");
+  ExpectWellFormed<Divergence>("Divergence");
+  ExpectWellFormed<ConnectOutcome>("ConnectOutcome");
+  ExpectWellFormed<TrustFailure>("TrustFailure");
+  ExpectWellFormed<StoreForm>("StoreForm");
+  ExpectWellFormed<AnchorHolding>("AnchorHolding");
+  ExpectWellFormed<NoteKind>("NoteKind");
+  ExpectWellFormed<PrivilegeLevel>("PrivilegeLevel");
 }
 
 template <class W>
-void expectOutside(std::string word) {
+void ExpectOutside(std::string word) {
   W w{word};
   EXPECT_FALSE(w.Valid()) << word;
   EXPECT_EQ(w.String(), word);
@@ -51,28 +51,28 @@ void expectOutside(std::string word) {
 
 TEST(Vocabulary, WordsOutsideTheTable) {
   // Case, trailing space, a word of a neighbouring vocabulary and the empty word are all outside.
-  expectOutside<FindingKind>("Trust_Store");
-  expectOutside<Divergence>("agree ");
-  expectOutside<NoteKind>("skipped_budget");
-  expectOutside<TrustFailure>("revoked");
-  expectOutside<Source>("");
-  expectOutside<PrivilegeLevel>("admin");
-  expectOutside<ConnectOutcome>("closed");
+  ExpectOutside<FindingKind>("Trust_Store");
+  ExpectOutside<Divergence>("agree ");
+  ExpectOutside<NoteKind>("skipped_budget");
+  ExpectOutside<TrustFailure>("revoked");
+  ExpectOutside<Source>("");
+  ExpectOutside<PrivilegeLevel>("admin");
+  ExpectOutside<ConnectOutcome>("closed");
 }
 
 TEST(Vocabulary, FindingKindsInTableOrder) {
   auto all = AllFindingKinds();
   ASSERT_EQ(all.size(), FindingKind::Entries().size());
   for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].String(), FindingKind::Entries()[i].word);
-  EXPECT_EQ(all.front(), KindEnvironmentVariable);
-  EXPECT_EQ(all.back(), KindProxyChallenge);
+  EXPECT_EQ(all.front(), kKindEnvironmentVariable);
+  EXPECT_EQ(all.back(), kKindProxyChallenge);
 }
 
 TEST(Vocabulary, ConnectOutcomeReached) {
   const std::pair<ConnectOutcome, bool> cases[] = {
-      {OutcomeConnected, true},     {OutcomeRefused, true},     {OutcomeTimeout, true},
-      {OutcomeReset, true},         {OutcomeUnreachable, true}, {OutcomeRefusedByRule, false},
-      {OutcomeNotAttempted, false},
+      {kOutcomeConnected, true},     {kOutcomeRefused, true},     {kOutcomeTimeout, true},
+      {kOutcomeReset, true},         {kOutcomeUnreachable, true}, {kOutcomeRefusedByRule, false},
+      {kOutcomeNotAttempted, false},
   };
   for (const auto& [outcome, reached] : cases) EXPECT_EQ(outcome.Reached(), reached) << outcome.String();
 }

@@ -9,7 +9,7 @@
 namespace lv::report {
 namespace {
 
-bool isWordRune(char32_t r) {
+bool IsWordRune(char32_t r) {
   if (r == text::kInvalid) return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
     case UTF8PROC_CATEGORY_LU:
@@ -25,7 +25,7 @@ bool isWordRune(char32_t r) {
 }
 
 // The rune that ends just before byte position at (which is > 0).
-char32_t runeBefore(std::string_view s, std::size_t at) {
+char32_t RuneBefore(std::string_view s, std::size_t at) {
   // A UTF-8 sequence is at most four bytes; step back over continuation bytes to its start and
   // accept it only if it ends exactly at `at`.
   for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
@@ -37,14 +37,14 @@ char32_t runeBefore(std::string_view s, std::size_t at) {
   return text::kInvalid;
 }
 
-bool contains(std::string_view value, std::string_view word, bool boundEnd) {
+bool Contains(std::string_view value, std::string_view word, bool bound_end) {
   if (word.empty()) return false;
   const std::string v = Lower(value), w = Lower(word);
   for (std::size_t at = v.find(w); at != std::string::npos; at = v.find(w, at + 1)) {
-    bool startBounded = at == 0 || !isWordRune(runeBefore(v, at));
+    bool start_bounded = at == 0 || !IsWordRune(RuneBefore(v, at));
     std::size_t end = at + w.size();
-    bool endBounded = !boundEnd || end == v.size() || !isWordRune(text::DecodeRune(v, end).value);
-    if (startBounded && endBounded) return true;
+    bool end_bounded = !bound_end || end == v.size() || !IsWordRune(text::DecodeRune(v, end).value);
+    if (start_bounded && end_bounded) return true;
   }
   return false;
 }
@@ -63,11 +63,11 @@ std::string Lower(std::string_view s) {
 }
 
 bool ContainsWord(std::string_view value, std::string_view word) {
-  return contains(value, word, true);
+  return Contains(value, word, true);
 }
 
 bool ContainsWordStem(std::string_view value, std::string_view word) {
-  return contains(value, word, false);
+  return Contains(value, word, false);
 }
 
 }  // namespace lv::report

@@ -7,29 +7,24 @@ namespace lv::resolve {
 // The time left is spread evenly over the queries still to come, so a slow resolver cannot starve
 // the ones after it; PerQuery bounds each query on its own.
 // Queries are timed, and what is left measured, on the context's own monotonic clock.
-queryCap capFor(const Context& ctx, const Input& in, int queriesLeft) {
-  const bool perQuery = in.PerQuery > std::chrono::nanoseconds::zero();
+QueryCap CapFor(const Context& ctx, const Input& in, int queries_left) {
+  const bool per_query = in.per_query > std::chrono::nanoseconds::zero();
   auto deadline = ctx.Deadline();
-  if (!deadline) return perQuery ? queryCap{true, in.PerQuery} : queryCap{true, std::nullopt};
+  if (!deadline) return per_query ? QueryCap{true, in.per_query} : QueryCap{true, std::nullopt};
   auto share = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - ctx.Now());
-  if (share <= std::chrono::nanoseconds::zero()) return queryCap{false, std::nullopt};
-  if (queriesLeft > 1) share /= queriesLeft;
-  return queryCap{true, perQuery ? std::min(share, in.PerQuery) : share};
+  if (share <= std::chrono::nanoseconds::zero()) return QueryCap{false, std::nullopt};
+  if (queries_left > 1) share /= queries_left;
+  return QueryCap{true, per_query ? std::min(share, in.per_query) : share};
 }
 
-std::pair<Context, Context::CancelFunc> contextFor(const Context& ctx, const queryCap& cap) {
-  if (!cap.limit) return {ctx, [] {}};
-  return Context::WithTimeout(ctx, *cap.limit);
-}
-
-void appendNew(std::vector<std::string>& into, const std::vector<std::string>& from) {
+void AppendNew(std::vector<std::string>& into, const std::vector<std::string>& from) {
   for (const auto& a : from) {
     if (std::find(into.begin(), into.end(), a) == into.end()) into.push_back(a);
   }
 }
 
 bool NameSources::ConsultsHostsFile() const {
-  return std::ranges::find(Order, "files") != Order.end();
+  return std::ranges::find(order, "files") != order.end();
 }
 
 }  // namespace lv::resolve

@@ -12,8 +12,8 @@ TEST(CapFor, SpreadsWhatIsLeftOverTheQueriesToCome) {
     std::string name;
     std::optional<seconds> left;  // time to the deadline; none: no deadline
     int queries;
-    seconds perQuery;
-    queryCap want;
+    seconds per_query;
+    QueryCap want;
   };
   const std::vector<Case> cases{
       {"even share", seconds(10), 5, seconds(0), {true, seconds(2)}},
@@ -26,15 +26,13 @@ TEST(CapFor, SpreadsWhatIsLeftOverTheQueriesToCome) {
   };
   const auto now = Context::Clock::now();
   for (const auto& c : cases) {
-    Input in{.PerQuery = c.perQuery};
-    auto [ctx, stop] = Context::WithClock(Context::Background(), [now] { return now; });
-    Context::CancelFunc cancel = [] {};
-    if (c.left) std::tie(ctx, cancel) = Context::WithDeadline(ctx, now + *c.left);
-    queryCap got = capFor(ctx, in, c.queries);
+    Input in{.per_query = c.per_query};
+    Context clocked([now] { return now; });
+    std::optional<ScopedContext> limited;
+    if (c.left) limited.emplace(clocked, now + *c.left);
+    QueryCap got = CapFor(limited ? *limited : clocked, in, c.queries);
     EXPECT_EQ(got.asked, c.want.asked) << c.name;
     EXPECT_EQ(got.limit, c.want.limit) << c.name;
-    cancel();
-    stop();
   }
 }
 
@@ -42,20 +40,20 @@ TEST(Classify, DuplicatesIgnored) {
   using L = std::vector<std::string>;
   struct Case {
     L direct, system;
-    bool directAnswered, systemAnswered;
+    bool direct_answered, system_answered;
     report::Divergence want;
   };
   const std::vector<Case> cases{
-      {{}, {}, false, true, report::DivergenceAgreeNone},
-      {{}, {}, false, false, report::DivergenceNeitherAnswered},
-      {{"a"}, {}, true, true, report::DivergenceOneSided},
-      {{"a", "b", "a"}, {"b", "a"}, true, true, report::DivergenceAgree},
-      {{"a"}, {"b"}, true, true, report::DivergenceDisjoint},
-      {{"a", "b"}, {"b", "c"}, true, true, report::DivergenceOverlap},
-      {{"b"}, {"a", "b", "b"}, true, true, report::DivergenceSuperset},
+      {{}, {}, false, true, report::kDivergenceAgreeNone},
+      {{}, {}, false, false, report::kDivergenceNeitherAnswered},
+      {{"a"}, {}, true, true, report::kDivergenceOneSided},
+      {{"a", "b", "a"}, {"b", "a"}, true, true, report::kDivergenceAgree},
+      {{"a"}, {"b"}, true, true, report::kDivergenceDisjoint},
+      {{"a", "b"}, {"b", "c"}, true, true, report::kDivergenceOverlap},
+      {{"b"}, {"a", "b", "b"}, true, true, report::kDivergenceSuperset},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(classify(c.direct, c.system, c.directAnswered, c.systemAnswered), c.want) << c.want.String();
+    EXPECT_EQ(Classify(c.direct, c.system, c.direct_answered, c.system_answered), c.want) << c.want.String();
   }
 }
 

@@ -5,21 +5,22 @@
 
 namespace lv::resolve {
 
-report::Divergence classify(const std::vector<std::string>& direct, const std::vector<std::string>& system,
-                            bool directAnswered, bool systemAnswered) {
+report::Divergence Classify(const std::vector<std::string>& direct, const std::vector<std::string>& system,
+                            bool direct_answered, bool system_answered) {
   const std::set<std::string> d(direct.begin(), direct.end());
   const std::set<std::string> s(system.begin(), system.end());
   if (d.empty() && s.empty()) {
-    return directAnswered || systemAnswered ? report::DivergenceAgreeNone : report::DivergenceNeitherAnswered;
+    return direct_answered || system_answered ? report::kDivergenceAgreeNone
+                                              : report::kDivergenceNeitherAnswered;
   }
-  if (d.empty() || s.empty()) return report::DivergenceOneSided;
-  if (d == s) return report::DivergenceAgree;
+  if (d.empty() || s.empty()) return report::kDivergenceOneSided;
+  if (d == s) return report::kDivergenceAgree;
   const auto shared = std::ranges::count_if(d, [&](const std::string& a) { return s.contains(a); });
-  if (shared == 0) return report::DivergenceDisjoint;
-  const bool dOnly = static_cast<std::size_t>(shared) < d.size();
-  const bool sOnly = static_cast<std::size_t>(shared) < s.size();
-  if (dOnly && sOnly) return report::DivergenceOverlap;
-  return report::DivergenceSuperset;
+  if (shared == 0) return report::kDivergenceDisjoint;
+  const bool d_only = static_cast<std::size_t>(shared) < d.size();
+  const bool s_only = static_cast<std::size_t>(shared) < s.size();
+  if (d_only && s_only) return report::kDivergenceOverlap;
+  return report::kDivergenceSuperset;
 }
 
 }  // namespace lv::resolve

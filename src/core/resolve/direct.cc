@@ -5,67 +5,67 @@
 namespace lv::resolve {
 namespace {
 
-report::NoAnswer noAnswerFor(const Error& err) {
-  if (err.Is(ErrRefused)) return report::NoAnswerRefusedByRule;
-  if (err.Is(ErrTimeout) || err.Is(ErrDeadlineExceeded)) return report::NoAnswerTimeout;
-  return report::NoAnswerTransportError;
+report::NoAnswer NoAnswerFor(const Error& err) {
+  if (err.Is(kErrRefused)) return report::kNoAnswerRefusedByRule;
+  if (err.Is(kErrTimeout) || err.Is(kErrDeadlineExceeded)) return report::kNoAnswerTimeout;
+  return report::kNoAnswerTransportError;
 }
 
-answer read(const Input& in, dnsmsg::Type t, std::uint16_t id, const dnsmsg::Bytes& reply) {
-  auto msg = dnsmsg::Parse(reply, id, in.Name, t);
+Answer Read(const Input& in, dnsmsg::Type t, std::uint16_t id, const dnsmsg::Bytes& reply) {
+  auto msg = dnsmsg::Parse(reply, id, in.name, t);
   if (!msg)
-    return answer{.noAnswer = report::NoAnswerUnreadableAnswer, .stray = msg.error().Is(dnsmsg::ErrNotOurs)};
-  return answer{.code = msg->ResponseCode, .truncated = msg->Truncated, .addresses = msg->Addresses};
+    return Answer{.no_answer = report::kNoAnswerUnreadableAnswer,
+                  .stray = msg.error().Is(dnsmsg::kErrNotOurs)};
+  return Answer{.code = msg->response_code, .truncated = msg->truncated, .addresses = msg->addresses};
 }
 
 }  // namespace
 
-answer askDirect(const Context& ctx, const Input& in, const std::string& resolver, dnsmsg::Type t,
-                 int queriesLeft) {
-  queryCap cap = capFor(ctx, in, queriesLeft);
-  if (!cap.asked) return answer{.noAnswer = report::NoAnswerNotAsked};
-  const std::uint16_t id = in.QueryID();
-  auto query = dnsmsg::Query(id, in.Name, t);
-  if (!query) return answer{.noAnswer = report::NoAnswerUnreadableAnswer};
+Answer AskDirect(const Context& ctx, const Input& in, const std::string& resolver, dnsmsg::Type t,
+                 int queries_left) {
+  QueryCap cap = CapFor(ctx, in, queries_left);
+  if (!cap.asked) return Answer{.no_answer = report::kNoAnswerNotAsked};
+  const std::uint16_t id = in.query_id();
+  auto query = dnsmsg::Query(id, in.name, t);
+  if (!query) return Answer{.no_answer = report::kNoAnswerUnreadableAnswer};
 
-  auto [qctx, cancel] = contextFor(ctx, cap);
+  ScopedContext qctx{ctx, cap.limit};
   const auto start = ctx.Now();
-  auto reply = in.Exchange(qctx, resolver, *query);
+  auto reply = in.exchange(qctx, resolver, *query);
   const auto elapsed = ctx.Now() - start;
-  cancel();
 
-  answer a = reply ? read(in, t, id, *reply) : answer{.noAnswer = noAnswerFor(reply.error())};
-  if (!reply && reply.error().Is(ErrNotSent)) a.notSent = reply.error().Text();
+  Answer a = reply ? Read(in, t, id, *reply) : Answer{.no_answer = NoAnswerFor(reply.error())};
+  if (!reply && reply.error().Is(kErrNotSent)) a.not_sent = reply.error().Text();
   a.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
   return a;
 }
 
-report::Finding directFinding(const Input& in, const std::string& resolver, dnsmsg::Type t, const answer& a) {
+report::Finding DirectFinding(const Input& in, const std::string& resolver, dnsmsg::Type t, const Answer& a) {
   const std::string type = dnsmsg::String(t);
-  report::Finding f{.Kind = report::KindNameResolution, .Source = report::SourceDetected};
-  if (!a.noAnswer.empty()) {
-    std::string why = std::string(a.noAnswer.Meaning());
+  report::Finding f{.kind = report::kKindNameResolution, .source = report::kSourceDetected};
+  if (!a.no_answer.empty()) {
+    std::string why = std::string(a.no_answer.Meaning());
     if (a.stray) {
-      why = "a readable reply arrived answering a different question than the one this program asked, so it was "
-            "not taken as this resolver's answer";
-    } else if (!a.notSent.empty()) {
-      why = a.notSent;
+      why =
+          "a readable reply arrived answering a different question than the one this program asked, so it was not taken as this resolver's answer";
+    } else if (!a.not_sent.empty()) {
+      why = a.not_sent;
     }
-    f.Summary = fmt::format("{} gave no answer for {} {}: {}", resolver, in.Name, type, why);
+    f.summary = fmt::format("{} gave no answer for {} {}: {}", resolver, in.name, type, why);
   } else {
-    f.Summary = fmt::format("{} answered {} for {} {}{}{}", resolver, a.code, in.Name, type,
-                            a.truncated ? " (truncated, so this list may be short)" : "",
-                            nowhereClause(a.addresses));
+    f.summary =
+        fmt::format("{} answered {} for {} {}{}{}", resolver, a.code, in.name, type,
+                    a.truncated ? " (truncated, so this list may be short)" : "", NowhereClause(a.addresses));
   }
-  f.NameResolution = report::NameResolution{
-      .Name = in.Name,
-      .View = report::ViewDirect,
-      .Resolver = resolver,
-      .QueryType = type,
-      .ResponseCode = a.code,
-      .NoAnswer = a.noAnswer,
-      .Addresses = a.addresses,
-      .DurationMS = std::chrono::duration_cast<std::chrono::milliseconds>(a.elapsed).count(),
+  f.name_resolution = report::NameResolution{
+      .name = in.name,
+      .view = report::kViewDirect,
+      .resolver = resolver,
+      .query_type = type,
+      .response_code = a.code,
+      .no_answer = a.no_answer,
+      .addresses = a.addresses,
+      .duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.elapsed).count(),
   };
   return f;
 }

@@ -8,7 +8,7 @@
 
 namespace lv::resolve {
 
-std::vector<std::string> nowhere(const std::vector<std::string>& addresses) {
+std::vector<std::string> Nowhere(const std::vector<std::string>& addresses) {
   std::vector<std::string> out;
   for (const auto& a : addresses) {
     if (netaddr::IsUnspecified(a)) out.push_back(a);
@@ -16,7 +16,7 @@ std::vector<std::string> nowhere(const std::vector<std::string>& addresses) {
   return out;
 }
 
-std::vector<std::string> somewhere(const std::vector<std::string>& addresses) {
+std::vector<std::string> Somewhere(const std::vector<std::string>& addresses) {
   std::vector<std::string> out;
   for (const auto& a : addresses) {
     if (!netaddr::IsUnspecified(a)) out.push_back(a);
@@ -24,12 +24,11 @@ std::vector<std::string> somewhere(const std::vector<std::string>& addresses) {
   return out;
 }
 
-std::string nowhereClause(const std::vector<std::string>& addresses) {
-  auto blocked = nowhere(addresses);
+std::string NowhereClause(const std::vector<std::string>& addresses) {
+  auto blocked = Nowhere(addresses);
   if (blocked.empty()) return "";
   return fmt::format(
-      ", and {} is the address that means \"nowhere\", which is how DNS filters block a name, so it is not "
-      "connected to",
+      ", and {} is the address that means \"nowhere\", which is how DNS filters block a name, so it is not connected to",
       fmt::join(blocked, " and "));
 }
 

@@ -19,10 +19,10 @@
 namespace lv::resolve {
 
 // Wrapped into exchange errors so the layer can tell a refusal and a time-out from other failures.
-inline constexpr ErrorId ErrRefused{"this resolver is not in the set of places this run may connect to"};
-inline constexpr ErrorId ErrTimeout{"nothing came back before the deadline"};
+inline constexpr ErrorId kErrRefused{"this resolver is not in the set of places this run may connect to"};
+inline constexpr ErrorId kErrTimeout{"nothing came back before the deadline"};
 // The query never left this machine (no socket could be made for the resolver's address).
-inline constexpr ErrorId ErrNotSent{"the query was never sent"};
+inline constexpr ErrorId kErrNotSent{"the query was never sent"};
 
 // Sends one query to one resolver and returns the reply that belongs to it.
 using Exchange = std::function<lv::Result<dnsmsg::Bytes>(const Context& ctx, const std::string& resolver,
@@ -30,12 +30,12 @@ using Exchange = std::function<lv::Result<dnsmsg::Bytes>(const Context& ctx, con
 // A fresh identifier for every query; predictable ones would let an off-path answer pass as ours.
 using QueryID = std::function<std::uint16_t()>;
 struct SystemAnswer {
-  std::vector<std::string> Addresses;  // in the order the platform gave them
-  bool ViaPlatform = false;            // false when the program's own resolver had to do the work
-  report::NoAnswer NoAnswer;           // empty when an answer came, "does not exist" included
+  std::vector<std::string> addresses;  // in the order the platform gave them
+  bool via_platform = false;           // false when the program's own resolver had to do the work
+  report::NoAnswer no_answer;          // empty when an answer came, "does not exist" included
   // The platform said "try again" (glibc's EAI_AGAIN), which a time-out and a resolver's failure reply
   // (SERVFAIL, REFUSED) both produce; NoAnswer then says timeout until the layer knows better.
-  bool TryAgain = false;
+  bool try_again = false;
 };
 
 // Looks a name up the way this system does.
@@ -43,38 +43,38 @@ using SystemLookup = std::function<SystemAnswer(const Context& ctx, const std::s
 
 // A line of the name-source declaration that was not understood.
 struct Skipped {
-  int Line = 0;
-  std::string Why;
+  int line = 0;
+  std::string why;
 };
 
 // Where this system looks names up, in the order it consults them ("files" is the hosts file).
 struct NameSources {
-  std::vector<std::string> Order;
-  bool Declared = false;  // the system records an order of its own
-  std::vector<resolve::Skipped> Skipped;
+  std::vector<std::string> order;
+  bool declared = false;  // the system records an order of its own
+  std::vector<resolve::Skipped> skipped;
 
   bool ConsultsHostsFile() const;
 };
 
 struct Input {
-  std::string Name;                    // ASCII form
-  std::vector<std::string> Resolvers;  // asked directly, in order
-  std::string ResolversFrom;           // carried for the report, not read here
-  std::optional<Error> ResolversError;
-  resolve::Exchange Exchange;
-  resolve::QueryID QueryID;
-  SystemLookup System;
-  NameSources Sources;
-  std::optional<Error> SourcesError;
-  std::chrono::nanoseconds PerQuery{0};  // zero or less: no cap of its own
+  std::string name;                    // ASCII form
+  std::vector<std::string> resolvers;  // asked directly, in order
+  std::string resolvers_from;          // carried for the report, not read here
+  std::optional<Error> resolvers_error;
+  resolve::Exchange exchange;
+  resolve::QueryID query_id;
+  SystemLookup system;
+  NameSources sources;
+  std::optional<Error> sources_error;
+  std::chrono::nanoseconds per_query{0};  // zero or less: no cap of its own
 };
 
 struct Result {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::vector<report::Finding> Findings;
-  std::vector<std::string> Addresses;  // every address found, for the layers below
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::vector<report::Finding> findings;
+  std::vector<std::string> addresses;  // every address found, for the layers below
 };
 
 // One query per resolver and record type, one after the other, then the system lookup, each

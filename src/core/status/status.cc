@@ -26,7 +26,8 @@ const std::array<vocab::WordEntry, 10> kReasons{{
     {"transport_error", "every attempt to ask failed on the wire rather than inside linkvetter"},
     {"undetermined", "this layer asked, and what came back does not settle the question"},
     {"limit_exceeded", "a ceiling linkvetter sets stopped this before it produced an answer"},
-    {"credentials_required", "the proxy this URL goes through demands credentials, and this run has none to offer"},
+    {"credentials_required",
+     "the proxy this URL goes through demands credentials, and this run has none to offer"},
 }};
 
 bool Status::Valid() const {
@@ -44,7 +45,7 @@ int Status::Severity() const {
 }
 
 Status Worst(std::span<const Status> statuses) {
-  Status worst = PASS;
+  Status worst = kPass;
   for (const auto& s : statuses) {
     if (s.Severity() < worst.Severity()) worst = s;
   }
@@ -52,10 +53,10 @@ Status Worst(std::span<const Status> statuses) {
 }
 
 std::span<const Reason> AllReasons() {
-  static const std::array<Reason, 10> all{UnrecognizedOutput, Timeout,        AccessDenied, ProbeError,
-                                          SkippedBudget,      NothingToCheck, TransportError, Undetermined,
-                                          LimitExceeded,      CredentialsRequired};
-  return all;
+  static const std::array<Reason, 10> kAll{
+      kUnrecognizedOutput, kTimeout,        kAccessDenied, kProbeError,    kSkippedBudget,
+      kNothingToCheck,     kTransportError, kUndetermined, kLimitExceeded, kCredentialsRequired};
+  return kAll;
 }
 
 }  // namespace lv::status

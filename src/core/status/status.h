@@ -30,10 +30,10 @@ class Status {
   std::string value_;
 };
 
-inline const Status FAIL{"FAIL"};
-inline const Status WARN{"WARN"};
-inline const Status UNKNOWN{"UNKNOWN"};
-inline const Status PASS{"PASS"};
+inline const Status kFail{"FAIL"};
+inline const Status kWarn{"WARN"};
+inline const Status kUnknown{"UNKNOWN"};
+inline const Status kPass{"PASS"};
 
 // The worst of the list: starts from PASS and replaces it only by a strictly worse entry.
 Status Worst(std::span<const Status> statuses);
@@ -47,16 +47,16 @@ class Reason : public vocab::Word<kReasons> {
   std::string_view Description() const { return Meaning(); }
 };
 
-inline const Reason UnrecognizedOutput{"unrecognized_output"};
-inline const Reason Timeout{"timeout"};
-inline const Reason AccessDenied{"access_denied"};
-inline const Reason ProbeError{"probe_error"};
-inline const Reason SkippedBudget{"skipped_budget"};
-inline const Reason NothingToCheck{"nothing_to_check"};
-inline const Reason TransportError{"transport_error"};
-inline const Reason Undetermined{"undetermined"};
-inline const Reason LimitExceeded{"limit_exceeded"};
-inline const Reason CredentialsRequired{"credentials_required"};
+inline const Reason kUnrecognizedOutput{"unrecognized_output"};
+inline const Reason kTimeout{"timeout"};
+inline const Reason kAccessDenied{"access_denied"};
+inline const Reason kProbeError{"probe_error"};
+inline const Reason kSkippedBudget{"skipped_budget"};
+inline const Reason kNothingToCheck{"nothing_to_check"};
+inline const Reason kTransportError{"transport_error"};
+inline const Reason kUndetermined{"undetermined"};
+inline const Reason kLimitExceeded{"limit_exceeded"};
+inline const Reason kCredentialsRequired{"credentials_required"};
 
 // Every reason in table order.
 std::span<const Reason> AllReasons();

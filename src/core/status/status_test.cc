@@ -13,11 +13,8 @@ TEST(Status, WorstKeepsEarlierOnTiesAndStartsFromPass) {
     std::vector<Status> in;
     Status want;
   } cases[] = {
-      {{WARN, UNKNOWN, PASS}, WARN},
-      {{UNKNOWN, WARN}, WARN},
-      {{}, PASS},
-      {{FAIL}, FAIL},
-      {{PASS, UNKNOWN, FAIL, WARN}, FAIL},
+      {{kWarn, kUnknown, kPass}, kWarn},        {{kUnknown, kWarn}, kWarn}, {{}, kPass}, {{kFail}, kFail},
+      {{kPass, kUnknown, kFail, kWarn}, kFail},
   };
   for (const auto& c : cases) EXPECT_EQ(Worst(c.in), c.want);
 }
@@ -25,11 +22,11 @@ TEST(Status, WorstKeepsEarlierOnTiesAndStartsFromPass) {
 TEST(Status, Words) {
   EXPECT_FALSE(Status("pass").Valid());
   EXPECT_TRUE(Status("pass").RequiresDetail());
-  EXPECT_FALSE(PASS.RequiresDetail());
-  EXPECT_TRUE(UNKNOWN.RequiresReason());
-  EXPECT_FALSE(FAIL.RequiresReason());
-  EXPECT_EQ(FAIL.Severity(), 1);
-  EXPECT_EQ(PASS.Severity(), 4);
+  EXPECT_FALSE(kPass.RequiresDetail());
+  EXPECT_TRUE(kUnknown.RequiresReason());
+  EXPECT_FALSE(kFail.RequiresReason());
+  EXPECT_EQ(kFail.Severity(), 1);
+  EXPECT_EQ(kPass.Severity(), 4);
   try {
     (void)Status("MAYBE").Severity();
     FAIL() << "no throw";
@@ -40,10 +37,10 @@ TEST(Status, Words) {
 
 TEST(Reason, Vocabulary) {
   EXPECT_EQ(AllReasons().size(), 10u);
-  EXPECT_TRUE(SkippedBudget.Valid());
+  EXPECT_TRUE(kSkippedBudget.Valid());
   EXPECT_FALSE(Reason("skipped").Valid());
   EXPECT_EQ(Reason("skipped").Description(), "");
-  EXPECT_EQ(CredentialsRequired.Description(),
+  EXPECT_EQ(kCredentialsRequired.Description(),
             "the proxy this URL goes through demands credentials, and this run has none to offer");
 }
 

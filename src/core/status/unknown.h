@@ -15,9 +15,9 @@ namespace lv::status {
 template <class Result>
 Result Unknown(const Reason& reason, std::string detail) {
   Result r{};
-  r.Status = UNKNOWN;
-  r.Reason = reason;
-  r.Detail = std::move(detail);
+  r.status = kUnknown;
+  r.reason = reason;
+  r.detail = std::move(detail);
   return r;
 }
 
@@ -31,7 +31,7 @@ struct Port {
 template <class Result>
 std::optional<Result> Unwired(std::initializer_list<Port> ports) {
   for (const auto& p : ports) {
-    if (!p.wired) return Unknown<Result>(ProbeError, std::string(p.missing));
+    if (!p.wired) return Unknown<Result>(kProbeError, std::string(p.missing));
   }
   return std::nullopt;
 }
@@ -39,7 +39,7 @@ std::optional<Result> Unwired(std::initializer_list<Port> ports) {
 // The answer of a layer whose attempts could not all be run.
 template <class Result>
 Result Unfinished(const Error& err) {
-  return Unknown<Result>(ProbeError, "this layer could not finish: " + err.Text());
+  return Unknown<Result>(kProbeError, "this layer could not finish: " + err.Text());
 }
 
 }  // namespace lv::status

@@ -10,16 +10,16 @@
 namespace lv::switches {
 
 struct Switch {
-  std::string Name;                  // written after "--"
-  std::vector<std::string> Aliases;  // each written after "-"
-  std::string Arg;                   // placeholder of its value in the help; empty for a bool switch
-  bool Numeric = false;              // its value is a number of seconds
-  std::string Group;                 // Name of its group
-  std::string Summary;               // its help line
+  std::string name;                  // written after "--"
+  std::vector<std::string> aliases;  // each written after "-"
+  std::string arg;                   // placeholder of its value in the help; empty for a bool switch
+  bool numeric = false;              // its value is a number of seconds
+  std::string group;                 // Name of its group
+  std::string summary;               // its help line
 };
 
 struct Group {
-  std::string Name, Title, Note;
+  std::string name, title, note;
 };
 
 // "terminal", "json", "md", "html", in that order.

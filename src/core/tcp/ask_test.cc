@@ -30,19 +30,20 @@ TEST(Ask, MissingPortsAndNoAddresses) {
     std::string detail;
   };
   const std::vector<Case> cases{
-      {"no connect", [](Input& in) { in.Connect = nullptr; }, status::ProbeError,
+      {"no connect", [](Input& in) { in.connect = nullptr; }, status::kProbeError,
        "no way to open a connection was supplied, so nothing about reachability was established"},
-      {"no connect first, then no addresses", [](Input& in) { in.Connect = nullptr, in.Addresses = nullptr; },
-       status::ProbeError, "no way to open a connection was supplied, so nothing about reachability was established"},
-      {"no address source", [](Input& in) { in.Addresses = nullptr; }, status::ProbeError,
+      {"no connect first, then no addresses", [](Input& in) { in.connect = nullptr, in.addresses = nullptr; },
+       status::kProbeError,
+       "no way to open a connection was supplied, so nothing about reachability was established"},
+      {"no address source", [](Input& in) { in.addresses = nullptr; }, status::kProbeError,
        "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
       {"nothing established",
-       [](Input& in) { in.Addresses = [] { return std::optional<std::vector<std::string>>(); }; },
-       status::NothingToCheck,
+       [](Input& in) { in.addresses = [] { return std::optional<std::vector<std::string>>(); }; },
+       status::kNothingToCheck,
        "the layer before this one established no addresses, so there was nothing to connect to"},
       {"resolved to none",
-       [](Input& in) { in.Addresses = [] { return std::optional(std::vector<std::string>{}); }; },
-       status::NothingToCheck, "the name resolved to no address, so there was nothing to connect to"},
+       [](Input& in) { in.addresses = [] { return std::optional(std::vector<std::string>{}); }; },
+       status::kNothingToCheck, "the name resolved to no address, so there was nothing to connect to"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,11 +51,11 @@ TEST(Ask, MissingPortsAndNoAddresses) {
     w.replies["192.0.2.1"] = Reply{};
     Input in = w.InputFor({"192.0.2.1"});
     c.spoil(in);
-    Result r = Ask(Context::Background(), in);
-    EXPECT_EQ(r.Status, status::UNKNOWN);
-    EXPECT_EQ(r.Reason, c.reason);
-    EXPECT_EQ(r.Detail, c.detail);
-    EXPECT_TRUE(r.Findings.empty());
+    Result r = Ask(Context(), in);
+    EXPECT_EQ(r.status, status::kUnknown);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.detail, c.detail);
+    EXPECT_TRUE(r.findings.empty());
     EXPECT_EQ(w.calls, 0);
   }
 }
@@ -74,53 +75,49 @@ TEST(Ask, OutcomesAndVerdicts) {
       {"one address accepts",
        {"192.0.2.1"},
        {{"192.0.2.1", {nullptr, 1234999us}}},
-       status::PASS,
+       status::kPass,
        {},
        "1 of 1 address(es) accepted a connection",
        {{"connected", 1234}},
        {"192.0.2.1"}},
       {"two IPv4 and one IPv6 refused",
        {"192.0.2.1", "2001:db8::1", "192.0.2.2"},
-       {{"192.0.2.1", {&ErrRefused, 3ms}},
-        {"2001:db8::1", {&ErrRefused}},
-        {"192.0.2.2", {&ErrRefused, 41ms}}},
-       status::FAIL,
+       {{"192.0.2.1", {&kErrRefused, 3ms}},
+        {"2001:db8::1", {&kErrRefused}},
+        {"192.0.2.2", {&kErrRefused, 41ms}}},
+       status::kFail,
        {},
        "none of the 3 address(es) this name resolved to accepted a connection, across 2 IPv4 and 1 IPv6",
        {{"refused", 3}, {"refused", 0}, {"refused", 41}},
        {}},
       {"refused by rule and a time-out",
        {"192.0.2.1", "192.0.2.2"},
-       {{"192.0.2.1", {&ErrRefusedByRule, 7ms}}, {"192.0.2.2", {&ErrTimeout, 2s}}},
-       status::UNKNOWN,
-       status::ProbeError,
-       "no address accepted a connection, and this layer did not finish trying: 1 of 2 were never tried, "
-       "because "
-       "this run's own rule about where it may connect refused them - so this is a limit of this run rather "
-       "than a "
-       "finding about those addresses",
+       {{"192.0.2.1", {&kErrRefusedByRule, 7ms}}, {"192.0.2.2", {&kErrTimeout, 2s}}},
+       status::kUnknown,
+       status::kProbeError,
+       "no address accepted a connection, and this layer did not finish trying: 1 of 2 were never tried, because this run's own rule about where it may connect refused them - so this is a limit of this run rather than a finding about those addresses",
        {{"refused_by_rule", 0}, {"timeout", 2000}},
        {}},
       {"unknown error reads as reset, unreachable as such",
        {"192.0.2.1", "192.0.2.2", "192.0.2.3"},
-       {{"192.0.2.2", {&ErrUnreachable}}, {"192.0.2.3", {&ErrReset}}},
-       status::FAIL,
+       {{"192.0.2.2", {&kErrUnreachable}}, {"192.0.2.3", {&kErrReset}}},
+       status::kFail,
        {},
        "none of the 3 address(es) this name resolved to accepted a connection",
        {{"reset", 0}, {"unreachable", 0}, {"reset", 0}},
        {}},
       {"connected in input order, a mapped address counts as IPv6",
        {"::ffff:192.0.2.9", "192.0.2.1", "2001:db8::5", "192.0.2.2"},
-       {{"::ffff:192.0.2.9", {}}, {"192.0.2.1", {&ErrTimeout}}, {"2001:db8::5", {}}, {"192.0.2.2", {}}},
-       status::PASS,
+       {{"::ffff:192.0.2.9", {}}, {"192.0.2.1", {&kErrTimeout}}, {"2001:db8::5", {}}, {"192.0.2.2", {}}},
+       status::kPass,
        {},
        "3 of 4 address(es) accepted a connection, across 2 IPv4 and 2 IPv6",
        {{"connected", 0}, {"timeout", 0}, {"connected", 0}, {"connected", 0}},
        {"::ffff:192.0.2.9", "2001:db8::5", "192.0.2.2"}},
       {"a clock that steps back gives zero",
        {"192.0.2.1"},
-       {{"192.0.2.1", {&ErrRefused, -5s}}},
-       status::FAIL,
+       {{"192.0.2.1", {&kErrRefused, -5s}}},
+       status::kFail,
        {},
        "none of the 1 address(es) this name resolved to accepted a connection",
        {{"refused", 0}},
@@ -131,23 +128,24 @@ TEST(Ask, OutcomesAndVerdicts) {
     fake::World w;
     w.replies = c.replies;
     Result r = Ask(fake::World::Ctx(), w.InputFor(c.addresses, 8443));
-    EXPECT_EQ(r.Status, c.status);
-    EXPECT_EQ(r.Reason, c.reason);
-    EXPECT_EQ(r.Detail, c.detail);
-    EXPECT_EQ(r.Connected, c.connected);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.detail, c.detail);
+    EXPECT_EQ(r.connected, c.connected);
     EXPECT_EQ(w.closed, static_cast<int>(c.connected.size()));
-    ASSERT_EQ(r.Findings.size(), c.want.size());
+    ASSERT_EQ(r.findings.size(), c.want.size());
     for (std::size_t i = 0; i < c.want.size(); ++i) {
-      const auto& f = r.Findings[i];
-      ASSERT_TRUE(f.TCPConnect.has_value());
-      EXPECT_EQ(f.Kind, report::KindTCPConnect);
-      EXPECT_EQ(f.Source, report::SourceDetected);
-      EXPECT_EQ(f.TCPConnect->Address, c.addresses[i]);
-      EXPECT_EQ(f.TCPConnect->Port, 8443);
-      EXPECT_EQ(f.TCPConnect->Outcome.String(), c.want[i].outcome) << i;
-      EXPECT_EQ(f.TCPConnect->DurationMS, c.want[i].ms) << i;
+      const auto& f = r.findings[i];
+      ASSERT_TRUE(f.tcp_connect.has_value());
+      EXPECT_EQ(f.kind, report::kKindTcpConnect);
+      EXPECT_EQ(f.source, report::kSourceDetected);
+      EXPECT_EQ(f.tcp_connect->address, c.addresses[i]);
+      EXPECT_EQ(f.tcp_connect->port, 8443);
+      EXPECT_EQ(f.tcp_connect->outcome.String(), c.want[i].outcome) << i;
+      EXPECT_EQ(f.tcp_connect->duration_ms, c.want[i].ms) << i;
       EXPECT_EQ(validate::Breach(f), "") << i;
-      EXPECT_EQ(f.Summary, c.addresses[i] + " on port 8443: " + std::string(f.TCPConnect->Outcome.Meaning()));
+      EXPECT_EQ(f.summary,
+                c.addresses[i] + " on port 8443: " + std::string(f.tcp_connect->outcome.Meaning()));
     }
   }
 }
@@ -155,29 +153,27 @@ TEST(Ask, OutcomesAndVerdicts) {
 TEST(Ask, SummaryUsesTheOutcomeMeaning) {
   fake::World w;
   w.replies["192.0.2.1"] = Reply{};
-  Result r = Ask(Context::Background(), w.InputFor({"192.0.2.1"}));
-  ASSERT_EQ(r.Findings.size(), 1u);
-  EXPECT_EQ(r.Findings[0].Summary, "192.0.2.1 on port 443: the connection was established");
+  Result r = Ask(Context(), w.InputFor({"192.0.2.1"}));
+  ASSERT_EQ(r.findings.size(), 1u);
+  EXPECT_EQ(r.findings[0].summary, "192.0.2.1 on port 443: the connection was established");
 }
 
 TEST(Ask, DeadlinePassedTriesNothing) {
   fake::World w;
   w.replies = {{"192.0.2.1", {}}, {"2001:db8::1", {}}};
-  auto [ctx, cancel] = Context::WithDeadline(Context::Background(), Context::Clock::now() - 1s);
+  ScopedContext ctx{Context(), Context::Clock::now() - 1s};
   Result r = Ask(ctx, w.InputFor({"192.0.2.1", "2001:db8::1"}));
-  cancel();
+  ctx.Cancel();
   EXPECT_EQ(w.calls, 0);
-  EXPECT_EQ(r.Status, status::UNKNOWN);
-  EXPECT_EQ(r.Reason, status::SkippedBudget);
+  EXPECT_EQ(r.status, status::kUnknown);
+  EXPECT_EQ(r.reason, status::kSkippedBudget);
   EXPECT_EQ(
-      r.Detail,
-      "no address accepted a connection, and this layer did not finish trying: 2 of 2 were never tried, "
-      "because this layer ran out of its own time budget first - so this is a limit of this run rather than "
-      "a finding about those addresses");
-  ASSERT_EQ(r.Findings.size(), 2u);
-  for (const auto& f : r.Findings) {
-    EXPECT_EQ(f.TCPConnect->Outcome, report::OutcomeNotAttempted);
-    EXPECT_EQ(f.TCPConnect->DurationMS, 0);
+      r.detail,
+      "no address accepted a connection, and this layer did not finish trying: 2 of 2 were never tried, because this layer ran out of its own time budget first - so this is a limit of this run rather than a finding about those addresses");
+  ASSERT_EQ(r.findings.size(), 2u);
+  for (const auto& f : r.findings) {
+    EXPECT_EQ(f.tcp_connect->outcome, report::kOutcomeNotAttempted);
+    EXPECT_EQ(f.tcp_connect->duration_ms, 0);
   }
 }
 
@@ -187,7 +183,7 @@ TEST(Ask, AttemptAllowance) {
   struct Case {
     std::string name;
     std::optional<std::chrono::seconds> layer;
-    std::chrono::seconds perAddress;
+    std::chrono::seconds per_address;
     std::optional<std::chrono::seconds> most;  // nullopt: no deadline at all
   };
   const std::vector<Case> cases{
@@ -200,20 +196,18 @@ TEST(Ask, AttemptAllowance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto [layerCtx, cancel] = c.layer ? Context::WithTimeout(Context::Background(), *c.layer)
-                                      : Context::WithCancel(Context::Background());
+    ScopedContext layer_ctx{Context(), c.layer};
     std::optional<Context::Clock::duration> seen;
-    bool sawDeadline = false;
+    bool saw_deadline = false;
     fake::World w;
     w.replies["192.0.2.1"] = Reply{nullptr, {}, [&](const Context& ctx) {
-                                     sawDeadline = ctx.Deadline().has_value();
+                                     saw_deadline = ctx.Deadline().has_value();
                                      seen = ctx.Remaining();
                                    }};
     Input in = w.InputFor({"192.0.2.1"});
-    in.PerAddress = c.perAddress;
-    Ask(layerCtx, in);
-    cancel();
-    EXPECT_EQ(sawDeadline, c.most.has_value());
+    in.per_address = c.per_address;
+    Ask(layer_ctx, in);
+    EXPECT_EQ(saw_deadline, c.most.has_value());
     if (c.most) {
       ASSERT_TRUE(seen.has_value());
       EXPECT_LE(*seen, *c.most);
@@ -226,30 +220,31 @@ TEST(Ask, AttemptAllowance) {
 TEST(Ask, NineAddressesKeepInputOrder) {
   std::vector<std::string> addresses;
   fake::World w;
-  std::atomic<int> inFlight{0}, most{0};
+  std::atomic<int> in_flight{0}, most{0};
   for (int i = 0; i < 9; ++i) {
     auto a = fmt::format("192.0.2.{}", i + 1);
     addresses.push_back(a);
     auto delay = std::chrono::milliseconds(2 * (9 - i));
-    w.replies[a] = Reply{i % 2 ? &ErrRefused : nullptr, {}, [&, delay](const Context&) {
-                           int now = ++inFlight;
+    w.replies[a] = Reply{i % 2 ? &kErrRefused : nullptr, {}, [&, delay](const Context&) {
+                           int now = ++in_flight;
                            int prev = most.load();
                            while (now > prev && !most.compare_exchange_weak(prev, now)) {
                            }
                            std::this_thread::sleep_for(delay);
-                           --inFlight;
+                           --in_flight;
                          }};
   }
-  Result r = Ask(Context::Background(), w.InputFor(addresses));
-  EXPECT_LE(most.load(), fanout::AtOnce);
-  EXPECT_EQ(r.Status, status::PASS);
-  EXPECT_EQ(r.Detail, "5 of 9 address(es) accepted a connection");
-  ASSERT_EQ(r.Findings.size(), 9u);
+  Result r = Ask(Context(), w.InputFor(addresses));
+  EXPECT_LE(most.load(), fanout::kAtOnce);
+  EXPECT_EQ(r.status, status::kPass);
+  EXPECT_EQ(r.detail, "5 of 9 address(es) accepted a connection");
+  ASSERT_EQ(r.findings.size(), 9u);
   for (std::size_t i = 0; i < 9; ++i) {
-    EXPECT_EQ(r.Findings[i].TCPConnect->Address, addresses[i]);
-    EXPECT_EQ(r.Findings[i].TCPConnect->Outcome, i % 2 ? report::OutcomeRefused : report::OutcomeConnected);
+    EXPECT_EQ(r.findings[i].tcp_connect->address, addresses[i]);
+    EXPECT_EQ(r.findings[i].tcp_connect->outcome,
+              i % 2 ? report::kOutcomeRefused : report::kOutcomeConnected);
   }
-  EXPECT_EQ(r.Connected,
+  EXPECT_EQ(r.connected,
             (std::vector<std::string>{addresses[0], addresses[2], addresses[4], addresses[6], addresses[8]}));
 }
 
@@ -257,12 +252,12 @@ TEST(Ask, FaultInsideAnAttemptIsReportedNotThrown) {
   fake::World w;
   w.replies = {{"192.0.2.1", {}},
                {"192.0.2.2", {nullptr, {}, [](const Context&) { throw std::runtime_error("boom"); }}}};
-  Result r = Ask(Context::Background(), w.InputFor({"192.0.2.1", "192.0.2.2"}));
-  EXPECT_EQ(r.Status, status::UNKNOWN);
-  EXPECT_EQ(r.Reason, status::ProbeError);
-  EXPECT_EQ(r.Detail, "this layer could not finish: attempt 1 fell over inside this program: boom");
-  EXPECT_TRUE(r.Findings.empty());
-  EXPECT_TRUE(r.Connected.empty());
+  Result r = Ask(Context(), w.InputFor({"192.0.2.1", "192.0.2.2"}));
+  EXPECT_EQ(r.status, status::kUnknown);
+  EXPECT_EQ(r.reason, status::kProbeError);
+  EXPECT_EQ(r.detail, "this layer could not finish: attempt 1 fell over inside this program: boom");
+  EXPECT_TRUE(r.findings.empty());
+  EXPECT_TRUE(r.connected.empty());
 }
 
 }  // namespace

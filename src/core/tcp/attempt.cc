@@ -13,53 +13,52 @@ using std::chrono::nanoseconds;
 
 // Tested in this order; any other error reads as a reset.
 const std::array<std::pair<const ErrorId*, const report::ConnectOutcome*>, 4> kOutcomes{{
-    {&ErrRefusedByRule, &report::OutcomeRefusedByRule},
-    {&ErrRefused, &report::OutcomeRefused},
-    {&ErrTimeout, &report::OutcomeTimeout},
-    {&ErrUnreachable, &report::OutcomeUnreachable},
+    {&kErrRefusedByRule, &report::kOutcomeRefusedByRule},
+    {&kErrRefused, &report::kOutcomeRefused},
+    {&kErrTimeout, &report::kOutcomeTimeout},
+    {&kErrUnreachable, &report::kOutcomeUnreachable},
 }};
 
-report::Finding findingFor(const std::string& address, int port, const report::ConnectOutcome& outcome,
+report::Finding FindingFor(const std::string& address, int port, const report::ConnectOutcome& outcome,
                            std::int64_t ms) {
   report::Finding f;
-  f.Kind = report::KindTCPConnect;
-  f.Summary = fmt::format("{} on port {}: {}", address, port, outcome.Meaning());
-  f.Source = report::SourceDetected;
-  f.TCPConnect = report::TCPConnect{address, port, outcome, ms};
+  f.kind = report::kKindTcpConnect;
+  f.summary = fmt::format("{} on port {}: {}", address, port, outcome.Meaning());
+  f.source = report::kSourceDetected;
+  f.tcp_connect = report::TCPConnect{address, port, outcome, ms};
   return f;
 }
 
-std::int64_t wholeMilliseconds(report::Instant::duration elapsed) {
+std::int64_t WholeMilliseconds(report::Instant::duration elapsed) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   return ms < 0 ? 0 : ms;
 }
 
 }  // namespace
 
-report::ConnectOutcome outcomeOf(const Error* err) {
-  if (!err) return report::OutcomeConnected;
+report::ConnectOutcome OutcomeOf(const Error* err) {
+  if (!err) return report::kOutcomeConnected;
   for (const auto& [id, outcome] : kOutcomes) {
     if (err->Is(*id)) return *outcome;
   }
-  return report::OutcomeReset;
+  return report::kOutcomeReset;
 }
 
-report::Finding tryOne(const Context& ctx, const Input& in, const std::string& address) {
+report::Finding TryOne(const Context& ctx, const Input& in, const std::string& address) {
   // The deadline and the time each attempt took are both read on the context's monotonic clock.
-  auto allowance = fanout::LimitFor(ctx.Remaining(), in.PerAddress);
+  auto allowance = fanout::LimitFor(ctx.Remaining(), in.per_address);
   if (allowance && *allowance <= nanoseconds::zero()) {
-    return findingFor(address, in.Port, report::OutcomeNotAttempted, 0);
+    return FindingFor(address, in.port, report::kOutcomeNotAttempted, 0);
   }
-  auto [attemptCtx, release] = allowance ? Context::WithTimeout(ctx, *allowance) : Context::WithCancel(ctx);
+  ScopedContext attempt_ctx{ctx, allowance};
   const auto started = ctx.Now();
-  auto conn = in.Connect(attemptCtx, address, in.Port);
+  auto conn = in.connect(attempt_ctx, address, in.port);
   const auto elapsed = ctx.Now() - started;
   if (conn && *conn) (*conn)->Close();  // nothing is ever sent on it
-  release();
 
-  auto outcome = outcomeOf(conn ? nullptr : &conn.error());
-  std::int64_t ms = outcome == report::OutcomeRefusedByRule ? 0 : wholeMilliseconds(elapsed);
-  return findingFor(address, in.Port, outcome, ms);
+  auto outcome = OutcomeOf(conn ? nullptr : &conn.error());
+  std::int64_t ms = outcome == report::kOutcomeRefusedByRule ? 0 : WholeMilliseconds(elapsed);
+  return FindingFor(address, in.port, outcome, ms);
 }
 
 }  // namespace lv::tcp

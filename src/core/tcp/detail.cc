@@ -5,27 +5,25 @@
 
 namespace lv::tcp {
 
-std::string familyNote(const std::vector<std::string>& addresses) {
+std::string FamilyNote(const std::vector<std::string>& addresses) {
   int v4 = 0, v6 = 0;
   for (const auto& a : addresses) {
     auto lit = ParseLiteral(a);
     if (!lit) continue;
-    ++(lit->IP.v4 ? v4 : v6);  // an IPv4-mapped IPv6 literal was written as IPv6, so counts as one
+    ++(lit->ip.v4 ? v4 : v6);  // an IPv4-mapped IPv6 literal was written as IPv6, so counts as one
   }
   if (v4 == 0 || v6 == 0) return "";
   return fmt::format(", across {} IPv4 and {} IPv6", v4, v6);
 }
 
-std::string notFinishedDetail(int skipped, int refused, int addresses) {
+std::string NotFinishedDetail(int skipped, int refused, int addresses) {
   std::string why;
   if (refused == 0) {
     why = fmt::format("{} of {} were never tried, because this layer ran out of its own time budget first",
                       skipped, addresses);
   } else if (skipped > 0) {
     why = fmt::format(
-        "{} of {} were never tried because this layer ran out of its own time budget, and {} more were "
-        "refused by "
-        "this run's own rule about where it may connect",
+        "{} of {} were never tried because this layer ran out of its own time budget, and {} more were refused by this run's own rule about where it may connect",
         skipped, addresses, refused);
   } else {
     why = fmt::format(

@@ -13,14 +13,12 @@ TEST(Detail, NotFinished) {
   const std::vector<Case> cases{
       {3, 0, 4, "3 of 4 were never tried, because this layer ran out of its own time budget first"},
       {1, 2, 4,
-       "1 of 4 were never tried because this layer ran out of its own time budget, and 2 more were refused "
-       "by this "
-       "run's own rule about where it may connect"},
+       "1 of 4 were never tried because this layer ran out of its own time budget, and 2 more were refused by this run's own rule about where it may connect"},
       {0, 2, 2,
        "2 of 2 were never tried, because this run's own rule about where it may connect refused them"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(notFinishedDetail(c.skipped, c.refused, c.addresses),
+    EXPECT_EQ(NotFinishedDetail(c.skipped, c.refused, c.addresses),
               "no address accepted a connection, and this layer did not finish trying: " + c.why +
                   " - so this is a limit of this run rather than a finding about those addresses");
   }
@@ -41,7 +39,7 @@ TEST(Detail, FamilyNote) {
       {{"192.0.2.1", "example.com", "192.0.2.1%eth0", "fe80::1%"}, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(familyNote(c.addresses), c.want) << c.addresses.size() << " " << c.addresses.back();
+    EXPECT_EQ(FamilyNote(c.addresses), c.want) << c.addresses.size() << " " << c.addresses.back();
   }
 }
 

@@ -21,14 +21,14 @@ struct Reply {
 };
 
 struct Conn : tcp::Conn {
-  explicit Conn(std::atomic<int>& closed) : closed_(closed) {}
-  void Close() override { ++closed_; }
-  std::atomic<int>& closed_;
+  explicit Conn(std::atomic<int>& closed) : closed(closed) {}
+  void Close() override { ++closed; }
+  std::atomic<int>& closed;
 };
 
 // Each attempt runs on a thread of its own, so a clock per thread keeps every duration exact
 // whatever the interleaving.
-inline std::int64_t& threadClockNS() {
+inline std::int64_t& ThreadClockNs() {
   thread_local std::int64_t ns = 0;
   return ns;
 }
@@ -40,24 +40,22 @@ struct World {
   std::atomic<int> closed{0};
 
   // A context whose clock is the calling thread's substitute clock.
-  static Context Ctx(const Context& parent = Context::Background()) {
-    return Context::WithClock(parent, [] {
-             return Context::Clock::time_point(std::chrono::nanoseconds(threadClockNS()));
-           }).first;
+  static Context Ctx() {
+    return Context([] { return Context::Clock::time_point(std::chrono::nanoseconds(ThreadClockNs())); });
   }
 
   Input InputFor(std::vector<std::string> addresses, int port = 443) {
     Input in;
-    in.Addresses = [addresses] { return std::optional(addresses); };
-    in.Port = port;
-    in.Connect = [this](const Context& ctx, const std::string& address,
+    in.addresses = [addresses] { return std::optional(addresses); };
+    in.port = port;
+    in.connect = [this](const Context& ctx, const std::string& address,
                         int) -> lv::Result<std::unique_ptr<tcp::Conn>> {
       ++calls;
       auto it = replies.find(address);
       if (it == replies.end()) return Fail("the socket could not be created");
       const Reply& r = it->second;
       if (r.during) r.during(ctx);
-      threadClockNS() += r.cost.count();
+      ThreadClockNs() += r.cost.count();
       if (r.err) return Fail(Error::Of(*r.err));
       return std::make_unique<Conn>(closed);
     };

@@ -14,15 +14,15 @@
 namespace lv::tcp {
 
 // The outcome word for what the connect function returned; nullptr means it connected.
-report::ConnectOutcome outcomeOf(const Error* err);
+report::ConnectOutcome OutcomeOf(const Error* err);
 
 // ", across %d IPv4 and %d IPv6" when the addresses mix both families, else empty.
-std::string familyNote(const std::vector<std::string>& addresses);
+std::string FamilyNote(const std::vector<std::string>& addresses);
 
 // Why the layer neither passed nor failed: some addresses were never tried.
-std::string notFinishedDetail(int skipped, int refused, int addresses);
+std::string NotFinishedDetail(int skipped, int refused, int addresses);
 
 // One address, tried once; the connection, if any, is closed at once.
-report::Finding tryOne(const Context& ctx, const Input& in, const std::string& address);
+report::Finding TryOne(const Context& ctx, const Input& in, const std::string& address);
 
 }  // namespace lv::tcp

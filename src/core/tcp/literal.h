@@ -10,8 +10,8 @@
 namespace lv::tcp {
 
 struct Literal {
-  netaddr::IP IP;
-  std::string Zone;  // only ever set on IPv6, never empty when written
+  netaddr::IP ip;
+  std::string zone;  // only ever set on IPv6, never empty when written
 };
 
 std::optional<Literal> ParseLiteral(std::string_view text);

@@ -19,11 +19,12 @@
 namespace lv::tcp {
 
 // How a connect function says why no connection opened (itself or wrapped).
-inline constexpr ErrorId ErrRefusedByRule{"this address is not in the set of places this run may connect to"};
-inline constexpr ErrorId ErrRefused{"the connection was refused"};
-inline constexpr ErrorId ErrTimeout{"nothing answered before the deadline"};
-inline constexpr ErrorId ErrReset{"the connection was reset"};
-inline constexpr ErrorId ErrUnreachable{"there is no route to this address"};
+inline constexpr ErrorId kErrRefusedByRule{
+    "this address is not in the set of places this run may connect to"};
+inline constexpr ErrorId kErrRefused{"the connection was refused"};
+inline constexpr ErrorId kErrTimeout{"nothing answered before the deadline"};
+inline constexpr ErrorId kErrReset{"the connection was reset"};
+inline constexpr ErrorId kErrUnreachable{"there is no route to this address"};
 
 // An open connection; this layer only ever closes it.
 class Conn {
@@ -38,19 +39,19 @@ using Connect =
 
 struct Input {
   // The addresses to try: nullopt when nothing was established, empty when the name resolved to none.
-  std::function<std::optional<std::vector<std::string>>()> Addresses;
-  int Port = 0;
-  tcp::Connect Connect;
-  std::chrono::nanoseconds PerAddress{0};  // zero or less: no limit of its own per attempt
+  std::function<std::optional<std::vector<std::string>>()> addresses;
+  int port = 0;
+  tcp::Connect connect;
+  std::chrono::nanoseconds per_address{0};  // zero or less: no limit of its own per attempt
 };
 
 // The first four fields are those of every layer's answer.
 struct Result {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::vector<report::Finding> Findings;
-  std::vector<std::string> Connected;  // in input order
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::vector<report::Finding> findings;
+  std::vector<std::string> connected;  // in input order
 };
 
 // One finding per address, in input order, whatever the timing of the attempts.

@@ -15,12 +15,12 @@ using fake::InputWith;
 using fake::Returning;
 using fake::Store;
 
-void expectSound(const Result& r) {
-  for (const auto& f : r.Findings) EXPECT_EQ(validate::Breach(f), "") << f.Summary;
+void ExpectSound(const Result& r) {
+  for (const auto& f : r.findings) EXPECT_EQ(validate::Breach(f), "") << f.summary;
 }
 
-const report::TrustStore& storeOf(const Result& r, std::size_t i) {
-  return *r.Findings.at(i).TrustStore;
+const report::TrustStore& StoreOf(const Result& r, std::size_t i) {
+  return *r.findings.at(i).trust_store;
 }
 
 TEST(Ask, MissingPortsAreNamedInOrder) {
@@ -29,22 +29,22 @@ TEST(Ask, MissingPortsAreNamedInOrder) {
     std::string start;
   };
   std::vector<Case> cases{
-      {[](Input& in) { in.PresentedChain = nullptr; }, "no way to learn what the server presented"},
-      {[](Input& in) { in.ChainComplete = nullptr; },
+      {[](Input& in) { in.presented_chain = nullptr; }, "no way to learn what the server presented"},
+      {[](Input& in) { in.chain_complete = nullptr; },
        "no way to learn whether the presented chain was complete"},
-      {[](Input& in) { in.PresentedLeaf = nullptr; }, "no way to learn what the server's leaf"},
-      {[](Input& in) { in.OtherChains = nullptr; }, "no way to learn whether other addresses"},
-      {[](Input& in) { in.Machine.OS.clear(); }, "no platform was supplied"},
-      {[](Input& in) { in.Probes.clear(); }, "no probes were supplied"},
+      {[](Input& in) { in.presented_leaf = nullptr; }, "no way to learn what the server's leaf"},
+      {[](Input& in) { in.other_chains = nullptr; }, "no way to learn whether other addresses"},
+      {[](Input& in) { in.machine.os.clear(); }, "no platform was supplied"},
+      {[](Input& in) { in.probes.clear(); }, "no probes were supplied"},
   };
   for (const auto& c : cases) {
     Input in = InputWith({{"git", Returning({})}});
     c.remove(in);
-    Result r = Ask(Context::Background(), in);
-    EXPECT_EQ(r.Status, status::UNKNOWN);
-    EXPECT_EQ(r.Reason, status::ProbeError);
-    EXPECT_TRUE(r.Detail.starts_with(c.start)) << r.Detail;
-    EXPECT_TRUE(r.Findings.empty());
+    Result r = Ask(Context(), in);
+    EXPECT_EQ(r.status, status::kUnknown);
+    EXPECT_EQ(r.reason, status::kProbeError);
+    EXPECT_TRUE(r.detail.starts_with(c.start)) << r.detail;
+    EXPECT_TRUE(r.findings.empty());
   }
 }
 
@@ -56,17 +56,17 @@ TEST(Ask, NothingToJudge) {
     return std::vector{Store("git", "2.43", true)};
   };
   Input plain = InputWith({{"git", counting}});
-  plain.Plaintext = true;
-  EXPECT_EQ(Ask(Context::Background(), plain).Detail,
+  plain.plaintext = true;
+  EXPECT_EQ(Ask(Context(), plain).detail,
             "the target does not use TLS, so there is no certificate for any store to judge");
   Input empty = InputWith({{"git", counting}});
-  empty.PresentedChain = [] { return std::vector<Bytes>{}; };
-  EXPECT_EQ(Ask(Context::Background(), empty).Reason, status::NothingToCheck);
+  empty.presented_chain = [] { return std::vector<Bytes>{}; };
+  EXPECT_EQ(Ask(Context(), empty).reason, status::kNothingToCheck);
   // A key no descriptor has is never called.
-  Input unknownKeys = InputWith({{"perl", counting}});
-  Result r = Ask(Context::Background(), unknownKeys);
-  EXPECT_EQ(r.Reason, status::NothingToCheck);
-  EXPECT_EQ(r.Detail, "no runtime this program knows how to ask was found on this machine");
+  Input unknown_keys = InputWith({{"perl", counting}});
+  Result r = Ask(Context(), unknown_keys);
+  EXPECT_EQ(r.reason, status::kNothingToCheck);
+  EXPECT_EQ(r.detail, "no runtime this program knows how to ask was found on this machine");
   EXPECT_EQ(calls.load(), 0);
 }
 
@@ -81,20 +81,20 @@ TEST(Ask, OneBundleReadByTwoRuntimesCountsOnceForTheSigner) {
       {"git", Returning({InFile(Store("git", "2.43", false), bundle)})},
       {"curl", Returning({InFile(Store("curl", "8.5", false), bundle)})},
   });
-  Result r = Ask(Context::Background(), in);
-  EXPECT_EQ(r.Status, status::FAIL);
-  EXPECT_EQ(r.Detail, "2 of 5 store(s) do not trust the presented chain");
-  expectSound(r);
-  const auto& a = *r.Findings.at(0).SigningAuthority;
-  EXPECT_EQ(a.HeldBy, report::HeldBySomeStores);
-  EXPECT_EQ(*a.RefusingStores, (std::vector<std::string>{"git 2.43"}));
-  EXPECT_EQ(a.TrustingStores->size(), 3u);
+  Result r = Ask(Context(), in);
+  EXPECT_EQ(r.status, status::kFail);
+  EXPECT_EQ(r.detail, "2 of 5 store(s) do not trust the presented chain");
+  ExpectSound(r);
+  const auto& a = *r.findings.at(0).signing_authority;
+  EXPECT_EQ(a.held_by, report::kHeldBySomeStores);
+  EXPECT_EQ(*a.refusing_stores, (std::vector<std::string>{"git 2.43"}));
+  EXPECT_EQ(a.trusting_stores->size(), 3u);
   // Rows follow the table: system-store, git, java, curl, node.
-  EXPECT_EQ(storeOf(r, 1).Runtime, "system-store");
-  EXPECT_EQ(storeOf(r, 2).Runtime, "git");
-  EXPECT_EQ(storeOf(r, 5).Runtime, "node");
+  EXPECT_EQ(StoreOf(r, 1).runtime, "system-store");
+  EXPECT_EQ(StoreOf(r, 2).runtime, "git");
+  EXPECT_EQ(StoreOf(r, 5).runtime, "node");
   // Whole chain, refused for an unknown authority: the refusing rows carry the append command.
-  EXPECT_EQ(storeOf(r, 2).Fix->Command, "cat '<certificate.pem>' >> '/opt/tools/cacert.pem'");
+  EXPECT_EQ(StoreOf(r, 2).fix->command, "cat '<certificate.pem>' >> '/opt/tools/cacert.pem'");
 }
 
 TEST(Ask, ProbesThatFailTimeOutOrFallOverGiveOneUnassessedRowEach) {
@@ -108,22 +108,22 @@ TEST(Ask, ProbesThatFailTimeOutOrFallOverGiveOneUnassessedRowEach) {
     throw std::runtime_error("vector index out of range");
   };
   Input in = InputWith({{"git", slow}, {"java", thrower}});
-  in.PerProbe = std::chrono::milliseconds(20);
-  Result r = Ask(Context::Background(), in);
-  EXPECT_EQ(r.Status, status::UNKNOWN);
-  EXPECT_EQ(r.Reason, status::Timeout);
-  EXPECT_EQ(r.Detail, "none of the 2 store(s) found could be assessed");
-  ASSERT_EQ(r.Findings.size(), 2u);
-  EXPECT_EQ(storeOf(r, 0).Instance, "git");
-  EXPECT_EQ(storeOf(r, 1).NotAssessed,
+  in.per_probe = std::chrono::milliseconds(20);
+  Result r = Ask(Context(), in);
+  EXPECT_EQ(r.status, status::kUnknown);
+  EXPECT_EQ(r.reason, status::kTimeout);
+  EXPECT_EQ(r.detail, "none of the 2 store(s) found could be assessed");
+  ASSERT_EQ(r.findings.size(), 2u);
+  EXPECT_EQ(StoreOf(r, 0).instance, "git");
+  EXPECT_EQ(StoreOf(r, 1).not_assessed,
             "the probe could not run: it fell over inside this program: vector index out of range");
-  EXPECT_EQ(r.Findings[1].Summary,
+  EXPECT_EQ(r.findings[1].summary,
             "java could not be asked: it fell over inside this program: vector index out of range");
-  expectSound(r);
+  ExpectSound(r);
 
   // Without a timeout among them, the reason is undetermined.
   Input once = InputWith({{"java", thrower}});
-  EXPECT_EQ(Ask(Context::Background(), once).Reason, status::Undetermined);
+  EXPECT_EQ(Ask(Context(), once).reason, status::kUndetermined);
 }
 
 TEST(Ask, NoTimeLeftMeansTheProbeIsNeverCalled) {
@@ -133,12 +133,12 @@ TEST(Ask, NoTimeLeftMeansTheProbeIsNeverCalled) {
     ++calls;
     return std::vector<report::TrustStore>{};
   };
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::nanoseconds(0));
+  ScopedContext ctx{Context(), std::chrono::nanoseconds(0)};
   Result r = Ask(ctx, InputWith({{"curl", counting}}));
-  cancel();
+  ctx.Cancel();
   EXPECT_EQ(calls.load(), 0);
-  EXPECT_EQ(r.Reason, status::Timeout);
-  EXPECT_EQ(storeOf(r, 0).NotAssessed, std::string("the probe could not run: ") + errNoTimeLeft.text);
+  EXPECT_EQ(r.reason, status::kTimeout);
+  EXPECT_EQ(StoreOf(r, 0).not_assessed, std::string("the probe could not run: ") + kErrNoTimeLeft.text);
 }
 
 TEST(Ask, ProbesRunSideBySideEachUnderItsOwnLimit) {
@@ -157,34 +157,32 @@ TEST(Ask, ProbesRunSideBySideEachUnderItsOwnLimit) {
     };
   };
   Input in = InputWith({{"node", meet("node")}, {"python", meet("python")}});
-  in.PerProbe = std::chrono::seconds(5);
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), std::chrono::seconds(60));
+  in.per_probe = std::chrono::seconds(5);
+  ScopedContext ctx{Context(), std::chrono::seconds(60)};
   Result r = Ask(ctx, in);
-  cancel();
-  EXPECT_EQ(r.Status, status::PASS);
-  EXPECT_EQ(r.Detail, "all 2 store(s) found trust the presented chain");
+  ctx.Cancel();
+  EXPECT_EQ(r.status, status::kPass);
+  EXPECT_EQ(r.detail, "all 2 store(s) found trust the presented chain");
   EXPECT_TRUE(limited.load());
 }
 
 TEST(Ask, PartialAnswersAndOtherChains) {
   Input in = InputWith({{"node", Returning({Store("node", "v20", true), Store("node", "v18", std::nullopt)})},
-                        {"git", Returning({Store("git", "2.43", false, report::FailureExpired)})}});
-  in.OtherChains = [] { return 1; };
-  Result r = Ask(Context::Background(), in);
+                        {"git", Returning({Store("git", "2.43", false, report::kFailureExpired)})}});
+  in.other_chains = [] { return 1; };
+  Result r = Ask(Context(), in);
   EXPECT_EQ(
-      r.Detail,
-      "1 of 3 store(s) do not trust the presented chain, and 1 could not be assessed, judged on the first "
-      "address's chain, which 1 other address(es) did not present");
+      r.detail,
+      "1 of 3 store(s) do not trust the presented chain, and 1 could not be assessed, judged on the first address's chain, which 1 other address(es) did not present");
   Input warn =
       InputWith({{"node", Returning({Store("node", "v20", true), Store("node", "v18", std::nullopt)})}});
-  warn.OtherChains = [] { return 2; };
+  warn.other_chains = [] { return 2; };
   EXPECT_EQ(
-      Ask(Context::Background(), warn).Detail,
-      "1 of 2 store(s) trust the presented chain, and 1 could not be assessed, judged on the first address's "
-      "chain, which 2 other address(es) did not present");
+      Ask(Context(), warn).detail,
+      "1 of 2 store(s) trust the presented chain, and 1 could not be assessed, judged on the first address's chain, which 2 other address(es) did not present");
   Input none = InputWith({{"node", Returning({Store("node", "v18", std::nullopt)})}});
-  none.OtherChains = [] { return 2; };
-  EXPECT_EQ(Ask(Context::Background(), none).Detail, "none of the 1 store(s) found could be assessed");
+  none.other_chains = [] { return 2; };
+  EXPECT_EQ(Ask(Context(), none).detail, "none of the 1 store(s) found could be assessed");
 }
 
 TEST(Ask, CoverageNamesFamiliesAskedAndAnsweredForOthers) {

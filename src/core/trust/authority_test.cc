@@ -25,18 +25,18 @@ TEST(Inspection, NamesProductsByAWholeWordInTheirAttribute) {
       {"CN=", ""},
   };
   for (const auto& c : cases) {
-    const auto* p = matchInspection(c.issuer);
-    EXPECT_EQ(p ? p->Product : "", c.product) << c.issuer;
+    const auto* p = MatchInspection(c.issuer);
+    EXPECT_EQ(p ? p->product : "", c.product) << c.issuer;
   }
 }
 
 TEST(Inspection, DistinguishedNamesSplitAtUnescapedCommas) {
-  auto parts = splitDistinguishedName("CN=a\\,b , O = x\\\\y,junk,=v,T=,OU=z");
+  auto parts = SplitDistinguishedName("CN=a\\,b , O = x\\\\y,junk,=v,T=,OU=z");
   std::vector<std::pair<std::string, std::string>> want{{"CN", "a,b"}, {"O", "x\\y"}, {"OU", "z"}};
   EXPECT_EQ(parts, want);
 }
 
-std::vector<Row> rowsOf(std::vector<report::TrustStore> stores) {
+std::vector<Row> RowsOf(std::vector<report::TrustStore> stores) {
   std::vector<Row> rows;
   for (auto& s : stores) rows.push_back(Row{std::move(s), ""});
   return rows;
@@ -44,46 +44,43 @@ std::vector<Row> rowsOf(std::vector<report::TrustStore> stores) {
 
 TEST(Authority, HeldByAndSummary) {
   auto leaf = std::optional(Leaf("CN=mitmproxy"));
-  auto f = authorityOf(leaf, rowsOf({Store("node", "v20", false), Store("java", "17", false)}));
+  auto f = AuthorityOf(leaf, RowsOf({Store("node", "v20", false), Store("java", "17", false)}));
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->SigningAuthority->HeldBy, report::HeldByNoStores);
-  EXPECT_EQ(f->Summary,
-            "CN=mitmproxy signed this certificate, and none of the 2 store(s) assessed here holds an anchor "
-            "for it - "
-            "and that issuer names mitmproxy, a TLS inspection product, so this connection is being "
-            "intercepted and "
-            "re-signed between here and the server");
-  EXPECT_EQ(f->SigningAuthority->Inspection->MatchedAttribute, "CN");
-  EXPECT_TRUE(f->SigningAuthority->Caveat.starts_with("this name comes from a list"));
+  EXPECT_EQ(f->signing_authority->held_by, report::kHeldByNoStores);
+  EXPECT_EQ(
+      f->summary,
+      "CN=mitmproxy signed this certificate, and none of the 2 store(s) assessed here holds an anchor for it - and that issuer names mitmproxy, a TLS inspection product, so this connection is being intercepted and re-signed between here and the server");
+  EXPECT_EQ(f->signing_authority->inspection->matched_attribute, "CN");
+  EXPECT_TRUE(f->signing_authority->caveat.starts_with("this name comes from a list"));
 
   auto self = Leaf("CN=Example Root");
-  self.SelfSigned = true;
-  auto all = authorityOf(self, rowsOf({Store("node", "v20", true)}));
-  EXPECT_EQ(all->Summary,
-            "CN=Example Root signed this certificate itself, and all 1 store(s) assessed here hold an anchor "
-            "for it");
-  EXPECT_EQ(all->SigningAuthority->HeldBy, report::HeldByAllStores);
-  EXPECT_FALSE(all->SigningAuthority->Inspection);
+  self.self_signed = true;
+  auto all = AuthorityOf(self, RowsOf({Store("node", "v20", true)}));
+  EXPECT_EQ(
+      all->summary,
+      "CN=Example Root signed this certificate itself, and all 1 store(s) assessed here hold an anchor for it");
+  EXPECT_EQ(all->signing_authority->held_by, report::kHeldByAllStores);
+  EXPECT_FALSE(all->signing_authority->inspection);
 }
 
 TEST(Authority, OnlyUnknownAuthorityRefusalsCountAndDeferringRowsCountAsTheirStore) {
   auto leaf = std::optional(Leaf("CN=Example Root"));
   // An expiry refusal is in neither list: with nothing else, no finding.
-  EXPECT_FALSE(authorityOf(leaf, rowsOf({Store("git", "2.43", false, report::FailureExpired)})));
-  EXPECT_FALSE(authorityOf(std::nullopt, rowsOf({Store("git", "2.43", true)})));
+  EXPECT_FALSE(AuthorityOf(leaf, RowsOf({Store("git", "2.43", false, report::kFailureExpired)})));
+  EXPECT_FALSE(AuthorityOf(std::nullopt, RowsOf({Store("git", "2.43", true)})));
 
   auto curl = Store("curl", "8.5", false);
-  curl.DefersTo = report::StoreRef{"system-store", "debian"};
+  curl.defers_to = report::StoreRef{"system-store", "debian"};
   auto platform = fake::InFile(Store("system-store", "debian", false), "/etc/ssl/certs/ca-certificates.crt");
   auto python = Store("python", "3.11", true);
-  python.StoreForm = report::FormSystem;
+  python.store_form = report::kFormSystem;
   auto user = Store("system-store", "CurrentUser", true);
-  user.StoreForm = report::FormSystem;
-  auto f = authorityOf(leaf, rowsOf({platform, curl, python, user}));
+  user.store_form = report::kFormSystem;
+  auto f = AuthorityOf(leaf, RowsOf({platform, curl, python, user}));
   ASSERT_TRUE(f);
-  EXPECT_EQ(*f->SigningAuthority->RefusingStores, (std::vector<std::string>{"system-store debian"}));
-  EXPECT_EQ(*f->SigningAuthority->TrustingStores, (std::vector<std::string>{"python 3.11"}));
-  EXPECT_EQ(f->SigningAuthority->HeldBy, report::HeldBySomeStores);
+  EXPECT_EQ(*f->signing_authority->refusing_stores, (std::vector<std::string>{"system-store debian"}));
+  EXPECT_EQ(*f->signing_authority->trusting_stores, (std::vector<std::string>{"python 3.11"}));
+  EXPECT_EQ(f->signing_authority->held_by, report::kHeldBySomeStores);
 }
 
 }  // namespace

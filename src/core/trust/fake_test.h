@@ -11,22 +11,22 @@ namespace lv::trust::fake {
 inline report::TrustStore Store(std::string runtime, std::string instance, std::optional<bool> trusts,
                                 report::TrustFailure failure = {}) {
   report::TrustStore s;
-  s.Runtime = std::move(runtime);
-  s.Instance = std::move(instance);
-  s.StoreForm = report::FormBuiltin;
-  s.SelectedBy = std::vector<std::string>{};
-  s.TrustAnchorCount = 140;
-  s.TrustsPresentedChain = trusts;
-  if (trusts == false && failure.String().empty()) failure = report::FailureUnknownAuthority;
-  s.TrustFailure = failure;
-  if (!trusts) s.NotAssessed = "it could not be told";
+  s.runtime = std::move(runtime);
+  s.instance = std::move(instance);
+  s.store_form = report::kFormBuiltin;
+  s.selected_by = std::vector<std::string>{};
+  s.trust_anchor_count = 140;
+  s.trusts_presented_chain = trusts;
+  if (trusts == false && failure.String().empty()) failure = report::kFailureUnknownAuthority;
+  s.trust_failure = failure;
+  if (!trusts) s.not_assessed = "it could not be told";
   return s;
 }
 
 inline report::TrustStore InFile(report::TrustStore s, std::string path) {
-  s.StoreForm = report::FormFile;
-  s.StorePath = std::move(path);
-  s.FileEnd = report::FileEnd::kLineFeed;
+  s.store_form = report::kFormFile;
+  s.store_path = std::move(path);
+  s.file_end = report::FileEnd::kLineFeed;
   return s;
 }
 
@@ -38,20 +38,20 @@ inline Probe Returning(std::vector<report::TrustStore> stores) {
 
 inline report::Certificate Leaf(std::string issuer) {
   report::Certificate c;
-  c.Subject = "CN=example.test";
-  c.Issuer = std::move(issuer);
-  c.FingerprintSHA256 = std::string(64, 'a');
+  c.subject = "CN=example.test";
+  c.issuer = std::move(issuer);
+  c.fingerprint_sh_a256 = std::string(64, 'a');
   return c;
 }
 
 inline Input InputWith(std::map<std::string, Probe> probes, std::string issuer = "CN=Example Root") {
   Input in;
-  in.PresentedChain = [] { return std::vector<Bytes>{{1, 2, 3}}; };
-  in.ChainComplete = [] { return true; };
-  in.PresentedLeaf = [issuer] { return std::optional(Leaf(issuer)); };
-  in.OtherChains = [] { return 0; };
-  in.Probes = std::move(probes);
-  in.Machine = Machine{"linux", "/home/ada", ""};
+  in.presented_chain = [] { return std::vector<Bytes>{{1, 2, 3}}; };
+  in.chain_complete = [] { return true; };
+  in.presented_leaf = [issuer] { return std::optional(Leaf(issuer)); };
+  in.other_chains = [] { return 0; };
+  in.probes = std::move(probes);
+  in.machine = Machine{"linux", "/home/ada", ""};
   return in;
 }
 

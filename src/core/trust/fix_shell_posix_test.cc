@@ -81,14 +81,14 @@ TEST(FixInAShell, AppendingReachesExactlyTheNamedBundle) {
     Write(bundle, "existing\n");
     Write(dir / "cert.pem", kPEM);
     for (const auto& runtime : {"curl", "git", "system-store"}) {
-      auto [fix, why] = fixFor(true, false, linux, InFile(Store(runtime, "x", false), bundle.string()));
+      auto [fix, why] = FixFor(true, false, linux, InFile(Store(runtime, "x", false), bundle.string()));
       ASSERT_TRUE(fix) << name << ": " << why;
       auto before = Listing(dir);
       // The user puts the certificate's path in place of the placeholder, inside the quotes given.
-      EXPECT_EQ(Sh(Replace(fix->Command, "<certificate.pem>", (dir / "cert.pem").string()), dir), 0)
-          << fix->Command;
-      EXPECT_EQ(Slurp(bundle), "existing\n" + kPEM) << runtime << " " << fix->Command;
-      EXPECT_EQ(Listing(dir), before) << fix->Command;
+      EXPECT_EQ(Sh(Replace(fix->command, "<certificate.pem>", (dir / "cert.pem").string()), dir), 0)
+          << fix->command;
+      EXPECT_EQ(Slurp(bundle), "existing\n" + kPEM) << runtime << " " << fix->command;
+      EXPECT_EQ(Listing(dir), before) << fix->command;
       Write(bundle, "existing\n");
     }
   }
@@ -109,12 +109,12 @@ TEST(FixInAShell, KeytoolGetsEachArgumentWhole) {
     chmod(keytool.c_str(), 0755);
     auto store =
         InFile(Store("java", root.string() + "/", false), (root / "lib" / "security" / "cacerts").string());
-    auto [fix, why] = fixFor(true, false, linux, store);
+    auto [fix, why] = FixFor(true, false, linux, store);
     ASSERT_TRUE(fix) << name << ": " << why;
-    auto line = Replace(Replace(fix->Command, "<alias>", "lab root"), "<certificate.pem>", "/tmp/ca.pem");
+    auto line = Replace(Replace(fix->command, "<alias>", "lab root"), "<certificate.pem>", "/tmp/ca.pem");
     EXPECT_EQ(Sh(line, dir), 0) << line;
     EXPECT_EQ(Slurp(root / "bin" / "args"),
-              "-importcert\n-trustcacerts\n-keystore\n" + store.StorePath +
+              "-importcert\n-trustcacerts\n-keystore\n" + store.store_path +
                   "\n-storepass\nchangeit\n-alias\nlab root\n-file\n/tmp/ca.pem\n")
         << line;
   }
@@ -124,7 +124,7 @@ TEST(FixInAShell, ControlCharactersGetNoCommandAtAll) {
   const Machine linux{"linux", "/nonexistent-home", ""};
   for (std::string bad :
        {"/srv/a\nb/ca.pem", "/srv/a\tb/ca.pem", "/srv/\x1b[31m/ca.pem", "/srv/a\x7f/ca.pem"}) {
-    auto [fix, why] = fixFor(true, false, linux, InFile(Store("curl", "x", false), bad));
+    auto [fix, why] = FixFor(true, false, linux, InFile(Store("curl", "x", false), bad));
     EXPECT_FALSE(fix);
     EXPECT_TRUE(why.starts_with("no command is offered for it: the path holds a character")) << why;
   }

@@ -12,120 +12,118 @@ const Machine kLinux{"linux", "/home/ada", ""};
 const Machine kWindows{"windows", "C:\\Users\\Ada", ""};
 
 TEST(Quote, ShellsOfEachPlatform) {
-  EXPECT_EQ(quoteFor("linux", "/opt/it's/ca.pem"), "'/opt/it'\\''s/ca.pem'");
-  EXPECT_EQ(quoteFor("windows", "C:\\ca.pem"), "\"C:\\ca.pem\"");
+  EXPECT_EQ(QuoteFor("linux", "/opt/it's/ca.pem"), "'/opt/it'\\''s/ca.pem'");
+  EXPECT_EQ(QuoteFor("windows", "C:\\ca.pem"), "\"C:\\ca.pem\"");
   for (std::string bad : {std::string("a\nb"), std::string("a\x7f")}) {
-    EXPECT_FALSE(quoteFor("linux", bad));
-    EXPECT_FALSE(quoteFor("windows", bad));
+    EXPECT_FALSE(QuoteFor("linux", bad));
+    EXPECT_FALSE(QuoteFor("windows", bad));
   }
   for (std::string bad : {"100%", "a\"b", "$x", "`x`"}) {
-    EXPECT_FALSE(quoteFor("windows", bad)) << bad;
-    EXPECT_TRUE(quoteFor("linux", bad)) << bad;
+    EXPECT_FALSE(QuoteFor("windows", bad)) << bad;
+    EXPECT_TRUE(QuoteFor("linux", bad)) << bad;
   }
 }
 
 TEST(Append, OnlyWhenTheFileEndsWithALineBreak) {
-  EXPECT_EQ(appendPEM("/etc/ca.pem", report::FileEnd::kLineFeed, "linux").first,
+  EXPECT_EQ(AppendPem("/etc/ca.pem", report::FileEnd::kLineFeed, "linux").first,
             "cat '<certificate.pem>' >> '/etc/ca.pem'");
-  EXPECT_EQ(appendPEM("C:\\ca.pem", report::FileEnd::kLineFeed, "windows").first,
+  EXPECT_EQ(AppendPem("C:\\ca.pem", report::FileEnd::kLineFeed, "windows").first,
             "cmd /c copy /b \"C:\\ca.pem\"+\"<certificate.pem>\" \"C:\\ca.pem\"");
   EXPECT_TRUE(
-      appendPEM("/etc/ca.pem", report::FileEnd::kNoLineFeed, "linux")
+      AppendPem("/etc/ca.pem", report::FileEnd::kNoLineFeed, "linux")
           .second.starts_with("no command is offered for it: the file does not end with a line break"));
-  EXPECT_TRUE(appendPEM("/etc/ca.pem", report::FileEnd::kUnknown, "linux")
+  EXPECT_TRUE(AppendPem("/etc/ca.pem", report::FileEnd::kUnknown, "linux")
                   .second.starts_with(
                       "no command is offered for it: a certificate appended to the file starts a line"));
   // Quoting is judged before the end of the file.
-  EXPECT_TRUE(appendPEM("C:\\100%\\ca.pem", report::FileEnd::kNoLineFeed, "windows")
+  EXPECT_TRUE(AppendPem("C:\\100%\\ca.pem", report::FileEnd::kNoLineFeed, "windows")
                   .second.starts_with("no command is offered for it: the path holds a character"));
 }
 
 TEST(Within, HomeComparisons) {
-  EXPECT_TRUE(within("c:/users/ada/ca.pem", "C:\\Users\\Ada\\", "windows"));
-  EXPECT_FALSE(within("/home/ada2/ca.pem", "/home/ada", "linux"));
-  EXPECT_FALSE(within("/Home/ada/ca.pem", "/home/ada", "linux"));
-  EXPECT_TRUE(within("/home/ada", "/home/ada/", "linux"));
+  EXPECT_TRUE(Within("c:/users/ada/ca.pem", "C:\\Users\\Ada\\", "windows"));
+  EXPECT_FALSE(Within("/home/ada2/ca.pem", "/home/ada", "linux"));
+  EXPECT_FALSE(Within("/Home/ada/ca.pem", "/home/ada", "linux"));
+  EXPECT_TRUE(Within("/home/ada", "/home/ada/", "linux"));
 }
 
 TEST(Fix, OfferedOnlyForAnUnknownAuthorityThatAnAnchorWouldClose) {
   auto git = InFile(Store("git", "2.43", false), "/usr/share/git/ca.pem");
-  EXPECT_FALSE(fixFor(false, false, kLinux, git).first);  // a broken chain: an anchor is not the remedy
-  EXPECT_TRUE(fixFor(false, true, kLinux, git).first);
-  auto expired = InFile(Store("git", "2.43", false, report::FailureExpired), "/usr/share/git/ca.pem");
-  auto none = fixFor(true, true, kLinux, expired);
+  EXPECT_FALSE(FixFor(false, false, kLinux, git).first);  // a broken chain: an anchor is not the remedy
+  EXPECT_TRUE(FixFor(false, true, kLinux, git).first);
+  auto expired = InFile(Store("git", "2.43", false, report::kFailureExpired), "/usr/share/git/ca.pem");
+  auto none = FixFor(true, true, kLinux, expired);
   EXPECT_FALSE(none.first);
   EXPECT_EQ(none.second, "");
 
-  auto fix = *fixFor(true, false, kLinux, git).first;
-  EXPECT_TRUE(fix.RequiresElevation);
-  EXPECT_EQ(fix.Elevation,
+  auto fix = *FixFor(true, false, kLinux, git).first;
+  EXPECT_TRUE(fix.requires_elevation);
+  EXPECT_EQ(fix.elevation,
             "this store is outside this account's own files, so it belongs to every account on the machine");
-  EXPECT_EQ(*fix.Placeholders, (std::vector<std::string>{"<certificate.pem>"}));
-  EXPECT_TRUE(fix.Caveat.starts_with("whatever maintains this bundle"));
+  EXPECT_EQ(*fix.placeholders, (std::vector<std::string>{"<certificate.pem>"}));
+  EXPECT_TRUE(fix.caveat.starts_with("whatever maintains this bundle"));
   auto mine = InFile(Store("curl", "8.5", false), "/home/ada/ca.pem");
-  EXPECT_FALSE(fixFor(true, false, kLinux, mine).first->RequiresElevation);
-  EXPECT_TRUE(fixFor(true, false, Machine{"linux", "", ""}, mine).first->RequiresElevation);
-  auto midLine = git;
-  midLine.FileEnd = report::FileEnd::kNoLineFeed;
-  EXPECT_TRUE(fixFor(true, false, kLinux, midLine)
+  EXPECT_FALSE(FixFor(true, false, kLinux, mine).first->requires_elevation);
+  EXPECT_TRUE(FixFor(true, false, Machine{"linux", "", ""}, mine).first->requires_elevation);
+  auto mid_line = git;
+  mid_line.file_end = report::FileEnd::kNoLineFeed;
+  EXPECT_TRUE(FixFor(true, false, kLinux, mid_line)
                   .second.starts_with("no command is offered for it: the file does not end"));
 }
 
 TEST(Fix, PlatformStores) {
   auto distro = InFile(Store("system-store", "debian", false), "/etc/ssl/certs/ca-certificates.crt");
-  auto fix = *fixFor(true, false, kLinux, distro).first;
-  EXPECT_EQ(fix.Command, "cat '<certificate.pem>' >> '/etc/ssl/certs/ca-certificates.crt'");
-  EXPECT_NE(fix.Caveat.find("update-ca-certificates"), std::string::npos);
-  EXPECT_TRUE(fix.RequiresElevation);
+  auto fix = *FixFor(true, false, kLinux, distro).first;
+  EXPECT_EQ(fix.command, "cat '<certificate.pem>' >> '/etc/ssl/certs/ca-certificates.crt'");
+  EXPECT_NE(fix.caveat.find("update-ca-certificates"), std::string::npos);
+  EXPECT_TRUE(fix.requires_elevation);
 
   auto user = Store("system-store", "CurrentUser", false);
-  user.StoreForm = report::FormSystem;
-  EXPECT_EQ(fixFor(true, false, kWindows, user).first->Command,
+  user.store_form = report::kFormSystem;
+  EXPECT_EQ(FixFor(true, false, kWindows, user).first->command,
             "certutil -user -addstore Root \"<certificate.pem>\"");
   auto machine = user;
-  machine.Instance = "LocalMachine";
-  auto m = *fixFor(true, false, kWindows, machine).first;
-  EXPECT_EQ(m.Command, "certutil -addstore Root \"<certificate.pem>\"");
-  EXPECT_TRUE(m.RequiresElevation);
-  EXPECT_FALSE(fixFor(true, false, kLinux, user).first);
+  machine.instance = "LocalMachine";
+  auto m = *FixFor(true, false, kWindows, machine).first;
+  EXPECT_EQ(m.command, "certutil -addstore Root \"<certificate.pem>\"");
+  EXPECT_TRUE(m.requires_elevation);
+  EXPECT_FALSE(FixFor(true, false, kLinux, user).first);
 }
 
 TEST(Fix, Java) {
   auto java = InFile(Store("java", "C:\\Program Files\\Java\\jdk-17\\", false),
                      "C:\\Program Files\\Java\\jdk-17\\lib\\security\\cacerts");
-  auto fix = *fixFor(true, false, kWindows, java).first;
-  EXPECT_EQ(fix.Command,
-            "\"C:\\Program Files\\Java\\jdk-17\\bin\\keytool\" -importcert -trustcacerts -keystore "
-            "\"C:\\Program Files\\Java\\jdk-17\\lib\\security\\cacerts\" -storepass changeit -alias "
-            "\"<alias>\" -file "
-            "\"<certificate.pem>\"");
-  EXPECT_EQ(*fix.Placeholders, (std::vector<std::string>{"<alias>", "<certificate.pem>"}));
-  EXPECT_TRUE(fix.Caveat.ends_with("PowerShell runs it only with & and a space put before it"));
+  auto fix = *FixFor(true, false, kWindows, java).first;
+  EXPECT_EQ(
+      fix.command,
+      "\"C:\\Program Files\\Java\\jdk-17\\bin\\keytool\" -importcert -trustcacerts -keystore \"C:\\Program Files\\Java\\jdk-17\\lib\\security\\cacerts\" -storepass changeit -alias \"<alias>\" -file \"<certificate.pem>\"");
+  EXPECT_EQ(*fix.placeholders, (std::vector<std::string>{"<alias>", "<certificate.pem>"}));
+  EXPECT_TRUE(fix.caveat.ends_with("PowerShell runs it only with & and a space put before it"));
 }
 
 TEST(Fix, NodeAndPip) {
   auto node = Store("node", "v20", false);
-  node.PlatformListCloses = true;
-  EXPECT_EQ(fixFor(true, false, kLinux, node).first->Command, "export NODE_USE_SYSTEM_CA=1");
-  node.PlatformListCloses = false;
-  EXPECT_EQ(fixFor(true, false, kWindows, node).first->Command,
+  node.platform_list_closes = true;
+  EXPECT_EQ(FixFor(true, false, kLinux, node).first->command, "export NODE_USE_SYSTEM_CA=1");
+  node.platform_list_closes = false;
+  EXPECT_EQ(FixFor(true, false, kWindows, node).first->command,
             "setx NODE_EXTRA_CA_CERTS \"<certificate.pem>\"");
   Machine extra{"linux", "/home/ada", "extra.pem"};
-  EXPECT_TRUE(fixFor(true, false, extra, node).second.find("from which this node read no certificate") !=
+  EXPECT_TRUE(FixFor(true, false, extra, node).second.find("from which this node read no certificate") !=
               std::string::npos);
-  node.SelectedBy = std::vector<std::string>{"NODE_EXTRA_CA_CERTS"};
-  EXPECT_TRUE(fixFor(true, false, extra, node).second.find("a relative path") != std::string::npos);
-  node.FileEnd = report::FileEnd::kLineFeed;
-  extra.NodeExtraCACerts = "/home/ada/extra.pem";
-  EXPECT_EQ(fixFor(true, false, extra, node).first->Command,
+  node.selected_by = std::vector<std::string>{"NODE_EXTRA_CA_CERTS"};
+  EXPECT_TRUE(FixFor(true, false, extra, node).second.find("a relative path") != std::string::npos);
+  node.file_end = report::FileEnd::kLineFeed;
+  extra.node_extra_ca_certs = "/home/ada/extra.pem";
+  EXPECT_EQ(FixFor(true, false, extra, node).first->command,
             "cat '<certificate.pem>' >> '/home/ada/extra.pem'");
 
   auto pip = InFile(Store("pip", "3.11", false), "/usr/lib/python3/certifi/cacert.pem");
-  pip.Variant = "certifi";
-  EXPECT_TRUE(fixFor(true, false, kLinux, pip)
+  pip.variant = "certifi";
+  EXPECT_TRUE(FixFor(true, false, kLinux, pip)
                   .second.starts_with("no command is offered for it: this pip trusts the one file"));
-  pip.SelectedBy = std::vector<std::string>{"REQUESTS_CA_BUNDLE"};
-  EXPECT_TRUE(fixFor(true, false, kLinux, pip).first);
+  pip.selected_by = std::vector<std::string>{"REQUESTS_CA_BUNDLE"};
+  EXPECT_TRUE(FixFor(true, false, kLinux, pip).first);
 }
 
 }  // namespace

@@ -4,29 +4,28 @@
 
 namespace lv::trust {
 
-std::string anchorsText(const report::TrustStore& s) {
-  if (s.UnreadableCount > 0) {
+std::string AnchorsText(const report::TrustStore& s) {
+  if (s.unreadable_count > 0) {
     return fmt::format(
-        "{} anchors, and {} certificate(s) in the store that this program's own certificate parser could not "
-        "read",
-        s.TrustAnchorCount, s.UnreadableCount);
+        "{} anchors, and {} certificate(s) in the store that this program's own certificate parser could not read",
+        s.trust_anchor_count, s.unreadable_count);
   }
-  return fmt::format("{} anchors", s.TrustAnchorCount);
+  return fmt::format("{} anchors", s.trust_anchor_count);
 }
 
-std::string summaryOf(const report::TrustStore& s) {
-  if (!s.TrustsPresentedChain) {
-    return fmt::format("{} {} could not be assessed: {}", s.Runtime, s.Instance, s.NotAssessed);
+std::string SummaryOf(const report::TrustStore& s) {
+  if (!s.trusts_presented_chain) {
+    return fmt::format("{} {} could not be assessed: {}", s.runtime, s.instance, s.not_assessed);
   }
-  if (*s.TrustsPresentedChain) {
-    return fmt::format("{} {} trusts the presented chain ({})", s.Runtime, s.Instance, anchorsText(s));
+  if (*s.trusts_presented_chain) {
+    return fmt::format("{} {} trusts the presented chain ({})", s.runtime, s.instance, AnchorsText(s));
   }
-  if (!s.RefusalDetail.empty()) {
-    return fmt::format("{} {} does NOT trust the presented chain ({} anchors) - {}", s.Runtime, s.Instance,
-                       s.TrustAnchorCount, s.RefusalDetail);
+  if (!s.refusal_detail.empty()) {
+    return fmt::format("{} {} does NOT trust the presented chain ({} anchors) - {}", s.runtime, s.instance,
+                       s.trust_anchor_count, s.refusal_detail);
   }
-  return fmt::format("{} {} does NOT trust the presented chain ({} anchors)", s.Runtime, s.Instance,
-                     s.TrustAnchorCount);
+  return fmt::format("{} {} does NOT trust the presented chain ({} anchors)", s.runtime, s.instance,
+                     s.trust_anchor_count);
 }
 
 }  // namespace lv::trust

@@ -30,47 +30,47 @@ using Probe = std::function<lv::Result<std::vector<report::TrustStore>>(const Co
 
 // What a fix command needs to know about the machine it is for.
 struct Machine {
-  std::string OS;                // "windows", "linux", ...
-  std::string Home;              // this account's home directory; empty when not known
-  std::string NodeExtraCACerts;  // NODE_EXTRA_CA_CERTS as this process sees it; empty when unset
+  std::string os;                   // "windows", "linux", ...
+  std::string home;                 // this account's home directory; empty when not known
+  std::string node_extra_ca_certs;  // NODE_EXTRA_CA_CERTS as this process sees it; empty when unset
 };
 
 struct Input {
-  std::function<std::vector<Bytes>()> PresentedChain;  // leaf first; empty without a chain
-  std::function<bool()> ChainComplete;
-  std::function<std::optional<report::Certificate>()> PresentedLeaf;
-  std::function<int()> OtherChains;
-  bool Plaintext = false;
-  std::map<std::string, Probe> Probes;  // by family ID
-  trust::Machine Machine;
-  std::chrono::nanoseconds PerProbe{0};  // zero or less: no limit of its own per probe
+  std::function<std::vector<Bytes>()> presented_chain;  // leaf first; empty without a chain
+  std::function<bool()> chain_complete;
+  std::function<std::optional<report::Certificate>()> presented_leaf;
+  std::function<int()> other_chains;
+  bool plaintext = false;
+  std::map<std::string, Probe> probes;  // by family ID
+  trust::Machine machine;
+  std::chrono::nanoseconds per_probe{0};  // zero or less: no limit of its own per probe
 };
 
 struct Result {
-  status::Status Status;
-  status::Reason Reason;
-  std::string Detail;
-  std::vector<report::Finding> Findings;
+  status::Status status;
+  status::Reason reason;
+  std::string detail;
+  std::vector<report::Finding> findings;
 };
 
 // Where a description or a remedy comes from.
 enum class Source {
-  Measured,       // run on a real machine, with the result written down
-  Documentation,  // stated by the vendor, with a link
-  Judgement,      // neither; must not be quoted as fact
+  kMeasured,       // run on a real machine, with the result written down
+  kDocumentation,  // stated by the vendor, with a link
+  kJudgement,      // neither; must not be quoted as fact
 };
 
 // One runtime family. The texts are documentation carried with the table; reports show only the ID
 // and the runtime.
 struct Descriptor {
-  std::string ID;
-  std::string Runtime;
-  std::string TrustSource;
-  trust::Source Source;
-  trust::Source FixSource;
-  std::string Evidence;
-  std::string FixEvidence;
-  std::string AskedBy;  // another family whose probe also answers for this one
+  std::string id;
+  std::string runtime;
+  std::string trust_source;
+  trust::Source source;
+  trust::Source fix_source;
+  std::string evidence;
+  std::string fix_evidence;
+  std::string asked_by;  // another family whose probe also answers for this one
 };
 
 // The families in the order of their rows.
@@ -78,11 +78,11 @@ std::span<const Descriptor> Descriptors();
 
 // A TLS inspection product recognised by a word in one attribute of the issuer's name.
 struct InspectionProduct {
-  std::string Product;
-  std::string Attribute;
-  std::string Match;
-  trust::Source Source;
-  std::string Evidence;
+  std::string product;
+  std::string attribute;
+  std::string match;
+  trust::Source source;
+  std::string evidence;
 };
 
 std::span<const InspectionProduct> InspectionProducts();

@@ -10,9 +10,15 @@
 namespace lv::url {
 namespace {
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsHex(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
@@ -47,9 +53,9 @@ bool ValidUserInfo(std::string_view s) {
 }
 
 // The port text after the host must be empty or digits.
-Result<void> CheckPort(std::string_view colonPort) {
-  for (char c : colonPort.substr(1)) {
-    if (!IsDigit(c)) return Fail(fmt::format("invalid port {} after host", text::Quote(colonPort)));
+Result<void> CheckPort(std::string_view colon_port) {
+  for (char c : colon_port.substr(1)) {
+    if (!IsDigit(c)) return Fail(fmt::format("invalid port {} after host", text::Quote(colon_port)));
   }
   return {};
 }
@@ -89,10 +95,12 @@ Result<std::string> DecodeLiteral(std::string_view bracketed) {
   auto percent = inner.find('%');
   std::string_view address = inner.substr(0, percent);
   bool ok = !address.empty() && std::all_of(address.begin(), address.end(),
-                                             [](char c) { return IsHex(c) || c == ':' || c == '.'; });
+                                            [](char c) { return IsHex(c) || c == ':' || c == '.'; });
   if (ok && percent != std::string_view::npos) {
-    auto zone = DecodeHostName(inner.substr(percent + 1 + (inner.substr(percent).starts_with("%25") ? 2 : 0)));
-    ok = inner.substr(percent).starts_with("%25") && zone && !zone->empty() && zone->find(':') == std::string::npos;
+    auto zone =
+        DecodeHostName(inner.substr(percent + 1 + (inner.substr(percent).starts_with("%25") ? 2 : 0)));
+    ok = inner.substr(percent).starts_with("%25") && zone && !zone->empty() &&
+         zone->find(':') == std::string::npos;
     if (ok) return "[" + std::string(address) + "%" + *zone + "]";
   }
   if (!ok) return Fail(fmt::format("invalid IPv6 address {} in host", text::Quote(bracketed)));
@@ -118,7 +126,7 @@ Result<std::string> ParseHost(std::string_view hostport) {
 }
 
 Result<void> ParseAuthority(std::string_view authority, URL& u) {
-  auto [userinfo, hostPart] = SplitAuthority(authority);
+  auto [userinfo, host_part] = SplitAuthority(authority);
   if (userinfo) {
     std::string_view info = *userinfo;
     if (!ValidUserInfo(info)) return Fail("invalid userinfo");
@@ -134,13 +142,15 @@ Result<void> ParseAuthority(std::string_view authority, URL& u) {
     }
     u.user = ui;
   }
-  auto host = ParseHost(hostPart);
+  auto host = ParseHost(host_part);
   if (!host) return std::unexpected(host.error());
   u.host = *host;
   return {};
 }
 
-void AppendEscaped(std::string& out, unsigned char c) { out += fmt::format("%{:02X}", c); }
+void AppendEscaped(std::string& out, unsigned char c) {
+  out += fmt::format("%{:02X}", c);
+}
 
 // Keeps what stands for itself in user information; ":", "@", "/", "?", "#", "%" and the rest are
 // escaped so that reading the text again gives the same parts.
@@ -148,7 +158,8 @@ std::string EscapeUserInfo(std::string_view s) {
   std::string out;
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
-    bool keep = (IsAlpha(ch) || IsDigit(ch)) || std::string_view("-._~!$&'()*+,;=").find(ch) != std::string_view::npos;
+    bool keep = (IsAlpha(ch) || IsDigit(ch)) ||
+                std::string_view("-._~!$&'()*+,;=").find(ch) != std::string_view::npos;
     if (keep && c < 0x80) {
       out += ch;
     } else {
@@ -202,8 +213,8 @@ Result<URL> Parse(std::string_view raw) {
   URL u;
   std::string_view rest = raw;
   if (auto hash = rest.find('#'); hash != std::string_view::npos) {
-    u.rawFragment = std::string(rest.substr(hash + 1));
-    auto frag = Unescape(u.rawFragment);
+    u.raw_fragment = std::string(rest.substr(hash + 1));
+    auto frag = Unescape(u.raw_fragment);
     if (!frag) return std::unexpected(frag.error());
     u.fragment = *frag;
     rest = rest.substr(0, hash);
@@ -213,8 +224,8 @@ Result<URL> Parse(std::string_view raw) {
   u.scheme = split->first;
   rest = split->second;
   if (auto q = rest.find('?'); q != std::string_view::npos) {
-    u.rawQuery = std::string(rest.substr(q + 1));
-    u.forceQuery = u.rawQuery.empty();
+    u.raw_query = std::string(rest.substr(q + 1));
+    u.force_query = u.raw_query.empty();
     rest = rest.substr(0, q);
   }
   if (!rest.starts_with("/")) {
@@ -236,14 +247,14 @@ Result<URL> Parse(std::string_view raw) {
       after = authority.substr(slash);
       authority = authority.substr(0, slash);
     }
-    u.hasAuthority = true;
+    u.has_authority = true;
     if (auto r = ParseAuthority(authority, u); !r) return std::unexpected(r.error());
     rest = after;
   } else if (rest.starts_with("///")) {
-    u.hasAuthority = true;
+    u.has_authority = true;
     rest = rest.substr(2);
   }
-  u.rawPath = std::string(rest);
+  u.raw_path = std::string(rest);
   auto path = Unescape(rest);
   if (!path) return std::unexpected(path.error());
   u.path = *path;
@@ -267,7 +278,7 @@ std::string URL::String() const {
   if (!opaque.empty()) {
     out += opaque;
   } else {
-    if (hasAuthority || !host.empty() || user) {
+    if (has_authority || !host.empty() || user) {
       out += "//";
       if (user) {
         out += EscapeUserInfo(user->username);
@@ -276,10 +287,10 @@ std::string URL::String() const {
       }
       out += EscapeHost(host);
     }
-    out += rawPath;
+    out += raw_path;
   }
-  if (forceQuery || !rawQuery.empty()) out += "?" + rawQuery;
-  if (!rawFragment.empty()) out += "#" + rawFragment;
+  if (force_query || !raw_query.empty()) out += "?" + raw_query;
+  if (!raw_fragment.empty()) out += "#" + raw_fragment;
   return out;
 }
 

@@ -18,17 +18,17 @@ struct UserInfo {
 };
 
 struct URL {
-  std::string scheme;             // lower-cased
-  std::string opaque;             // the rest after "scheme:" when it does not begin with "/"
-  std::optional<UserInfo> user;   // present when an "@" came before the host
-  std::string host;               // host or [v6 literal], with ":port" when written
-  bool hasAuthority = false;      // "//" was written
-  std::string path;               // decoded
-  std::string rawPath;            // as written
-  std::string rawQuery;           // without the "?"
-  bool forceQuery = false;        // a "?" with nothing after it
-  std::string fragment;           // without the "#", decoded
-  std::string rawFragment;
+  std::string scheme;            // lower-cased
+  std::string opaque;            // the rest after "scheme:" when it does not begin with "/"
+  std::optional<UserInfo> user;  // present when an "@" came before the host
+  std::string host;              // host or [v6 literal], with ":port" when written
+  bool has_authority = false;    // "//" was written
+  std::string path;              // decoded
+  std::string raw_path;          // as written
+  std::string raw_query;         // without the "?"
+  bool force_query = false;      // a "?" with nothing after it
+  std::string fragment;          // without the "#", decoded
+  std::string raw_fragment;
 
   // The host without port and without the brackets of an IPv6 literal; host and port are split
   // where SplitHostPort splits them.

@@ -16,7 +16,7 @@ namespace {
 TEST(Parse, Parts) {
   struct Case {
     std::string raw, scheme, hostname, port, path, query, opaque;
-    bool hasUser;
+    bool has_user;
   } cases[] = {
       {"HTTPS://Example.ORG/", "https", "Example.ORG", "", "/", "", "", false},
       {"https://u:p@h.example:8443/a%20b?x=1#f", "https", "h.example", "8443", "/a b", "x=1", "", true},
@@ -41,9 +41,9 @@ TEST(Parse, Parts) {
     EXPECT_EQ(u->Hostname(), c.hostname) << c.raw;
     EXPECT_EQ(u->Port(), c.port) << c.raw;
     EXPECT_EQ(u->path, c.path) << c.raw;
-    EXPECT_EQ(u->rawQuery, c.query) << c.raw;
+    EXPECT_EQ(u->raw_query, c.query) << c.raw;
     EXPECT_EQ(u->opaque, c.opaque) << c.raw;
-    EXPECT_EQ(u->user.has_value(), c.hasUser) << c.raw;
+    EXPECT_EQ(u->user.has_value(), c.has_user) << c.raw;
   }
 }
 
@@ -60,9 +60,12 @@ TEST(Parse, Refusals) {
       {"https://h/%4", R"(invalid URL escape "%4")"},
       {"https://h/\x01", "invalid control character in URL"},
       {"", "empty URL"},
-      {"https://h%40x.invalid/", R"(the escape "%40" in the host stands for "@", which a host name cannot hold)"},
-      {"https://h%2Fx.invalid/", R"(the escape "%2F" in the host stands for "/", which a host name cannot hold)"},
-      {"https://h%20x.invalid/", R"(the escape "%20" in the host stands for " ", which a host name cannot hold)"},
+      {"https://h%40x.invalid/",
+       R"(the escape "%40" in the host stands for "@", which a host name cannot hold)"},
+      {"https://h%2Fx.invalid/",
+       R"(the escape "%2F" in the host stands for "/", which a host name cannot hold)"},
+      {"https://h%20x.invalid/",
+       R"(the escape "%20" in the host stands for " ", which a host name cannot hold)"},
       {"https://h%3ax:1/", R"(the escape "%3a" in the host stands for ":", which a host name cannot hold)"},
       {"https://a!b.invalid/", R"(invalid character "!" in host name)"},
       {"https://[::1]x/", R"(invalid port "x" after host)"},
@@ -89,8 +92,9 @@ TEST(URL, WrittenBack) {
 
 TEST(URL, WrittenBackReadsTheSameParts) {
   // Decoded user information and hosts are escaped again: the text must not move the host.
-  for (std::string raw : {"https://user:p%23ss@h.invalid/", "https://us%2Fer:pw@h.invalid/", "https://u:p%3F%40%20%22@h/",
-                          "https://u%3Ax:p%25@h/", "https://[fe80::1%25eth0]:8/"}) {
+  for (std::string raw :
+       {"https://user:p%23ss@h.invalid/", "https://us%2Fer:pw@h.invalid/", "https://u:p%3F%40%20%22@h/",
+        "https://u%3Ax:p%25@h/", "https://[fe80::1%25eth0]:8/"}) {
     auto u = Parse(raw);
     ASSERT_TRUE(u) << raw;
     EXPECT_EQ(u->String(), raw);
@@ -98,12 +102,13 @@ TEST(URL, WrittenBackReadsTheSameParts) {
   std::mt19937 rng(11);
   for (int i = 0; i < 500; ++i) {
     std::string name, pass;
-    for (int j = 0; j < 8; ++j) name += static_cast<char>(rng() % 255 + 1), pass += static_cast<char>(rng() % 255 + 1);
+    for (int j = 0; j < 8; ++j)
+      name += static_cast<char>(rng() % 255 + 1), pass += static_cast<char>(rng() % 255 + 1);
     URL u;
     u.scheme = "https";
     u.user = UserInfo{name, pass};
     u.host = "h.example:8443";
-    u.rawPath = "/";
+    u.raw_path = "/";
     auto back = Parse(u.String());
     ASSERT_TRUE(back) << u.String();
     ASSERT_TRUE(back->user);
@@ -118,9 +123,15 @@ TEST(SplitHostPort, OneSplitForEveryReader) {
   struct Case {
     std::string_view in, host, port;
   } cases[] = {
-      {"example.org:443", "example.org", ":443"}, {"example.org", "example.org", ""}, {"h:", "h", ":"},
-      {"[::1]:9", "[::1]", ":9"},                {"[::1]", "[::1]", ""},             {"::1", "::1", ""},
-      {"2001:db8::1:8443", "2001:db8::1:8443", ""}, {"[[host-1]]:9", "[[host-1]]", ":9"}, {"[::1", "[::1", ""},
+      {"example.org:443", "example.org", ":443"},
+      {"example.org", "example.org", ""},
+      {"h:", "h", ":"},
+      {"[::1]:9", "[::1]", ":9"},
+      {"[::1]", "[::1]", ""},
+      {"::1", "::1", ""},
+      {"2001:db8::1:8443", "2001:db8::1:8443", ""},
+      {"[[host-1]]:9", "[[host-1]]", ":9"},
+      {"[::1", "[::1", ""},
   };
   for (const auto& c : cases) {
     auto hp = SplitHostPort(c.in);
@@ -158,15 +169,15 @@ TEST(Parse, HostsAgreeWithCurl) {
     if (departs) continue;
     std::string raw = "https://" + host + ".example/";
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> cu(curl_url(), curl_url_cleanup);
-    bool curlTakes = curl_url_set(cu.get(), CURLUPART_URL, raw.c_str(), 0) == CURLUE_OK;
+    bool curl_takes = curl_url_set(cu.get(), CURLUPART_URL, raw.c_str(), 0) == CURLUE_OK;
     auto ours = Parse(raw);
     ++compared;
-    if (curlTakes != ours.has_value()) {
-      ADD_FAILURE() << raw << ": curl " << (curlTakes ? "takes" : "refuses") << " it, this reader "
+    if (curl_takes != ours.has_value()) {
+      ADD_FAILURE() << raw << ": curl " << (curl_takes ? "takes" : "refuses") << " it, this reader "
                     << (ours ? "takes" : "refuses: " + ours.error().Text());
       continue;
     }
-    if (curlTakes) {
+    if (curl_takes) {
       char* h = nullptr;
       ASSERT_EQ(curl_url_get(cu.get(), CURLUPART_HOST, &h, 0), CURLUE_OK);
       EXPECT_EQ(ours->Hostname(), h) << raw;

@@ -13,15 +13,15 @@ using report::Finding;
 using report::FindingKind;
 
 // Exactly one body, the one named for the finding's kind.
-std::string presenceBreach(const Finding& f) {
+std::string PresenceBreach(const Finding& f) {
   for (const FindingKind& kind : report::AllFindingKinds()) {
     std::optional<bool> has = report::HasBody(f, kind);
     if (!has)
       return fmt::format("is of a kind {} whose body nothing knows how to find", text::Quote(kind.String()));
-    if (kind == f.Kind && !*has)
-      return fmt::format("says it is {} and carries no body of that kind", f.Kind.String());
-    if (kind != f.Kind && *has)
-      return fmt::format("says it is {} and carries a {} body as well", f.Kind.String(), kind.String());
+    if (kind == f.kind && !*has)
+      return fmt::format("says it is {} and carries no body of that kind", f.kind.String());
+    if (kind != f.kind && *has)
+      return fmt::format("says it is {} and carries a {} body as well", f.kind.String(), kind.String());
   }
   return {};
 }
@@ -33,24 +33,24 @@ struct BodyRules {
 
 // Called only once presence is settled, so the kind's own body is there.
 const std::array<BodyRules, 10> kBodyRules{{
-    {&report::KindEnvironmentVariable,
-     [](const Finding& f) { return environmentBreach(*f.EnvironmentVariable); }},
-    {&report::KindNameResolution,
-     [](const Finding& f) { return resolutionBreach(*f.NameResolution, f.Source); }},
-    {&report::KindTCPConnect, [](const Finding& f) { return connectBreach(*f.TCPConnect); }},
-    {&report::KindTLSHandshake, [](const Finding& f) { return handshakeBreach(*f.TLSHandshake); }},
-    {&report::KindTrustStore, [](const Finding& f) { return trustStoreBreach(*f.TrustStore); }},
-    {&report::KindSigningAuthority,
-     [](const Finding& f) { return authorityBreach(*f.SigningAuthority, f.Summary); }},
-    {&report::KindProxyStack, [](const Finding& f) { return proxyStackBreach(*f.ProxyStack); }},
-    {&report::KindStackDivergence, [](const Finding& f) { return divergenceBreach(*f.StackDivergence); }},
-    {&report::KindPACScript, [](const Finding& f) { return pacScriptBreach(*f.PACScript); }},
-    {&report::KindProxyChallenge, [](const Finding& f) { return challengeBreach(*f.ProxyChallenge); }},
+    {&report::kKindEnvironmentVariable,
+     [](const Finding& f) { return EnvironmentBreach(*f.environment_variable); }},
+    {&report::kKindNameResolution,
+     [](const Finding& f) { return ResolutionBreach(*f.name_resolution, f.source); }},
+    {&report::kKindTcpConnect, [](const Finding& f) { return ConnectBreach(*f.tcp_connect); }},
+    {&report::kKindTlsHandshake, [](const Finding& f) { return HandshakeBreach(*f.tls_handshake); }},
+    {&report::kKindTrustStore, [](const Finding& f) { return TrustStoreBreach(*f.trust_store); }},
+    {&report::kKindSigningAuthority,
+     [](const Finding& f) { return AuthorityBreach(*f.signing_authority, f.summary); }},
+    {&report::kKindProxyStack, [](const Finding& f) { return ProxyStackBreach(*f.proxy_stack); }},
+    {&report::kKindStackDivergence, [](const Finding& f) { return DivergenceBreach(*f.stack_divergence); }},
+    {&report::kKindPacScript, [](const Finding& f) { return PacScriptBreach(*f.pac_script); }},
+    {&report::kKindProxyChallenge, [](const Finding& f) { return ChallengeBreach(*f.proxy_challenge); }},
 }};
 
-std::string bodyBreach(const Finding& f) {
+std::string BodyBreach(const Finding& f) {
   for (const auto& rules : kBodyRules) {
-    if (*rules.kind == f.Kind) return rules.check(f);
+    if (*rules.kind == f.kind) return rules.check(f);
   }
   return {};
 }
@@ -58,16 +58,15 @@ std::string bodyBreach(const Finding& f) {
 }  // namespace
 
 std::string Breach(const Finding& f) {
-  if (!f.Kind.Valid())
-    return fmt::format("carries the kind {}, which is outside the registry", text::Quote(f.Kind.String()));
-  if (f.Summary.empty())
-    return "carries no summary, and the summary is the one line a surface can render without knowing the "
-           "kind";
-  if (!f.Source.Valid())
+  if (!f.kind.Valid())
+    return fmt::format("carries the kind {}, which is outside the registry", text::Quote(f.kind.String()));
+  if (f.summary.empty())
+    return "carries no summary, and the summary is the one line a surface can render without knowing the kind";
+  if (!f.source.Valid())
     return fmt::format("carries the source {}, so it does not say how strongly it is known",
-                       text::Quote(f.Source.String()));
-  if (std::string s = presenceBreach(f); !s.empty()) return s;
-  return bodyBreach(f);
+                       text::Quote(f.source.String()));
+  if (std::string s = PresenceBreach(f); !s.empty()) return s;
+  return BodyBreach(f);
 }
 
 }  // namespace lv::validate

@@ -15,126 +15,126 @@ namespace lv::validate {
 
 using namespace lv::report;
 
-inline Finding soundEnvironment() {
+inline Finding SoundEnvironment() {
   Finding f{
-      .Kind = KindEnvironmentVariable, .Summary = "HTTPS_PROXY names a proxy", .Source = SourceDetected};
-  f.EnvironmentVariable =
-      EnvironmentVariable{.Name = "HTTPS_PROXY", .Value = "http://proxy:8080", .Set = true};
+      .kind = kKindEnvironmentVariable, .summary = "HTTPS_PROXY names a proxy", .source = kSourceDetected};
+  f.environment_variable =
+      EnvironmentVariable{.name = "HTTPS_PROXY", .value = "http://proxy:8080", .set = true};
   return f;
 }
 
 // A direct query that got an answer.
-inline Finding soundResolution() {
-  Finding f{.Kind = KindNameResolution, .Summary = "the resolver answered", .Source = SourceDetected};
-  f.NameResolution = NameResolution{.Name = "example.test",
-                                    .View = ViewDirect,
-                                    .Resolver = "192.0.2.53",
-                                    .QueryType = "A",
-                                    .ResponseCode = "NOERROR",
-                                    .Addresses = {"192.0.2.10"},
-                                    .DurationMS = 12};
+inline Finding SoundResolution() {
+  Finding f{.kind = kKindNameResolution, .summary = "the resolver answered", .source = kSourceDetected};
+  f.name_resolution = NameResolution{.name = "example.test",
+                                     .view = kViewDirect,
+                                     .resolver = "192.0.2.53",
+                                     .query_type = "A",
+                                     .response_code = "NOERROR",
+                                     .addresses = {"192.0.2.10"},
+                                     .duration_ms = 12};
   return f;
 }
 
-inline Finding soundConnect() {
-  Finding f{.Kind = KindTCPConnect, .Summary = "connected", .Source = SourceDetected};
-  f.TCPConnect =
-      TCPConnect{.Address = "192.0.2.10", .Port = 443, .Outcome = OutcomeConnected, .DurationMS = 20};
+inline Finding SoundConnect() {
+  Finding f{.kind = kKindTcpConnect, .summary = "connected", .source = kSourceDetected};
+  f.tcp_connect =
+      TCPConnect{.address = "192.0.2.10", .port = 443, .outcome = kOutcomeConnected, .duration_ms = 20};
   return f;
 }
 
 // The first address's row, carrying the chain.
-inline Finding soundHandshake() {
-  Finding f{.Kind = KindTLSHandshake, .Summary = "handshake completed", .Source = SourceDetected};
-  f.TLSHandshake = TLSHandshake{.Address = "192.0.2.10",
-                                .Port = 443,
-                                .Completed = true,
-                                .Version = "TLS 1.3",
-                                .CipherSuite = 0x1301,
-                                .LeafFingerprintSHA256 = "aa",
-                                .ChainComplete = true,
-                                .NameCovered = true};
-  f.TLSHandshake->Chain = std::vector<Certificate>{{.Issuer = "CN=Corp CA", .FingerprintSHA256 = "aa"},
-                                                   {.Issuer = "CN=Corp Root", .FingerprintSHA256 = "bb"}};
+inline Finding SoundHandshake() {
+  Finding f{.kind = kKindTlsHandshake, .summary = "handshake completed", .source = kSourceDetected};
+  f.tls_handshake = TLSHandshake{.address = "192.0.2.10",
+                                 .port = 443,
+                                 .completed = true,
+                                 .version = "TLS 1.3",
+                                 .cipher_suite = 0x1301,
+                                 .leaf_fingerprint_sh_a256 = "aa",
+                                 .chain_complete = true,
+                                 .name_covered = true};
+  f.tls_handshake->chain = std::vector<Certificate>{{.issuer = "CN=Corp CA", .fingerprint_sh_a256 = "aa"},
+                                                    {.issuer = "CN=Corp Root", .fingerprint_sh_a256 = "bb"}};
   return f;
 }
 
 // A file store that refused the chain for an unknown authority, with the import that fixes it.
-inline Finding soundTrustStore() {
-  Finding f{.Kind = KindTrustStore, .Summary = "curl refuses the chain", .Source = SourceDetected};
-  f.TrustStore = TrustStore{.Runtime = "curl",
-                            .Instance = "C:/curl/bin/curl.exe",
-                            .StorePath = "C:/curl/bin/curl-ca-bundle.crt",
-                            .StoreForm = FormFile,
-                            .TrustAnchorCount = 140,
-                            .TrustsPresentedChain = false,
-                            .SelectedBy = std::vector<std::string>{},
-                            .TrustFailure = FailureUnknownAuthority,
-                            .RefusalDetail = "unable to get local issuer certificate"};
-  f.TrustStore->Fix = Fix{.Command = "type <anchor.pem> >> C:/curl/bin/curl-ca-bundle.crt",
-                          .Placeholders = std::vector<std::string>{"<anchor.pem>"}};
+inline Finding SoundTrustStore() {
+  Finding f{.kind = kKindTrustStore, .summary = "curl refuses the chain", .source = kSourceDetected};
+  f.trust_store = TrustStore{.runtime = "curl",
+                             .instance = "C:/curl/bin/curl.exe",
+                             .store_path = "C:/curl/bin/curl-ca-bundle.crt",
+                             .store_form = kFormFile,
+                             .trust_anchor_count = 140,
+                             .trusts_presented_chain = false,
+                             .selected_by = std::vector<std::string>{},
+                             .trust_failure = kFailureUnknownAuthority,
+                             .refusal_detail = "unable to get local issuer certificate"};
+  f.trust_store->fix = Fix{.command = "type <anchor.pem> >> C:/curl/bin/curl-ca-bundle.crt",
+                           .placeholders = std::vector<std::string>{"<anchor.pem>"}};
   return f;
 }
 
-inline Finding soundAuthority() {
-  Finding f{.Kind = KindSigningAuthority, .Summary = "signed by CN=Corp Root", .Source = SourceDerived};
-  f.SigningAuthority = SigningAuthority{.Issuer = "CN=Corp Root",
-                                        .LeafFingerprint = "aa",
-                                        .HeldBy = HeldBySomeStores,
-                                        .TrustingStores = std::vector<std::string>{"system-store"},
-                                        .RefusingStores = std::vector<std::string>{"curl"},
-                                        .Caveat = "an organisation's own authority looks the same"};
+inline Finding SoundAuthority() {
+  Finding f{.kind = kKindSigningAuthority, .summary = "signed by CN=Corp Root", .source = kSourceDerived};
+  f.signing_authority = SigningAuthority{.issuer = "CN=Corp Root",
+                                         .leaf_fingerprint = "aa",
+                                         .held_by = kHeldBySomeStores,
+                                         .trusting_stores = std::vector<std::string>{"system-store"},
+                                         .refusing_stores = std::vector<std::string>{"curl"},
+                                         .caveat = "an organisation's own authority looks the same"};
   return f;
 }
 
-inline Finding soundProxyStack() {
-  const ProxyServer proxy{.Protocol = "https", .Scheme = "http", .Address = "proxy:8080"};
-  Finding f{.Kind = KindProxyStack, .Summary = "WinHTTP names a proxy", .Source = SourceConfigured};
-  f.ProxyStack =
-      ProxyStack{.Stack = "winhttp",
-                 .Read = true,
-                 .Servers = std::vector<ProxyServer>{proxy},
-                 .Selected = proxy,
-                 .Bypass = "<local>",
-                 .BypassSet = true,
-                 .BypassRules = std::vector<ProxyBypassRule>{{.Rule = "winhttp", .Bypasses = false}}};
+inline Finding SoundProxyStack() {
+  const ProxyServer proxy{.protocol = "https", .scheme = "http", .address = "proxy:8080"};
+  Finding f{.kind = kKindProxyStack, .summary = "WinHTTP names a proxy", .source = kSourceConfigured};
+  f.proxy_stack =
+      ProxyStack{.stack = "winhttp",
+                 .read = true,
+                 .servers = std::vector<ProxyServer>{proxy},
+                 .selected = proxy,
+                 .bypass = "<local>",
+                 .bypass_set = true,
+                 .bypass_rules = std::vector<ProxyBypassRule>{{.rule = "winhttp", .bypasses = false}}};
   return f;
 }
 
-inline Finding soundDivergence() {
-  Finding f{.Kind = KindStackDivergence, .Summary = "the places disagree", .Source = SourceDerived};
-  f.StackDivergence = StackDivergence{.Class = "disagree", .Stacks = {"winhttp", "wininet"}};
+inline Finding SoundDivergence() {
+  Finding f{.kind = kKindStackDivergence, .summary = "the places disagree", .source = kSourceDerived};
+  f.stack_divergence = StackDivergence{.divergence_class = "disagree", .stacks = {"winhttp", "wininet"}};
   return f;
 }
 
-inline Finding soundPACScript() {
-  const PACDirective proxy{.Kind = "PROXY", .Endpoint = "proxy:8080", .Recognised = true};
-  Finding f{.Kind = KindPACScript, .Summary = "the script answers PROXY", .Source = SourceConfigured};
-  f.PACScript = PACScript{.URL = "http://wpad.example.test/wpad.dat",
-                          .NamedBy = {"wininet"},
-                          .Fetched = true,
-                          .Outcome = "answered",
-                          .Answer = "PROXY proxy:8080",
-                          .Directives = std::vector<PACDirective>{proxy},
-                          .Selected = proxy};
+inline Finding SoundPacScript() {
+  const PACDirective proxy{.kind = "PROXY", .endpoint = "proxy:8080", .recognised = true};
+  Finding f{.kind = kKindPacScript, .summary = "the script answers PROXY", .source = kSourceConfigured};
+  f.pac_script = PACScript{.url = "http://wpad.example.test/wpad.dat",
+                           .named_by = {"wininet"},
+                           .fetched = true,
+                           .outcome = "answered",
+                           .answer = "PROXY proxy:8080",
+                           .directives = std::vector<PACDirective>{proxy},
+                           .selected = proxy};
   return f;
 }
 
-inline Finding soundChallenge() {
-  Finding f{.Kind = KindProxyChallenge, .Summary = "the proxy wants credentials", .Source = SourceDetected};
-  f.ProxyChallenge = ProxyChallenge{.Endpoint = "proxy:8080",
-                                    .NamedBy = {"HTTPS_PROXY"},
-                                    .Asked = true,
-                                    .Query = "CONNECT example.test:443",
-                                    .Status = 407,
-                                    .Schemes = {{.Scheme = "Negotiate"}}};
+inline Finding SoundChallenge() {
+  Finding f{.kind = kKindProxyChallenge, .summary = "the proxy wants credentials", .source = kSourceDetected};
+  f.proxy_challenge = ProxyChallenge{.endpoint = "proxy:8080",
+                                     .named_by = {"HTTPS_PROXY"},
+                                     .asked = true,
+                                     .query = "CONNECT example.test:443",
+                                     .status = 407,
+                                     .schemes = {{.scheme = "Negotiate"}}};
   return f;
 }
 
 // One sound finding per kind, in the order of the kinds.
-inline std::vector<Finding> soundFindings() {
-  return {soundEnvironment(), soundResolution(), soundConnect(),    soundHandshake(), soundTrustStore(),
-          soundAuthority(),   soundProxyStack(), soundDivergence(), soundPACScript(), soundChallenge()};
+inline std::vector<Finding> SoundFindings() {
+  return {SoundEnvironment(), SoundResolution(), SoundConnect(),    SoundHandshake(), SoundTrustStore(),
+          SoundAuthority(),   SoundProxyStack(), SoundDivergence(), SoundPacScript(), SoundChallenge()};
 }
 
 // One edit of a sound finding and the sentence it must draw (empty: the edit keeps every rule).
@@ -146,7 +146,7 @@ struct BreachCase {
 
 // Each case starts from sound; the sound finding itself must keep every rule.
 template <class Body>
-void expectBreaches(const Finding& sound, std::optional<Body> Finding::*body,
+void ExpectBreaches(const Finding& sound, std::optional<Body> Finding::*body,
                     const std::vector<BreachCase<Body>>& cases) {
   ASSERT_EQ(Breach(sound), "");
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -8,17 +8,17 @@
 
 namespace lv::validate {
 
-std::string environmentBreach(const report::EnvironmentVariable& b);
+std::string EnvironmentBreach(const report::EnvironmentVariable& b);
 // Resolution rows also answer for how strongly they are known.
-std::string resolutionBreach(const report::NameResolution& b, const report::Source& source);
-std::string connectBreach(const report::TCPConnect& b);
-std::string handshakeBreach(const report::TLSHandshake& b);
-std::string trustStoreBreach(const report::TrustStore& b);
+std::string ResolutionBreach(const report::NameResolution& b, const report::Source& source);
+std::string ConnectBreach(const report::TCPConnect& b);
+std::string HandshakeBreach(const report::TLSHandshake& b);
+std::string TrustStoreBreach(const report::TrustStore& b);
 // An authority's own summary is read for claims of interception.
-std::string authorityBreach(const report::SigningAuthority& b, const std::string& summary);
-std::string proxyStackBreach(const report::ProxyStack& b);
-std::string divergenceBreach(const report::StackDivergence& b);
-std::string pacScriptBreach(const report::PACScript& b);
-std::string challengeBreach(const report::ProxyChallenge& b);
+std::string AuthorityBreach(const report::SigningAuthority& b, const std::string& summary);
+std::string ProxyStackBreach(const report::ProxyStack& b);
+std::string DivergenceBreach(const report::StackDivergence& b);
+std::string PacScriptBreach(const report::PACScript& b);
+std::string ChallengeBreach(const report::ProxyChallenge& b);
 
 }  // namespace lv::validate

@@ -14,15 +14,15 @@ struct WordEntry {
 
 // A word of one closed vocabulary: Table is its list of words, and kHasMeanings says whether the
 // words carry meaning texts.
-template <const auto& Table, bool kHasMeanings = true>
+template <const auto& Table, bool KHasMeanings = true>
 class Word {
  public:
   Word() = default;
   explicit Word(std::string v) : value_(std::move(v)) {}
 
-  bool Valid() const { return find() != nullptr; }
-  std::string_view Meaning() const requires kHasMeanings {
-    const WordEntry* e = find();
+  bool Valid() const { return Find() != nullptr; }
+  std::string_view Meaning() const requires KHasMeanings {
+    const WordEntry* e = Find();
     return e ? e->meaning : std::string_view();
   }
   const std::string& String() const { return value_; }
@@ -33,7 +33,7 @@ class Word {
   bool operator==(const Word&) const = default;
 
  private:
-  const WordEntry* find() const {
+  const WordEntry* Find() const {
     for (const auto& e : Table) {
       if (e.word == value_) return &e;
     }

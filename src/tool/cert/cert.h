@@ -6,11 +6,11 @@
 
 #include "base/error.h"
 #include "tool/prose/prose.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::cert {
 
-// A refusal (spec::RefusalOf) when nothing in raw is a readable certificate.
-Result<spec::Outcome> Decode(std::string_view raw, prose::Time now);
+// A refusal (toolkit::RefusalOf) when nothing in raw is a readable certificate.
+Result<toolkit::Outcome> Decode(std::string_view raw, prose::Time now);
 
 }  // namespace lv::cert

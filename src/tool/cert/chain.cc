@@ -10,7 +10,7 @@
 
 namespace lv::cert {
 
-const Entry& Judged::byNumber(int n) const {
+const Entry& Judged::ByNumber(int n) const {
   for (const Entry* e : read) {
     if (e->number == n) return *e;
   }
@@ -22,7 +22,8 @@ Chain ChainOf(const std::vector<const Entry*>& read) {
   std::vector<const Entry*> distinct;
   std::vector<std::pair<std::string, std::vector<int>>> seen;
   for (const Entry* e : read) {
-    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == e->facts->sha256; });
+    auto it =
+        std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == e->facts->sha256; });
     if (it == seen.end()) {
       seen.push_back({e->facts->sha256, {e->number}});
       distinct.push_back(e);
@@ -36,14 +37,15 @@ Chain ChainOf(const std::vector<const Entry*>& read) {
   std::vector<const Entry*> path{distinct.front()};
   for (;;) {
     const Entry* current = path.back();
-    if (current->facts->selfSigned) {
-      c.selfSigned = true;
+    if (current->facts->self_signed) {
+      c.self_signed = true;
       break;
     }
     const Entry* next = nullptr;
     for (const Entry* cand : distinct) {
       if (std::find(path.begin(), path.end(), cand) != path.end()) continue;
-      if (certfacts::IssuedBy(*current->cert, cand->key.get(), cand->facts->subject == current->facts->issuer)) {
+      if (certfacts::IssuedBy(*current->cert, cand->key.get(),
+                              cand->facts->subject == current->facts->issuer)) {
         next = cand;
         break;
       }
@@ -51,16 +53,16 @@ Chain ChainOf(const std::vector<const Entry*>& read) {
     if (next == nullptr) break;
     path.push_back(next);
   }
-  c.inOrder = std::equal(path.begin(), path.end(), distinct.begin());
+  c.in_order = std::equal(path.begin(), path.end(), distinct.begin());
   for (const Entry* e : path) c.path.push_back(e->number);
   for (const Entry* e : distinct) {
     if (std::find(path.begin(), path.end(), e) == path.end()) c.outside.push_back(e->number);
   }
-  c.bundle = distinct.front()->facts->isCA;
+  c.bundle = distinct.front()->facts->is_ca;
   if (c.bundle) {
     for (const Entry* e : distinct) {
-      if (!e->facts->isCA) {
-        c.leafLater = e->number;
+      if (!e->facts->is_ca) {
+        c.leaf_later = e->number;
         break;
       }
     }
@@ -70,13 +72,16 @@ Chain ChainOf(const std::vector<const Entry*>& read) {
 
 std::string Label(const Entry& e) {
   const Facts& f = *e.facts;
-  std::string name = !f.commonName.empty() ? f.commonName : !f.san.dns.empty() ? f.san.dns.front() : f.subject;
+  std::string name = !f.common_name.empty() ? f.common_name
+                     : !f.san.dns.empty()   ? f.san.dns.front()
+                                            : f.subject;
   if (text::CodePoints(name) > 60) {
     std::size_t at = 0;
     for (int i = 0; i < 59; ++i) at += text::DecodeRune(name, at).width;
     name = name.substr(0, at) + "...";
   }
-  return name.empty() ? fmt::format("certificate {}", e.number) : fmt::format("certificate {} ({})", e.number, name);
+  return name.empty() ? fmt::format("certificate {}", e.number)
+                      : fmt::format("certificate {} ({})", e.number, name);
 }
 
 std::string Numbers(const std::vector<int>& numbers) {

@@ -15,28 +15,29 @@
 namespace lv::cert {
 namespace {
 
-std::string text(const ASN1_STRING* s) {
+std::string Text(const ASN1_STRING* s) {
   if (s == nullptr) return {};
   return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
                      static_cast<std::size_t>(ASN1_STRING_length(s)));
 }
 
-std::string address(const ASN1_OCTET_STRING* ip) {
-  std::string raw = text(ip);
+std::string Address(const ASN1_OCTET_STRING* ip) {
+  std::string raw = Text(ip);
   if (auto written = certfacts::AddressText(raw)) return *written;
   return "?" + Hex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
-std::string commonNameOf(const X509_NAME* name) {
+std::string CommonNameOf(const X509_NAME* name) {
   std::string cn;
   for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) {
-    cn = text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
+    cn = Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
   }
   return cn;
 }
 
-std::string serialOf(const X509& cert) {
-  std::unique_ptr<BIGNUM, decltype(&BN_free)> bn(ASN1_INTEGER_to_BN(X509_get0_serialNumber(&cert), nullptr), BN_free);
+std::string SerialOf(const X509& cert) {
+  std::unique_ptr<BIGNUM, decltype(&BN_free)> bn(ASN1_INTEGER_to_BN(X509_get0_serialNumber(&cert), nullptr),
+                                                 BN_free);
   if (!bn || BN_is_zero(bn.get())) return "00";
   BN_set_negative(bn.get(), 0);
   char* hex = BN_bn2hex(bn.get());
@@ -47,7 +48,7 @@ std::string serialOf(const X509& cert) {
   return first == std::string::npos ? "00" : out.substr(first);
 }
 
-void accessOf(const X509& cert, Facts& f) {
+void AccessOf(const X509& cert, Facts& f) {
   std::unique_ptr<AUTHORITY_INFO_ACCESS, decltype(&AUTHORITY_INFO_ACCESS_free)> aia(
       static_cast<AUTHORITY_INFO_ACCESS*>(X509_get_ext_d2i(&cert, NID_info_access, nullptr, nullptr)),
       AUTHORITY_INFO_ACCESS_free);
@@ -55,8 +56,8 @@ void accessOf(const X509& cert, Facts& f) {
     const ACCESS_DESCRIPTION* ad = sk_ACCESS_DESCRIPTION_value(aia.get(), i);
     if (ad->location->type != GEN_URI) continue;
     int nid = OBJ_obj2nid(ad->method);
-    if (nid == NID_ad_OCSP) f.ocsp.push_back(text(ad->location->d.uniformResourceIdentifier));
-    if (nid == NID_ad_ca_issuers) f.issuingURLs.push_back(text(ad->location->d.uniformResourceIdentifier));
+    if (nid == NID_ad_OCSP) f.ocsp.push_back(Text(ad->location->d.uniformResourceIdentifier));
+    if (nid == NID_ad_ca_issuers) f.issuing_ur_ls.push_back(Text(ad->location->d.uniformResourceIdentifier));
   }
   std::unique_ptr<CRL_DIST_POINTS, decltype(&CRL_DIST_POINTS_free)> dps(
       static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(&cert, NID_crl_distribution_points, nullptr, nullptr)),
@@ -88,16 +89,16 @@ Names NamesOf(const GENERAL_NAMES* names) {
     const GENERAL_NAME* g = sk_GENERAL_NAME_value(names, i);
     switch (g->type) {
       case GEN_DNS:
-        out.dns.push_back(text(g->d.dNSName));
+        out.dns.push_back(Text(g->d.dNSName));
         break;
       case GEN_IPADD:
-        out.ips.push_back(address(g->d.iPAddress));
+        out.ips.push_back(Address(g->d.iPAddress));
         break;
       case GEN_EMAIL:
-        out.emails.push_back(text(g->d.rfc822Name));
+        out.emails.push_back(Text(g->d.rfc822Name));
         break;
       case GEN_URI:
-        out.uris.push_back(text(g->d.uniformResourceIdentifier));
+        out.uris.push_back(Text(g->d.uniformResourceIdentifier));
         break;
       default:
         break;
@@ -119,41 +120,43 @@ Facts FactsOf(const X509& cert, EVP_PKEY* key, const certfacts::Bytes& spki, con
   Facts f;
   f.subject = certfacts::NameText(*X509_get_subject_name(&cert));
   f.issuer = certfacts::NameText(*X509_get_issuer_name(&cert));
-  f.commonName = commonNameOf(X509_get_subject_name(&cert));
-  f.serial = serialOf(cert);
-  f.notBefore = TimeOf(X509_get0_notBefore(&cert)).value_or(prose::Time{});
-  f.notAfter = TimeOf(X509_get0_notAfter(&cert)).value_or(prose::Time{});
+  f.common_name = CommonNameOf(X509_get_subject_name(&cert));
+  f.serial = SerialOf(cert);
+  f.not_before = TimeOf(X509_get0_notBefore(&cert)).value_or(prose::Time{});
+  f.not_after = TimeOf(X509_get0_notAfter(&cert)).value_or(prose::Time{});
   auto* san = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(&cert, NID_subject_alt_name, nullptr, nullptr));
   f.san = NamesOf(san);
   GENERAL_NAMES_free(san);
-  if (auto* bc = static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(&cert, NID_basic_constraints, nullptr, nullptr))) {
-    f.isCA = bc->ca != 0;
-    if (f.isCA && bc->pathlen != nullptr) f.maxPathLen = static_cast<int>(ASN1_INTEGER_get(bc->pathlen));
+  if (auto* bc =
+          static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(&cert, NID_basic_constraints, nullptr, nullptr))) {
+    f.is_ca = bc->ca != 0;
+    if (f.is_ca && bc->pathlen != nullptr) f.max_path_len = static_cast<int>(ASN1_INTEGER_get(bc->pathlen));
     BASIC_CONSTRAINTS_free(bc);
   }
   const auto self = certfacts::SelfIssuance(cert, key, f.subject == f.issuer);
-  f.selfSigned = self.selfSigned;
-  f.issuedBySelf = self.issuedBySelf;
+  f.self_signed = self.self_signed;
+  f.issued_by_self = self.issued_by_self;
   f.key = certfacts::Key(key);
   f.grade = certfacts::RSAKeyStatus(key);
   f.signature = certfacts::SignatureAlgorithm(cert);
-  f.keyUsage = certfacts::KeyUsageNames(certfacts::KeyUsageOf(cert));
+  f.key_usage = certfacts::KeyUsageNames(certfacts::KeyUsageOf(cert));
   auto oids = certfacts::ExtKeyUsageOIDs(cert);
   auto eku = certfacts::ExtKeyUsagesOf(oids);
-  f.extKeyUsage = certfacts::ExtendedKeyUsages(eku.Known, eku.Unknown);
-  f.hasEKU = !f.extKeyUsage.empty();
-  for (auto u : eku.Known) f.ekuServes |= u == certfacts::ExtKeyUsage::Any || u == certfacts::ExtKeyUsage::ServerAuth;
+  f.ext_key_usage = certfacts::ExtendedKeyUsages(eku.known, eku.unknown);
+  f.has_eku = !f.ext_key_usage.empty();
+  for (auto u : eku.known)
+    f.eku_serves |= u == certfacts::ExtKeyUsage::kAny || u == certfacts::ExtKeyUsage::kServerAuth;
   certfacts::DER bytes(reinterpret_cast<const std::uint8_t*>(der.data()), der.size());
   f.sha256 = certfacts::FingerprintSHA256(bytes);
   f.sha1 = certfacts::FingerprintSHA1(bytes);
-  f.spkiPin = certfacts::SPKIPin(spki);
+  f.spki_pin = certfacts::SPKIPin(spki);
   if (const ASN1_OCTET_STRING* id = X509_get0_subject_key_id(const_cast<X509*>(&cert))) {
-    f.subjectKeyID = Hex(ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
+    f.subject_key_id = Hex(ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
   }
   if (const ASN1_OCTET_STRING* id = X509_get0_authority_key_id(const_cast<X509*>(&cert))) {
-    f.authorityKeyID = Hex(ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
+    f.authority_key_id = Hex(ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
   }
-  accessOf(cert, f);
+  AccessOf(cert, f);
   return f;
 }
 

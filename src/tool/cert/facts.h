@@ -27,21 +27,21 @@ std::optional<prose::Time> TimeOf(const ASN1_TIME* t);
 std::string Hex(const unsigned char* data, std::size_t n);
 
 struct Facts {
-  std::string subject, issuer, commonName, serial;
-  prose::Time notBefore{}, notAfter{};
+  std::string subject, issuer, common_name, serial;
+  prose::Time not_before{}, not_after{};
   Names san;
-  bool isCA = false;
-  std::optional<int> maxPathLen;
-  bool selfSigned = false;
-  bool issuedBySelf = false;  // its own key does not refute its signature (IssuedBy itself)
+  bool is_ca = false;
+  std::optional<int> max_path_len;
+  bool self_signed = false;
+  bool issued_by_self = false;  // its own key does not refute its signature (IssuedBy itself)
   certfacts::PublicKey key;
   certfacts::RSAKeyGrade grade;
   std::string signature;
-  std::vector<std::string> keyUsage, extKeyUsage;
-  bool hasEKU = false, ekuServes = false;  // serves: any or serverAuth among the known usages
-  std::string sha256, sha1, spkiPin;
-  std::optional<std::string> subjectKeyID, authorityKeyID;
-  std::vector<std::string> issuingURLs, ocsp, crl;
+  std::vector<std::string> key_usage, ext_key_usage;
+  bool has_eku = false, eku_serves = false;  // serves: any or serverAuth among the known usages
+  std::string sha256, sha1, spki_pin;
+  std::optional<std::string> subject_key_id, authority_key_id;
+  std::vector<std::string> issuing_ur_ls, ocsp, crl;
 };
 
 // key is the certificate's public key, null when it cannot be read; spki is its subject public key

@@ -9,7 +9,7 @@
 #include "tool/cert/facts.h"
 #include "tool/certfacts/handle.h"
 #include "tool/derinput/derinput.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::cert {
 
@@ -32,12 +32,12 @@ struct Input {
 
 struct Chain {
   std::vector<int> path;  // certificate numbers from the first towards the root
-  bool inOrder = false;
-  bool selfSigned = false;  // the path ends in a certificate that issued itself
+  bool in_order = false;
+  bool self_signed = false;  // the path ends in a certificate that issued itself
   std::vector<int> outside;
   std::vector<std::vector<int>> duplicates;
   bool bundle = false;
-  int leafLater = 0;
+  int leaf_later = 0;
 };
 
 struct Judged {
@@ -45,7 +45,7 @@ struct Judged {
   std::vector<const Entry*> read;  // the readable entries, in input order
   prose::Time now{};
   Chain chain;
-  const Entry& byNumber(int n) const;
+  const Entry& ByNumber(int n) const;
 };
 
 // The parser's words, at most 160 characters.
@@ -57,11 +57,11 @@ std::string Label(const Entry& e);
 std::string Numbers(const std::vector<int>& numbers);
 
 struct Verdicts {
-  status::Status validity, signature, keySize, san;  // san empty when the rule does not apply
-  bool notYetValid = false;
+  status::Status validity, signature, key_size, san;  // san empty when the rule does not apply
+  bool not_yet_valid = false;
 };
 Verdicts VerdictsOf(const Judged& j, const Entry& e);
-std::vector<spec::Check> Checks(const Judged& j);
-std::vector<spec::Block> View(const Judged& j, const std::vector<spec::Check>& checks);
+std::vector<toolkit::Check> Checks(const Judged& j);
+std::vector<toolkit::Block> View(const Judged& j, const std::vector<toolkit::Check>& checks);
 
 }  // namespace lv::cert

@@ -14,7 +14,7 @@ struct Digest {
   unsigned int size = 0;
 };
 
-Digest digestOf(DER data, const EVP_MD* md) {
+Digest DigestOf(DER data, const EVP_MD* md) {
   Digest d;
   // Hashing fixed bytes with a built-in digest fails only when the library itself is broken.
   if (EVP_Digest(data.data(), data.size(), d.bytes.data(), &d.size, md, nullptr) != 1) {
@@ -23,7 +23,7 @@ Digest digestOf(DER data, const EVP_MD* md) {
   return d;
 }
 
-std::string hex(const Digest& d) {
+std::string Hex(const Digest& d) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(d.size * 2);
@@ -39,28 +39,28 @@ using Fetched = std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)>;
 // The digests, fetched from the library once: fetching them anew for every hash costs more than
 // hashing a certificate. Released before the library's own cleanup at exit, which comes later since
 // the library starts before they are made.
-const EVP_MD* sha256() {
-  static const Fetched md(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
-  return md ? md.get() : EVP_sha256();
+const EVP_MD* Sha256() {
+  static const Fetched kMd(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
+  return kMd ? kMd.get() : EVP_sha256();
 }
 
-const EVP_MD* sha1() {
-  static const Fetched md(EVP_MD_fetch(nullptr, "SHA1", nullptr), EVP_MD_free);
-  return md ? md.get() : EVP_sha1();
+const EVP_MD* Sha1() {
+  static const Fetched kMd(EVP_MD_fetch(nullptr, "SHA1", nullptr), EVP_MD_free);
+  return kMd ? kMd.get() : EVP_sha1();
 }
 
 }  // namespace
 
 std::string FingerprintSHA256(DER der) {
-  return hex(digestOf(der, sha256()));
+  return Hex(DigestOf(der, Sha256()));
 }
 
 std::string FingerprintSHA1(DER der) {
-  return hex(digestOf(der, sha1()));
+  return Hex(DigestOf(der, Sha1()));
 }
 
 std::string SPKIPin(DER spki) {
-  Digest d = digestOf(spki, sha256());
+  Digest d = DigestOf(spki, Sha256());
   std::string out(4 * ((d.size + 2) / 3) + 1, '\0');  // the encoder also writes a NUL
   int n =
       EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), d.bytes.data(), static_cast<int>(d.size));

@@ -26,24 +26,24 @@ TEST(Facts, DescribeEachCertificate) {
   LV_NEED_PKI(pki);
   struct Case {
     std::string name, key, signature;
-    bool selfSigned;
-    status::Status keyStatus;
+    bool self_signed;
+    status::Status key_status;
   };
   const std::vector<Case> cases = {
-      {"root", "RSA, 2048 bits", "SHA256-RSA", true, status::PASS},
-      {"inter", "ECDSA, P-256", "SHA256-RSA", false, status::PASS},
-      {"leaf", "Ed25519", "ECDSA-SHA256", false, status::PASS},
-      {"edroot", "Ed25519", "Ed25519", true, status::PASS},
+      {"root", "RSA, 2048 bits", "SHA256-RSA", true, status::kPass},
+      {"inter", "ECDSA, P-256", "SHA256-RSA", false, status::kPass},
+      {"leaf", "Ed25519", "ECDSA-SHA256", false, status::kPass},
+      {"edroot", "Ed25519", "Ed25519", true, status::kPass},
       // SHA-1 is still checked when deciding who signed a root.
-      {"oldroot", "RSA, 1024 bits", "SHA1-RSA", true, status::WARN},
-      {"pss", "ECDSA, P-384", "SHA256-RSAPSS", false, status::PASS},
+      {"oldroot", "RSA, 1024 bits", "SHA1-RSA", true, status::kWarn},
+      {"pss", "ECDSA, P-384", "SHA256-RSAPSS", false, status::kPass},
       // PSS with a 20-byte salt under SHA-384 has no name: its identifier stands in.
-      {"pssodd", "ECDSA, P-384", "1.2.840.113549.1.1.10", false, status::PASS},
-      {"md5", "ECDSA, P-384", "MD5-RSA", false, status::PASS},
+      {"pssodd", "ECDSA, P-384", "1.2.840.113549.1.1.10", false, status::kPass},
+      {"md5", "ECDSA, P-384", "MD5-RSA", false, status::kPass},
       // MD5 is judged insecure, so its own key does not make it self-signed.
-      {"md5root", "RSA, 2048 bits", "MD5-RSA", false, status::PASS},
-      {"ec384", "ECDSA, P-384", "ECDSA-SHA384", false, status::PASS},
-      {"impostor", "RSA, 2048 bits", "SHA256-RSA", true, status::PASS},
+      {"md5root", "RSA, 2048 bits", "MD5-RSA", false, status::kPass},
+      {"ec384", "ECDSA, P-384", "ECDSA-SHA384", false, status::kPass},
+      {"impostor", "RSA, 2048 bits", "SHA256-RSA", true, status::kPass},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,8 +51,8 @@ TEST(Facts, DescribeEachCertificate) {
     ASSERT_TRUE(cert);
     EXPECT_EQ(Key(KeyOf(*cert)).Words(), c.key);
     EXPECT_EQ(SignatureAlgorithm(*cert), c.signature);
-    EXPECT_EQ(SelfSigned(*cert), c.selfSigned);
-    EXPECT_EQ(RSAKeyStatus(KeyOf(*cert)).Status, c.keyStatus);
+    EXPECT_EQ(SelfSigned(*cert), c.self_signed);
+    EXPECT_EQ(RSAKeyStatus(KeyOf(*cert)).status, c.key_status);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(Facts, ECDSAKeyNamesItsCurve) {
   LV_NEED_PKI(pki);
   auto inter = Parsed(pki->Der("inter"));
   ASSERT_TRUE(inter);
-  EXPECT_EQ(Key(KeyOf(*inter)), (PublicKey{.Algorithm = "ECDSA", .Bits = 256, .Curve = "P-256"}));
+  EXPECT_EQ(Key(KeyOf(*inter)), (PublicKey{.algorithm = "ECDSA", .bits = 256, .curve = "P-256"}));
 }
 
 TEST(IssuedBy, FollowsNamesAndSignatures) {
@@ -93,7 +93,7 @@ TEST(IssuedBy, FollowsNamesAndSignatures) {
 }
 
 const Bytes kSHA256WithRSA{0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x0b};
-Bytes rsaSignatureOID(std::uint8_t last) {
+Bytes RsaSignatureOid(std::uint8_t last) {
   Bytes oid = kSHA256WithRSA;
   oid.back() = last;
   return oid;
@@ -118,7 +118,7 @@ TEST(IssuedBy, AlgorithmTheLibraryRefusesStillCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    auto child = Parsed(Patched(pki->Der("inter"), kSHA256WithRSA, rsaSignatureOID(c.last)));
+    auto child = Parsed(Patched(pki->Der("inter"), kSHA256WithRSA, RsaSignatureOid(c.last)));
     ASSERT_TRUE(child);
     EXPECT_EQ(SignatureAlgorithm(*child), c.signature);
     EXPECT_EQ(IssuedBy(*child, *root), c.issued);
@@ -139,10 +139,10 @@ TEST(IssuedBy, DamagedSignatureFails) {
 TEST(IssuedBy, UnreadableParentKeyDecidesOnNames) {
   LV_NEED_PKI(pki);
   // id-ecPublicKey turned into an arc nobody defines.
-  const Bytes ecKey{0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01};
-  Bytes other = ecKey;
+  const Bytes ec_key{0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01};
+  Bytes other = ec_key;
   other.back() = 0x09;
-  auto inter = Parsed(Patched(pki->Der("inter"), ecKey, other));
+  auto inter = Parsed(Patched(pki->Der("inter"), ec_key, other));
   auto leaf = Parsed(pki->Der("leaf"));
   ASSERT_TRUE(inter && leaf);
   EXPECT_EQ(KeyOf(*inter), nullptr);
@@ -152,7 +152,7 @@ TEST(IssuedBy, UnreadableParentKeyDecidesOnNames) {
 }
 
 // A certificate carrying key, named by subject and issuer, signed by some other key.
-X509Ptr certWithKey(EVP_PKEY* key, const X509_NAME* subject, const X509_NAME* issuer) {
+X509Ptr CertWithKey(EVP_PKEY* key, const X509_NAME* subject, const X509_NAME* issuer) {
   KeyPtr signer(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   X509Ptr cert(X509_new());
   X509_set_version(cert.get(), X509_VERSION_3);
@@ -178,10 +178,10 @@ TEST(IssuedBy, ParentKeyTooLargeToCheckDecidesOnNames) {
   ASSERT_TRUE(leaf && huge);
   const X509_NAME* issuer = X509_get_issuer_name(leaf.get());
   const X509_NAME* stranger = X509_get_subject_name(leaf.get());
-  auto parent = certWithKey(huge.get(), issuer, issuer);
-  auto unrelated = certWithKey(huge.get(), stranger, stranger);
+  auto parent = CertWithKey(huge.get(), issuer, issuer);
+  auto unrelated = CertWithKey(huge.get(), stranger, stranger);
   ASSERT_TRUE(parent && unrelated);
-  EXPECT_EQ(Key(KeyOf(*parent)), (PublicKey{.Algorithm = "RSA", .Bits = 16392}));
+  EXPECT_EQ(Key(KeyOf(*parent)), (PublicKey{.algorithm = "RSA", .bits = 16392}));
   EXPECT_FALSE(Checkable(KeyOf(*parent)));
   EXPECT_TRUE(IssuedBy(*leaf, *parent));
   EXPECT_FALSE(IssuedBy(*leaf, *unrelated));
@@ -219,15 +219,15 @@ TEST(Parse, RefusesWhatIsNotOneCertificate) {
 // the same refusals, on every kind of key, on a key nobody can read, and on what is not a certificate.
 TEST(Parse, KeyedReadsWhatTheParserReads) {
   LV_NEED_PKI(pki);
-  const Bytes ecKey{0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01};
-  Bytes otherKey = ecKey;
-  otherKey.back() = 0x09;
+  const Bytes ec_key{0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01};
+  Bytes other_key = ec_key;
+  other_key.back() = 0x09;
   std::vector<std::pair<std::string, Bytes>> inputs;
-  for (const auto& name : {"root", "inter", "leaf", "edroot", "oldroot", "pss", "pssodd", "md5", "md5root", "ec384",
-                           "impostor"}) {
+  for (const auto& name : {"root", "inter", "leaf", "edroot", "oldroot", "pss", "pssodd", "md5", "md5root",
+                           "ec384", "impostor"}) {
     inputs.emplace_back(name, pki->Der(name));
   }
-  inputs.emplace_back("unreadable key", Patched(pki->Der("inter"), ecKey, otherKey));
+  inputs.emplace_back("unreadable key", Patched(pki->Der("inter"), ec_key, other_key));
   const Bytes& leaf = pki->Der("leaf");
   inputs.emplace_back("cut short", Bytes(leaf.begin(), leaf.end() - 10));
   inputs.emplace_back("not DER", Bytes{'h', 'e', 'l', 'l', 'o'});
@@ -249,8 +249,9 @@ TEST(Parse, KeyedReadsWhatTheParserReads) {
       EXPECT_EQ(EVP_PKEY_eq(keyed->key.get(), want), 1);
     }
     EXPECT_EQ(Key(keyed->key.get()), Key(want));
-    const bool named = NameText(*X509_get_subject_name(plain->get())) == NameText(*X509_get_issuer_name(plain->get()));
-    EXPECT_EQ(SelfIssuance(*keyed->cert, keyed->key.get(), named).selfSigned, SelfSigned(**plain));
+    const bool named =
+        NameText(*X509_get_subject_name(plain->get())) == NameText(*X509_get_issuer_name(plain->get()));
+    EXPECT_EQ(SelfIssuance(*keyed->cert, keyed->key.get(), named).self_signed, SelfSigned(**plain));
   }
 }
 

@@ -21,7 +21,7 @@ void FreeKey::operator()(EVP_PKEY* p) const noexcept {
 namespace {
 
 // The earliest error on the queue is the cause; the later ones only name the enclosing structures.
-Error parserError(std::string_view fallback) {
+Error ParserError(std::string_view fallback) {
   unsigned long code = ERR_peek_error();
   ERR_clear_error();
   if (code == 0) return Error(std::string(fallback));
@@ -32,12 +32,12 @@ Error parserError(std::string_view fallback) {
 }
 
 template <class T, class Read>
-Result<T> readWhole(DER der, std::string_view what, Read read) {
+Result<T> ReadWhole(DER der, std::string_view what, Read read) {
   ERR_clear_error();
   if (der.size() > static_cast<std::size_t>(LONG_MAX)) return Fail(fmt::format("the {} is too large", what));
   const unsigned char* p = der.data();
   T obj(read(&p, static_cast<long>(der.size())));
-  if (!obj) return Fail(parserError(fmt::format("the bytes are not a DER {}", what)));
+  if (!obj) return Fail(ParserError(fmt::format("the bytes are not a DER {}", what)));
   auto rest = der.size() - static_cast<std::size_t>(p - der.data());
   if (rest != 0) return Fail(fmt::format("{} byte(s) follow the {}", rest, what));
   return obj;
@@ -46,18 +46,18 @@ Result<T> readWhole(DER der, std::string_view what, Read read) {
 }  // namespace
 
 Result<X509Ptr> ParseCertificate(DER der) {
-  return readWhole<X509Ptr>(der, "certificate",
+  return ReadWhole<X509Ptr>(der, "certificate",
                             [](const unsigned char** p, long n) { return d2i_X509(nullptr, p, n); });
 }
 
 Result<X509Ptr> ParseCertificateIn(DER der, OSSL_LIB_CTX* ctx) {
-  return readWhole<X509Ptr>(der, "certificate", [ctx](const unsigned char** p, long n) {
+  return ReadWhole<X509Ptr>(der, "certificate", [ctx](const unsigned char** p, long n) {
     return reinterpret_cast<X509*>(ASN1_item_d2i_ex(nullptr, p, n, ASN1_ITEM_rptr(X509), ctx, nullptr));
   });
 }
 
 Result<KeyPtr> ParsePublicKey(DER spki) {
-  return readWhole<KeyPtr>(spki, "public key",
+  return ReadWhole<KeyPtr>(spki, "public key",
                            [](const unsigned char** p, long n) { return d2i_PUBKEY(nullptr, p, n); });
 }
 

@@ -16,7 +16,7 @@
 namespace lv::certfacts {
 namespace {
 
-enum class Check { Verified, Failed, Refused };
+enum class Check { kVerified, kFailed, kRefused };
 
 struct Refusal {
   int lib;  // 0: any library
@@ -39,7 +39,7 @@ constexpr std::array kRefusals{
     Refusal{0, ERR_R_UNSUPPORTED},
 };
 
-bool isRefusal(unsigned long code) {
+bool IsRefusal(unsigned long code) {
   for (const auto& r : kRefusals) {
     if ((r.lib == 0 || ERR_GET_LIB(code) == r.lib) && ERR_GET_REASON(code) == r.reason) return true;
   }
@@ -49,43 +49,43 @@ bool isRefusal(unsigned long code) {
 // Verifies and reads why it failed from the error queue, which it leaves empty. A signature made with
 // an algorithm judged insecure (MD2, MD5) proves nothing either way, so it is declined like one the
 // library cannot check; SHA-1 is still checked.
-Check verify(const X509& cert, EVP_PKEY* key) {
+Check Verify(const X509& cert, EVP_PKEY* key) {
   ERR_clear_error();
-  if (WeakSignature(SignatureAlgorithm(cert)) == status::FAIL) return Check::Refused;
+  if (WeakSignature(SignatureAlgorithm(cert)) == status::kFail) return Check::kRefused;
   // X509_verify only reads the certificate; it is declared without const.
-  if (X509_verify(const_cast<X509*>(&cert), key) == 1) return Check::Verified;
+  if (X509_verify(const_cast<X509*>(&cert), key) == 1) return Check::kVerified;
   bool refused = false;
-  for (unsigned long code; (code = ERR_get_error()) != 0;) refused = refused || isRefusal(code);
-  return refused ? Check::Refused : Check::Failed;
+  for (unsigned long code; (code = ERR_get_error()) != 0;) refused = refused || IsRefusal(code);
+  return refused ? Check::kRefused : Check::kFailed;
 }
 
-bool sameName(const X509_NAME* a, const X509_NAME* b) {
+bool SameName(const X509_NAME* a, const X509_NAME* b) {
   return a != nullptr && b != nullptr && NameText(*a) == NameText(*b);
 }
 
 }  // namespace
 
 bool SelfSigned(const X509& cert) {
-  if (!sameName(X509_get_subject_name(&cert), X509_get_issuer_name(&cert))) return false;
-  return SelfIssuance(cert, KeyOf(cert), true).selfSigned;
+  if (!SameName(X509_get_subject_name(&cert), X509_get_issuer_name(&cert))) return false;
+  return SelfIssuance(cert, KeyOf(cert), true).self_signed;
 }
 
-SelfIssue SelfIssuance(const X509& cert, EVP_PKEY* key, bool namesMatch) {
-  if (!namesMatch) return {};
-  if (key == nullptr || !Checkable(key)) return {.selfSigned = false, .issuedBySelf = true};
-  const Check c = verify(cert, key);
-  return {.selfSigned = c == Check::Verified, .issuedBySelf = c != Check::Failed};
+SelfIssue SelfIssuance(const X509& cert, EVP_PKEY* key, bool names_match) {
+  if (!names_match) return {};
+  if (key == nullptr || !Checkable(key)) return {.self_signed = false, .issued_by_self = true};
+  const Check c = Verify(cert, key);
+  return {.self_signed = c == Check::kVerified, .issued_by_self = c != Check::kFailed};
 }
 
 bool IssuedBy(const X509& child, const X509& parent) {
-  if (!sameName(X509_get_subject_name(&parent), X509_get_issuer_name(&child))) return false;
+  if (!SameName(X509_get_subject_name(&parent), X509_get_issuer_name(&child))) return false;
   return IssuedBy(child, KeyOf(parent), true);
 }
 
-bool IssuedBy(const X509& child, EVP_PKEY* key, bool namesMatch) {
-  if (!namesMatch) return false;
+bool IssuedBy(const X509& child, EVP_PKEY* key, bool names_match) {
+  if (!names_match) return false;
   if (key == nullptr || !Checkable(key)) return true;
-  return verify(child, key) != Check::Failed;
+  return Verify(child, key) != Check::kFailed;
 }
 
 }  // namespace lv::certfacts

@@ -13,10 +13,10 @@ bool SelfSigned(const X509& cert);
 // that holds the certificate's key (null when unreadable) and has compared its subject and issuer
 // names as text (namesMatch).
 struct SelfIssue {
-  bool selfSigned = false;
-  bool issuedBySelf = false;
+  bool self_signed = false;
+  bool issued_by_self = false;
 };
-SelfIssue SelfIssuance(const X509& cert, EVP_PKEY* key, bool namesMatch);
+SelfIssue SelfIssuance(const X509& cert, EVP_PKEY* key, bool names_match);
 
 // The parent's subject is the child's issuer (as text) and the parent's key verifies the child's
 // signature. A signature the library refuses to check (an algorithm it does not support or will not
@@ -25,6 +25,6 @@ SelfIssue SelfIssuance(const X509& cert, EVP_PKEY* key, bool namesMatch);
 bool IssuedBy(const X509& child, const X509& parent);
 // The same, for a caller that holds the parent's key (null when unreadable) and has compared the
 // parent's subject with the child's issuer as text (namesMatch).
-bool IssuedBy(const X509& child, EVP_PKEY* parentKey, bool namesMatch);
+bool IssuedBy(const X509& child, EVP_PKEY* parent_key, bool names_match);
 
 }  // namespace lv::certfacts

@@ -24,13 +24,13 @@ constexpr std::array kOtherKeys{
     NIDName{EVP_PKEY_DHX, "DH"},          NIDName{EVP_PKEY_SM2, "SM2"},
 };
 
-bool isRSA(const EVP_PKEY* key) {
+bool IsRsa(const EVP_PKEY* key) {
   int id = EVP_PKEY_get_base_id(key);
   return id == EVP_PKEY_RSA || id == EVP_PKEY_RSA_PSS;
 }
 
 // The NIST name where the curve has one ("P-256"), else the library's short name.
-std::optional<std::string> curveName(const EVP_PKEY* key) {
+std::optional<std::string> CurveName(const EVP_PKEY* key) {
   std::array<char, 80> group{};
   std::size_t len = 0;
   if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group.data(), group.size(), &len) !=
@@ -42,7 +42,7 @@ std::optional<std::string> curveName(const EVP_PKEY* key) {
   return std::string(nist != nullptr ? nist : group.data());
 }
 
-std::string otherName(const EVP_PKEY* key) {
+std::string OtherName(const EVP_PKEY* key) {
   int id = EVP_PKEY_get_base_id(key);
   if (auto name = NameFor(kOtherKeys, id)) return std::string(*name);
   const char* sn = id != NID_undef ? OBJ_nid2sn(id) : nullptr;
@@ -54,35 +54,35 @@ std::string otherName(const EVP_PKEY* key) {
 }  // namespace
 
 std::string PublicKey::Words() const {
-  if (Curve) return fmt::format("{}, {}", Algorithm, *Curve);
-  if (Bits) return fmt::format("{}, {} bits", Algorithm, *Bits);
-  return Algorithm;
+  if (curve) return fmt::format("{}, {}", algorithm, *curve);
+  if (bits) return fmt::format("{}, {} bits", algorithm, *bits);
+  return algorithm;
 }
 
 bool Checkable(const EVP_PKEY* key) {
-  return key == nullptr || !isRSA(key) || EVP_PKEY_get_bits(key) <= kMaxCheckableRSABits;
+  return key == nullptr || !IsRsa(key) || EVP_PKEY_get_bits(key) <= kMaxCheckableRSABits;
 }
 
 PublicKey Key(const EVP_PKEY* key) {
-  if (key == nullptr) return {.Algorithm = "unknown"};
+  if (key == nullptr) return {.algorithm = "unknown"};
   switch (EVP_PKEY_get_base_id(key)) {
     case EVP_PKEY_EC:
-      return {.Algorithm = "ECDSA", .Bits = EVP_PKEY_get_bits(key), .Curve = curveName(key)};
+      return {.algorithm = "ECDSA", .bits = EVP_PKEY_get_bits(key), .curve = CurveName(key)};
     case EVP_PKEY_RSA:
-      return {.Algorithm = "RSA", .Bits = EVP_PKEY_get_bits(key)};
+      return {.algorithm = "RSA", .bits = EVP_PKEY_get_bits(key)};
     case EVP_PKEY_RSA_PSS:
-      return {.Algorithm = "RSA-PSS", .Bits = EVP_PKEY_get_bits(key)};
+      return {.algorithm = "RSA-PSS", .bits = EVP_PKEY_get_bits(key)};
     default:
-      return {.Algorithm = otherName(key)};
+      return {.algorithm = OtherName(key)};
   }
 }
 
 RSAKeyGrade RSAKeyStatus(const EVP_PKEY* key) {
-  if (key == nullptr || !isRSA(key)) return {status::PASS, 0};
+  if (key == nullptr || !IsRsa(key)) return {status::kPass, 0};
   int bits = EVP_PKEY_get_bits(key);
-  if (bits < 1024) return {status::FAIL, bits};
-  if (bits < 2048) return {status::WARN, bits};
-  return {status::PASS, bits};
+  if (bits < 1024) return {status::kFail, bits};
+  if (bits < 2048) return {status::kWarn, bits};
+  return {status::kPass, bits};
 }
 
 }  // namespace lv::certfacts

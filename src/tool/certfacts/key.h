@@ -10,9 +10,9 @@
 namespace lv::certfacts {
 
 struct PublicKey {
-  std::string Algorithm;
-  std::optional<int> Bits;
-  std::optional<std::string> Curve;
+  std::string algorithm;
+  std::optional<int> bits;
+  std::optional<std::string> curve;
 
   // "ECDSA, P-256", "RSA, 2048 bits" or the algorithm alone.
   std::string Words() const;
@@ -29,8 +29,8 @@ bool Checkable(const EVP_PKEY* key);
 PublicKey Key(const EVP_PKEY* key);
 
 struct RSAKeyGrade {
-  status::Status Status;
-  int Bits = 0;  // the modulus length; 0 for a key that is not RSA
+  status::Status status;
+  int bits = 0;  // the modulus length; 0 for a key that is not RSA
 };
 // FAIL below 1024 bits, WARN below 2048, else PASS; any key that is not RSA passes.
 RSAKeyGrade RSAKeyStatus(const EVP_PKEY* key);

@@ -17,18 +17,18 @@ TEST(Key, RSASizeBoundaries) {
     bool checkable;
   };
   const std::vector<Case> cases = {
-      {1023, status::FAIL, true}, {1024, status::WARN, true},  {2047, status::WARN, true},
-      {2048, status::PASS, true}, {16384, status::PASS, true}, {16385, status::PASS, false},
+      {1023, status::kFail, true}, {1024, status::kWarn, true},  {2047, status::kWarn, true},
+      {2048, status::kPass, true}, {16384, status::kPass, true}, {16385, status::kPass, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     auto key = fixture::RSAKeyOfBits(c.bits);
     ASSERT_TRUE(key);
     auto grade = RSAKeyStatus(key.get());
-    EXPECT_EQ(grade.Status, c.status);
-    EXPECT_EQ(grade.Bits, c.bits);
+    EXPECT_EQ(grade.status, c.status);
+    EXPECT_EQ(grade.bits, c.bits);
     EXPECT_EQ(Checkable(key.get()), c.checkable);
-    EXPECT_EQ(Key(key.get()), (PublicKey{.Algorithm = "RSA", .Bits = c.bits}));
+    EXPECT_EQ(Key(key.get()), (PublicKey{.algorithm = "RSA", .bits = c.bits}));
   }
 }
 
@@ -36,10 +36,10 @@ TEST(Key, OtherKeysPassAndAreCheckable) {
   for (const char* type : {"ED25519", "X25519"}) {
     KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, type));
     ASSERT_TRUE(key) << type;
-    EXPECT_EQ(RSAKeyStatus(key.get()).Status, status::PASS);
-    EXPECT_EQ(RSAKeyStatus(key.get()).Bits, 0);
+    EXPECT_EQ(RSAKeyStatus(key.get()).status, status::kPass);
+    EXPECT_EQ(RSAKeyStatus(key.get()).bits, 0);
     EXPECT_TRUE(Checkable(key.get()));
-    EXPECT_EQ(Key(key.get()).Bits, std::nullopt);
+    EXPECT_EQ(Key(key.get()).bits, std::nullopt);
   }
 }
 

@@ -16,8 +16,8 @@ namespace {
 
 // A library context with no algorithms at all: the parser's own attempt at the key gives up there at
 // once, and leaves the certificate without a key. Null when it cannot be made.
-OSSL_LIB_CTX* keyless() {
-  static OSSL_LIB_CTX* const ctx = [] {
+OSSL_LIB_CTX* Keyless() {
+  static OSSL_LIB_CTX* const kCtx = [] {
     OSSL_LIB_CTX* c = OSSL_LIB_CTX_new();
     // Without a provider of its own, a context would load the default one when first asked.
     if (c != nullptr && OSSL_PROVIDER_load(c, "null") == nullptr) {
@@ -27,7 +27,7 @@ OSSL_LIB_CTX* keyless() {
     ERR_clear_error();
     return c;
   }();
-  return ctx;
+  return kCtx;
 }
 
 // One key decoder, set up as the parser sets up its own for a key type, and used again and again.
@@ -57,7 +57,7 @@ class Decoder {
 };
 
 // The key type as the parser names it to its decoder: the algorithm's name, cut as the parser cuts it.
-std::string typeOf(const X509& cert) {
+std::string TypeOf(const X509& cert) {
   ASN1_OBJECT* alg = nullptr;  // declared without const, and only read
   X509_PUBKEY_get0_param(&alg, nullptr, nullptr, nullptr, X509_get_X509_PUBKEY(&cert));
   std::array<char, 50> name{};
@@ -65,9 +65,9 @@ std::string typeOf(const X509& cert) {
   return name.data();
 }
 
-KeyPtr keyOf(const X509& cert, const Bytes& spki) {
+KeyPtr KeyOf(const X509& cert, const Bytes& spki) {
   thread_local std::map<std::string, std::unique_ptr<Decoder>> decoders;
-  std::string type = typeOf(cert);
+  std::string type = TypeOf(cert);
   if (type.empty()) return nullptr;
   auto& decoder = decoders[type];
   if (!decoder) decoder = std::make_unique<Decoder>(type);
@@ -80,7 +80,7 @@ KeyPtr keyOf(const X509& cert, const Bytes& spki) {
 }  // namespace
 
 Result<Keyed> ParseKeyed(DER der) {
-  OSSL_LIB_CTX* ctx = keyless();
+  OSSL_LIB_CTX* ctx = Keyless();
   if (ctx == nullptr) {
     auto cert = ParseCertificate(der);
     if (!cert) return Fail(cert.error());
@@ -92,7 +92,7 @@ Result<Keyed> ParseKeyed(DER der) {
   auto cert = ParseCertificateIn(der, ctx);
   if (!cert) return Fail(cert.error());
   Bytes spki = SPKIOf(**cert);
-  KeyPtr key = keyOf(**cert, spki);
+  KeyPtr key = KeyOf(**cert, spki);
   return Keyed{std::move(*cert), std::move(key), std::move(spki)};
 }
 

@@ -53,7 +53,7 @@ using Said = std::map<std::string, std::string>;
 
 // Sections: "== cert" opens one certificate's labelled lines; "== sha1" and "== pins" then give one
 // line per certificate, in the same order.
-std::vector<Said> readOracle(const std::string& out) {
+std::vector<Said> ReadOracle(const std::string& out) {
   static constexpr std::string_view kLabels[] = {
       "sha256 Fingerprint=", "subject=",     "Signature Algorithm: ",  "Hash Algorithm: ", "Mask Algorithm: ",
       "Salt Length: ",       "Public-Key: ", "Public Key Algorithm: ", "NIST CURVE: ",     "ASN1 OID: ",
@@ -82,21 +82,21 @@ std::vector<Said> readOracle(const std::string& out) {
   return certs;
 }
 
-std::string fingerprintOf(std::string colons) {
+std::string FingerprintOf(std::string colons) {
   std::erase(colons, ':');
   return text::ToLowerASCII(colons);
 }
 
-std::optional<int> bitsOf(const Said& s) {
+std::optional<int> BitsOf(const Said& s) {
   auto it = s.find("Public-Key: ");  // "(2048 bit)"
   if (it == s.end() || it->second.size() < 2) return std::nullopt;
   return std::stoi(it->second.substr(1));
 }
 
 // openssl's words for the key, put the way Words puts them.
-std::optional<std::string> keyWords(const Said& s) {
+std::optional<std::string> KeyWords(const Said& s) {
   const std::string& alg = s.count("Public Key Algorithm: ") ? s.at("Public Key Algorithm: ") : "";
-  auto bits = bitsOf(s);
+  auto bits = BitsOf(s);
   if (alg == "rsaEncryption" && bits) return "RSA, " + std::to_string(*bits) + " bits";
   if (alg == "rsassaPss" && bits) return "RSA-PSS, " + std::to_string(*bits) + " bits";
   if (alg == "id-ecPublicKey" && s.count("NIST CURVE: ")) return "ECDSA, " + s.at("NIST CURVE: ");
@@ -107,7 +107,7 @@ std::optional<std::string> keyWords(const Said& s) {
   return std::nullopt;
 }
 
-std::optional<std::string> pssName(const Said& s) {
+std::optional<std::string> PssName(const Said& s) {
   for (auto [hash, salt, name] :
        {std::tuple{"sha256", "0x20", "SHA256-RSAPSS"}, std::tuple{"sha384", "0x30", "SHA384-RSAPSS"},
         std::tuple{"sha512", "0x40", "SHA512-RSAPSS"}}) {
@@ -121,7 +121,7 @@ std::optional<std::string> pssName(const Said& s) {
 }
 
 // openssl's name of the signature algorithm, put the way SignatureAlgorithm puts it.
-std::optional<std::string> signatureName(const Said& s) {
+std::optional<std::string> SignatureName(const Said& s) {
   static const std::map<std::string, std::string> kNames = {
       {"md2WithRSAEncryption", "MD2-RSA"},
       {"md5WithRSAEncryption", "MD5-RSA"},
@@ -139,18 +139,18 @@ std::optional<std::string> signatureName(const Said& s) {
   };
   auto it = s.find("Signature Algorithm: ");
   if (it == s.end()) return std::nullopt;
-  if (it->second == "rsassaPss") return pssName(s);
+  if (it->second == "rsassaPss") return PssName(s);
   if (auto n = kNames.find(it->second); n != kNames.end()) return n->second;
   if (it->second.find_first_not_of("0123456789.") == std::string::npos) return it->second;
   return std::nullopt;
 }
 
-void agreeWithOpenSSL(const std::filesystem::path& pem) {
+void AgreeWithOpenSsl(const std::filesystem::path& pem) {
   auto ders = fixture::ReadPEMCertificates(pem);
   auto run = fixture::Shell(kOracle, {pem.string()});
   if (run.status == fixture::kMissingTool) GTEST_SKIP() << "the openssl command is not there";
   ASSERT_EQ(run.status, 0) << run.out;
-  auto said = readOracle(run.out);
+  auto said = ReadOracle(run.out);
   ASSERT_EQ(said.size(), ders.size());
   ASSERT_FALSE(ders.empty());
   for (std::size_t i = 0; i < ders.size(); ++i) {
@@ -158,18 +158,18 @@ void agreeWithOpenSSL(const std::filesystem::path& pem) {
     SCOPED_TRACE(::testing::Message() << "certificate " << i + 1 << ", " << s.at("subject="));
     auto cert = fixture::Parsed(ders[i]);
     ASSERT_TRUE(cert);
-    EXPECT_EQ(FingerprintSHA256(ders[i]), fingerprintOf(s.at("sha256 Fingerprint=")));
+    EXPECT_EQ(FingerprintSHA256(ders[i]), FingerprintOf(s.at("sha256 Fingerprint=")));
     EXPECT_EQ(FingerprintSHA1(ders[i]), s.at("sha1"));
     EXPECT_EQ(SPKIPin(SPKIOf(*cert)), s.at("pins"));
     EXPECT_EQ(NameText(*X509_get_subject_name(cert.get())), s.at("subject="));
     PublicKey key = Key(KeyOf(*cert));
-    auto words = keyWords(s);
+    auto words = KeyWords(s);
     ASSERT_TRUE(words) << "no words for openssl's key " << s.at("Public Key Algorithm: ");
     EXPECT_EQ(key.Words(), *words);
-    if (key.Algorithm == "RSA" || key.Algorithm == "ECDSA") {
-      EXPECT_EQ(key.Bits, bitsOf(s));
+    if (key.algorithm == "RSA" || key.algorithm == "ECDSA") {
+      EXPECT_EQ(key.bits, BitsOf(s));
     }
-    auto signature = signatureName(s);
+    auto signature = SignatureName(s);
     ASSERT_TRUE(signature) << "no name for openssl's " << s.at("Signature Algorithm: ");
     EXPECT_EQ(SignatureAlgorithm(*cert), *signature);
   }
@@ -178,12 +178,12 @@ void agreeWithOpenSSL(const std::filesystem::path& pem) {
 TEST(Oracle, MachineCABundle) {
   const std::filesystem::path bundle = "/etc/ssl/certs/ca-certificates.crt";
   if (!std::filesystem::exists(bundle)) GTEST_SKIP() << "no CA bundle at " << bundle;
-  agreeWithOpenSSL(bundle);
+  AgreeWithOpenSsl(bundle);
 }
 
 TEST(Oracle, GeneratedPki) {
   LV_NEED_PKI(pki);
-  agreeWithOpenSSL(pki->Dir() / "all.pem");
+  AgreeWithOpenSsl(pki->Dir() / "all.pem");
 }
 
 }  // namespace

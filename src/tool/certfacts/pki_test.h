@@ -91,7 +91,7 @@ class Pki {
  public:
   // Null when the openssl command is not there; a failing generation fails the calling test.
   static const Pki* Get() {
-    static std::unique_ptr<Pki> pki = make();
+    static std::unique_ptr<Pki> pki = Make();
     return pki.get();
   }
   ~Pki() { std::filesystem::remove_all(dir_); }
@@ -100,7 +100,7 @@ class Pki {
   const Bytes& Der(const std::string& name) const { return der_.at(name); }
 
  private:
-  static std::unique_ptr<Pki> make() {
+  static std::unique_ptr<Pki> Make() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "certfacts-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
       ADD_FAILURE() << "no temporary folder";

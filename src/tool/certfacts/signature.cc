@@ -24,7 +24,7 @@ constexpr std::array kAlgorithms{
 
 struct PSSHash {
   int nid;
-  long saltLength;
+  long salt_length;
   std::string_view name;
 };
 
@@ -40,8 +40,8 @@ struct Weak {
 };
 
 const std::array kWeak{
-    Weak{"MD2-RSA", status::FAIL},  Weak{"MD5-RSA", status::FAIL},    Weak{"SHA1-RSA", status::WARN},
-    Weak{"DSA-SHA1", status::WARN}, Weak{"ECDSA-SHA1", status::WARN},
+    Weak{"MD2-RSA", status::kFail},  Weak{"MD5-RSA", status::kFail},    Weak{"SHA1-RSA", status::kWarn},
+    Weak{"DSA-SHA1", status::kWarn}, Weak{"ECDSA-SHA1", status::kWarn},
 };
 
 using PSSParams = std::unique_ptr<RSA_PSS_PARAMS, decltype(&RSA_PSS_PARAMS_free)>;
@@ -49,7 +49,7 @@ using Algor = std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)>;
 
 // The parameters as a SEQUENCE decoded into T, or null when they are absent or not that.
 template <class T, auto Read>
-T sequenceParam(const X509_ALGOR& alg, T empty) {
+T SequenceParam(const X509_ALGOR& alg, T empty) {
   int type = 0;
   const void* value = nullptr;
   X509_ALGOR_get0(nullptr, &type, &value, &alg);
@@ -59,25 +59,25 @@ T sequenceParam(const X509_ALGOR& alg, T empty) {
   return T(Read(nullptr, &p, ASN1_STRING_length(seq)), empty.get_deleter());
 }
 
-bool integerIs(const ASN1_INTEGER* v, long want, long absent) {
+bool IntegerIs(const ASN1_INTEGER* v, long want, long absent) {
   return (v == nullptr ? absent : ASN1_INTEGER_get(v)) == want;
 }
 
 // The mask generation must be MGF1 over the message hash.
-bool mgf1Over(const X509_ALGOR* mgf, int hash) {
+bool Mgf1Over(const X509_ALGOR* mgf, int hash) {
   if (mgf == nullptr || OBJ_obj2nid(mgf->algorithm) != NID_mgf1) return false;
-  Algor inner = sequenceParam<Algor, d2i_X509_ALGOR>(*mgf, Algor(nullptr, X509_ALGOR_free));
+  Algor inner = SequenceParam<Algor, d2i_X509_ALGOR>(*mgf, Algor(nullptr, X509_ALGOR_free));
   return inner && OBJ_obj2nid(inner->algorithm) == hash;
 }
 
-std::optional<std::string_view> pssName(const X509_ALGOR& alg) {
+std::optional<std::string_view> PssName(const X509_ALGOR& alg) {
   PSSParams params =
-      sequenceParam<PSSParams, d2i_RSA_PSS_PARAMS>(alg, PSSParams(nullptr, RSA_PSS_PARAMS_free));
+      SequenceParam<PSSParams, d2i_RSA_PSS_PARAMS>(alg, PSSParams(nullptr, RSA_PSS_PARAMS_free));
   if (!params || params->hashAlgorithm == nullptr) return std::nullopt;
   int hash = OBJ_obj2nid(params->hashAlgorithm->algorithm);
   for (const auto& h : kPSSHashes) {
-    if (h.nid == hash && mgf1Over(params->maskGenAlgorithm, hash) &&
-        integerIs(params->saltLength, h.saltLength, 20) && integerIs(params->trailerField, 1, 1)) {
+    if (h.nid == hash && Mgf1Over(params->maskGenAlgorithm, hash) &&
+        IntegerIs(params->saltLength, h.salt_length, 20) && IntegerIs(params->trailerField, 1, 1)) {
       return h.name;
     }
   }
@@ -91,7 +91,7 @@ std::string SignatureAlgorithm(const X509_ALGOR& algorithm) {
   X509_ALGOR_get0(&obj, nullptr, nullptr, &algorithm);
   int nid = OBJ_obj2nid(obj);
   if (nid == NID_rsassaPss) {
-    if (auto name = pssName(algorithm)) return std::string(*name);
+    if (auto name = PssName(algorithm)) return std::string(*name);
   }
   if (auto name = NameFor(kAlgorithms, nid)) return std::string(*name);
   std::string dotted = Dotted(obj);

@@ -23,32 +23,32 @@ struct KnownUsage {
 };
 
 constexpr std::array kExtKeyUsages{
-    KnownUsage{ExtKeyUsage::Any, "2.5.29.37.0", "anyExtendedKeyUsage"},
-    KnownUsage{ExtKeyUsage::ServerAuth, "1.3.6.1.5.5.7.3.1", "serverAuth"},
-    KnownUsage{ExtKeyUsage::ClientAuth, "1.3.6.1.5.5.7.3.2", "clientAuth"},
-    KnownUsage{ExtKeyUsage::CodeSigning, "1.3.6.1.5.5.7.3.3", "codeSigning"},
-    KnownUsage{ExtKeyUsage::EmailProtection, "1.3.6.1.5.5.7.3.4", "emailProtection"},
-    KnownUsage{ExtKeyUsage::IPSECEndSystem, "1.3.6.1.5.5.7.3.5", "ipsecEndSystem"},
-    KnownUsage{ExtKeyUsage::IPSECTunnel, "1.3.6.1.5.5.7.3.6", "ipsecTunnel"},
-    KnownUsage{ExtKeyUsage::IPSECUser, "1.3.6.1.5.5.7.3.7", "ipsecUser"},
-    KnownUsage{ExtKeyUsage::TimeStamping, "1.3.6.1.5.5.7.3.8", "timeStamping"},
-    KnownUsage{ExtKeyUsage::OCSPSigning, "1.3.6.1.5.5.7.3.9", "OCSPSigning"},
-    KnownUsage{ExtKeyUsage::MicrosoftServerGatedCrypto, "1.3.6.1.4.1.311.10.3.3", "1.3.6.1.4.1.311.10.3.3"},
-    KnownUsage{ExtKeyUsage::NetscapeServerGatedCrypto, "2.16.840.1.113730.4.1", "2.16.840.1.113730.4.1"},
-    KnownUsage{ExtKeyUsage::MicrosoftCommercialCodeSigning, "1.3.6.1.4.1.311.2.1.22",
+    KnownUsage{ExtKeyUsage::kAny, "2.5.29.37.0", "anyExtendedKeyUsage"},
+    KnownUsage{ExtKeyUsage::kServerAuth, "1.3.6.1.5.5.7.3.1", "serverAuth"},
+    KnownUsage{ExtKeyUsage::kClientAuth, "1.3.6.1.5.5.7.3.2", "clientAuth"},
+    KnownUsage{ExtKeyUsage::kCodeSigning, "1.3.6.1.5.5.7.3.3", "codeSigning"},
+    KnownUsage{ExtKeyUsage::kEmailProtection, "1.3.6.1.5.5.7.3.4", "emailProtection"},
+    KnownUsage{ExtKeyUsage::kIpsecEndSystem, "1.3.6.1.5.5.7.3.5", "ipsecEndSystem"},
+    KnownUsage{ExtKeyUsage::kIpsecTunnel, "1.3.6.1.5.5.7.3.6", "ipsecTunnel"},
+    KnownUsage{ExtKeyUsage::kIpsecUser, "1.3.6.1.5.5.7.3.7", "ipsecUser"},
+    KnownUsage{ExtKeyUsage::kTimeStamping, "1.3.6.1.5.5.7.3.8", "timeStamping"},
+    KnownUsage{ExtKeyUsage::kOcspSigning, "1.3.6.1.5.5.7.3.9", "OCSPSigning"},
+    KnownUsage{ExtKeyUsage::kMicrosoftServerGatedCrypto, "1.3.6.1.4.1.311.10.3.3", "1.3.6.1.4.1.311.10.3.3"},
+    KnownUsage{ExtKeyUsage::kNetscapeServerGatedCrypto, "2.16.840.1.113730.4.1", "2.16.840.1.113730.4.1"},
+    KnownUsage{ExtKeyUsage::kMicrosoftCommercialCodeSigning, "1.3.6.1.4.1.311.2.1.22",
                "1.3.6.1.4.1.311.2.1.22"},
-    KnownUsage{ExtKeyUsage::MicrosoftKernelCodeSigning, "1.3.6.1.4.1.311.61.1.1", "1.3.6.1.4.1.311.61.1.1"},
+    KnownUsage{ExtKeyUsage::kMicrosoftKernelCodeSigning, "1.3.6.1.4.1.311.61.1.1", "1.3.6.1.4.1.311.61.1.1"},
 };
 
 // Reads one extension into its OpenSSL form, leaving no error behind when it is absent or broken.
 template <class T>
-std::unique_ptr<T, void (*)(T*)> extension(const X509& cert, int nid, void (*free)(T*)) {
+std::unique_ptr<T, void (*)(T*)> Extension(const X509& cert, int nid, void (*free)(T*)) {
   auto* ext = static_cast<T*>(X509_get_ext_d2i(&cert, nid, nullptr, nullptr));
   if (ext == nullptr) ERR_clear_error();
   return {ext, free};
 }
 
-void freeUsages(EXTENDED_KEY_USAGE* e) {
+void FreeUsages(EXTENDED_KEY_USAGE* e) {
   sk_ASN1_OBJECT_pop_free(e, ASN1_OBJECT_free);
 }
 
@@ -63,7 +63,7 @@ std::vector<std::string> KeyUsageNames(KeyUsage bits) {
 }
 
 KeyUsage KeyUsageOf(const X509& cert) {
-  auto bits = extension<ASN1_BIT_STRING>(cert, NID_key_usage, ASN1_BIT_STRING_free);
+  auto bits = Extension<ASN1_BIT_STRING>(cert, NID_key_usage, ASN1_BIT_STRING_free);
   KeyUsage out = 0;
   for (std::size_t i = 0; bits && i < kKeyUsageNames.size(); ++i) {
     if (ASN1_BIT_STRING_get_bit(bits.get(), static_cast<int>(i))) out |= KeyUsage{1} << i;
@@ -86,9 +86,9 @@ ExtKeyUsages ExtKeyUsagesOf(std::span<const std::string> oids) {
       if (k.oid == oid) found = &k;
     }
     if (found != nullptr) {
-      out.Known.push_back(found->usage);
+      out.known.push_back(found->usage);
     } else {
-      out.Unknown.push_back(oid);
+      out.unknown.push_back(oid);
     }
   }
   return out;
@@ -104,7 +104,7 @@ std::vector<std::string> ExtendedKeyUsages(std::span<const ExtKeyUsage> known,
 }
 
 std::vector<std::string> ExtKeyUsageOIDs(const X509& cert) {
-  auto usages = extension<EXTENDED_KEY_USAGE>(cert, NID_ext_key_usage, freeUsages);
+  auto usages = Extension<EXTENDED_KEY_USAGE>(cert, NID_ext_key_usage, FreeUsages);
   std::vector<std::string> oids;
   for (int i = 0; usages && i < sk_ASN1_OBJECT_num(usages.get()); ++i) {
     oids.push_back(Dotted(sk_ASN1_OBJECT_value(usages.get(), i)));

@@ -23,28 +23,28 @@ std::vector<std::string> KeyUsageNames(KeyUsage bits);
 KeyUsage KeyUsageOf(const X509& cert);
 
 enum class ExtKeyUsage {
-  Any,
-  ServerAuth,
-  ClientAuth,
-  CodeSigning,
-  EmailProtection,
-  IPSECEndSystem,
-  IPSECTunnel,
-  IPSECUser,
-  TimeStamping,
-  OCSPSigning,
-  MicrosoftServerGatedCrypto,
-  NetscapeServerGatedCrypto,
-  MicrosoftCommercialCodeSigning,
-  MicrosoftKernelCodeSigning,
+  kAny,
+  kServerAuth,
+  kClientAuth,
+  kCodeSigning,
+  kEmailProtection,
+  kIpsecEndSystem,
+  kIpsecTunnel,
+  kIpsecUser,
+  kTimeStamping,
+  kOcspSigning,
+  kMicrosoftServerGatedCrypto,
+  kNetscapeServerGatedCrypto,
+  kMicrosoftCommercialCodeSigning,
+  kMicrosoftKernelCodeSigning,
 };
 
 // "serverAuth", ...; the last four are known by their dotted identifier only.
 std::string_view NameOf(ExtKeyUsage usage);
 
 struct ExtKeyUsages {
-  std::vector<ExtKeyUsage> Known;
-  std::vector<std::string> Unknown;  // dotted identifiers
+  std::vector<ExtKeyUsage> known;
+  std::vector<std::string> unknown;  // dotted identifiers
 };
 
 // Splits dotted identifiers into known usages and the rest, both in input order.

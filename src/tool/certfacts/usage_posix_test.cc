@@ -16,7 +16,7 @@ TEST(Usages, ReadFromCertificates) {
   LV_NEED_PKI(pki);
   struct Case {
     std::string name;
-    Names keyUsage, extended;
+    Names key_usage, extended;
   };
   const std::vector<Case> cases = {
       {"root", {"keyCertSign", "cRLSign"}, {}},
@@ -29,9 +29,9 @@ TEST(Usages, ReadFromCertificates) {
   for (const auto& c : cases) {
     auto cert = fixture::Parsed(pki->Der(c.name));
     ASSERT_TRUE(cert);
-    EXPECT_EQ(KeyUsageNames(KeyUsageOf(*cert)), c.keyUsage) << c.name;
+    EXPECT_EQ(KeyUsageNames(KeyUsageOf(*cert)), c.key_usage) << c.name;
     auto split = ExtKeyUsagesOf(ExtKeyUsageOIDs(*cert));
-    EXPECT_EQ(ExtendedKeyUsages(split.Known, split.Unknown), c.extended) << c.name;
+    EXPECT_EQ(ExtendedKeyUsages(split.known, split.unknown), c.extended) << c.name;
   }
 }
 

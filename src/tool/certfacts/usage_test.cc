@@ -32,8 +32,8 @@ TEST(ExtendedKeyUsages, KnownNamesFirstThenUnknownIdentifiers) {
   };
   for (const auto& c : cases) {
     auto split = ExtKeyUsagesOf(c.oids);
-    EXPECT_EQ(split.Known.size() + split.Unknown.size(), c.oids.size());
-    EXPECT_EQ(ExtendedKeyUsages(split.Known, split.Unknown), c.want);
+    EXPECT_EQ(split.known.size() + split.unknown.size(), c.oids.size());
+    EXPECT_EQ(ExtendedKeyUsages(split.known, split.unknown), c.want);
   }
 }
 
@@ -57,9 +57,9 @@ TEST(PublicKey, Words) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {{.Algorithm = "ECDSA", .Bits = 256, .Curve = "P-256"}, "ECDSA, P-256"},
-      {{.Algorithm = "RSA", .Bits = 2048}, "RSA, 2048 bits"},
-      {{.Algorithm = "Ed25519"}, "Ed25519"},
+      {{.algorithm = "ECDSA", .bits = 256, .curve = "P-256"}, "ECDSA, P-256"},
+      {{.algorithm = "RSA", .bits = 2048}, "RSA, 2048 bits"},
+      {{.algorithm = "Ed25519"}, "Ed25519"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.key.Words(), c.want);
 }
@@ -70,9 +70,9 @@ TEST(WeakSignature, OnlyMD2MD5AndSHA1) {
     std::optional<status::Status> want;
   };
   const std::vector<Case> cases = {
-      {"MD2-RSA", status::FAIL},  {"MD5-RSA", status::FAIL},    {"SHA1-RSA", status::WARN},
-      {"DSA-SHA1", status::WARN}, {"ECDSA-SHA1", status::WARN}, {"SHA256-RSA", std::nullopt},
-      {"Ed25519", std::nullopt},  {"1.2.3.4", std::nullopt},
+      {"MD2-RSA", status::kFail},  {"MD5-RSA", status::kFail},    {"SHA1-RSA", status::kWarn},
+      {"DSA-SHA1", status::kWarn}, {"ECDSA-SHA1", status::kWarn}, {"SHA256-RSA", std::nullopt},
+      {"Ed25519", std::nullopt},   {"1.2.3.4", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(WeakSignature(c.algorithm), c.want) << c.algorithm;
 }

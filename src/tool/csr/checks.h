@@ -13,6 +13,6 @@ namespace lv::csr {
 // What keeps a public authority from issuing for a DNS name; nothing when it is well spelled.
 std::optional<std::string> NameProblem(std::string_view name);
 // Every check, sorted; valid is set when the signature was checked.
-std::vector<spec::Check> Checks(const Request& r, std::optional<bool>& valid);
+std::vector<toolkit::Check> Checks(const Request& r, std::optional<bool>& valid);
 
 }  // namespace lv::csr

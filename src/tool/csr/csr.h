@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::csr {
 
-// A refusal (spec::RefusalOf) when raw holds no readable request.
-Result<spec::Outcome> Decode(std::string_view raw);
+// A refusal (toolkit::RefusalOf) when raw holds no readable request.
+Result<toolkit::Outcome> Decode(std::string_view raw);
 
 }  // namespace lv::csr

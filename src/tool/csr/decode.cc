@@ -4,14 +4,14 @@
 #include "tool/csr/checks.h"
 #include "tool/csr/csr.h"
 #include "tool/prose/prose.h"
-#include "tool/spec/data.h"
+#include "tool/toolkit/data.h"
 
 namespace lv::csr {
 namespace {
 
-namespace d = spec::data;
-using spec::Field;
+namespace d = toolkit::data;
 using status::Status;
+using toolkit::Field;
 
 // clang-format off
 const std::pair<std::string_view, std::string_view> kExtensionNames[] = {
@@ -30,152 +30,168 @@ const std::pair<std::string_view, std::string_view> kAttributeNames[] = {
 // clang-format on
 
 template <std::size_t N>
-std::string nameOf(const std::pair<std::string_view, std::string_view> (&table)[N], const std::string& oid) {
+std::string NameOf(const std::pair<std::string_view, std::string_view> (&table)[N], const std::string& oid) {
   for (auto [o, name] : table) {
     if (o == oid) return std::string(name);
   }
   return oid;
 }
 
-std::string joined(const std::vector<std::string>& items, std::string_view sep = ", ") {
+std::string Joined(const std::vector<std::string>& items, std::string_view sep = ", ") {
   std::string out;
   for (const auto& s : items) out += (out.empty() ? "" : std::string(sep)) + s;
   return out;
 }
 
-Status statusOf(const std::vector<spec::Check>& checks, std::string_view id) {
+Status StatusOf(const std::vector<toolkit::Check>& checks, std::string_view id) {
   for (const auto& c : checks) {
-    if (c.ID == id) return c.Status;
+    if (c.id == id) return c.status;
   }
   return {};
 }
 
-Status unlessPass(const Status& s) { return s == status::PASS ? Status() : s; }
+Status UnlessPass(const Status& s) {
+  return s == status::kPass ? Status() : s;
+}
 
 // The worse of two statuses that are not PASS; empty when both pass or are absent.
-Status worse(const Status& a, const Status& b) {
+Status Worse(const Status& a, const Status& b) {
   Status out;
-  for (const auto* s : {&status::FAIL, &status::WARN, &status::UNKNOWN}) {
+  for (const auto* s : {&status::kFail, &status::kWarn, &status::kUnknown}) {
     if (out.String().empty() && (a == *s || b == *s)) out = *s;
   }
   return out;
 }
 
-std::vector<std::string> notesOf(const Request& r) {
+std::vector<std::string> NotesOf(const Request& r) {
   std::vector<std::string> notes = r.notes;
   if (!r.asked.broken.empty()) {
     notes.push_back(fmt::format("The request's {} could not be read, so it is taken as not asked for.",
                                 prose::Joined(r.asked.broken)));
   }
   if (!r.tls) {
-    notes.push_back(fmt::format("The request {}, so its names and its kind of key are not judged by the rules for a "
-                                "TLS server's certificate.",
-                                r.asked.isCA ? "asks to be an authority" : "asks for purposes that leave out serving TLS"));
+    notes.push_back(fmt::format(
+        "The request {}, so its names and its kind of key are not judged by the rules for a TLS server's certificate.",
+        r.asked.is_ca ? "asks to be an authority" : "asks for purposes that leave out serving TLS"));
   }
   return notes;
 }
 
-jsontext::Value dataOf(const Request& r, std::optional<bool> valid) {
+jsontext::Value DataOf(const Request& r, std::optional<bool> valid) {
   const auto& a = r.asked;
   auto exts = d::Array();
   for (const auto& e : a.extensions) {
-    exts.Items.push_back(d::Object().Set("id", d::Str(e.oid)).Set("critical", d::Bool(e.critical)).Take());
+    exts.items.push_back(d::Object().Set("id", d::Str(e.oid)).Set("critical", d::Bool(e.critical)).Take());
   }
   auto key = d::Object()
-                 .Set("algorithm", d::Str(r.key.Algorithm))
-                 .Set("bits", r.key.Bits ? d::Int(*r.key.Bits) : d::Null())
-                 .Set("curve", d::OptStr(r.key.Curve))
+                 .Set("algorithm", d::Str(r.key.algorithm))
+                 .Set("bits", r.key.bits ? d::Int(*r.key.bits) : d::Null())
+                 .Set("curve", d::OptStr(r.key.curve))
                  .Take();
-  auto request = d::Object()
-                     .Set("version", d::Int(r.version))
-                     .Set("subject", d::Str(r.subject))
-                     .Set("dns_names", d::Strings(a.names.dns))
-                     .Set("ip_addresses", d::Strings(a.names.ips))
-                     .Set("email_addresses", d::Strings(a.names.emails))
-                     .Set("uris", d::Strings(a.names.uris))
-                     .Set("public_key", std::move(key))
-                     .Set("spki_sha256", d::Str(r.spkiPin))
-                     .Set("signature_algorithm", d::Str(r.signature))
-                     .Set("signature_valid", valid ? d::Bool(*valid) : d::Null())
-                     .Set("key_usage", d::Strings(certfacts::KeyUsageNames(a.keyUsage)))
-                     .Set("extended_key_usage", d::Strings(a.extKeyUsage))
-                     .Set("is_ca", d::Bool(a.isCA))
-                     .Set("max_path_length", a.isCA && a.maxPathLen >= 0 ? d::Int(a.maxPathLen) : d::Null())
-                     .Set("extensions", std::move(exts))
-                     .Set("attributes", d::Strings(r.attrs.oids))
-                     .Set("challenge_password", r.attrs.readable ? d::Bool(r.attrs.password) : d::Null())
-                     .Take();
+  auto request =
+      d::Object()
+          .Set("version", d::Int(r.version))
+          .Set("subject", d::Str(r.subject))
+          .Set("dns_names", d::Strings(a.names.dns))
+          .Set("ip_addresses", d::Strings(a.names.ips))
+          .Set("email_addresses", d::Strings(a.names.emails))
+          .Set("uris", d::Strings(a.names.uris))
+          .Set("public_key", std::move(key))
+          .Set("spki_sha256", d::Str(r.spki_pin))
+          .Set("signature_algorithm", d::Str(r.signature))
+          .Set("signature_valid", valid ? d::Bool(*valid) : d::Null())
+          .Set("key_usage", d::Strings(certfacts::KeyUsageNames(a.key_usage)))
+          .Set("extended_key_usage", d::Strings(a.ext_key_usage))
+          .Set("is_ca", d::Bool(a.is_ca))
+          .Set("max_path_length", a.is_ca && a.max_path_len >= 0 ? d::Int(a.max_path_len) : d::Null())
+          .Set("extensions", std::move(exts))
+          .Set("attributes", d::Strings(r.attrs.oids))
+          .Set("challenge_password", r.attrs.readable ? d::Bool(r.attrs.password) : d::Null())
+          .Take();
   auto skipped = d::Array();
   for (const auto& s : r.skipped) {
-    skipped.Items.push_back(d::Object().Set("block", d::Int(s.Block)).Set("type", d::Str(s.Type)).Take());
+    skipped.items.push_back(d::Object().Set("block", d::Int(s.block)).Set("type", d::Str(s.type)).Take());
   }
-  return d::Object().Set("form", d::Str(r.form)).Set("request", std::move(request)).Set("skipped", std::move(skipped)).Take();
+  return d::Object()
+      .Set("form", d::Str(r.form))
+      .Set("request", std::move(request))
+      .Set("skipped", std::move(skipped))
+      .Take();
 }
 
-std::vector<spec::Block> viewOf(const Request& r, const std::vector<spec::Check>& checks, std::optional<bool> valid) {
-  spec::Block input{.Kind = std::string(spec::kFields), .Title = "Input"};
-  std::string form = r.form == "pem" ? "PEM" : r.form == "base64" ? "base64 of one request" : "DER, one request";
-  input.Fields.push_back({"Read as", form});
+std::vector<toolkit::Block> ViewOf(const Request& r, const std::vector<toolkit::Check>& checks,
+                                   std::optional<bool> valid) {
+  toolkit::Block input{.kind = std::string(toolkit::kFields), .title = "Input"};
+  std::string form = r.form == "pem"      ? "PEM"
+                     : r.form == "base64" ? "base64 of one request"
+                                          : "DER, one request";
+  input.fields.push_back({"Read as", form});
   if (!r.skipped.empty()) {
     std::vector<std::string> blocks;
-    for (const auto& s : r.skipped) blocks.push_back(fmt::format("block {}, {}", s.Block, derinput::BlockWords(s.Type)));
-    input.Fields.push_back({"Not read", joined(blocks, "; ")});
+    for (const auto& s : r.skipped)
+      blocks.push_back(fmt::format("block {}, {}", s.block, derinput::BlockWords(s.type)));
+    input.fields.push_back({"Not read", Joined(blocks, "; ")});
   }
-  spec::Block req{.Kind = std::string(spec::kFields), .Title = "Request"};
-  auto& F = req.Fields;
+  toolkit::Block req{.kind = std::string(toolkit::kFields), .title = "Request"};
+  auto& f = req.fields;
   const auto& a = r.asked;
-  F.push_back({"Subject", r.subject.empty() ? "none" : r.subject, "", unlessPass(statusOf(checks, "common_name"))});
+  f.push_back(
+      {"Subject", r.subject.empty() ? "none" : r.subject, "", UnlessPass(StatusOf(checks, "common_name"))});
   if (!a.names.dns.empty() || r.tls) {
-    F.push_back({"Host names", a.names.dns.empty() ? "none" : joined(a.names.dns), "",
-                 worse(statusOf(checks, "subject_alt_name"), statusOf(checks, "names"))});
+    f.push_back({"Host names", a.names.dns.empty() ? "none" : Joined(a.names.dns), "",
+                 Worse(StatusOf(checks, "subject_alt_name"), StatusOf(checks, "names"))});
   }
-  if (!a.names.ips.empty()) F.push_back({"Addresses", joined(a.names.ips)});
-  if (!a.names.emails.empty()) F.push_back({"E-mail", joined(a.names.emails)});
-  if (!a.names.uris.empty()) F.push_back({"URIs", joined(a.names.uris)});
-  F.push_back({"Key", r.keyRead ? r.key.Words() : "unknown (" + r.keyOID + ")", "",
-               worse(statusOf(checks, "key_size"), statusOf(checks, "key_type"))});
-  F.push_back({"SPKI pin", r.spkiPin, "SHA-256, the same in the certificate issued"});
-  F.push_back({"Signature", r.signature,
-               !valid ? "not checked" : *valid ? "verified with its own key" : "does not verify with its own key",
-               unlessPass(statusOf(checks, "signature"))});
-  F.push_back({"Version", std::to_string(r.version), "", unlessPass(statusOf(checks, "version"))});
+  if (!a.names.ips.empty()) f.push_back({"Addresses", Joined(a.names.ips)});
+  if (!a.names.emails.empty()) f.push_back({"E-mail", Joined(a.names.emails)});
+  if (!a.names.uris.empty()) f.push_back({"URIs", Joined(a.names.uris)});
+  f.push_back({"Key", r.key_read ? r.key.Words() : "unknown (" + r.key_oid + ")", "",
+               Worse(StatusOf(checks, "key_size"), StatusOf(checks, "key_type"))});
+  f.push_back({"SPKI pin", r.spki_pin, "SHA-256, the same in the certificate issued"});
+  f.push_back({"Signature", r.signature,
+               !valid   ? "not checked"
+               : *valid ? "verified with its own key"
+                        : "does not verify with its own key",
+               UnlessPass(StatusOf(checks, "signature"))});
+  f.push_back({"Version", std::to_string(r.version), "", UnlessPass(StatusOf(checks, "version"))});
   if (a.basic) {
-    std::string words = !a.isCA               ? "asks not to be one"
-                        : a.maxPathLen < 0    ? "asks to be one, with no limit on authorities below it"
-                        : a.maxPathLen == 0   ? "asks to be one, with no authority below it"
+    std::string words = !a.is_ca              ? "asks not to be one"
+                        : a.max_path_len < 0  ? "asks to be one, with no limit on authorities below it"
+                        : a.max_path_len == 0 ? "asks to be one, with no authority below it"
                                               : fmt::format("asks to be one, with at most {} below it",
-                                                            prose::Count(a.maxPathLen, "authority"));
-    F.push_back({"Authority", words});
+                                                            prose::Count(a.max_path_len, "authority"));
+    f.push_back({"Authority", words});
   }
-  auto usages = certfacts::KeyUsageNames(a.keyUsage);
-  if (!usages.empty()) F.push_back({"Key usage", joined(usages)});
-  if (!a.extKeyUsage.empty()) F.push_back({"Extended key usage", joined(a.extKeyUsage)});
+  auto usages = certfacts::KeyUsageNames(a.key_usage);
+  if (!usages.empty()) f.push_back({"Key usage", Joined(usages)});
+  if (!a.ext_key_usage.empty()) f.push_back({"Extended key usage", Joined(a.ext_key_usage)});
   if (!a.extensions.empty()) {
     std::vector<std::string> names;
-    for (const auto& e : a.extensions) names.push_back(nameOf(kExtensionNames, e.oid) + (e.critical ? " (critical)" : ""));
-    F.push_back({"Extensions asked for", joined(names)});
+    for (const auto& e : a.extensions)
+      names.push_back(NameOf(kExtensionNames, e.oid) + (e.critical ? " (critical)" : ""));
+    f.push_back({"Extensions asked for", Joined(names)});
   }
   if (!r.attrs.oids.empty()) {
     std::vector<std::string> names;
     for (const auto& o : r.attrs.oids) {
-      names.push_back(nameOf(kAttributeNames, o) + (o == "1.2.840.113549.1.9.7" ? " (present, not shown)" : ""));
+      names.push_back(NameOf(kAttributeNames, o) +
+                      (o == "1.2.840.113549.1.9.7" ? " (present, not shown)" : ""));
     }
-    F.push_back({"Attributes", joined(names), "", unlessPass(statusOf(checks, "challenge_password"))});
+    f.push_back({"Attributes", Joined(names), "", UnlessPass(StatusOf(checks, "challenge_password"))});
   }
   return {std::move(input), std::move(req)};
 }
 
 }  // namespace
 
-Result<spec::Outcome> Decode(std::string_view raw) {
+Result<toolkit::Outcome> Decode(std::string_view raw) {
   auto r = Read(raw);
   if (!r) return Fail(r.error());
   std::optional<bool> valid;
-  spec::Outcome out;
-  out.Checks = Checks(*r, valid);
-  out.Notes = notesOf(*r);
-  out.Data = dataOf(*r, valid);
-  out.View = viewOf(*r, out.Checks, valid);
+  toolkit::Outcome out;
+  out.checks = Checks(*r, valid);
+  out.notes = NotesOf(*r);
+  out.data = DataOf(*r, valid);
+  out.view = ViewOf(*r, out.checks, valid);
   return out;
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 constexpr std::string_view kMSExtReq = "1.3.6.1.4.1.311.2.1.14";
 
-std::string text(const ASN1_STRING* s) {
+std::string Text(const ASN1_STRING* s) {
   return s ? std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
                          static_cast<std::size_t>(ASN1_STRING_length(s)))
            : std::string();
 }
 
-bool holdsSAN(const ASN1_TYPE* value) {
+bool HoldsSan(const ASN1_TYPE* value) {
   if (value == nullptr || value->type != V_ASN1_SEQUENCE) return false;
   const unsigned char* p = value->value.sequence->data;
   X509_EXTENSIONS* exts = d2i_X509_EXTENSIONS(nullptr, &p, value->value.sequence->length);
@@ -27,7 +27,7 @@ bool holdsSAN(const ASN1_TYPE* value) {
   return found;
 }
 
-Attributes attributesOf(const X509_REQ& req) {
+Attributes AttributesOf(const X509_REQ& req) {
   Attributes a;
   for (int i = 0; i < X509_REQ_get_attr_count(&req); ++i) {
     X509_ATTRIBUTE* attr = X509_REQ_get_attr(&req, i);
@@ -35,14 +35,15 @@ Attributes attributesOf(const X509_REQ& req) {
     if (oid.empty()) a.readable = false;
     a.oids.push_back(oid);
     if (OBJ_obj2nid(X509_ATTRIBUTE_get0_object(attr)) == NID_pkcs9_challengePassword) a.password = true;
-    if (oid == kMSExtReq && X509_ATTRIBUTE_count(attr) > 0) a.msNames = holdsSAN(X509_ATTRIBUTE_get0_type(attr, 0));
+    if (oid == kMSExtReq && X509_ATTRIBUTE_count(attr) > 0)
+      a.ms_names = HoldsSan(X509_ATTRIBUTE_get0_type(attr, 0));
   }
   return a;
 }
 
 template <class T, class Free>
-std::unique_ptr<T, Free> asked(const STACK_OF(X509_EXTENSION) * exts, int nid, Free free, std::string_view name,
-                               Requested& r, bool& present) {
+std::unique_ptr<T, Free> Asked(const STACK_OF(X509_EXTENSION) * exts, int nid, Free free,
+                               std::string_view name, Requested& r, bool& present) {
   int crit = -1;
   auto* v = static_cast<T*>(X509V3_get_d2i(exts, nid, &crit, nullptr));
   present = crit >= 0;
@@ -50,39 +51,42 @@ std::unique_ptr<T, Free> asked(const STACK_OF(X509_EXTENSION) * exts, int nid, F
   return std::unique_ptr<T, Free>(v, free);
 }
 
-Requested requestedOf(const X509_REQ& req) {
+Requested RequestedOf(const X509_REQ& req) {
   Requested r;
   STACK_OF(X509_EXTENSION)* exts = X509_REQ_get_extensions(const_cast<X509_REQ*>(&req));
   for (int i = 0; i < sk_X509_EXTENSION_num(exts); ++i) {
     X509_EXTENSION* e = sk_X509_EXTENSION_value(exts, i);
-    r.extensions.push_back({certfacts::Dotted(X509_EXTENSION_get_object(e)), X509_EXTENSION_get_critical(e) != 0});
+    r.extensions.push_back(
+        {certfacts::Dotted(X509_EXTENSION_get_object(e)), X509_EXTENSION_get_critical(e) != 0});
   }
   bool present = false;
-  auto san = asked<GENERAL_NAMES>(exts, NID_subject_alt_name, GENERAL_NAMES_free, "subject alternative name", r, present);
+  auto san = Asked<GENERAL_NAMES>(exts, NID_subject_alt_name, GENERAL_NAMES_free, "subject alternative name",
+                                  r, present);
   if (present && !san) r.broken.pop_back();  // an unreadable name list still asks for names
   r.names = cert::NamesOf(san.get());
   r.names.present = present;
-  if (auto ku = asked<ASN1_BIT_STRING>(exts, NID_key_usage, ASN1_BIT_STRING_free, "key usage", r, present)) {
+  if (auto ku = Asked<ASN1_BIT_STRING>(exts, NID_key_usage, ASN1_BIT_STRING_free, "key usage", r, present)) {
     for (int bit = 0; bit < 9; ++bit) {
-      if (ASN1_BIT_STRING_get_bit(ku.get(), bit)) r.keyUsage |= 1u << bit;
+      if (ASN1_BIT_STRING_get_bit(ku.get(), bit)) r.key_usage |= 1u << bit;
     }
   }
-  if (auto eku = asked<EXTENDED_KEY_USAGE>(exts, NID_ext_key_usage, EXTENDED_KEY_USAGE_free, "extended key usage", r,
-                                           present)) {
+  if (auto eku = Asked<EXTENDED_KEY_USAGE>(exts, NID_ext_key_usage, EXTENDED_KEY_USAGE_free,
+                                           "extended key usage", r, present)) {
     std::vector<std::string> oids;
-    for (int i = 0; i < sk_ASN1_OBJECT_num(eku.get()); ++i) oids.push_back(certfacts::Dotted(sk_ASN1_OBJECT_value(eku.get(), i)));
+    for (int i = 0; i < sk_ASN1_OBJECT_num(eku.get()); ++i)
+      oids.push_back(certfacts::Dotted(sk_ASN1_OBJECT_value(eku.get(), i)));
     auto split = certfacts::ExtKeyUsagesOf(oids);
-    r.extKeyUsage = certfacts::ExtendedKeyUsages(split.Known, split.Unknown);
-    r.ekuAsked = !oids.empty();
-    for (auto u : split.Known) {
-      r.ekuServes |= u == certfacts::ExtKeyUsage::Any || u == certfacts::ExtKeyUsage::ServerAuth;
+    r.ext_key_usage = certfacts::ExtendedKeyUsages(split.known, split.unknown);
+    r.eku_asked = !oids.empty();
+    for (auto u : split.known) {
+      r.eku_serves |= u == certfacts::ExtKeyUsage::kAny || u == certfacts::ExtKeyUsage::kServerAuth;
     }
   }
-  if (auto bc = asked<BASIC_CONSTRAINTS>(exts, NID_basic_constraints, BASIC_CONSTRAINTS_free, "basic constraints", r,
-                                         present)) {
+  if (auto bc = Asked<BASIC_CONSTRAINTS>(exts, NID_basic_constraints, BASIC_CONSTRAINTS_free,
+                                         "basic constraints", r, present)) {
     r.basic = true;
-    r.isCA = bc->ca != 0;
-    if (bc->pathlen) r.maxPathLen = static_cast<int>(ASN1_INTEGER_get(bc->pathlen));
+    r.is_ca = bc->ca != 0;
+    if (bc->pathlen) r.max_path_len = static_cast<int>(ASN1_INTEGER_get(bc->pathlen));
   }
   sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
   return r;
@@ -96,30 +100,30 @@ void Describe(Request& r) {
   const X509_NAME* subject = X509_REQ_get_subject_name(&req);
   r.subject = certfacts::NameText(*subject);
   for (int i = -1; (i = X509_NAME_get_index_by_NID(subject, NID_commonName, i)) >= 0;) {
-    r.commonNames.push_back(text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, i))));
+    r.common_names.push_back(Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, i))));
   }
   X509_PUBKEY* spki = X509_REQ_get_X509_PUBKEY(const_cast<X509_REQ*>(&req));
-  ASN1_OBJECT* keyAlg = nullptr;
-  X509_PUBKEY_get0_param(&keyAlg, nullptr, nullptr, nullptr, spki);
-  r.keyOID = certfacts::Dotted(keyAlg);
+  ASN1_OBJECT* key_alg = nullptr;
+  X509_PUBKEY_get0_param(&key_alg, nullptr, nullptr, nullptr, spki);
+  r.key_oid = certfacts::Dotted(key_alg);
   EVP_PKEY* key = X509_REQ_get0_pubkey(const_cast<X509_REQ*>(&req));
   ERR_clear_error();
-  r.keyRead = key != nullptr;
+  r.key_read = key != nullptr;
   r.key = certfacts::Key(key);
-  r.rsaBits = certfacts::RSAKeyStatus(key).Bits;
+  r.rsa_bits = certfacts::RSAKeyStatus(key).bits;
   r.checkable = certfacts::Checkable(key);
   unsigned char* der = nullptr;
   int n = i2d_X509_PUBKEY(spki, &der);
   if (n > 0) {
-    r.spkiPin = certfacts::SPKIPin(certfacts::DER(der, static_cast<std::size_t>(n)));
+    r.spki_pin = certfacts::SPKIPin(certfacts::DER(der, static_cast<std::size_t>(n)));
     OPENSSL_free(der);
   }
   const X509_ALGOR* alg = nullptr;
   X509_REQ_get0_signature(&req, nullptr, &alg);
   r.signature = alg ? certfacts::SignatureAlgorithm(*alg) : "unknown";
-  r.attrs = attributesOf(req);
-  r.asked = requestedOf(req);
-  r.tls = !r.asked.isCA && (!r.asked.ekuAsked || r.asked.ekuServes);
+  r.attrs = AttributesOf(req);
+  r.asked = RequestedOf(req);
+  r.tls = !r.asked.is_ca && (!r.asked.eku_asked || r.asked.eku_serves);
 }
 
 }  // namespace lv::csr

@@ -11,7 +11,7 @@
 #include "tool/cert/facts.h"
 #include "tool/certfacts/key.h"
 #include "tool/derinput/derinput.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::csr {
 
@@ -24,7 +24,7 @@ struct Attributes {
   std::vector<std::string> oids;
   bool readable = true;
   bool password = false;
-  bool msNames = false;
+  bool ms_names = false;
 };
 
 struct Extension {
@@ -33,11 +33,11 @@ struct Extension {
 };
 
 struct Requested {
-  std::uint32_t keyUsage = 0;
-  std::vector<std::string> extKeyUsage;
-  bool ekuAsked = false, ekuServes = false;
-  bool basic = false, isCA = false;
-  int maxPathLen = -1;
+  std::uint32_t key_usage = 0;
+  std::vector<std::string> ext_key_usage;
+  bool eku_asked = false, eku_serves = false;
+  bool basic = false, is_ca = false;
+  int max_path_len = -1;
   std::vector<std::string> broken;
   cert::Names names;
   std::vector<Extension> extensions;
@@ -52,13 +52,13 @@ struct Request {
   // Read out of the request:
   long version = 0;
   std::string subject;
-  std::vector<std::string> commonNames;
+  std::vector<std::string> common_names;
   certfacts::PublicKey key;
-  bool keyRead = false;
-  std::string keyOID;  // the key algorithm's dotted identifier
-  int rsaBits = 0;
+  bool key_read = false;
+  std::string key_oid;  // the key algorithm's dotted identifier
+  int rsa_bits = 0;
   bool checkable = true;
-  std::string spkiPin;
+  std::string spki_pin;
   std::string signature;
   Attributes attrs;
   Requested asked;

@@ -12,122 +12,130 @@ namespace {
 
 constexpr std::string_view kBegin = "-----BEGIN ";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
-bool base64Like(std::string_view s) {
+bool Base64Like(std::string_view s) {
   for (char c : s) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-              c == '/' || c == '_' || c == '=' || c == '\r' || c == '\n';
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+              c == '-' || c == '/' || c == '_' || c == '=' || c == '\r' || c == '\n';
     if (!ok) return false;
   }
   return true;
 }
 
-bool privateKey(std::string_view type) { return type.size() > 10 && type.ends_with("PRIVATE KEY"); }
-
-std::string skippedNote(const Skipped& s) {
-  std::string tail;
-  if (privateKey(s.Type)) {
-    tail = " and is not shown";
-  } else if (auto by = ReadBy(s.Type); !by.empty()) {
-    tail = fmt::format(" - linkvetter tool {} reads it", by);
-  }
-  return fmt::format("Block {} of the input, {}, was not read{}.", s.Block, BlockWords(s.Type), tail);
+bool PrivateKey(std::string_view type) {
+  return type.size() > 10 && type.ends_with("PRIVATE KEY");
 }
 
-std::string noneTaken(const Kind& k, const std::vector<Skipped>& skipped) {
+std::string SkippedNote(const Skipped& s) {
+  std::string tail;
+  if (PrivateKey(s.type)) {
+    tail = " and is not shown";
+  } else if (auto by = ReadBy(s.type); !by.empty()) {
+    tail = fmt::format(" - linkvetter tool {} reads it", by);
+  }
+  return fmt::format("Block {} of the input, {}, was not read{}.", s.block, BlockWords(s.type), tail);
+}
+
+std::string NoneTaken(const Kind& k, const std::vector<Skipped>& skipped) {
   std::vector<std::string> words;
   std::vector<std::string_view> tools;
   std::string pointers;
   for (const auto& s : skipped) {
-    words.push_back(BlockWords(s.Type));
-    auto by = ReadBy(s.Type);
+    words.push_back(BlockWords(s.type));
+    auto by = ReadBy(s.type);
     if (!by.empty() && std::find(tools.begin(), tools.end(), by) == tools.end()) {
       tools.push_back(by);
       pointers += fmt::format(" linkvetter tool {} reads {}.", by, words.back());
     }
   }
-  return fmt::format("The input holds no {} - its PEM {} {}.{}", k.Thing, skipped.size() == 1 ? "block is" : "blocks are",
-                     prose::Joined(words), pointers);
+  return fmt::format("The input holds no {} - its PEM {} {}.{}", k.thing,
+                     skipped.size() == 1 ? "block is" : "blocks are", prose::Joined(words), pointers);
 }
 
-std::string brokenCount(int b) {
+std::string BrokenCount(int b) {
   return fmt::format("{} that start{}", prose::Count(b, "block"), b == 1 ? "s" : "");
 }
 
-Result<Input> readPEM(const Kind& k, std::string_view raw) {
-  Input in{.Form = "pem"};
+Result<Input> ReadPem(const Kind& k, std::string_view raw) {
+  Input in{.form = "pem"};
   auto found = DecodePEM(raw);
   int number = 0;
   for (const auto& b : found.blocks) {
     ++number;
-    Taken t = k.Reads(number, b);
-    if (t.Took) {
-      in.Objects.push_back(std::move(t.DER));
-      if (!t.Note.empty()) in.Notes.push_back(std::move(t.Note));
+    Taken t = k.reads(number, b);
+    if (t.took) {
+      in.objects.push_back(std::move(t.der));
+      if (!t.note.empty()) in.notes.push_back(std::move(t.note));
     } else {
-      in.Skipped.push_back({number, b.Type});
-      in.Notes.push_back(skippedNote(in.Skipped.back()));
+      in.skipped.push_back({number, b.type});
+      in.notes.push_back(SkippedNote(in.skipped.back()));
     }
   }
-  if (found.outside) in.Notes.push_back("Text outside the PEM blocks was not read.");
+  if (found.outside) in.notes.push_back("Text outside the PEM blocks was not read.");
   int broken = found.begins - static_cast<int>(found.blocks.size());
   if (broken > 0) {
-    in.Notes.push_back(fmt::format("{} like PEM could not be read: an END line is missing or the base64 inside is broken.",
-                                   brokenCount(broken)));
+    in.notes.push_back(
+        fmt::format("{} like PEM could not be read: an END line is missing or the base64 inside is broken.",
+                    BrokenCount(broken)));
   }
-  if (!in.Objects.empty()) return in;
-  if (!in.Skipped.empty()) return Fail(spec::Refuse(noneTaken(k, in.Skipped)));
-  return Fail(spec::Refuse(fmt::format(
+  if (!in.objects.empty()) return in;
+  if (!in.skipped.empty()) return Fail(toolkit::Refuse(NoneTaken(k, in.skipped)));
+  return Fail(toolkit::Refuse(fmt::format(
       "The input has {} like PEM, and none could be read: an END line is missing or the base64 inside is broken.",
-      brokenCount(broken))));
+      BrokenCount(broken))));
 }
 
-Result<Input> readBare(const Kind& k, std::string_view raw) {
-  std::string_view t = trim(raw);
-  std::string quoteNote;
+Result<Input> ReadBare(const Kind& k, std::string_view raw) {
+  std::string_view t = Trim(raw);
+  std::string quote_note;
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
-    t = trim(t.substr(1, t.size() - 2));
-    quoteNote = "Took off the quotes around the input.";
+    t = Trim(t.substr(1, t.size() - 2));
+    quote_note = "Took off the quotes around the input.";
   }
-  auto withQuoteNote = [&](Input in) {
-    if (!quoteNote.empty()) in.Notes.insert(in.Notes.begin(), quoteNote);
+  auto with_quote_note = [&](Input in) {
+    if (!quote_note.empty()) in.notes.insert(in.notes.begin(), quote_note);
     return in;
   };
   if (t.empty()) {
-    return Fail(spec::Refuse(fmt::format("The input is empty - give it a {} in PEM, base64 or DER.", k.Thing)));
+    return Fail(
+        toolkit::Refuse(fmt::format("The input is empty - give it a {} in PEM, base64 or DER.", k.thing)));
   }
-  if (k.Bare) {
-    if (auto handled = k.Bare(t)) {
+  if (k.bare) {
+    if (auto handled = k.bare(t)) {
       if (!*handled) return Fail(handled->error());
-      return withQuoteNote(std::move(**handled));
+      return with_quote_note(std::move(**handled));
     }
   }
-  if (base64Like(t)) {
+  if (Base64Like(t)) {
     auto bytes = DecodeBase64(t);
     if (!bytes) {
-      return Fail(spec::Refuse(fmt::format("The input has no PEM block ({}) and does not decode as base64.", k.Header)));
+      return Fail(toolkit::Refuse(
+          fmt::format("The input has no PEM block ({}) and does not decode as base64.", k.header)));
     }
-    return withQuoteNote(Input{.Form = "base64", .Objects = {std::move(*bytes)}});
+    return with_quote_note(Input{.form = "base64", .objects = {std::move(*bytes)}});
   }
   if (!raw.empty() && static_cast<unsigned char>(raw.front()) == 0x30) {
-    return withQuoteNote(Input{.Form = "der", .Objects = {std::string(raw)}});
+    return with_quote_note(Input{.form = "der", .objects = {std::string(raw)}});
   }
-  return Fail(spec::Refuse(fmt::format(
-      "The input is not a {}: it has no PEM block ({}), it is not base64 and it is not DER.", k.Thing, k.Header)));
+  return Fail(toolkit::Refuse(
+      fmt::format("The input is not a {}: it has no PEM block ({}), it is not base64 and it is not DER.",
+                  k.thing, k.header)));
 }
 
 }  // namespace
 
 Result<Input> Kind::Read(std::string_view raw) const {
-  if (raw.find(kBegin) == std::string_view::npos) return readBare(*this, raw);
-  auto first = readPEM(*this, raw);
+  if (raw.find(kBegin) == std::string_view::npos) return ReadBare(*this, raw);
+  auto first = ReadPem(*this, raw);
   if (first || raw.find("\\n") == std::string_view::npos) return first;
   std::string unescaped;
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -138,9 +146,9 @@ Result<Input> Kind::Read(std::string_view raw) const {
       unescaped += raw[i];
     }
   }
-  auto second = readPEM(*this, unescaped);
+  auto second = ReadPem(*this, unescaped);
   if (!second) return first;
-  second->Notes.insert(second->Notes.begin(), "Read each \\n written in the text as a line break.");
+  second->notes.insert(second->notes.begin(), "Read each \\n written in the text as a line break.");
   return second;
 }
 
@@ -155,8 +163,9 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') clean += c;
   }
   using base64::Alphabet;
-  for (auto o : {base64::Options{Alphabet::kStandard, true, true}, base64::Options{Alphabet::kStandard, false, true},
-                 base64::Options{Alphabet::kURL, true, true}, base64::Options{Alphabet::kURL, false, true}}) {
+  for (auto o :
+       {base64::Options{Alphabet::kStandard, true, true}, base64::Options{Alphabet::kStandard, false, true},
+        base64::Options{Alphabet::kURL, true, true}, base64::Options{Alphabet::kURL, false, true}}) {
     if (auto bytes = base64::Decode(clean, o)) return std::move(*bytes);
   }
   return std::nullopt;
@@ -175,7 +184,7 @@ std::string BlockWords(std::string_view type) {
   for (auto [t, w] : kWords) {
     if (t == type) return std::string(w);
   }
-  if (privateKey(type)) return "a private key";
+  if (PrivateKey(type)) return "a private key";
   return "a block of a kind this tool does not read";
 }
 
@@ -185,18 +194,18 @@ std::string_view ReadBy(std::string_view type) {
   return {};
 }
 
-std::optional<spec::Check> PrivateKeyCheck(const std::vector<Skipped>& skipped) {
+std::optional<toolkit::Check> PrivateKeyCheck(const std::vector<Skipped>& skipped) {
   std::vector<std::string> numbers;
   for (const auto& s : skipped) {
-    if (s.Type.ends_with("PRIVATE KEY")) numbers.push_back(std::to_string(s.Block));
+    if (s.type.ends_with("PRIVATE KEY")) numbers.push_back(std::to_string(s.block));
   }
   if (numbers.empty()) return std::nullopt;
   bool one = numbers.size() == 1;
-  return spec::Check{"private_key", status::WARN,
-                     fmt::format("{} {} of the input {} a private key. It was not read and is not shown here - a "
-                                 "private key belongs on the machine that uses it, and a file that carries one should "
-                                 "not be handed around.",
-                                 one ? "Block" : "Blocks", prose::Joined(numbers), one ? "is" : "are each")};
+  return toolkit::Check{
+      "private_key", status::kWarn,
+      fmt::format(
+          "{} {} of the input {} a private key. It was not read and is not shown here - a private key belongs on the machine that uses it, and a file that carries one should not be handed around.",
+          one ? "Block" : "Blocks", prose::Joined(numbers), one ? "is" : "are each")};
 }
 
 }  // namespace lv::derinput

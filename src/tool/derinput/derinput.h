@@ -9,40 +9,40 @@
 #include <vector>
 
 #include "base/error.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::derinput {
 
 struct Block {
-  std::string Type;  // the label after BEGIN
-  std::string Bytes;
+  std::string type;  // the label after BEGIN
+  std::string bytes;
 };
 
 // What a kind keeps of one PEM block.
 struct Taken {
-  bool Took = false;
-  std::string DER;
-  std::string Note;  // empty for none
+  bool took = false;
+  std::string der;
+  std::string note;  // empty for none
 };
 
 struct Skipped {
-  int Block = 0;  // 1-based
-  std::string Type;
+  int block = 0;  // 1-based
+  std::string type;
 };
 
 struct Input {
-  std::string Form;                 // "pem", "base64", "der" (or a kind's own form)
-  std::vector<std::string> Objects; // the DER byte strings taken, in input order
-  std::vector<derinput::Skipped> Skipped;
-  std::vector<std::string> Notes;
+  std::string form;                  // "pem", "base64", "der" (or a kind's own form)
+  std::vector<std::string> objects;  // the DER byte strings taken, in input order
+  std::vector<derinput::Skipped> skipped;
+  std::vector<std::string> notes;
 };
 
 struct Kind {
-  std::string Thing;   // "certificate"
-  std::string Header;  // "-----BEGIN CERTIFICATE-----"
-  std::function<Taken(int number, const Block& block)> Reads;
+  std::string thing;   // "certificate"
+  std::string header;  // "-----BEGIN CERTIFICATE-----"
+  std::function<Taken(int number, const Block& block)> reads;
   // Given the trimmed input when it holds no PEM header; nullopt when it leaves the input alone.
-  std::function<std::optional<Result<Input>>(std::string_view trimmed)> Bare;
+  std::function<std::optional<Result<Input>>(std::string_view trimmed)> bare;
 
   // The objects of raw, or a refusal.
   Result<Input> Read(std::string_view raw) const;
@@ -58,6 +58,6 @@ std::string BlockWords(std::string_view type);
 // The tool that reads a PEM type ("cert", "csr"), or empty.
 std::string_view ReadBy(std::string_view type);
 // A "private_key" warning when private keys were skipped.
-std::optional<spec::Check> PrivateKeyCheck(const std::vector<Skipped>& skipped);
+std::optional<toolkit::Check> PrivateKeyCheck(const std::vector<Skipped>& skipped);
 
 }  // namespace lv::derinput

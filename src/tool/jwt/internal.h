@@ -7,7 +7,7 @@
 
 #include "core/jsontext/parse.h"
 #include "tool/prose/prose.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::jwt {
 
@@ -26,7 +26,7 @@ struct Token {
 
 struct Moment {
   std::string claim, label;
-  jsontext::Kind kind = jsontext::Kind::Null;
+  jsontext::Kind kind = jsontext::Kind::kNull;
   prose::Time at{};
   std::int64_t nanos = 0;
   bool ok = false;

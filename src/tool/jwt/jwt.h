@@ -6,11 +6,11 @@
 
 #include "base/error.h"
 #include "tool/prose/prose.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::jwt {
 
-// A refusal (spec::RefusalOf) when the token cannot be split, decoded, or has no JSON object header.
-Result<spec::Outcome> Decode(std::string_view raw, prose::Time now);
+// A refusal (toolkit::RefusalOf) when the token cannot be split, decoded, or has no JSON object header.
+Result<toolkit::Outcome> Decode(std::string_view raw, prose::Time now);
 
 }  // namespace lv::jwt

@@ -10,7 +10,7 @@ constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01T00:00:00Z
 constexpr std::int64_t kLast = 253402300799;   // 9999-12-31T23:59:59Z
 
 // A JSON number as whole seconds and nanoseconds, when it lies within the years 1 to 9999.
-bool secondsOf(const std::string& literal, std::int64_t& secs, std::int64_t& nanos) {
+bool SecondsOf(const std::string& literal, std::int64_t& secs, std::int64_t& nanos) {
   char* end = nullptr;
   long double v = std::strtold(literal.c_str(), &end);
   if (end != literal.c_str() + literal.size() || !std::isfinite(v)) return false;
@@ -42,9 +42,9 @@ std::vector<Moment> ReadTimes(const jsontext::Value& claims) {
   for (auto [claim, label] : kClaims) {
     const jsontext::Value* v = Last(claims, claim);
     if (v == nullptr) continue;
-    Moment m{.claim = std::string(claim), .label = std::string(label), .kind = v->Kind};
+    Moment m{.claim = std::string(claim), .label = std::string(label), .kind = v->kind};
     std::int64_t secs = 0, nanos = 0;
-    if (v->Kind == jsontext::Kind::Number && secondsOf(v->Text, secs, nanos)) {
+    if (v->kind == jsontext::Kind::kNumber && SecondsOf(v->text, secs, nanos)) {
       m.at = prose::Time{std::chrono::seconds(secs)};
       m.nanos = nanos;
       m.ok = true;

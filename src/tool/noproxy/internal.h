@@ -16,9 +16,9 @@ struct List {
 };
 
 struct Address {
-  std::string scheme;            // "http" or "https"
-  std::string host;              // as written, without the brackets of an IPv6 address
-  std::string port;              // as written; empty when none
+  std::string scheme;  // "http" or "https"
+  std::string host;    // as written, without the brackets of an IPv6 address
+  std::string port;    // as written; empty when none
   std::optional<int> port_number;
   std::vector<std::string> notes;
 };

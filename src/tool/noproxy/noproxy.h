@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::noproxy {
 
-// A refusal (spec::RefusalOf) when the list or the address cannot be read; a plain error when one
+// A refusal (toolkit::RefusalOf) when the list or the address cannot be read; a plain error when one
 // of the readings fails to answer.
-Result<spec::Outcome> Ask(std::string_view list, std::string_view address);
+Result<toolkit::Outcome> Ask(std::string_view list, std::string_view address);
 
 }  // namespace lv::noproxy

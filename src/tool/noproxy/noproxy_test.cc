@@ -10,28 +10,28 @@
 namespace lv::noproxy {
 namespace {
 
-const jsontext::Value& member(const jsontext::Value& v, std::string_view name) {
-  for (const auto& m : v.Members) {
-    if (m.Name == name) return m.Value;
+const jsontext::Value& Member(const jsontext::Value& v, std::string_view name) {
+  for (const auto& m : v.members) {
+    if (m.name == name) return m.value;
   }
   static const jsontext::Value kNone;
   ADD_FAILURE() << "no member " << name;
   return kNone;
 }
 
-std::string refusal(std::string_view list, std::string_view address) {
+std::string Refusal(std::string_view list, std::string_view address) {
   auto r = Ask(list, address);
   if (r) return "(accepted)";
-  auto* refused = spec::RefusalOf(r.error());
-  return refused ? refused->Reason : "(plain error) " + r.error().Text();
+  auto* refused = toolkit::RefusalOf(r.error());
+  return refused ? refused->reason : "(plain error) " + r.error().Text();
 }
 
 // program key -> "direct", "proxied" or "mixed"
-std::map<std::string, std::string> programs(const spec::Outcome& o) {
+std::map<std::string, std::string> Programs(const toolkit::Outcome& o) {
   std::map<std::string, std::string> out;
-  for (const auto& r : member(o.Data, "readings").Items) {
-    auto& word = out[member(r, "program").Text];
-    bool direct = member(r, "direct").Text == "true";
+  for (const auto& r : Member(o.data, "readings").items) {
+    auto& word = out[Member(r, "program").text];
+    bool direct = Member(r, "direct").text == "true";
     std::string now = direct ? "direct" : "proxied";
     word = word.empty() || word == now ? now : "mixed";
   }
@@ -70,114 +70,124 @@ TEST(NoProxyTool, RefusesWhatItCannotRead) {
       {{"", "[::1]:99999999999999999999"}, "the address asks for a port outside 1 to 65535"},
   };
   // clang-format on
-  for (const auto& [in, want] : cases) EXPECT_EQ(refusal(in.first, in.second), want) << in.second;
+  for (const auto& [in, want] : cases) EXPECT_EQ(Refusal(in.first, in.second), want) << in.second;
   for (auto ok : {"10.0.0.1", "host1", "h.example.", "HTTPS://H_1.example:65535", "[::1]:1", "[FE80::1]"}) {
-    EXPECT_EQ(refusal("", ok), "(accepted)") << ok;
+    EXPECT_EQ(Refusal("", ok), "(accepted)") << ok;
   }
 }
 
 TEST(NoProxyTool, EmptyListSendsAnOrdinaryHostThroughTheProxy) {
   auto o = Ask("\n", "example.org").value();
-  EXPECT_EQ(o.Notes, std::vector<std::string>{"The address names no scheme, so it is read as an https:// address."});
-  ASSERT_EQ(o.Checks.size(), 1u);
-  EXPECT_EQ(o.Checks[0].Status, status::PASS);
-  EXPECT_EQ(o.Checks[0].Summary, "Every program that reads NO_PROXY goes to example.org through the proxy.");
-  const auto& readings = member(o.Data, "readings").Items;
+  EXPECT_EQ(o.notes,
+            std::vector<std::string>{"The address names no scheme, so it is read as an https:// address."});
+  ASSERT_EQ(o.checks.size(), 1u);
+  EXPECT_EQ(o.checks[0].status, status::kPass);
+  EXPECT_EQ(o.checks[0].summary, "Every program that reads NO_PROXY goes to example.org through the proxy.");
+  const auto& readings = Member(o.data, "readings").items;
   ASSERT_EQ(readings.size(), proxy::NoProxyRules().size());
   ASSERT_EQ(readings.size(), 14u);
-  for (const auto& r : readings) EXPECT_EQ(member(r, "basis").Text, "no_entry");
-  const auto& address = member(o.Data, "address");
-  EXPECT_EQ(member(address, "scheme").Text, "https");
-  EXPECT_EQ(member(address, "port").Kind, jsontext::Kind::Null);
-  ASSERT_EQ(o.View.size(), 4u);  // Address, Through the proxy, and the two texts
-  EXPECT_EQ(o.View[0].Fields[2].Value, "443");
-  EXPECT_EQ(o.View[0].Fields[2].Note, "the https default - the address names none");
-  EXPECT_EQ(o.View[1].Title, "Through the proxy");
-  EXPECT_EQ(o.View[1].Fields[0].Label, "curl and git");
-  EXPECT_EQ(o.View[1].Fields[0].Value, "no entry applies");
-  EXPECT_EQ(o.View[1].Fields[0].Note, "8.23.0");
-  EXPECT_EQ(o.View[2].Title, "When this applies");
-  EXPECT_EQ(o.View[3].Title, "Java");
+  for (const auto& r : readings) EXPECT_EQ(Member(r, "basis").text, "no_entry");
+  const auto& address = Member(o.data, "address");
+  EXPECT_EQ(Member(address, "scheme").text, "https");
+  EXPECT_EQ(Member(address, "port").kind, jsontext::Kind::kNull);
+  ASSERT_EQ(o.view.size(), 4u);  // Address, Through the proxy, and the two texts
+  EXPECT_EQ(o.view[0].fields[2].value, "443");
+  EXPECT_EQ(o.view[0].fields[2].note, "the https default - the address names none");
+  EXPECT_EQ(o.view[1].title, "Through the proxy");
+  EXPECT_EQ(o.view[1].fields[0].label, "curl and git");
+  EXPECT_EQ(o.view[1].fields[0].value, "no entry applies");
+  EXPECT_EQ(o.view[1].fields[0].note, "8.23.0");
+  EXPECT_EQ(o.view[2].title, "When this applies");
+  EXPECT_EQ(o.view[3].title, "Java");
 }
 
 TEST(NoProxyTool, EmptyListLeavesOnlyGoDirectForLocalHosts) {
   for (auto host : {"localhost", "127.0.0.1", "[::1]"}) {
     auto o = Ask("", host).value();
-    for (const auto& r : member(o.Data, "readings").Items) {
-      bool go = member(r, "program").Text == "go";
-      EXPECT_EQ(member(r, "basis").Text, go ? "local" : "no_entry") << host;
-      EXPECT_EQ(member(r, "direct").Text, go ? "true" : "false") << host;
+    for (const auto& r : Member(o.data, "readings").items) {
+      bool go = Member(r, "program").text == "go";
+      EXPECT_EQ(Member(r, "basis").text, go ? "local" : "no_entry") << host;
+      EXPECT_EQ(Member(r, "direct").text, go ? "true" : "false") << host;
     }
-    EXPECT_EQ(o.Checks[0].Status, status::WARN) << host;
-    const auto& direct = o.View[1];
-    EXPECT_EQ(direct.Title, "Directly, without the proxy");
-    EXPECT_EQ(direct.Fields[0].Value,
-              std::string_view(host) == "localhost" ? "localhost is never proxied" : "a loopback address is never proxied");
+    EXPECT_EQ(o.checks[0].status, status::kWarn) << host;
+    const auto& direct = o.view[1];
+    EXPECT_EQ(direct.title, "Directly, without the proxy");
+    EXPECT_EQ(direct.fields[0].value, std::string_view(host) == "localhost"
+                                          ? "localhost is never proxied"
+                                          : "a loopback address is never proxied");
   }
 }
 
 TEST(NoProxyTool, ReadsTheListAndAddressForms) {
   auto o = Ask("NO_PROXY=.example.org,\t10.0.0.0/8", "http://[::1]:8080/p?q=1").value();
-  EXPECT_EQ(o.Notes, (std::vector<std::string>{
-                         "Took off \"NO_PROXY=\" in front of the list.",
-                         "Only the scheme, host and port of the address are read - NO_PROXY is decided by them alone - so what came after them was set aside."}));
-  const auto& address = member(o.Data, "address");
-  EXPECT_EQ(member(address, "scheme").Text, "http");
-  EXPECT_EQ(member(address, "host").Text, "::1");
-  EXPECT_EQ(member(address, "port").Text, "8080");
-  EXPECT_NE(o.Checks[0].Summary.find("[::1]"), std::string::npos) << o.Checks[0].Summary;
+  EXPECT_EQ(
+      o.notes,
+      (std::vector<std::string>{
+          "Took off \"NO_PROXY=\" in front of the list.",
+          "Only the scheme, host and port of the address are read - NO_PROXY is decided by them alone - so what came after them was set aside."}));
+  const auto& address = Member(o.data, "address");
+  EXPECT_EQ(Member(address, "scheme").text, "http");
+  EXPECT_EQ(Member(address, "host").text, "::1");
+  EXPECT_EQ(Member(address, "port").text, "8080");
+  EXPECT_NE(o.checks[0].summary.find("[::1]"), std::string::npos) << o.checks[0].summary;
 
   // A single "/" after the host is no path worth a note; a URL with a scheme needs no scheme note.
-  EXPECT_TRUE(Ask("", "https://h/").value().Notes.empty());
-  EXPECT_EQ(Ask("", "HtTp://h:81").value().View[0].Fields[2].Value, "81");
-  EXPECT_EQ(Ask("", "http://h").value().View[0].Fields[2].Value, "80");
+  EXPECT_TRUE(Ask("", "https://h/").value().notes.empty());
+  EXPECT_EQ(Ask("", "HtTp://h:81").value().view[0].fields[2].value, "81");
+  EXPECT_EQ(Ask("", "http://h").value().view[0].fields[2].value, "80");
 
   // Every program takes a suffix entry and a CIDR entry the same way.
   const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> agreed[] = {
-      {{"example.org, .example.net", "https://a.example.net"}, "Every program that reads NO_PROXY goes to a.example.net directly, without the proxy."},
+      {{"example.org, .example.net", "https://a.example.net"},
+       "Every program that reads NO_PROXY goes to a.example.net directly, without the proxy."},
       {{"example.org", "h:443"}, "Every program that reads NO_PROXY goes to h through the proxy."},
   };
   for (const auto& [in, want] : agreed) {
     auto got = Ask(in.first, in.second).value();
-    EXPECT_EQ(got.Checks[0].Status, status::PASS) << in.first;
-    EXPECT_EQ(got.Checks[0].Summary, want) << in.first;
+    EXPECT_EQ(got.checks[0].status, status::kPass) << in.first;
+    EXPECT_EQ(got.checks[0].summary, want) << in.first;
   }
   // .NET gives "*" no meaning; a "*." entry reaches the apex only in later Node.js fetch releases.
   const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> disputed[] = {
       {{"*", "h"}, "The programs disagree about h: 6 of the 7 go to it directly and 1 through the proxy."},
-      {{"*.example.org", "example.org"}, "The programs disagree about example.org: 6 of the 7 go to it through the proxy and for 1 it depends on the release."},
-      {{".example.org", "example.org"}, "The programs disagree about example.org: 5 of the 7 go to it directly, 1 through the proxy and for 1 it depends on the release."},
-      {{"", "127.0.0.1"}, "The programs disagree about 127.0.0.1: 1 of the 7 goes to it directly and 6 through the proxy."},
+      {{"*.example.org", "example.org"},
+       "The programs disagree about example.org: 6 of the 7 go to it through the proxy and for 1 it depends on the release."},
+      {{".example.org", "example.org"},
+       "The programs disagree about example.org: 5 of the 7 go to it directly, 1 through the proxy and for 1 it depends on the release."},
+      {{"", "127.0.0.1"},
+       "The programs disagree about 127.0.0.1: 1 of the 7 goes to it directly and 6 through the proxy."},
   };
   for (const auto& [in, want] : disputed) {
     auto got = Ask(in.first, in.second).value();
-    EXPECT_EQ(got.Checks[0].Status, status::WARN) << in.first;
-    EXPECT_EQ(got.Checks[0].Summary, want) << in.first;
+    EXPECT_EQ(got.checks[0].status, status::kWarn) << in.first;
+    EXPECT_EQ(got.checks[0].summary, want) << in.first;
   }
-  EXPECT_EQ(programs(Ask("*.example.org", "example.org").value())["node_fetch"], "mixed");
+  EXPECT_EQ(Programs(Ask("*.example.org", "example.org").value())["node_fetch"], "mixed");
   auto whole = Ask("*", "h").value();
-  EXPECT_EQ(member(member(whole.Data, "readings").Items[0], "basis").Text, "whole_value");
-  EXPECT_EQ(whole.View[1].Fields[0].Value, "the whole list is *");
+  EXPECT_EQ(Member(Member(whole.data, "readings").items[0], "basis").text, "whole_value");
+  EXPECT_EQ(whole.view[1].fields[0].value, "the whole list is *");
   auto entry = Ask("a, .example.org", "x.example.org").value();
-  EXPECT_EQ(entry.View[1].Fields[0].Value, "entry \".example.org\"");
-  EXPECT_EQ(member(member(entry.Data, "readings").Items[0], "entry").Text, ".example.org");
+  EXPECT_EQ(entry.view[1].fields[0].value, "entry \".example.org\"");
+  EXPECT_EQ(Member(Member(entry.data, "readings").items[0], "entry").text, ".example.org");
 }
 
 TEST(NoProxyTool, ReadingsKeepTheirOrderAndTexts) {
   auto o = Ask("", "h").value();
-  const auto& readings = member(o.Data, "readings").Items;
+  const auto& readings = Member(o.data, "readings").items;
   const auto& rules = proxy::NoProxyRules();
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const auto& r = readings[i];
     std::vector<std::string> names;
-    for (const auto& m : r.Members) names.push_back(m.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"program", "name", "versions", "condition", "direct", "entry", "basis"}));
-    EXPECT_EQ(member(r, "program").Text, rules[i].ProgramKey());
-    EXPECT_EQ(member(r, "name").Text, rules[i].Program());
-    EXPECT_EQ(member(r, "entry").Kind, jsontext::Kind::Null);
-    EXPECT_EQ(member(r, "condition").Kind, rules[i].Condition().empty() ? jsontext::Kind::Null : jsontext::Kind::String);
+    for (const auto& m : r.members) names.push_back(m.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"program", "name", "versions", "condition", "direct", "entry",
+                                               "basis"}));
+    EXPECT_EQ(Member(r, "program").text, rules[i].ProgramKey());
+    EXPECT_EQ(Member(r, "name").text, rules[i].Program());
+    EXPECT_EQ(Member(r, "entry").kind, jsontext::Kind::kNull);
+    EXPECT_EQ(Member(r, "condition").kind,
+              rules[i].Condition().empty() ? jsontext::Kind::kNull : jsontext::Kind::kString);
   }
-  EXPECT_EQ(programs(o).size(), 7u);
+  EXPECT_EQ(Programs(o).size(), 7u);
 }
 
 }  // namespace

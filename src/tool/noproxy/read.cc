@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "core/netaddr/netaddr.h"
 #include "tool/noproxy/internal.h"
-#include "tool/spec/outcome.h"
+#include "tool/toolkit/outcome.h"
 
 namespace lv::noproxy {
 namespace {
@@ -16,104 +16,121 @@ constexpr std::string_view kSetAside = "Only the scheme, host and port of the ad
 constexpr std::string_view kEndsInNumber = "has a host that ends in a number but is not an IPv4 address written as four numbers from 0 to 255. Node.js reads 10.1 as 10.0.0.1 and Go and Python read it as a name, so write the address as four numbers, 10.0.0.1";
 // clang-format on
 
-Error refuseList(std::string phrase) { return spec::Refuse("the list " + phrase); }
-Error refuseAddress(std::string phrase) { return spec::Refuse("the address " + phrase); }
+Error RefuseList(std::string phrase) {
+  return toolkit::Refuse("the list " + phrase);
+}
+Error RefuseAddress(std::string phrase) {
+  return toolkit::Refuse("the address " + phrase);
+}
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool hexDigit(char c) { return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool allOf(std::string_view s, bool (*pred)(char)) {
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool HexDigit(char c) {
+  return Digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool AllOf(std::string_view s, bool (*pred)(char)) {
   for (char c : s) {
     if (!pred(c)) return false;
   }
   return true;
 }
-bool nameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || digit(c) || c == '.' || c == '-' || c == '_';
+bool NameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || Digit(c) || c == '.' || c == '-' || c == '_';
 }
 
 // The last label of a host name, one trailing empty label after a final dot ignored.
-std::string_view lastLabel(std::string_view host) {
+std::string_view LastLabel(std::string_view host) {
   if (host.ends_with('.')) host.remove_suffix(1);
   auto dot = host.rfind('.');
   return dot == std::string_view::npos ? host : host.substr(dot + 1);
 }
 
-bool endsInNumber(std::string_view host) {
-  auto label = lastLabel(host);
-  if (!label.empty() && allOf(label, digit)) return true;
-  return label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X') && allOf(label.substr(2), hexDigit);
+bool EndsInNumber(std::string_view host) {
+  auto label = LastLabel(host);
+  if (!label.empty() && AllOf(label, Digit)) return true;
+  return label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X') &&
+         AllOf(label.substr(2), HexDigit);
 }
 
-Result<void> readIPv6(std::string_view inside) {
+Result<void> ReadIPv6(std::string_view inside) {
   auto percent = inside.find('%');
   auto ip = netaddr::ParseIP(inside.substr(0, percent));
-  if (!ip || ip->v4) return Fail(refuseAddress("has brackets around something that is not an IPv6 address"));
+  if (!ip || ip->v4) return Fail(RefuseAddress("has brackets around something that is not an IPv6 address"));
   if (percent != std::string_view::npos) {
-    return Fail(refuseAddress("names an IPv6 zone after %. The programs do not agree on keeping it, so give the address without it"));
+    return Fail(RefuseAddress(
+        "names an IPv6 zone after %. The programs do not agree on keeping it, so give the address without it"));
   }
   if (netaddr::IsMapped(*ip)) {
     netaddr::IP v4 = *ip;
     v4.v4 = true;
-    return Fail(refuseAddress(fmt::format("is an IPv4 address written as IPv6, which the programs write back in different ways - give the IPv4 address itself, {}", netaddr::String(v4))));
+    return Fail(RefuseAddress(fmt::format(
+        "is an IPv4 address written as IPv6, which the programs write back in different ways - give the IPv4 address itself, {}",
+        netaddr::String(v4))));
   }
   auto canonical = netaddr::String(*ip);
   if (!text::EqualFoldASCII(inside, canonical)) {
-    return Fail(refuseAddress(fmt::format("has its IPv6 address in a long form. The programs shorten it before comparing it, and not all of them - write it as [{}]", canonical)));
+    return Fail(RefuseAddress(fmt::format(
+        "has its IPv6 address in a long form. The programs shorten it before comparing it, and not all of them - write it as [{}]",
+        canonical)));
   }
   return {};
 }
 
-Result<void> readName(std::string_view host) {
-  if (host.empty()) return Fail(refuseAddress(fmt::format("names no host - give one such as {}", kExample)));
-  if (!allOf(host, nameByte)) {
-    return Fail(refuseAddress("has a character no host name has in its host - a host name is letters, digits, dots, hyphens and underscores"));
+Result<void> ReadName(std::string_view host) {
+  if (host.empty()) return Fail(RefuseAddress(fmt::format("names no host - give one such as {}", kExample)));
+  if (!AllOf(host, NameByte)) {
+    return Fail(RefuseAddress(
+        "has a character no host name has in its host - a host name is letters, digits, dots, hyphens and underscores"));
   }
-  if (endsInNumber(host)) {
+  if (EndsInNumber(host)) {
     auto ip = netaddr::ParseIP(host);
-    if (!ip || !ip->v4) return Fail(refuseAddress(std::string(kEndsInNumber)));
+    if (!ip || !ip->v4) return Fail(RefuseAddress(std::string(kEndsInNumber)));
   }
   return {};
 }
 
-Result<std::optional<int>> readPort(std::string_view port) {
+Result<std::optional<int>> ReadPort(std::string_view port) {
   if (port.empty()) return std::optional<int>{};
-  if (!allOf(port, digit)) return Fail(refuseAddress("has a port that is not a number"));
+  if (!AllOf(port, Digit)) return Fail(RefuseAddress("has a port that is not a number"));
   if (port.size() > 1 && port[0] == '0') {
-    return Fail(refuseAddress("writes its port with a leading zero, which some programs drop and others keep - write it without"));
+    return Fail(RefuseAddress(
+        "writes its port with a leading zero, which some programs drop and others keep - write it without"));
   }
   int n = port.size() > 5 ? 0 : std::stoi(std::string(port));
-  if (n < 1 || n > 65535) return Fail(refuseAddress("asks for a port outside 1 to 65535"));
+  if (n < 1 || n > 65535) return Fail(RefuseAddress("asks for a port outside 1 to 65535"));
   return std::optional<int>(n);
 }
 
 // Splits host and port and judges both; rest is what follows the scheme, cut before any path.
-Result<void> readHostPort(std::string_view rest, Address& a) {
+Result<void> ReadHostPort(std::string_view rest, Address& a) {
   if (rest.starts_with('[')) {
     auto close = rest.find(']');
     if (close == std::string_view::npos) {
-      return Fail(refuseAddress("opens an IPv6 address with [ and does not close it with ]"));
+      return Fail(RefuseAddress("opens an IPv6 address with [ and does not close it with ]"));
     }
     auto after = rest.substr(close + 1);
     if (!after.empty() && (after.size() < 2 || after[0] != ':')) {
-      return Fail(refuseAddress("has something other than a port after the ] of its IPv6 address"));
+      return Fail(RefuseAddress("has something other than a port after the ] of its IPv6 address"));
     }
     auto inside = rest.substr(1, close - 1);
-    if (auto v = readIPv6(inside); !v) return Fail(v.error());
+    if (auto v = ReadIPv6(inside); !v) return Fail(v.error());
     a.host = std::string(inside);
     a.port = after.empty() ? "" : std::string(after.substr(1));
   } else {
     auto colon = rest.find(':');
     if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos) {
-      return Fail(refuseAddress("has more than one colon. An IPv6 address is written in brackets, with its port after them"));
+      return Fail(RefuseAddress(
+          "has more than one colon. An IPv6 address is written in brackets, with its port after them"));
     }
     if (colon != std::string_view::npos && colon + 1 == rest.size()) {
-      return Fail(refuseAddress("ends its host with a colon and no port after it"));
+      return Fail(RefuseAddress("ends its host with a colon and no port after it"));
     }
     a.host = std::string(rest.substr(0, colon));
     a.port = colon == std::string_view::npos ? "" : std::string(rest.substr(colon + 1));
-    if (auto v = readName(a.host); !v) return Fail(v.error());
+    if (auto v = ReadName(a.host); !v) return Fail(v.error());
   }
-  auto port = readPort(a.port);
+  auto port = ReadPort(a.port);
   if (!port) return Fail(port.error());
   a.port_number = *port;
   return {};
@@ -134,11 +151,13 @@ Result<List> ReadList(std::string_view raw) {
   for (std::size_t i = 0; i < raw.size(); ++i) {
     auto c = static_cast<unsigned char>(raw[i]);
     if (c == '\n' || c == '\r') {
-      return Fail(refuseList(fmt::format("breaks onto a new line at character {} - NO_PROXY is one line, its entries separated by commas", i + 1)));
+      return Fail(RefuseList(fmt::format(
+          "breaks onto a new line at character {} - NO_PROXY is one line, its entries separated by commas",
+          i + 1)));
     }
-    if (c >= 0x80) return Fail(refuseList(fmt::format(fmt::runtime(kOutsideASCII), i + 1)));
+    if (c >= 0x80) return Fail(RefuseList(fmt::format(fmt::runtime(kOutsideASCII), i + 1)));
     if (c != '\t' && (c < 0x20 || c == 0x7f)) {
-      return Fail(refuseList(fmt::format("has a control character at character {}", i + 1)));
+      return Fail(RefuseList(fmt::format("has a control character at character {}", i + 1)));
     }
   }
   l.text = std::string(raw);
@@ -148,18 +167,20 @@ Result<List> ReadList(std::string_view raw) {
 Result<Address> ReadAddress(std::string_view raw) {
   Address a;
   std::string_view s = text::TrimSpace(raw);
-  if (s.empty()) return Fail(refuseAddress(fmt::format("is empty - give a URL such as {}, or a host name", kExample)));
+  if (s.empty())
+    return Fail(RefuseAddress(fmt::format("is empty - give a URL such as {}, or a host name", kExample)));
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) return Fail(refuseAddress(fmt::format(fmt::runtime(kOutsideASCII), i + 1)));
+    if (c >= 0x80) return Fail(RefuseAddress(fmt::format(fmt::runtime(kOutsideASCII), i + 1)));
     if (c <= 0x20 || c == 0x7f) {
-      return Fail(refuseAddress(fmt::format("has a space or a control character at character {}", i + 1)));
+      return Fail(RefuseAddress(fmt::format("has a space or a control character at character {}", i + 1)));
     }
   }
   if (auto sep = s.find("://"); sep != std::string_view::npos) {
     a.scheme = text::ToLowerASCII(s.substr(0, sep));
     if (a.scheme != "http" && a.scheme != "https") {
-      return Fail(refuseAddress("has a scheme other than http:// and https://, and NO_PROXY is read for those two"));
+      return Fail(
+          RefuseAddress("has a scheme other than http:// and https://, and NO_PROXY is read for those two"));
     }
     s.remove_prefix(sep + 3);
   } else {
@@ -171,9 +192,10 @@ Result<Address> ReadAddress(std::string_view raw) {
     s = s.substr(0, cut);
   }
   if (s.find('@') != std::string_view::npos) {
-    return Fail(refuseAddress("has a user name before @. NO_PROXY is decided by the host, so give the address without it"));
+    return Fail(RefuseAddress(
+        "has a user name before @. NO_PROXY is decided by the host, so give the address without it"));
   }
-  if (auto hp = readHostPort(s, a); !hp) return Fail(hp.error());
+  if (auto hp = ReadHostPort(s, a); !hp) return Fail(hp.error());
   return a;
 }
 

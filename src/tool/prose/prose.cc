@@ -10,24 +10,28 @@ struct Civil {
   unsigned month, day, hour, minute, second;
 };
 
-Civil civil(Time t) {
+Civil Civil(Time t) {
   auto days = std::chrono::floor<std::chrono::days>(t);
   std::chrono::year_month_day ymd{days};
   std::chrono::hh_mm_ss hms{t - days};
-  return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-          static_cast<unsigned>(hms.hours().count()), static_cast<unsigned>(hms.minutes().count()),
+  return {static_cast<int>(ymd.year()),
+          static_cast<unsigned>(ymd.month()),
+          static_cast<unsigned>(ymd.day()),
+          static_cast<unsigned>(hms.hours().count()),
+          static_cast<unsigned>(hms.minutes().count()),
           static_cast<unsigned>(hms.seconds().count())};
 }
 
 }  // namespace
 
 std::string Clock(Time t) {
-  auto c = civil(t);
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", c.year, c.month, c.day, c.hour, c.minute, c.second);
+  auto c = Civil(t);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", c.year, c.month, c.day, c.hour, c.minute,
+                     c.second);
 }
 
 std::string RFC3339(Time t, std::int64_t nanos) {
-  auto c = civil(t);
+  auto c = Civil(t);
   std::string out =
       fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour, c.minute, c.second);
   if (nanos > 0) {

@@ -10,9 +10,12 @@ using std::chrono::seconds;
 TEST(Prose, SpansAtEveryBoundary) {
   const Time t0{seconds(1'700'000'000)};
   const std::pair<std::int64_t, std::string_view> cases[] = {
-      {0, "0 seconds"},       {1, "1 second"},        {119, "119 seconds"},  {120, "2 minutes"},
-      {7199, "119 minutes"},  {7200, "2 hours"},      {172799, "47 hours"},  {172800, "2 days"},
-      {63071999, "729 days"}, {63072000 + 3600, "1 year"}, {31557600 * 3, "3 years"},
+      {0, "0 seconds"},          {1, "1 second"},
+      {119, "119 seconds"},      {120, "2 minutes"},
+      {7199, "119 minutes"},     {7200, "2 hours"},
+      {172799, "47 hours"},      {172800, "2 days"},
+      {63071999, "729 days"},    {63072000 + 3600, "1 year"},
+      {31557600 * 3, "3 years"},
   };
   for (auto [s, want] : cases) {
     EXPECT_EQ(Span(t0, t0 + seconds(s)), want) << s;

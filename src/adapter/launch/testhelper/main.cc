@@ -16,21 +16,21 @@
 
 namespace {
 
-void put(HANDLE h, const std::string& s) {
+void Put(HANDLE h, const std::string& s) {
   DWORD n = 0;
   for (std::size_t at = 0; at < s.size(); at += n) {
     if (!::WriteFile(h, s.data() + at, static_cast<DWORD>(s.size() - at), &n, nullptr)) std::exit(9);
   }
 }
 
-std::string utf8(const wchar_t* w) {
+std::string Utf8(const wchar_t* w) {
   int n = ::WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
   if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
   return out;
 }
 
-DWORD startSleeper(bool inherit) {
+DWORD StartSleeper(bool inherit) {
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"\"" + std::wstring(self) + L"\" sleep";
@@ -43,7 +43,8 @@ DWORD startSleeper(bool inherit) {
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(self, line.data(), nullptr, nullptr, inherit, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+  if (!::CreateProcessW(self, line.data(), nullptr, nullptr, inherit, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &pi))
     std::exit(8);
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
@@ -57,27 +58,27 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   std::wstring mode = argv[1];
   if (mode == L"args") {
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     for (int i = 2; i < argc; ++i) {
       std::string hex;
-      for (unsigned char c : utf8(argv[i])) hex += {digits[c >> 4], digits[c & 15]};
-      put(out, hex + "\n");
+      for (unsigned char c : Utf8(argv[i])) hex += {kDigits[c >> 4], kDigits[c & 15]};
+      Put(out, hex + "\n");
     }
     return 0;
   }
   if (mode == L"flood" && argc == 3) {
-    put(out, std::string(std::wcstoul(argv[2], nullptr, 10), 'x'));
-    put(err, "err\n");
+    Put(out, std::string(std::wcstoul(argv[2], nullptr, 10), 'x'));
+    Put(err, "err\n");
     return 3;
   }
   if (mode == L"both" && argc == 3) {
     for (unsigned long left = std::wcstoul(argv[2], nullptr, 10); left > 0;) {
       std::string chunk(left < 1000 ? left : 1000, 'y');
-      put(out, chunk);
-      put(err, chunk);
+      Put(out, chunk);
+      Put(err, chunk);
       left -= static_cast<unsigned long>(chunk.size());
     }
-    put(out, "end");
+    Put(out, "end");
     return 0;
   }
   if (mode == L"stdin") {
@@ -85,13 +86,13 @@ int wmain(int argc, wchar_t** argv) {
     DWORD n = 0;
     unsigned long total = 0;
     while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buf, sizeof buf, &n, nullptr) && n > 0) total += n;
-    put(out, std::to_string(total));
+    Put(out, std::to_string(total));
     return 0;
   }
   if (mode == L"env" && argc == 3) {
     wchar_t value[4096];
     DWORD n = ::GetEnvironmentVariableW(argv[2], value, 4096);
-    put(out, n == 0 ? std::string("absent") : utf8(value));
+    Put(out, n == 0 ? std::string("absent") : Utf8(value));
     return 0;
   }
   if (mode == L"sleep") {
@@ -99,7 +100,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (mode == L"tree" && argc == 3) {
-    DWORD child = startSleeper(false);
+    DWORD child = StartSleeper(false);
     std::string ids = std::to_string(child) + " " + std::to_string(::GetCurrentProcessId());
     FILE* f = _wfopen(argv[2], L"wb");
     if (f == nullptr) return 7;
@@ -109,7 +110,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (mode == L"linger") {
-    startSleeper(true);
+    StartSleeper(true);
     return 0;
   }
   return 2;

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "adapter/pac/serve.h"
 #include "adapter/pac/sandbox.h"
+#include "adapter/pac/serve.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--pac-sandbox") != 0) return 2;

@@ -7,22 +7,22 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "tool/spec/registry.h"
+#include "tool/toolkit/registry.h"
 
-namespace lv::spec {
+namespace lv::toolkit {
 
 // One input as the request gives it: exactly one of the three is set.
 struct RequestInput {
-  std::optional<std::string> Text;
-  std::optional<std::string> Bytes;  // decoded from "base64"
-  std::optional<std::string> Path;
+  std::optional<std::string> text;
+  std::optional<std::string> bytes;  // decoded from "base64"
+  std::optional<std::string> path;
 };
 
 struct Request {
-  std::map<std::string, RequestInput> Inputs;
+  std::map<std::string, RequestInput> inputs;
 };
 
 // Every error reads "the request: ..." and names the first thing wrong.
 Result<Request> ReadRequest(std::string_view data, const Tool& tool);
 
-}  // namespace lv::spec
+}  // namespace lv::toolkit

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/jsontext/parse.h"
-#include "tool/spec/data.h"
-#include "tool/spec/document.h"
-#include "tool/spec/outcome.h"
-#include "tool/spec/registry.h"
-#include "tool/spec/request.h"
+#include "tool/toolkit/data.h"
+#include "tool/toolkit/document.h"
+#include "tool/toolkit/outcome.h"
+#include "tool/toolkit/registry.h"
+#include "tool/toolkit/request.h"
 
-namespace lv::spec {
+namespace lv::toolkit {
 namespace {
 
 TEST(Registry, FourToolsWithTheirInputs) {
@@ -16,27 +16,29 @@ TEST(Registry, FourToolsWithTheirInputs) {
   ASSERT_NE(np, nullptr);
   EXPECT_EQ(np->FileSwitch(0), "file");
   EXPECT_EQ(np->FileSwitch(1), "address-file");
-  EXPECT_EQ(Find("cert")->Inputs[0].MaxBytes, 262144);
+  EXPECT_EQ(Find("cert")->inputs[0].max_bytes, 262144);
   EXPECT_EQ(Find("Cert"), nullptr);
 }
 
 TEST(SortChecks, StatusFirstThenTheToolsOrderThenAsProduced) {
-  std::vector<Check> checks{{"a", status::PASS, ""}, {"b", status::FAIL, ""}, {"c", status::WARN, ""},
-                            {"x", status::PASS, "1"}, {"y", status::PASS, "2"}, {"z", status::Status("ODD"), ""}};
-  constexpr std::string_view order[] = {"c", "a", "b"};
-  SortChecks(checks, order);
+  std::vector<Check> checks{{"a", status::kPass, ""},  {"b", status::kFail, ""},
+                            {"c", status::kWarn, ""},  {"x", status::kPass, "1"},
+                            {"y", status::kPass, "2"}, {"z", status::Status("ODD"), ""}};
+  constexpr std::string_view kOrder[] = {"c", "a", "b"};
+  SortChecks(checks, kOrder);
   std::vector<std::string> ids;
-  for (const auto& c : checks) ids.push_back(c.ID);
+  for (const auto& c : checks) ids.push_back(c.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"b", "c", "a", "x", "y", "z"}));
 }
 
 TEST(Document, KeysInOrderAbsentMembersLeftOutAndNullsForEmptyNotes) {
   Outcome o;
-  o.Data = data::Object().Set("form", data::Str("pem")).Set("list", data::Array()).Take();
-  o.View = {Block{.Kind = "fields", .Title = "Input", .Fields = {{"Read as", "<PEM>", "", status::Status()},
-                                                                  {"Chain", "1", "n", status::PASS}}},
-            Block{.Kind = "code", .Title = "Header"},
-            Block{.Kind = "text", .Title = "Payload", .Body = "b & c"}};
+  o.data = data::Object().Set("form", data::Str("pem")).Set("list", data::Array()).Take();
+  o.view = {Block{.kind = "fields",
+                  .title = "Input",
+                  .fields = {{"Read as", "<PEM>", "", status::Status()}, {"Chain", "1", "n", status::kPass}}},
+            Block{.kind = "code", .title = "Header"},
+            Block{.kind = "text", .title = "Payload", .body = "b & c"}};
   std::string doc = Marshal("0.3.0", "2025-01-31T09:05:00Z", "cert", o);
   EXPECT_EQ(doc, R"({
   "schema_version": "1.0",
@@ -114,8 +116,8 @@ TEST(ReadRequest, RefusesEachWayADocumentCanBeWrong) {
       {R"({"schema_version":"1.0","tool":"cert","inputs":{"certificates":{"base64":"Zh=="}}})",
        "the request: the request gives \"certificates\" as base64 that is not standard base64"},
       {R"({"schema_version":"1.0",)", "the request: the document ends before its JSON value does at byte 24"},
-      {R"([1])", "the request: the document does not have the shape of the contract: the document is an array, and "
-                 "it has to be an object"},
+      {R"([1])",
+       "the request: the document does not have the shape of the contract: the document is an array, and it has to be an object"},
   };
   for (auto [doc, want] : cases) {
     auto r = ReadRequest(doc, cert);
@@ -130,9 +132,9 @@ TEST(ReadRequest, TakesEachWay) {
       R"({"tool":"noproxy","schema_version":"1.0","inputs":{"address":{"base64":"Zm9v\nYmFy"},"list":{"path":"l"}}})",
       np);
   ASSERT_TRUE(r.has_value()) << r.error().Text();
-  EXPECT_EQ(r->Inputs["address"].Bytes, "foobar");
-  EXPECT_EQ(r->Inputs["list"].Path, "l");
+  EXPECT_EQ(r->inputs["address"].bytes, "foobar");
+  EXPECT_EQ(r->inputs["list"].path, "l");
 }
 
 }  // namespace
-}  // namespace lv::spec
+}  // namespace lv::toolkit

@@ -11,19 +11,19 @@
 #include "core/jsontext/value.h"
 #include "core/status/status.h"
 
-namespace lv::spec {
+namespace lv::toolkit {
 
 struct Check {
-  std::string ID;  // fixed within the tool
-  status::Status Status;
-  std::string Summary;
+  std::string id;  // fixed within the tool
+  status::Status status;
+  std::string summary;
 };
 
 struct Field {
-  std::string Label;
-  std::string Value;
-  std::string Note;        // empty when none
-  status::Status Status;   // empty when the field is not judged
+  std::string label;
+  std::string value;
+  std::string note;       // empty when none
+  status::Status status;  // empty when the field is not judged
 };
 
 inline constexpr std::string_view kFields = "fields";
@@ -31,24 +31,24 @@ inline constexpr std::string_view kCode = "code";
 inline constexpr std::string_view kText = "text";
 
 struct Block {
-  std::string Kind;  // kFields, kCode or kText
-  std::string Title;
-  std::vector<Field> Fields;  // fields
-  std::string Language;       // code
-  std::string Body;           // code (line breaks kept) or text (flowed)
+  std::string kind;  // kFields, kCode or kText
+  std::string title;
+  std::vector<Field> fields;  // fields
+  std::string language;       // code
+  std::string body;           // code (line breaks kept) or text (flowed)
 };
 
 struct Outcome {
-  std::vector<std::string> Notes;
-  std::vector<Check> Checks;
-  jsontext::Value Data;  // the tool's own record, members in its order
-  std::vector<Block> View;
+  std::vector<std::string> notes;
+  std::vector<Check> checks;
+  jsontext::Value data;  // the tool's own record, members in its order
+  std::vector<Block> view;
 };
 
 // Input a tool cannot read at all; the error's text is the reason, a complete sentence.
 struct Refusal : ErrorDetail {
-  std::string Reason;
-  explicit Refusal(std::string r) : Reason(std::move(r)) {}
+  std::string reason;
+  explicit Refusal(std::string r) : reason(std::move(r)) {}
 };
 Error Refuse(std::string reason);
 // The refusal inside err, or null when err is some other failure.
@@ -58,4 +58,4 @@ const Refusal* RefusalOf(const Error& err);
 // the ID in order (IDs not listed after every listed one); otherwise the order they came in.
 std::vector<Check>& SortChecks(std::vector<Check>& checks, std::span<const std::string_view> order);
 
-}  // namespace lv::spec
+}  // namespace lv::toolkit
