@@ -1,6 +1,8 @@
 #include "cmd/linkvetter/diagnose.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -22,6 +24,18 @@
 
 namespace lv::cmd {
 
+namespace {
+
+// Admits a place this run derived. The set is live and its reasons are fixed, so the one place it can
+// refuse is an empty one, which no port ever dials: that one is left out. Any other refusal is a fault in
+// this program, reported as an internal failure.
+void Admit(allowed::Targets& t, std::string_view place, const allowed::Reason& reason) {
+  if (place.empty()) return;
+  if (auto admitted = t.Allow(place, reason); !admitted) throw std::logic_error(admitted.error().Text());
+}
+
+}  // namespace
+
 Enumeration EnumerateResolvers(const Environment& env) {
   if (!env.nameservers) {
     return {resolve::Nameservers{},
@@ -41,19 +55,19 @@ allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pac_url
   allowed::Targets t;
   std::string port = wire.Port();
   std::string host = wire.Hostname();
-  (void)t.Allow(port.empty() ? host : netaddr::JoinHostPort(host, port), allowed::kTarget);
+  Admit(t, port.empty() ? host : netaddr::JoinHostPort(host, port), allowed::kTarget);
   for (const auto& r : ns.known) {
     auto dialled = dns::Target(r);
     if (!dialled) continue;
-    (void)t.Allow(*dialled, allowed::kResolver);
+    Admit(t, *dialled, allowed::kResolver);
     std::string raw = dns::RawTarget(r);
-    if (raw != *dialled) (void)t.Allow(raw, allowed::kResolver);
+    if (raw != *dialled) Admit(t, raw, allowed::kResolver);
   }
   if (!pac_url.empty()) {
-    if (auto fetch = pac::Target(pac_url)) (void)t.Allow(*fetch, allowed::kPacFile);
+    if (auto fetch = pac::Target(pac_url)) Admit(t, *fetch, allowed::kPacFile);
   }
   if (ns.known.empty()) {
-    for (const auto& f : dns::PlatformFallbackResolvers()) (void)t.Allow(f, allowed::kResolver);
+    for (const auto& f : dns::PlatformFallbackResolvers()) Admit(t, f, allowed::kResolver);
   }
   return t;
 }
@@ -192,17 +206,16 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   }
   w.authorise = [targets, port](const std::vector<std::string>& addresses) {
     for (const auto& a : addresses) {
-      if (auto dialled = tcp::live::Target(a, port))
-        (void)targets->Allow(*dialled, allowed::kResolvedAddress);
+      if (auto dialled = tcp::live::Target(a, port)) Admit(*targets, *dialled, allowed::kResolvedAddress);
     }
   };
   w.authorise_scripts = [targets](const std::vector<std::string>& scripts) {
     for (const auto& s : scripts) {
-      if (auto fetch = pac::Target(s)) (void)targets->Allow(*fetch, allowed::kPacFile);
+      if (auto fetch = pac::Target(s)) Admit(*targets, *fetch, allowed::kPacFile);
     }
   };
   w.authorise_proxies = [targets](const std::vector<std::string>& endpoints) {
-    for (const auto& e : endpoints) (void)targets->Allow(e, allowed::kProxy);
+    for (const auto& e : endpoints) Admit(*targets, e, allowed::kProxy);
   };
   return w;
 }
