@@ -27,7 +27,7 @@ constexpr char kIphlpapi[] = "iphlpapi.dll";
 
 using GetNetworkParamsFn = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
 
-Result<std::vector<std::string>> ReportedServers() {
+Result<std::vector<std::string>> PlatformReportedServers() {
   auto library = file::LoadSystemLibrary(kIphlpapi);
   if (!library) return Fail(library.error());
   auto call = library->Function<GetNetworkParamsFn>("GetNetworkParams");
@@ -44,7 +44,7 @@ Result<std::vector<std::string>> ReportedServers() {
 }  // namespace
 
 Result<resolve::Nameservers> Enumerate(const file::Source&) {
-  return Discover({.reported = ReportedServers, .registry = LiveRegistry()});
+  return Discover({.reported = PlatformReportedServers, .registry = LiveRegistry()});
 }
 
 }  // namespace lv::dns

@@ -1,5 +1,6 @@
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cctype>
 #include <set>
@@ -152,7 +153,7 @@ Result<Child> Start(const Command& command) {
         command.path));
   auto line = CommandLine(command.path, command.args);
   if (!line) return Fail(Wrapf(fmt::format("could not start {}", command.path), line.error()));
-  std::wstring command = file::Wide(*line);
+  std::wstring wide_line = file::Wide(*line);
   std::wstring block = EnvironmentBlock(command.environment ? *command.environment : Environment());
 
   HANDLE streams[3] = {Inheritable(command.stdin_stream), Inheritable(command.stdout_stream),
@@ -192,7 +193,7 @@ Result<Child> Start(const Command& command) {
   DWORD flags =
       CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
   std::wstring application = file::Wide(command.path);
-  BOOL created = ::CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+  BOOL created = ::CreateProcessW(application.c_str(), wide_line.data(), nullptr, nullptr, TRUE, flags,
                                   block.data(), nullptr, &info.StartupInfo, &proc);
   DWORD code = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);

@@ -1,6 +1,7 @@
 // The platform's certificate stores and chain engines through crypt32.
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <memory>
 
