@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "adapter/probe/mint_test.h"
 #include "base/context.h"
 #include "core/report/model.h"
-#include "core/trust/trust.h"
 
 namespace lv::probe::fake {
 
@@ -35,7 +35,7 @@ struct World {
   mint::Minted other = mint::Make({"/CN=Other Root", {}, 2, 2, mint::CAExtensions()});
   mint::Minted inter;  // empty for a leaf the root signs itself
   mint::Minted leaf;
-  std::vector<trust::Bytes> presented;  // what the server sends, leaf first
+  std::vector<std::vector<std::uint8_t>> presented;  // what the server sends, leaf first
   Files fs;
 
   // The ports every probe takes besides the files: a path is no link, and the clock is the real one.
@@ -46,14 +46,16 @@ struct World {
     return [] { return std::chrono::system_clock::now(); };
   }
 
-  // The rows the probe makes of the presented chain; a probe that fails fails the test.
-  std::vector<report::TrustStore> Rows(const trust::Probe& probe, const Context& ctx = Context()) const {
+  // The rows a trust probe makes of the presented chain; a probe that fails fails the test.
+  template <class Probe>
+  std::vector<report::TrustStore> Rows(const Probe& probe, const Context& ctx = Context()) const {
     auto rows = probe(ctx, presented);
     EXPECT_TRUE(rows) << (rows ? "" : rows.error().Text());
     return rows ? *rows : std::vector<report::TrustStore>{};
   }
   // The row of a probe that makes exactly one.
-  report::TrustStore Row(const trust::Probe& probe) const {
+  template <class Probe>
+  report::TrustStore Row(const Probe& probe) const {
     auto rows = Rows(probe);
     EXPECT_EQ(rows.size(), 1u);
     return rows.empty() ? report::TrustStore{} : rows.front();
