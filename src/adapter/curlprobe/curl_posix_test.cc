@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "adapter/probe/fakefs_test.h"
-#include "adapter/probe/mint_test.h"
+#include "adapter/probe/world_test.h"
 
 namespace lv::curlprobe {
 namespace {
 
 using namespace probe::mint;
 
-struct World {
-  Minted root = Make({"/CN=Curl Root", {}, 2, 1, CAExtensions()});
-  Minted other = Make({"/CN=Other Root", {}, 2, 2, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  probe::fake::Files fs;
+struct World : probe::fake::World {
   std::map<std::string, std::string> versions;  // executable -> first line (empty: exits 1)
   Environment env{.platform = "linux"};
   std::vector<std::string> ran;
@@ -22,19 +17,17 @@ struct World {
   std::vector<report::TrustStore> Ask() {
     Ports ports;
     ports.source = fs.Source();
-    ports.resolve = [](const std::string& p) -> Result<std::string> { return p; };
+    ports.resolve = NoLinks();
     ports.path_dirs = {"/a", "/b"};
     ports.files = fs.List();
-    ports.clock = [] { return std::chrono::system_clock::now(); };
+    ports.clock = Clock();
     ports.run = [this](const Context&, const std::string& exe,
                        const std::vector<std::string>& args) -> Result<probe::Output> {
       ran.push_back(exe + " " + args.at(0));
       if (versions[exe].empty()) return probe::Output{"", "", 1, false};
       return probe::Output{versions[exe] + "\nRelease-Date: x\n", "", 0, false};
     };
-    auto rows = Probe(ports, env)(Context(), {Der(leaf)});
-    EXPECT_TRUE(rows);
-    return rows ? *rows : std::vector<report::TrustStore>{};
+    return Rows(Probe(ports, env));
   }
 };
 

@@ -132,7 +132,7 @@ TEST(GitProbe, TheCAFileTheConfigurationNames) {
 
   // The environment's file wins over the configuration's.
   w.vars["GIT_SSL_CAINFO"] = "/other.pem";
-  w.fs.content["/other.pem"] = Pem(Make({"/CN=Other", {}, 2, 9, CAExtensions()}));
+  w.fs.content["/other.pem"] = Pem(w.other);
   row = w.Row();
   EXPECT_EQ(Slashed(row.store_path), "/other.pem");
   EXPECT_EQ(row.trusts_presented_chain, false);

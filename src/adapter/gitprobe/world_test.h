@@ -1,5 +1,5 @@
-// Test support: one git installation at /usr/bin/git in a file system in memory, its environment,
-// and the row the probe makes of it for a chain from a root minted here.
+// Test support: one git installation at /usr/bin/git on the probes' machine in memory, its
+// environment, and the row the probe makes of it for the chain the server presents.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,7 @@
 #include <string>
 
 #include "adapter/gitprobe/git.h"
-#include "adapter/probe/fakefs_test.h"
-#include "adapter/probe/mint_test.h"
+#include "adapter/probe/world_test.h"
 
 namespace lv::gitprobe::fixture {
 
@@ -20,11 +19,7 @@ inline std::string Slashed(std::string path) {
   return path;
 }
 
-struct World {
-  probe::mint::Minted root = probe::mint::Make({"/CN=Git Root", {}, 2, 1, probe::mint::CAExtensions()});
-  probe::mint::Minted leaf =
-      probe::mint::Make({"/CN=leaf.test", {}, 2, 3, probe::mint::LeafExtensions()}, &root);
-  probe::fake::Files fs;
+struct World : probe::fake::World {
   std::map<std::string, std::string> vars{{"HOME", "/home/u"}};
   std::string platform = "linux";  // whose git the configuration is read as
 
@@ -40,16 +35,14 @@ struct World {
     };
     Ports ports{
         source,
-        [](const std::string& p) -> Result<std::string> { return p; },
+        NoLinks(),
         {"/usr/bin"},
         [](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
           return Fail("git is never run");
         },
         list,
-        [] { return std::chrono::system_clock::now(); }};
-    auto rows = Probe(ports, EnvironmentFrom(lookup, platform))(Context(), {probe::mint::Der(leaf)});
-    EXPECT_TRUE(rows && rows->size() == 1);
-    return rows && !rows->empty() ? rows->front() : report::TrustStore{};
+        Clock()};
+    return probe::fake::World::Row(Probe(ports, EnvironmentFrom(lookup, platform)));
   }
 };
 

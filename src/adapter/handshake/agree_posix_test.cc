@@ -6,9 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "adapter/handshake/pki_test.h"
 #include "adapter/handshake/server_test.h"
 #include "adapter/handshake/shake.h"
+#include "tool/certfacts/pki_test.h"
 
 namespace lv::handshake::live {
 namespace {
@@ -28,7 +28,7 @@ std::string Field(const std::string& text, const std::string& pattern) {
 // What s_client says of one handshake, its suite looked up in the openssl command's own table.
 Seen SClient(int port) {
   auto out =
-      fixture::Shell(
+      certfacts::fixture::Shell(
           "timeout 10 openssl s_client -connect 127.0.0.1:\"$1\" -servername localhost -alpn h2,http/1.1 </dev/null 2>/dev/null",
           {std::to_string(port)})
           .out;
@@ -37,7 +37,7 @@ Seen SClient(int port) {
   s.version.replace(0, 4, "TLS ");  // the command's "TLSv1.3" is "TLS 1.3"
   auto open_ssl_name = Field(out, R"(Cipher is (\S+))");
   s.alpn = Field(out, R"(ALPN protocol: (\S+))");
-  auto table = fixture::Shell("openssl ciphers -V -stdname ALL", {}).out;
+  auto table = certfacts::fixture::Shell("openssl ciphers -V -stdname ALL", {}).out;
   std::smatch m;
   std::regex row("0x([0-9A-F]{2}),0x([0-9A-F]{2}) - (\\S+) +- " + open_ssl_name + " ");
   if (std::regex_search(table, m, row)) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adapter/handshake/pki_test.h"
+#include "tool/certfacts/pki_test.h"
 
 namespace lv::handshake::live {
 namespace {
@@ -34,10 +34,10 @@ TEST(Certificates, NameMatch) {
       {"ipsan", "::ffff:127.0.0.2", kNameNotCovered},
   };
   for (const auto& c : cases) {
-    auto chain = fixture::Load(*pki, {c.leaf});
+    auto chain = certfacts::fixture::Load(*pki, {c.leaf});
     EXPECT_EQ(MatchName(*chain, c.name), c.want) << c.leaf << " for " << c.name;
   }
-  EXPECT_EQ(MatchName(*fixture::Load(*pki, {}), "localhost"), kNameUnchecked);
+  EXPECT_EQ(MatchName(*certfacts::fixture::Load(*pki, {}), "localhost"), kNameUnchecked);
 }
 
 TEST(Certificates, IssuerSentAndSelfSigned) {
@@ -52,7 +52,7 @@ TEST(Certificates, IssuerSentAndSelfSigned) {
       {{"leaf", "root"}, false},         {{"leaf"}, false},
   };
   for (const auto& c : cases) {
-    auto certs = Certificates(*fixture::Load(*pki, c.chain));
+    auto certs = Certificates(*certfacts::fixture::Load(*pki, c.chain));
     ASSERT_EQ(certs.size(), c.chain.size());
     EXPECT_EQ(certs[0].issuer_sent, c.issuer_sent) << c.chain.size() << " " << c.chain.back();
     for (std::size_t i = 1; i < certs.size(); ++i) EXPECT_FALSE(certs[i].issuer_sent);

@@ -8,9 +8,9 @@
 #include <csignal>
 #include <string>
 
-#include "adapter/handshake/pki_test.h"
 #include "adapter/handshake/server_test.h"
 #include "adapter/handshake/shake.h"
+#include "tool/certfacts/pki_test.h"
 
 namespace lv::handshake::live {
 namespace {
@@ -20,7 +20,7 @@ using fixture::Server;
 
 const dial::Permission kAnywhere = [](const std::string&) -> lv::Result<void> { return {}; };
 
-std::function<void(int)> TlsServer(const fixture::Pki& pki, const SSL_METHOD* method,
+std::function<void(int)> TlsServer(const certfacts::fixture::Pki& pki, const SSL_METHOD* method,
                                    const std::function<void(SSL_CTX*)>& tune = nullptr,
                                    const std::string& leaf = "leaf") {
   auto ctx = fixture::ServerContext(method, pki.Path(leaf + "-chain.pem"), pki.Path(leaf + ".key"), 0);
@@ -50,7 +50,7 @@ TEST_F(ShakeTest, PresentsTheWholeChain) {
   EXPECT_FALSE(p->client_certificate_requested);
   EXPECT_EQ(p->name, kNameCovered);
   ASSERT_EQ(p->chain.size(), 2u);
-  auto files = fixture::Load(*pki, {"leaf", "inter"});
+  auto files = certfacts::fixture::Load(*pki, {"leaf", "inter"});
   for (int i = 0; i < 2; ++i) {
     const auto& c = p->chain[static_cast<std::size_t>(i)];
     unsigned char* der = nullptr;

@@ -6,8 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "adapter/probe/fakefs_test.h"
-#include "adapter/probe/mint_test.h"
+#include "adapter/probe/world_test.h"
 
 namespace lv::javaprobe {
 namespace {
@@ -15,21 +14,19 @@ namespace {
 using namespace probe::mint;
 
 TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
-  Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  probe::fake::Files fs;
-  fs.content = {{"/jvm/jdk-21/lib/security/cacerts", "store"},
-                {"/jvm/jdk-21/bin/keytool", "ELF"},
-                {"/jvm/jdk-21/bin/javac", "ELF"},
-                {"/jvm/jdk-21/bin/java", "ELF"},
-                {"/jvm/latest/bin/keytool", "ELF"},
-                {"/jvm/jre-8/lib/security/cacerts", "jks"},
-                {"/jvm/jre-8/bin/keytool", "ELF"},
-                {"/usr/bin/java", "ELF"}};
+  probe::fake::World w;
+  w.fs.content = {{"/jvm/jdk-21/lib/security/cacerts", "store"},
+                  {"/jvm/jdk-21/bin/keytool", "ELF"},
+                  {"/jvm/jdk-21/bin/javac", "ELF"},
+                  {"/jvm/jdk-21/bin/java", "ELF"},
+                  {"/jvm/latest/bin/keytool", "ELF"},
+                  {"/jvm/jre-8/lib/security/cacerts", "jks"},
+                  {"/jvm/jre-8/bin/keytool", "ELF"},
+                  {"/usr/bin/java", "ELF"}};
   int exit_code = 0;
   std::mutex guard;  // the installations are asked side by side
   std::vector<std::vector<std::string>> calls;
-  Ports ports{fs.Source(),
+  Ports ports{w.fs.Source(),
               [](const std::string& p) -> Result<std::string> {
                 return p == "/usr/bin/java" ? std::string("/jvm/jdk-21/bin/java") : p;  // a link
               },
@@ -40,11 +37,11 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
                 std::lock_guard lock(guard);
                 calls.push_back(args);
                 calls.back().insert(calls.back().begin(), exe);
-                return probe::Output{"Alias name: lab\n" + Pem(root), "", exit_code, false};
+                return probe::Output{"Alias name: lab\n" + Pem(w.root), "", exit_code, false};
               },
               "/jvm/jdk-21/",
-              [] { return std::chrono::system_clock::now(); }};
-  auto rows = Probe(ports)(Context(), {Der(leaf)});
+              probe::fake::World::Clock()};
+  auto rows = Probe(ports)(Context(), w.presented);
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);  // latest has no store; java on PATH is jdk-21 again
   const auto& jdk = (*rows)[0];
@@ -70,7 +67,7 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
   // Both listings fail (a store with another password): the row says how keytool ended.
   exit_code = 1;
   calls.clear();
-  rows = Probe(ports)(Context(), {Der(leaf)});
+  rows = Probe(ports)(Context(), w.presented);
   EXPECT_EQ((*rows)[0].not_assessed, "the trust store could not be read: keytool exited with 1");
   EXPECT_FALSE((*rows)[0].trusts_presented_chain);
   EXPECT_EQ(calls.size(), 4u);
@@ -78,25 +75,23 @@ TEST(JavaProbe, InstallationsProvedByAStoreAndAKeytool) {
 
 TEST(JavaProbe, AJvmRefusingTheQuickSettingsIsAskedPlainly) {
   // JAVA_TOOL_OPTIONS naming another collector makes a JVM given the single-threaded one refuse to start.
-  Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  probe::fake::Files fs;
-  fs.content = {{"/jvm/jdk/lib/security/cacerts", "store"}, {"/jvm/jdk/bin/keytool", "ELF"}};
+  probe::fake::World w;
+  w.fs.content = {{"/jvm/jdk/lib/security/cacerts", "store"}, {"/jvm/jdk/bin/keytool", "ELF"}};
   std::vector<std::vector<std::string>> calls;
   Ports ports{
-      fs.Source(),
-      [](const std::string& p) -> Result<std::string> { return p; },
+      w.fs.Source(),
+      probe::fake::World::NoLinks(),
       {"/jvm/jdk"},
       {},
       [&](const Context&, const std::string&, const std::vector<std::string>& args) -> Result<probe::Output> {
         calls.push_back(args);
         if (args.front().starts_with("-J"))
           return probe::Output{"", "Multiple garbage collectors selected", 1, false};
-        return probe::Output{Pem(root), "", 0, false};
+        return probe::Output{Pem(w.root), "", 0, false};
       },
       "",
-      [] { return std::chrono::system_clock::now(); }};
-  auto rows = Probe(ports)(Context(), {Der(leaf)});
+      probe::fake::World::Clock()};
+  auto rows = Probe(ports)(Context(), w.presented);
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].not_assessed, "");
@@ -106,13 +101,12 @@ TEST(JavaProbe, AJvmRefusingTheQuickSettingsIsAskedPlainly) {
 }
 
 TEST(JavaProbe, AsksItsInstallationsSideBySide) {
-  Minted root = Make({"/CN=Java Root", {}, 2, 1, CAExtensions()});
-  probe::fake::Files fs;
+  probe::fake::World w;
   std::vector<std::string> roots;
   for (auto name : {"/jvm/a", "/jvm/b", "/jvm/c"}) {
     roots.push_back(name);
-    fs.content[std::string(name) + "/lib/security/cacerts"] = "store";
-    fs.content[std::string(name) + "/bin/keytool"] = "ELF";
+    w.fs.content[std::string(name) + "/lib/security/cacerts"] = "store";
+    w.fs.content[std::string(name) + "/bin/keytool"] = "ELF";
   }
   // Each keytool answers only once all three have started, or gives up after a while: one after
   // another, the first would wait alone and give up.
@@ -120,8 +114,8 @@ TEST(JavaProbe, AsksItsInstallationsSideBySide) {
   std::condition_variable arrived;
   int started = 0;
   Ports ports{
-      fs.Source(),
-      [](const std::string& p) -> Result<std::string> { return p; },
+      w.fs.Source(),
+      probe::fake::World::NoLinks(),
       roots,
       {},
       [&](const Context&, const std::string&, const std::vector<std::string>&) -> Result<probe::Output> {
@@ -130,12 +124,11 @@ TEST(JavaProbe, AsksItsInstallationsSideBySide) {
         arrived.notify_all();
         if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return started == 3; }))
           return Fail("asked alone");
-        return probe::Output{Pem(root), "", 0, false};
+        return probe::Output{Pem(w.root), "", 0, false};
       },
       "",
-      [] { return std::chrono::system_clock::now(); }};
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  auto rows = Probe(ports)(Context(), {Der(leaf)});
+      probe::fake::World::Clock()};
+  auto rows = Probe(ports)(Context(), w.presented);
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {

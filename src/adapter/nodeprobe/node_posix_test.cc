@@ -3,19 +3,16 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "adapter/probe/fakefs_test.h"
-#include "adapter/probe/mint_test.h"
+#include "adapter/probe/world_test.h"
 
 namespace lv::nodeprobe {
 namespace {
 
 using namespace probe::mint;
 
-struct World {
-  Minted root = Make({"/CN=Node Root", {}, 2, 1, CAExtensions()});
-  Minted bundled = Make({"/CN=Bundled Root", {}, 2, 2, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  probe::fake::Files fs;
+// node's answer holds two certificates the lists point at: 0, the other root, as one node bundles, and
+// 1, the root that signs the leaf.
+struct World : probe::fake::World {
   Environment env{.platform = "linux"};
   std::string answer;
   std::vector<std::string> args;
@@ -23,7 +20,7 @@ struct World {
   std::string Lists(std::string version, std::string def, std::string system, std::string extra = "") {
     return fmt::format(R"({{"node":"{}","cert_store":false,"shared_openssl":false,"system_ca_path":"",)"
                        R"("lists":{{"default":[{}],"system":[{}],"extra":[{}]}},"pem":[{},{}]}})",
-                       version, def, system, extra, Quoted(Pem(bundled)), Quoted(Pem(root)));
+                       version, def, system, extra, Quoted(Pem(other)), Quoted(Pem(root)));
   }
   static std::string Quoted(std::string pem) {
     std::string out = "\"";
@@ -33,17 +30,15 @@ struct World {
   report::TrustStore Row() {
     fs.content.try_emplace("/bin/node", "ELF");
     Ports ports{fs.Source(),
-                [](const std::string& p) -> Result<std::string> { return p; },
+                NoLinks(),
                 {"/bin"},
                 [this](const Context&, const std::string&,
                        const std::vector<std::string>& a) -> Result<probe::Output> {
                   args = a;
                   return probe::Output{answer, "", 0, false};
                 },
-                [] { return std::chrono::system_clock::now(); }};
-    auto rows = Probe(ports, env)(Context(), {Der(leaf)});
-    EXPECT_TRUE(rows && rows->size() == 1);
-    return rows && !rows->empty() ? rows->front() : report::TrustStore{};
+                Clock()};
+    return probe::fake::World::Row(Probe(ports, env));
   }
 };
 

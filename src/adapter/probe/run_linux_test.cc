@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adapter/probe/child_test.h"
 #include "adapter/probe/run.h"
 
 namespace lv::probe {
@@ -12,9 +13,36 @@ Result<Output> Sh(const Context& ctx, const std::string& script) {
   return probe::Run(ctx, "/bin/sh", {"-c", script});
 }
 
-// Running, and not only a zombie nobody has reaped yet.
-bool Alive(pid_t pid) {
-  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+}  // namespace
+
+namespace child {
+
+const Pace kPace{std::chrono::milliseconds(300), std::chrono::seconds(1), std::chrono::seconds(10)};
+
+std::string Program() {
+  return "/bin/sh";
+}
+
+Result<Output> Flood(const Context& ctx) {
+  return Sh(ctx, "head -c 3145728 /dev/zero; echo err >&2; exit 3");
+}
+
+Result<Output> Both(const Context& ctx) {
+  return Sh(
+      ctx,
+      "dd if=/dev/zero bs=1000 count=300 status=none & dd if=/dev/zero bs=1000 count=300 status=none >&2; wait; printf end");
+}
+
+Result<Output> Linger(const Context& ctx) {
+  return Sh(ctx, "sleep 30 & exit 0");
+}
+
+Result<Output> Tree(const Context& ctx, const std::string& ids_file) {
+  return Sh(ctx, "trap '' TERM; sleep 60 & echo $! > " + ids_file + "; echo $$ >> " + ids_file + "; wait");
+}
+
+bool Running(unsigned long id) {
+  FILE* f = fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "r");
   if (f == nullptr) return false;
   char state = 'X';
   int got = fscanf(f, "%*d (%*[^)]) %c", &state);
@@ -22,34 +50,15 @@ bool Alive(pid_t pid) {
   return got == 1 && state != 'Z' && state != 'X';
 }
 
-TEST(Run, KeepsTheFirstMebibyteOfEachStream) {
-  auto out = Sh(Context(), "head -c 3145728 /dev/zero; echo err >&2; exit 3");
-  ASSERT_TRUE(out) << out.error().Text();
-  EXPECT_EQ(out->stdout_text.size(), kOutputLimit);
-  EXPECT_TRUE(out->truncated);
-  EXPECT_EQ(out->stderr_text, "err\n");
-  EXPECT_EQ(out->exit_code, 3);                     // a non-zero exit is an answer, not an error
+}  // namespace child
+
+namespace {
+
+TEST(Run, ASmallAnswerIsWhole) {
   auto small = Sh(Context(), "printf hello; cat");  // cat reads the null device
   ASSERT_TRUE(small);
   EXPECT_EQ(small->stdout_text, "hello");
   EXPECT_FALSE(small->truncated);
-}
-
-TEST(Run, DrainsBothStreamsWhileTheChildWritesToBoth) {
-  // Each stream gets several pipe buffers' worth at the same time, as keytool's listing and its warnings
-  // do: a runner that read one stream to its end before the other would leave the child blocked on a
-  // full pipe until the deadline.
-  ScopedContext ctx{Context(), std::chrono::seconds(60)};
-  auto out = Sh(
-      ctx,
-      "dd if=/dev/zero bs=1000 count=300 status=none & dd if=/dev/zero bs=1000 count=300 status=none >&2; wait; printf end");
-  ctx.Cancel();
-  ASSERT_TRUE(out) << out.error().Text();
-  EXPECT_EQ(out->stdout_text.size(), 300003u);
-  EXPECT_TRUE(out->stdout_text.ends_with("end"));
-  EXPECT_EQ(out->stderr_text.size(), 300000u);
-  EXPECT_FALSE(out->truncated);
-  EXPECT_EQ(out->exit_code, 0);
 }
 
 TEST(Run, RefusesARelativePathWithoutStartingAnything) {
@@ -61,36 +70,6 @@ TEST(Run, RefusesARelativePathWithoutStartingAnything) {
   EXPECT_EQ(out.error().Text(), std::string(kErrNotAbsolute.text) + ": \"sh\"");
   EXPECT_NE(access(marker.c_str(), F_OK), 0);
   EXPECT_FALSE(probe::Run(Context(), "/nonexistent/program", {}));
-}
-
-TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
-  auto pids = testing::TempDir() + "/lv-run-pids";
-  ScopedContext ctx{Context(), std::chrono::milliseconds(300)};
-  // The child ignores SIGTERM and its grandchild runs in the background, both writing their ids.
-  auto out = Sh(ctx, "trap '' TERM; sleep 60 & echo $! > " + pids + "; echo $$ >> " + pids + "; wait");
-  ctx.Cancel();
-  ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), kErrDeadlineExceeded));
-  EXPECT_TRUE(out.error().Text().starts_with("/bin/sh was stopped before it answered: "))
-      << out.error().Text();
-  FILE* f = fopen(pids.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  int a = 0, b = 0;
-  ASSERT_EQ(fscanf(f, "%d %d", &a, &b), 2);
-  fclose(f);
-  for (int i = 0; i < 100 && (Alive(a) || Alive(b)); ++i) usleep(10000);
-  EXPECT_FALSE(Alive(a));
-  EXPECT_FALSE(Alive(b));
-}
-
-TEST(Run, AChildLeavingItsOutputOpenIsAnError) {
-  auto started = std::chrono::steady_clock::now();
-  auto out = Sh(Context(), "sleep 30 & exit 0");
-  ASSERT_FALSE(out);
-  EXPECT_EQ(
-      out.error().Text(),
-      "/bin/sh left its output open after it was gone, and this program waited 2s for it: the streams were still open");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(Run, TheChildStartsWithACleanSignalState) {

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "adapter/probe/mint_test.h"
 #include "adapter/probe/verify.h"
 #include "adapter/probe/verify_internal.h"
+#include "adapter/probe/world_test.h"
 #include "tool/certfacts/handle.h"
 
 namespace lv::probe {
@@ -12,17 +12,10 @@ namespace {
 
 using namespace mint;
 
-struct Pki {
-  Minted root = Make({"/CN=Verify Root", {}, 2, 1, CAExtensions()});
-  Minted other = Make({"/CN=Unrelated Root", {}, 2, 2, CAExtensions()});
-  Minted inter = Make({"/CN=Verify Intermediate", {}, 2, 3, CAExtensions()}, &root);
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 4, LeafExtensions()}, &inter);
-  std::vector<Bytes> chain{Der(leaf), Der(inter)};
-};
-
-const Pki& SharedPki() {
-  static Pki p;
-  return p;
+// The probes' machine, whose certificates alone these tests read.
+const fake::World& SharedPki() {
+  static const fake::World w(fake::World::Chain::kThroughIntermediate);
+  return w;
 }
 
 // The certificate with the tag of its signature changed, so it no longer parses while its
@@ -60,23 +53,23 @@ report::TrustStore Verified(const std::string& pem, const std::vector<Bytes>& ch
 
 TEST(Verify, VerdictsAndTheirFailures) {
   const auto& p = SharedPki();
-  auto trusted = Verified(Pem(p.other) + Pem(p.root), p.chain);
+  auto trusted = Verified(Pem(p.other) + Pem(p.root), p.presented);
   EXPECT_EQ(trusted.trusts_presented_chain, true);
   EXPECT_EQ(trusted.trust_anchor_count, 2);
   auto partial = Verified(Pem(p.inter), {Der(p.leaf)});
   EXPECT_EQ(partial.trusts_presented_chain, true);  // any listed certificate is an anchor
 
-  auto unknown = Verified(Pem(p.other), p.chain);
+  auto unknown = Verified(Pem(p.other), p.presented);
   EXPECT_EQ(unknown.trusts_presented_chain, false);
   EXPECT_EQ(unknown.trust_failure, report::kFailureUnknownAuthority);
   EXPECT_EQ(unknown.trust_anchor_count, 1);
 
   auto late = std::chrono::system_clock::now() + std::chrono::hours(24 * 400);
-  EXPECT_EQ(Verified(Pem(p.root), p.chain, late).trust_failure, report::kFailureExpired);
+  EXPECT_EQ(Verified(Pem(p.root), p.presented, late).trust_failure, report::kFailureExpired);
   auto early = std::chrono::system_clock::now() - std::chrono::hours(24 * 5);
-  EXPECT_EQ(Verified(Pem(p.root), p.chain, early).trust_failure, report::kFailureNotYetValid);
+  EXPECT_EQ(Verified(Pem(p.root), p.presented, early).trust_failure, report::kFailureNotYetValid);
 
-  EXPECT_EQ(Verified("no certificates here", p.chain).not_assessed,
+  EXPECT_EQ(Verified("no certificates here", p.presented).not_assessed,
             "the store holds no certificate this program could read");
   EXPECT_EQ(Verified(Pem(p.root), {}).not_assessed,
             "no chain was presented, so this store had nothing to judge");
@@ -112,10 +105,10 @@ TEST(Verify, EachCertificateIsReadOnceAndSharedByEveryJudgement) {
 
   // Probes judge side by side against the same anchors, and each comes to the same verdict.
   std::string pem = Pem(SharedPki().root) + Pem(SharedPki().other);
-  auto alone = Verified(pem, SharedPki().chain);
+  auto alone = Verified(pem, SharedPki().presented);
   std::vector<report::TrustStore> rows(8);
   std::vector<std::thread> judges;
-  for (auto& row : rows) judges.emplace_back([&] { row = Verified(pem, SharedPki().chain); });
+  for (auto& row : rows) judges.emplace_back([&] { row = Verified(pem, SharedPki().presented); });
   for (auto& j : judges) j.join();
   for (const auto& row : rows) {
     EXPECT_EQ(row.trusts_presented_chain, alone.trusts_presented_chain);
@@ -146,7 +139,8 @@ TEST(Verify, OnlySelfSignedCertificatesEndAChainWhenAsked) {
   std::vector<std::thread> judges;
   for (auto& row : rows) {
     judges.emplace_back([&] {
-      VerifySelfSignedAnchors(row, Pem(kImpostor) + Pem(p.root), p.chain, std::chrono::system_clock::now());
+      VerifySelfSignedAnchors(row, Pem(kImpostor) + Pem(p.root), p.presented,
+                              std::chrono::system_clock::now());
     });
   }
   for (auto& j : judges) j.join();
@@ -155,13 +149,13 @@ TEST(Verify, OnlySelfSignedCertificatesEndAChainWhenAsked) {
     EXPECT_EQ(row.trusts_presented_chain, true);
   }
   report::TrustStore alone;
-  VerifySelfSignedAnchors(alone, Pem(kImpostor), p.chain, std::chrono::system_clock::now());
+  VerifySelfSignedAnchors(alone, Pem(kImpostor), p.presented, std::chrono::system_clock::now());
   EXPECT_EQ(alone.trust_anchor_count, 0);
 }
 
 TEST(Verify, AnUnreadableCertificateThatCouldEndTheChainLeavesItOpen) {
   const auto& p = SharedPki();
-  auto open = Verified(Broken(p.root) + Pem(p.other), p.chain);
+  auto open = Verified(Broken(p.root) + Pem(p.other), p.presented);
   EXPECT_FALSE(open.trusts_presented_chain);
   EXPECT_TRUE(open.not_assessed.starts_with("the store holds 1 certificate(s) this program could not read"))
       << open.not_assessed;
@@ -170,19 +164,19 @@ TEST(Verify, AnUnreadableCertificateThatCouldEndTheChainLeavesItOpen) {
   EXPECT_EQ(refused.trusts_presented_chain, false);
   EXPECT_EQ(refused.unreadable_count, 0);
   // And while the store trusts, the count is carried.
-  EXPECT_EQ(Verified(Broken(p.other) + Pem(p.root), p.chain).unreadable_count, 1);
+  EXPECT_EQ(Verified(Broken(p.other) + Pem(p.root), p.presented).unreadable_count, 1);
 }
 
 TEST(VerifyStrictly, JudgedOnlyWithPartialChainsAndTrustedFirst) {
   const auto& p = SharedPki();
   report::TrustStore s;
-  VerifyStrictly(s, Pem(p.root), p.chain, std::chrono::system_clock::now(),
+  VerifyStrictly(s, Pem(p.root), p.presented, std::chrono::system_clock::now(),
                  kFlagX509Strict | kFlagPartialChain);
   EXPECT_FALSE(s.trusts_presented_chain);
   EXPECT_TRUE(
       s.not_assessed.starts_with("this runtime checks OpenSSL's strict rules on a chain it builds without"));
   report::TrustStore plain;
-  VerifyStrictly(plain, Pem(p.root), p.chain, std::chrono::system_clock::now(), kFlagTrustedFirst);
+  VerifyStrictly(plain, Pem(p.root), p.presented, std::chrono::system_clock::now(), kFlagTrustedFirst);
   EXPECT_EQ(plain.trusts_presented_chain, true);
 }
 

@@ -9,8 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "adapter/probe/fakefs_test.h"
-#include "adapter/probe/mint_test.h"
+#include "adapter/probe/world_test.h"
 #include "adapter/pythonprobe/zip_test.h"
 
 namespace lv::pythonprobe {
@@ -57,11 +56,9 @@ std::string B64(const trust::Bytes& der) {
   return out;
 }
 
-struct World {
-  Minted root = Make({"/CN=Py Root", {}, 2, 1, CAExtensions()});
-  Minted inter = Make({"/CN=Py Intermediate", {}, 2, 2, CAExtensions()}, &root);
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &inter);
-  probe::fake::Files fs;
+struct World : probe::fake::World {
+  World() : probe::fake::World(Chain::kThroughIntermediate) {}
+
   std::string answer;                          // what every interpreter prints
   std::map<std::string, std::string> answers;  // what some print instead
   std::map<std::string, std::string> aliases;  // app execution aliases and their packages
@@ -117,10 +114,8 @@ struct World {
     ports.platform = platform;
     ports.addressed = addressed;
     ports.path_dirs = {P("/a"), P("/b")};
-    ports.clock = [] { return std::chrono::system_clock::now(); };
-    auto rows = Probe(ports)(Context(), {Der(leaf), Der(inter)});
-    EXPECT_TRUE(rows);
-    return rows ? *rows : std::vector<report::TrustStore>{};
+    ports.clock = Clock();
+    return Rows(Probe(ports));
   }
 };
 
@@ -148,8 +143,7 @@ TEST(PythonProbe, OneRowPerInterpreterJudgedByItsFlags) {
   EXPECT_EQ(w.most_at_once, 2);  // asked side by side, rows still in PATH order
 
   // Without the partial-chain bit only a self-signed certificate ends a chain.
-  auto other = Make({"/CN=Other Root", {}, 2, 9, CAExtensions()});
-  w.answer = w.Reply("\"" + B64(Der(w.inter)) + "\",\"" + B64(Der(other)) + "\"", 0x8000);
+  w.answer = w.Reply("\"" + B64(Der(w.inter)) + "\",\"" + B64(Der(w.other)) + "\"", 0x8000);
   rows = w.Ask();
   EXPECT_EQ(rows[0].trusts_presented_chain, false) << rows[0].not_assessed;
   w.answer = w.Reply("\"" + B64(Der(w.root)) + "\"", 0x8000);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "adapter/probe/fakefs_test.h"
-#include "adapter/probe/mint_test.h"
+#include "adapter/probe/world_test.h"
 #include "adapter/systemstore/linux.h"
 
 namespace lv::systemstore {
@@ -9,17 +8,9 @@ namespace {
 
 using namespace probe::mint;
 
-struct World {
-  Minted root = Make({"/CN=Store Root", {}, 2, 1, CAExtensions()});
-  Minted other = Make({"/CN=Other Root", {}, 2, 2, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &root);
-  probe::fake::Files fs;
-
+struct World : probe::fake::World {
   std::vector<report::TrustStore> Ask(const Context& ctx = Context()) {
-    auto probe = LinuxProbe({fs.Source(), fs.List(), [] { return std::chrono::system_clock::now(); }});
-    auto rows = probe(ctx, {Der(leaf)});
-    EXPECT_TRUE(rows);
-    return rows ? *rows : std::vector<report::TrustStore>{};
+    return Rows(LinuxProbe({fs.Source(), fs.List(), Clock()}), ctx);
   }
 };
 
