@@ -10,6 +10,7 @@
 #include "adapter/file/guard.h"
 #include "adapter/probe/builds.h"
 #include "adapter/probe/paths.h"
+#include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
 
 namespace lv::curlprobe {
@@ -177,45 +178,44 @@ report::TrustStore JudgedByFile(const Context& ctx, report::TrustStore s, const 
   return s;
 }
 
-report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env,
-                            const std::string& executable, const std::vector<trust::Bytes>& chain) {
-  report::TrustStore s;
-  s.runtime = "curl";
-  s.instance = executable;
-  s.selected_by = std::vector<std::string>{"PATH"};
-  s.store_form = report::kFormSystem;
+// The TLS backend this build of curl reports, in lower case.
+Result<std::string> BackendOfBuild(const Context& ctx, const Ports& ports, const std::string& executable) {
   auto out = ports.run(ctx, executable, {"--version"});
   if (out && out->exit_code != 0) out = Fail("curl did not report its version");
-  if (!out) {
-    s.not_assessed = fmt::format("the backend could not be established: {}", out.error().Text());
-    return s;
-  }
-  auto first = out->stdout_text.substr(0, out->stdout_text.find('\n'));
-  s.backend = BackendOf(first);
-  if (s.backend.empty()) {
-    s.not_assessed =
-        "this build reports a TLS backend this program does not recognise, so which store it reads is undetermined";
-    return s;
-  }
+  if (!out) return Fail(fmt::format("the backend could not be established: {}", out.error().Text()));
+  auto backend = BackendOf(out->stdout_text.substr(0, out->stdout_text.find('\n')));
+  if (backend.empty())
+    return Fail(
+        "this build reports a TLS backend this program does not recognise, so which store it reads is undetermined");
+  return backend;
+}
+
+// Why a backend other than schannel and the OpenSSL family is not judged; nothing for those.
+Result<void> Measured(const std::string& backend) {
+  if (backend == "schannel" || backend == "openssl" || backend == "libressl" || backend == "boringssl")
+    return {};
+  for (const auto& [name, release] : kRemoved)
+    if (name == backend)
+      return Fail(fmt::format(
+          "this build uses {}, which curl removed in {}, and which store it reads was not established", name,
+          release));
+  return Fail(fmt::format(
+      "this build uses {}, which reads the CA file curl hands it - the one CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR names, or its build-time default - and how {} judges a chain against that file was not measured",
+      backend, backend));
+}
+
+report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env,
+                            const std::string& executable, const std::vector<trust::Bytes>& chain) {
+  report::TrustStore s = probe::Row("curl", executable, report::kFormSystem);
+  s.selected_by = std::vector<std::string>{"PATH"};
+  auto backend = BackendOfBuild(ctx, ports, executable);
+  if (!backend) return probe::LeftOpen(std::move(s), backend.error());
+  s.backend = *backend;
+  if (auto measured = Measured(s.backend); !measured) return probe::LeftOpen(std::move(s), measured.error());
   bool schannel = s.backend == "schannel";
-  if (!schannel && s.backend != "openssl" && s.backend != "libressl" && s.backend != "boringssl") {
-    for (const auto& [name, release] : kRemoved)
-      if (name == s.backend) {
-        s.not_assessed = fmt::format(
-            "this build uses {}, which curl removed in {}, and which store it reads was not established",
-            name, release);
-        return s;
-      }
-    s.not_assessed = fmt::format(
-        "this build uses {}, which reads the CA file curl hands it - the one CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR names, or its build-time default - and how {} judges a chain against that file was not measured",
-        s.backend, s.backend);
-    return s;
-  }
   if (auto stop = ConfigFileStops(ports, env, executable, schannel || env.platform == "windows");
-      !stop.empty()) {
-    s.not_assessed = stop;
-    return s;
-  }
+      !stop.empty())
+    return probe::LeftOpen(std::move(s), stop);
   if (schannel) {
     JudgedByAccount(s, chain);
     return s;

@@ -83,6 +83,15 @@ TEST(CurlProbe, WhatLeavesARowOpen) {
   w.versions["/a/curl"] = "curl 7 (x) libcurl/7 NSS/3.9";
   EXPECT_EQ(w.Ask()[0].not_assessed,
             "this build uses nss, which curl removed in 8.3.0, and which store it reads was not established");
+  // The backend is told before the configuration file.
+  w.versions["/a/curl"] = "curl 8 (x) libcurl/8 GnuTLS/3.8";
+  EXPECT_EQ(
+      w.Ask()[0].not_assessed,
+      "this build uses gnutls, which reads the CA file curl hands it - the one CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR names, or its build-time default - and how gnutls judges a chain against that file was not measured");
+  w.versions["/a/curl"] = "curl 8 (x) libcurl/8 NoSuchTLS/1";
+  EXPECT_EQ(
+      w.Ask()[0].not_assessed,
+      "this build reports a TLS backend this program does not recognise, so which store it reads is undetermined");
 
   w.versions["/a/curl"] = std::string(kOpenSSL);
   w.fs.content.erase("/ch/.curlrc");

@@ -9,6 +9,7 @@
 #include "adapter/curlprobe/curl.h"
 #include "adapter/probe/builds.h"
 #include "adapter/probe/paths.h"
+#include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
 #include "core/gitconfig/gitconfig.h"
 
@@ -157,61 +158,61 @@ void JudgedByFile(report::TrustStore& row, const Ports& ports, const Settings& s
 constexpr std::string_view kNoBackend = "git names no http.sslBackend, so it uses the one libcurl was built with, and the store that build reads is compiled into it";
 // clang-format on
 
-report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env, const Install& in,
-                            const Settings& s, const std::vector<trust::Bytes>& chain) {
-  report::TrustStore row;
-  row.runtime = "git";
-  row.instance = in.instance;
-  row.architecture = in.architecture;
-  row.backend = s.backend.value;
-  row.store_form = report::kFormSystem;
-  if (!s.unreadable.empty()) {
-    row.not_assessed =
-        "this install's configuration could not be read in full, so what it points at is unknown: " +
-        s.unreadable;
-    return row;
-  }
+// Why this install's settings leave its row open whatever backend it uses; nothing when none does.
+Result<void> SettingsDecide(const Settings& s, const Environment& env) {
+  if (!s.unreadable.empty())
+    return Fail("this install's configuration could not be read in full, so what it points at is unknown: " +
+                s.unreadable);
   if (!env.no_verify) {
-    if (auto c = Conditional(s, env); !c.empty()) {
-      row.not_assessed = c;
-      return row;
-    }
+    if (auto c = Conditional(s, env); !c.empty()) return Fail(c);
   }
   for (const auto& stop : {SchannelUnread(s, env), VerificationOff(s, env)})
-    if (!stop.empty()) {
-      row.not_assessed = stop;
+    if (!stop.empty()) return Fail(stop);
+  return {};
+}
+
+std::string SchannelSentence(const Settings& s, const Environment& env) {
+  if (env.platform != "windows")
+    return fmt::format(
+        "http.sslBackend is schannel at the {} level, a backend libcurl has only on Windows, so git stops before it connects",
+        s.backend.level);
+  return "this install is configured to use the platform store, which the system-store probe answers";
+}
+
+// The row as the backend git is set to, or built with, judges the chain.
+report::TrustStore ByBackend(const Context& ctx, report::TrustStore row, const Ports& ports,
+                             const Environment& env, const Install& in, const Settings& s,
+                             const std::vector<trust::Bytes>& chain) {
+  const auto& backend = s.backend.value;
+  if (backend == "openssl" || (backend.empty() && env.platform == "linux")) {
+    if (NamesFile(s, env)) {
+      JudgedByFile(row, ports, s, env, chain);
       return row;
     }
-  const auto& backend = s.backend.value;
-  if (backend == "openssl") {
-    if (NamesFile(s, env))
-      JudgedByFile(row, ports, s, env, chain);
-    else
-      row.not_assessed =
-          "git is set to use openssl and neither http.sslCAInfo nor GIT_SSL_CAINFO names a file, so the bundle it would read is its build-time default";
-  } else if (backend == "schannel") {
-    if (env.platform != "windows")
-      row.not_assessed = fmt::format(
-          "http.sslBackend is schannel at the {} level, a backend libcurl has only on Windows, so git stops before it connects",
-          s.backend.level);
-    else
-      row.not_assessed =
-          "this install is configured to use the platform store, which the system-store probe answers";
-  } else if (!backend.empty()) {
-    row.not_assessed = fmt::format(
-        "http.sslBackend is \"{}\" at the {} level, which this program does not know how to follow", backend,
-        s.backend.level);
-  } else if (env.platform == "linux") {
-    if (NamesFile(s, env))
-      JudgedByFile(row, ports, s, env, chain);
-    else
-      return probe::DeferToThePlatform(ctx, std::move(row), {ports.source, ports.resolve, ports.run},
-                                       probe::LibcurlBuilds(), in.on_path ? in.instance : "", "git",
-                                       std::string(kNoBackend));
-  } else {
-    row.not_assessed = kNoBackend;
+    if (backend == "openssl")
+      return probe::LeftOpen(
+          std::move(row),
+          "git is set to use openssl and neither http.sslCAInfo nor GIT_SSL_CAINFO names a file, so the bundle it would read is its build-time default");
+    return probe::DeferToThePlatform(ctx, std::move(row), {ports.source, ports.resolve, ports.run},
+                                     probe::LibcurlBuilds(), in.on_path ? in.instance : "", "git",
+                                     std::string(kNoBackend));
   }
-  return row;
+  if (backend.empty()) return probe::LeftOpen(std::move(row), std::string(kNoBackend));
+  if (backend == "schannel") return probe::LeftOpen(std::move(row), SchannelSentence(s, env));
+  return probe::LeftOpen(
+      std::move(row),
+      fmt::format("http.sslBackend is \"{}\" at the {} level, which this program does not know how to follow",
+                  backend, s.backend.level));
+}
+
+report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env, const Install& in,
+                            const Settings& s, const std::vector<trust::Bytes>& chain) {
+  report::TrustStore row = probe::Row("git", in.instance, report::kFormSystem);
+  row.architecture = in.architecture;
+  row.backend = s.backend.value;
+  if (auto decided = SettingsDecide(s, env); !decided)
+    return probe::LeftOpen(std::move(row), decided.error());
+  return ByBackend(ctx, std::move(row), ports, env, in, s, chain);
 }
 
 }  // namespace

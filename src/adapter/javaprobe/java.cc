@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "adapter/probe/paths.h"
+#include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
 #include "core/fanout/fanout.h"
 
@@ -79,21 +80,17 @@ std::string Folded(const std::string& path) {
   return clean;
 }
 
-report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Install& in,
-                            const std::vector<trust::Bytes>& chain) {
-  report::TrustStore s;
-  s.runtime = "java";
-  s.instance = in.root;
-  s.variant = in.variant;
-  s.architecture = in.architecture;
-  s.store_form = report::kFormFile;
-  s.store_path = in.store;
+std::vector<std::string> SelectedBy(const Ports& ports, const Install& in) {
   std::vector<std::string> selected;
   if (!ports.java_home.empty() && Folded(ports.java_home) == Folded(in.root)) selected.push_back("JAVA_HOME");
   if (std::ranges::any_of(ports.path_dirs,
                           [&](const std::string& d) { return probe::SameOrInside(d, in.root); }))
     selected.push_back("PATH");
-  s.selected_by = selected;
+  return selected;
+}
+
+// The store as keytool lists it, in PEM.
+Result<std::string> Listing(const Context& ctx, const Ports& ports, const Install& in) {
   auto out = ports.run(ctx, in.keytool, ListingArguments(in.store, true));
   // Settings given to every JVM (JAVA_TOOL_OPTIONS) can clash with the quick ones and stop the JVM
   // from starting; the plain listing then answers, so the row is what keytool alone would say.
@@ -101,11 +98,20 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Instal
   if (out && out->exit_code != 0) out = Fail(fmt::format("keytool exited with {}", out->exit_code));
   if (out && out->truncated)
     out = Fail("keytool listed more than this program keeps, so the store was not read in full");
-  if (!out) {
-    s.not_assessed = fmt::format("the trust store could not be read: {}", out.error().Text());
-    return s;
-  }
-  probe::Verify(s, out->stdout_text, chain, ports.clock());
+  if (!out) return Fail(fmt::format("the trust store could not be read: {}", out.error().Text()));
+  return std::move(out->stdout_text);
+}
+
+report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Install& in,
+                            const std::vector<trust::Bytes>& chain) {
+  report::TrustStore s = probe::Row("java", in.root, report::kFormFile);
+  s.variant = in.variant;
+  s.architecture = in.architecture;
+  s.store_path = in.store;
+  s.selected_by = SelectedBy(ports, in);
+  auto listing = Listing(ctx, ports, in);
+  if (!listing) return probe::LeftOpen(std::move(s), listing.error());
+  probe::Verify(s, *listing, chain, ports.clock());
   return s;
 }
 

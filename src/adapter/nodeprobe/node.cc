@@ -12,6 +12,7 @@
 #include "adapter/probe/builds.h"
 #include "adapter/probe/files.h"
 #include "adapter/probe/paths.h"
+#include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
 
 namespace lv::nodeprobe {
@@ -96,11 +97,10 @@ constexpr std::string_view kCertStore = "this node was built with NODE_OPENSSL_C
 report::TrustStore ByOpenSSL(const Context& ctx, report::TrustStore s, const Ports& ports,
                              const Environment& env, const Answer& a) {
   s.store_form = report::kFormSystem;
-  if (!a.cert_store) {
-    s.not_assessed =
-        "NODE_OPTIONS carries --use-openssl-ca, so node trusts OpenSSL's default store rather than the list it reports";
-    return s;
-  }
+  if (!a.cert_store)
+    return probe::LeftOpen(
+        std::move(s),
+        "NODE_OPTIONS carries --use-openssl-ca, so node trusts OpenSSL's default store rather than the list it reports");
   std::string reason;
   if (!a.shared_open_ssl)
     reason =
@@ -111,102 +111,125 @@ report::TrustStore ByOpenSSL(const Context& ctx, report::TrustStore s, const Por
     reason = "SSL_CERT_DIR is set, and OpenSSL looks in the directories it names in place of its default one";
   else if (!env.extra_ca_certs.empty())
     reason = "NODE_EXTRA_CA_CERTS adds the certificates of another file to that store";
-  if (!reason.empty()) {
-    s.not_assessed = fmt::format("{} - {}", kCertStore, reason);
-    return s;
-  }
-  if (env.platform != "linux") {
-    s.not_assessed = kCertStore;
-    return s;
-  }
+  if (!reason.empty()) return probe::LeftOpen(std::move(s), fmt::format("{} - {}", kCertStore, reason));
+  if (env.platform != "linux") return probe::LeftOpen(std::move(s), std::string(kCertStore));
   auto binary = s.instance;
   return probe::DeferToThePlatform(ctx, std::move(s), {ports.source, ports.resolve, ports.run},
                                    probe::OpenSSLBuilds(), binary, "nodejs", std::string(kCertStore));
 }
 
-report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env,
-                            const std::string& binary, const std::vector<trust::Bytes>& chain) {
-  report::TrustStore s;
-  s.runtime = "node";
-  s.instance = binary;
-  s.selected_by = std::vector<std::string>{"PATH"};
-  s.store_form = report::kFormBuiltin;
+// The CA options NODE_OPTIONS carries, as node is started with them, and which of them are on.
+struct CAOptions {
+  std::vector<std::string> kept;
+  std::map<std::string, bool> on;
+};
+
+Result<CAOptions> CAOptionsOf(const Environment& env) {
   auto split = SplitOptions(env.options);
-  if (!split) {
-    s.not_assessed = fmt::format("{}, which Node refuses to start with, so no list decides anything",
-                                 split.error().Text());
-    return s;
-  }
-  auto kept = Mentions(*split);
-  std::map<std::string, bool> flags;
-  for (const auto& m : kept)
-    flags[m.starts_with("--no-") ? m.substr(5) : m.substr(2)] = !m.starts_with("--no-");
+  if (!split)
+    return Fail(fmt::format("{}, which Node refuses to start with, so no list decides anything",
+                            split.error().Text()));
+  CAOptions options{Mentions(*split), {}};
+  for (const auto& m : options.kept)
+    options.on[m.starts_with("--no-") ? m.substr(5) : m.substr(2)] = !m.starts_with("--no-");
+  return options;
+}
+
+// What node, started with the CA options, says of its lists.
+Result<Answer> Ask(const Context& ctx, const Ports& ports, const std::string& binary,
+                   const std::vector<std::string>& kept) {
   std::vector<std::string> args = kept;
   args.push_back("-e");
   args.emplace_back(kScript);
   auto out = ports.run(ctx, binary, args);
-  Result<Answer> a = Fail("");
   if (!out)
-    a = Fail(fmt::format("node could not be asked for its certificate lists: {}", out.error().Text()));
-  else if (out->truncated)
-    a = Fail("node answered with more than this program keeps, so the lists it sent are incomplete");
-  else if (out->exit_code != 0 && !kept.empty())
-    a = Fail(fmt::format(
+    return Fail(fmt::format("node could not be asked for its certificate lists: {}", out.error().Text()));
+  if (out->truncated)
+    return Fail("node answered with more than this program keeps, so the lists it sent are incomplete");
+  if (out->exit_code != 0 && !kept.empty())
+    return Fail(fmt::format(
         "node exited with {} when started with {}, the CA options NODE_OPTIONS carries, so it does not start that way and no list decides anything",
         out->exit_code, fmt::join(kept, " ")));
-  else if (out->exit_code != 0)
-    a = Fail(fmt::format("node exited with {} when asked for its certificate lists", out->exit_code));
-  else if (auto d = Decode(out->stdout_text); !d)
-    a = Fail(fmt::format("node's answer was not the JSON this program asked for: {}", d.error().Text()));
-  else
-    a = std::move(*d);
-  if (!a) {
-    s.not_assessed = a.error().Text();
-    return s;
+  if (out->exit_code != 0)
+    return Fail(fmt::format("node exited with {} when asked for its certificate lists", out->exit_code));
+  auto decoded = Decode(out->stdout_text);
+  if (!decoded)
+    return Fail(
+        fmt::format("node's answer was not the JSON this program asked for: {}", decoded.error().Text()));
+  return decoded;
+}
+
+// Whether node trusts OpenSSL's default store rather than the lists it reports: the last of the
+// options that says so wins over how it was built.
+bool TrustsOpenSSL(const Answer& a, const std::vector<std::string>& kept) {
+  bool openssl = a.cert_store;
+  for (const auto& m : kept) {
+    if (m == "--use-bundled-ca") openssl = false;
+    if (m == "--use-openssl-ca") openssl = true;
   }
-  if (a->system_ca_path.empty()) {
-    bool openssl = a->cert_store;
-    for (const auto& m : kept) {
-      if (m == "--use-bundled-ca") openssl = false;
-      if (m == "--use-openssl-ca") openssl = true;
-    }
-    if (openssl) return ByOpenSSL(ctx, std::move(s), ports, env, *a);
-  } else {
-    s.not_assessed = fmt::format(
+  return openssl;
+}
+
+// Why the lists node reports cannot be judged; nothing when they can.
+Result<void> ListsReadable(const Answer& a) {
+  if (!a.system_ca_path.empty())
+    return Fail(fmt::format(
         "this node was built to read its system certificates from {}, which this program does not follow",
-        a->system_ca_path);
-    return s;
-  }
-  if (!a->has_lists) {
-    s.not_assessed = fmt::format(
+        a.system_ca_path));
+  if (!a.has_lists)
+    return Fail(fmt::format(
         "node {} has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read",
-        a->node);
-    return s;
-  }
-  auto at = ports.clock();
-  probe::VerifySelfSignedAnchors(s, Join(*a, a->compiled_in), chain, at);
-  if (!a->extra.empty()) s.file_end = probe::ReadEndOf(ports.source, env.extra_ca_certs);
+        a.node));
+  return {};
+}
+
+std::vector<std::string> SelectedBy(const Environment& env, const Answer& a, const CAOptions& options) {
   std::vector<std::string> selected{"PATH"};
-  bool system_in = !a->system.empty() && std::ranges::all_of(a->system, [&](std::size_t i) {
-    return std::ranges::find(a->compiled_in, i) != a->compiled_in.end();
+  bool system_in = !a.system.empty() && std::ranges::all_of(a.system, [&](std::size_t i) {
+    return std::ranges::find(a.compiled_in, i) != a.compiled_in.end();
   });
   if (system_in) {
-    if (auto f = flags.find("use-system-ca"); f != flags.end() && f->second)
+    if (auto f = options.on.find("use-system-ca"); f != options.on.end() && f->second)
       selected.push_back("NODE_OPTIONS");
     else if (env.use_system_ca == "1")
       selected.push_back("NODE_USE_SYSTEM_CA");
   }
-  if (!a->extra.empty()) selected.push_back("NODE_EXTRA_CA_CERTS");
-  s.selected_by = selected;
+  if (!a.extra.empty()) selected.push_back("NODE_EXTRA_CA_CERTS");
+  return selected;
+}
+
+// The row judged against the list node trusts; where that refuses for want of an authority and the
+// platform's list could be switched on, whether adding it would close the chain.
+report::TrustStore JudgedByLists(report::TrustStore s, const Ports& ports, const Environment& env,
+                                 const Answer& a, const CAOptions& options,
+                                 const std::vector<trust::Bytes>& chain) {
+  auto at = ports.clock();
+  probe::VerifySelfSignedAnchors(s, Join(a, a.compiled_in), chain, at);
+  if (!a.extra.empty()) s.file_end = probe::ReadEndOf(ports.source, env.extra_ca_certs);
+  s.selected_by = SelectedBy(env, a, options);
   if (s.trusts_presented_chain == false && s.trust_failure == report::kFailureUnknownAuthority &&
-      !flags.contains("use-system-ca") && env.use_system_ca.empty() && KnowsUseSystemCA(a->node)) {
+      !options.on.contains("use-system-ca") && env.use_system_ca.empty() && KnowsUseSystemCA(a.node)) {
     report::TrustStore wider;
-    auto both = a->compiled_in;
-    both.insert(both.end(), a->system.begin(), a->system.end());
-    probe::VerifySelfSignedAnchors(wider, Join(*a, both), chain, at);
+    auto both = a.compiled_in;
+    both.insert(both.end(), a.system.begin(), a.system.end());
+    probe::VerifySelfSignedAnchors(wider, Join(a, both), chain, at);
     s.platform_list_closes = wider.trusts_presented_chain == true;
   }
   return s;
+}
+
+report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env,
+                            const std::string& binary, const std::vector<trust::Bytes>& chain) {
+  report::TrustStore s = probe::Row("node", binary, report::kFormBuiltin);
+  s.selected_by = std::vector<std::string>{"PATH"};
+  auto options = CAOptionsOf(env);
+  if (!options) return probe::LeftOpen(std::move(s), options.error());
+  auto a = Ask(ctx, ports, binary, options->kept);
+  if (!a) return probe::LeftOpen(std::move(s), a.error());
+  if (a->system_ca_path.empty() && TrustsOpenSSL(*a, options->kept))
+    return ByOpenSSL(ctx, std::move(s), ports, env, *a);
+  if (auto readable = ListsReadable(*a); !readable) return probe::LeftOpen(std::move(s), readable.error());
+  return JudgedByLists(std::move(s), ports, env, *a, *options, chain);
 }
 
 }  // namespace

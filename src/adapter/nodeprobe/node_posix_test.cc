@@ -15,6 +15,9 @@ using namespace probe::mint;
 struct World : probe::fake::World {
   Environment env{.platform = "linux"};
   std::string answer;
+  int exit_code = 0;
+  bool truncated = false;
+  std::optional<Error> run_error;  // asking node fails with it
   std::vector<std::string> args;
 
   std::string Lists(std::string version, std::string def, std::string system, std::string extra = "") {
@@ -35,7 +38,8 @@ struct World : probe::fake::World {
                 [this](const Context&, const std::string&,
                        const std::vector<std::string>& a) -> Result<probe::Output> {
                   args = a;
-                  return probe::Output{answer, "", 0, false};
+                  if (run_error) return Fail(*run_error);
+                  return probe::Output{answer, "", exit_code, truncated};
                 },
                 Clock()};
     return probe::fake::World::Row(Probe(ports, env));
@@ -87,6 +91,50 @@ TEST(NodeProbe, WhatLeavesTheRowOpen) {
   EXPECT_EQ(
       w.Row().not_assessed,
       "this node was built with NODE_OPENSSL_CERT_STORE to trust OpenSSL's default store rather than its own lists, the way distributions build it - SSL_CERT_FILE is set, and OpenSSL reads the file it names in place of its default one");
+}
+
+TEST(NodeProbe, EachWayTheRowStaysOpenSaysWhy) {
+  const std::string store =
+      "this node was built with NODE_OPENSSL_CERT_STORE to trust OpenSSL's default store rather than its own lists, the way distributions build it";
+  const std::string distributions = R"({"node":"v24.6.0","cert_store":true,"shared_openssl":true,"pem":[]})";
+  struct Case {
+    std::string name, answer, why;
+    std::function<void(World&)> set = [](World&) {};
+  };
+  // clang-format off
+  const std::vector<Case> cases{
+      {"node cannot be run", distributions, "node could not be asked for its certificate lists: permission denied",
+       [](World& w) { w.run_error = Error("permission denied"); }},
+      {"too long an answer", distributions, "node answered with more than this program keeps, so the lists it sent are incomplete",
+       [](World& w) { w.truncated = true; }},
+      {"refuses the options", distributions, "node exited with 9 when started with --use-openssl-ca --no-use-system-ca, the CA options NODE_OPTIONS carries, so it does not start that way and no list decides anything",
+       [](World& w) { w.exit_code = 9; w.env.options = "--use-openssl-ca --no-use_system_ca"; }},
+      {"fails", distributions, "node exited with 9 when asked for its certificate lists",
+       [](World& w) { w.exit_code = 9; }},
+      // A system path built in is told before the store it was built to trust.
+      {"system path built in", R"({"node":"v24.6.0","cert_store":true,"shared_openssl":true,"system_ca_path":"/etc/x.pem","pem":[]})",
+       "this node was built to read its system certificates from /etc/x.pem, which this program does not follow"},
+      {"asked for OpenSSL's store", R"({"node":"v24.6.0","lists":{},"pem":[]})",
+       "NODE_OPTIONS carries --use-openssl-ca, so node trusts OpenSSL's default store rather than the list it reports",
+       [](World& w) { w.env.options = "--use-openssl-ca"; }},
+      {"its own OpenSSL", R"({"node":"v24.6.0","cert_store":true,"shared_openssl":false,"pem":[]})",
+       store + " - it carries an OpenSSL of its own rather than the distribution's, and which default file that one reads is not known"},
+      {"SSL_CERT_DIR", distributions,
+       store + " - SSL_CERT_DIR is set, and OpenSSL looks in the directories it names in place of its default one",
+       [](World& w) { w.env.cert_dir_set = true; }},
+      {"NODE_EXTRA_CA_CERTS", distributions, store + " - NODE_EXTRA_CA_CERTS adds the certificates of another file to that store",
+       [](World& w) { w.env.extra_ca_certs = "/extra.pem"; }},
+      {"not Linux", distributions, store, [](World& w) { w.env.platform = "darwin"; }},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    World w;
+    w.answer = c.answer;
+    c.set(w);
+    auto row = w.Row();
+    EXPECT_EQ(row.not_assessed, c.why) << c.name;
+    EXPECT_FALSE(row.trusts_presented_chain) << c.name;
+  }
 }
 
 }  // namespace

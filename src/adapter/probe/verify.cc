@@ -277,45 +277,44 @@ Result<X509Ptr> CertificateOf(const Bytes& der) {
   return Shared(ReadingOf(der).cert);
 }
 
-Verified Verify(report::TrustStore& store, std::string_view anchors_pem, const std::vector<Bytes>& chain,
-                report::Instant now, bool self_signed_only) {
-  Verified v;
-  v.at = std::chrono::system_clock::to_time_t(now);
+namespace {
+
+// The anchor list as read: the certificates that end a chain, those that may only sit inside one,
+// and those that could not be read.
+struct AnchorList {
+  std::vector<const X509*> anchors, middle;
   std::vector<Unreadable> unreadable;
-  std::vector<const X509*> anchors, list_middle;
-  for (const auto& der : PEMCertificates(anchors_pem)) {
+};
+
+// Reads the list; every certificate read is kept in store, which the pointers borrow from.
+AnchorList ReadAnchors(std::string_view pem, bool self_signed_only, std::vector<X509Ptr>& store) {
+  AnchorList list;
+  for (const auto& der : PEMCertificates(pem)) {
     Reading& reading = ReadingOf(der);
     auto parsed = Shared(reading.cert);
     if (!parsed) {
-      unreadable.push_back(Unreadable{DugSubject(der), parsed.error().Text()});
+      list.unreadable.push_back(Unreadable{DugSubject(der), parsed.error().Text()});
       continue;
     }
-    const X509* x = parsed->get();
-    (!self_signed_only || SelfSigned(reading) ? anchors : list_middle).push_back(x);
-    v.store.push_back(std::move(*parsed));
+    (!self_signed_only || SelfSigned(reading) ? list.anchors : list.middle).push_back(parsed->get());
+    store.push_back(std::move(*parsed));
   }
-  store.trust_anchor_count = static_cast<std::int64_t>(anchors.size());
-  if (anchors.empty()) {
-    Unassessed(store, self_signed_only ? k_no_self_signed : k_no_anchors);
-    return v;
-  }
-  if (chain.empty()) {
-    Unassessed(store, k_no_chain);
-    return v;
-  }
-  auto leaf = CertificateOf(chain[0]);
-  if (!leaf) {
-    Unassessed(store, fmt::format("the presented leaf could not be parsed: {}", leaf.error().Text()));
-    return v;
-  }
-  v.presented.push_back(std::move(*leaf));
-  for (std::size_t i = 1; i < chain.size(); ++i) {
-    if (auto x = CertificateOf(chain[i])) v.presented.push_back(std::move(*x));
-  }
-  std::vector<const X509*> middle(list_middle);
-  for (std::size_t i = 1; i < v.presented.size(); ++i) middle.push_back(v.presented[i].get());
+  return list;
+}
 
-  time_t at = std::chrono::system_clock::to_time_t(now);
+// The presented leaf, or why there is nothing to judge.
+Result<X509Ptr> LeafToJudge(const AnchorList& list, bool self_signed_only, const std::vector<Bytes>& chain) {
+  if (list.anchors.empty()) return Fail(self_signed_only ? k_no_self_signed : k_no_anchors);
+  if (chain.empty()) return Fail(k_no_chain);
+  auto leaf = CertificateOf(chain[0]);
+  if (!leaf) return Fail(fmt::format("the presented leaf could not be parsed: {}", leaf.error().Text()));
+  return leaf;
+}
+
+// OpenSSL's own verdict on the leaf: nothing when it accepts a chain, else why it refuses.
+std::optional<report::TrustFailure> OpenSSLRefusal(const std::vector<const X509*>& anchors,
+                                                   const std::vector<const X509*>& middle, const X509* leaf,
+                                                   time_t at, bool partial_chain) {
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trusted(X509_STORE_new(), X509_STORE_free);
   for (const X509* a : anchors) X509_STORE_add_cert(trusted.get(), const_cast<X509*>(a));
   auto free_stack = [](STACK_OF(X509) * s) { sk_X509_free(s); };
@@ -323,33 +322,62 @@ Verified Verify(report::TrustStore& store, std::string_view anchors_pem, const s
   for (const X509* m : middle) sk_X509_push(untrusted.get(), const_cast<X509*>(m));
   std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(),
                                                                       X509_STORE_CTX_free);
-  X509_STORE_CTX_init(ctx.get(), trusted.get(), v.presented[0].get(), untrusted.get());
+  X509_STORE_CTX_init(ctx.get(), trusted.get(), const_cast<X509*>(leaf), untrusted.get());
   X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SSL_SERVER);
   X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
   X509_VERIFY_PARAM_set_time(param, at);
-  if (!self_signed_only) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
+  if (partial_chain) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
   bool ok = X509_verify_cert(ctx.get()) == 1;
-  int err = X509_STORE_CTX_get_error(ctx.get());
-  const X509* failed = X509_STORE_CTX_get_current_cert(ctx.get());
+  std::optional<report::TrustFailure> refusal;
+  if (!ok)
+    refusal = Classify(X509_STORE_CTX_get_error(ctx.get()), X509_STORE_CTX_get_current_cert(ctx.get()), at);
   ERR_clear_error();
+  return refusal;
+}
+
+// Every chain from the leaf to an anchor; the leaf alone when it is an anchor itself.
+std::vector<Chain> ChainsOf(const X509* leaf, const std::vector<const X509*>& anchors,
+                            const std::vector<const X509*>& middle, time_t at) {
+  if (std::any_of(anchors.begin(), anchors.end(), [&](const X509* a) { return SameDer(a, leaf); }))
+    return {Chain{leaf}};
+  std::vector<Chain> chains;
+  Chain path{leaf};
+  Enumerate(path, anchors, middle, at, chains);
+  return chains;
+}
+
+}  // namespace
+
+Verified Verify(report::TrustStore& store, std::string_view anchors_pem, const std::vector<Bytes>& chain,
+                report::Instant now, bool self_signed_only) {
+  Verified v;
+  v.at = std::chrono::system_clock::to_time_t(now);
+  AnchorList list = ReadAnchors(anchors_pem, self_signed_only, v.store);
+  store.trust_anchor_count = static_cast<std::int64_t>(list.anchors.size());
+  auto leaf = LeafToJudge(list, self_signed_only, chain);
+  if (!leaf) {
+    Unassessed(store, leaf.error().Text());
+    return v;
+  }
+  v.presented.push_back(std::move(*leaf));
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    if (auto x = CertificateOf(chain[i])) v.presented.push_back(std::move(*x));
+  }
+  std::vector<const X509*> middle(list.middle);
+  for (std::size_t i = 1; i < v.presented.size(); ++i) middle.push_back(v.presented[i].get());
+  auto refusal = OpenSSLRefusal(list.anchors, middle, v.presented[0].get(), v.at, !self_signed_only);
 
   // This program's verifier refuses no key in every chain (OpenSSL judges each key where it is
   // used), so no refused-key set is kept and a failure is never put down to one.
   store.not_assessed.clear();
-  store.trusts_presented_chain = ok;
-  store.trust_failure = ok ? report::TrustFailure{} : Classify(err, failed, at);
-  store.unreadable_count = static_cast<std::int64_t>(unreadable.size());
-  if (ok) {
-    if (std::any_of(anchors.begin(), anchors.end(),
-                    [&](const X509* a) { return SameDer(a, v.presented[0].get()); })) {
-      v.chains.push_back(Chain{v.presented[0].get()});
-    } else {
-      Chain path{v.presented[0].get()};
-      Enumerate(path, anchors, middle, at, v.chains);
-    }
+  store.trusts_presented_chain = !refusal;
+  store.trust_failure = refusal.value_or(report::TrustFailure{});
+  store.unreadable_count = static_cast<std::int64_t>(list.unreadable.size());
+  if (!refusal) {
+    v.chains = ChainsOf(v.presented[0].get(), list.anchors, middle, v.at);
     return v;
   }
-  if (!unreadable.empty()) v.unreadable = UnreadableOnPath(unreadable, anchors, v.presented);
+  if (!list.unreadable.empty()) v.unreadable = UnreadableOnPath(list.unreadable, list.anchors, v.presented);
   Overturn(store, v);
   return v;
 }

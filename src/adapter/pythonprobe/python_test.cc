@@ -267,7 +267,11 @@ TEST(PythonProbe, PipRows) {
     std::string variant, not_assessed;
     std::vector<std::string> selected;
     std::optional<bool> trusts;
+    std::string platform = "linux";
   };
+  const std::string undetermined = "so what it makes of the chain is undetermined";
+  const std::string by_address =
+      "an https connection to an IP address is refused before any certificate is read, so what this pip makes of this target is undetermined";
   // clang-format off
   for (const auto& c : std::vector<Case>{
       {R"({"version":"24.2","certifi":"/c.pem","cert":"/ca.pem","proxy":true,"requests_ca_bundle":"/other.pem","legacy_flags":32768,"truststore":false})",
@@ -287,14 +291,39 @@ TEST(PythonProbe, PipRows) {
       {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"urllib3":"1.26.20","truststore_loads":["/ca.pem"]})", false, "truststore", "", {"PATH", "python"}, true},
       {R"({"version":"24.2","failed":"settings: OSError"})", false, "",
        "this interpreter has pip, and pip's own code could not say what it reads - the step settings: OSError", {"PATH", "python"}, std::nullopt},
+      {R"({"version":"24.x"})", false, "",
+       "this pip reports the version \"24.x\", which this program cannot place before or after 24.2, where pip began to read this machine's store", {"PATH", "python"}, std::nullopt},
+      // The file named in place of pip's own selects the row even when it leaves it open.
+      {R"({"version":"23.0.1","certifi":"/c.pem","requests_ca_bundle":"ca.pem","legacy_flags":32768})", false, "certifi",
+       "REQUESTS_CA_BUNDLE names ca.pem, a relative path pip looks up from wherever it starts, so what this pip makes of the chain is undetermined", {"PATH", "python", "REQUESTS_CA_BUNDLE"}, std::nullopt},
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"truststore_loads":["/ca.pem"]})", true, "truststore",
+       "this pip runs on truststore and did not say which urllib3 it connects through, and before urllib3 2 " + by_address, {"PATH", "python"}, std::nullopt},
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"urllib3":"two","truststore_loads":["/ca.pem"]})", true, "truststore",
+       "this pip connects through urllib3 \"two\", which this program cannot place before or after 2, and before 2 " + by_address, {"PATH", "python"}, std::nullopt},
+      // urllib3 only matters to a target named by its address.
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"urllib3":"two","truststore_loads":["/ca.pem"]})", false, "truststore", "", {"PATH", "python"}, true},
+      {R"({"version":"23.0.1","certifi":"/c.pem"})", false, "certifi",
+       "this pip did not report the flags its connections verify with, " + undetermined, {"PATH", "python"}, std::nullopt},
+      {R"({"version":"23.0.1","certifi":"c.pem","legacy_flags":32768})", false, "certifi",
+       "this pip reads c.pem, which could not be read (\"c.pem\" is not an absolute path), " + undetermined, {"PATH", "python"}, std::nullopt},
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"truststore_loads":["/gone.pem"]})", false, "truststore",
+       "this pip reads " + P("/gone.pem") + ", which could not be read (open " + P("/gone.pem") + ": no such file), " + undetermined, {"PATH", "python"}, std::nullopt},
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true})", false, "truststore",
+       "this pip's truststore did not say which files it loads, " + undetermined, {"PATH", "python"}, std::nullopt},
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"truststore_loads":["/ca.pem"]})", false, "truststore",
+       "this pip asks macOS through truststore, which this program does not read, " + undetermined, {"PATH", "python"}, std::nullopt, "darwin"},
+      {R"({"version":"24.3","certifi":"/c.pem","truststore":true,"truststore_loads":["/ca.pem"]})", false, "truststore",
+       "this pip asks Windows through truststore, and reading its own list beside that store is not done by this build, " + undetermined, {"PATH", "python"}, std::nullopt, "windows"},
   }) {
     // clang-format on
     World w;
     w.fs.content = {{P("/a/python"), "ELF"},
+                    {P("/a/python.exe"), "ELF"},  // what a windows platform looks for
                     {P("/c.pem"), Pem(Make({"/CN=Certifi", {}, 2, 7, CAExtensions()}))},
                     {P("/ca.pem"), Pem(w.root)},
                     {P("/other.pem"), ""}};
     w.addressed = c.addressed;
+    w.platform = c.platform;
     w.answer = w.Reply("", 0x8000, c.pip);
     auto rows = w.Ask();
     ASSERT_EQ(rows.size(), 2u) << c.pip;

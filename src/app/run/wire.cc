@@ -28,22 +28,21 @@ Answer AnswerOf(R& r) {
   return a;
 }
 
-}  // namespace
+using WiringRef = std::shared_ptr<const Wiring>;
+using EntriesRef = std::shared_ptr<const Entries>;
+using HandOverRef = std::shared_ptr<HandOver>;
 
-Layers Wire(Wiring wiring, Entries entries) {
-  auto w = std::make_shared<const Wiring>(std::move(wiring));
-  auto shared = std::make_shared<HandOver>();
-  auto e = std::make_shared<const Entries>(std::move(entries));
-  Layers layers;
-  for (const auto& id : layer::All()) {
-    layers[id] = [](const Context&) { return NotImplemented(); };
-  }
-  layers[layer::kL0] = [w, e](const Context&) {
+Layer ContextLayer(WiringRef w, EntriesRef e) {
+  return [w, e](const Context&) {
     machine::Lookup none = [](std::string_view) { return std::optional<std::string>(); };
     machine::Result r = e->context(w->environment ? w->environment : none);
     return Answer{r.status, r.reason, r.detail, std::move(r.findings)};
   };
-  layers[layer::kL1] = [w, e, shared](const Context& ctx) {
+}
+
+// Hands the addresses on, and allows dialing them, once the layer kept its contract.
+Layer ResolutionLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
+  return [w, e, shared](const Context& ctx) {
     resolve::Result r = e->resolution(ctx, w->resolution);
     Answer a = AnswerOf(r);
     if (ContractBreach(a).empty()) {
@@ -52,7 +51,12 @@ Layers Wire(Wiring wiring, Entries entries) {
     }
     return a;
   };
-  layers[layer::kL2] = [w, e](const Context& ctx) {
+}
+
+// The scripts the settings name may be fetched; the proxies found may be challenged once the layer
+// kept its contract.
+Layer ProxyLayer(WiringRef w, EntriesRef e) {
+  return [w, e](const Context& ctx) {
     proxy::Reading reading = e->proxy_read(ctx, w->proxy);
     if (w->authorise_scripts) w->authorise_scripts(reading.script_urls);
     proxy::Result r = e->proxy_ask(ctx, w->proxy, reading);
@@ -62,7 +66,10 @@ Layers Wire(Wiring wiring, Entries entries) {
     r = e->proxy_challenge(ctx, w->proxy, std::move(r));
     return AnswerOf(r);
   };
-  layers[layer::kL3] = [w, e, shared](const Context& ctx) {
+}
+
+Layer ReachLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
+  return [w, e, shared](const Context& ctx) {
     tcp::Input in = w->reach;
     in.addresses = [shared] { return shared->resolved; };
     tcp::Result r = e->reach(ctx, in);
@@ -70,7 +77,10 @@ Layers Wire(Wiring wiring, Entries entries) {
     if (ContractBreach(a).empty()) shared->connected = r.connected;
     return a;
   };
-  layers[layer::kL4] = [w, e, shared](const Context& ctx) {
+}
+
+Layer HandshakeLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
+  return [w, e, shared](const Context& ctx) {
     handshake::Input in = w->handshake;
     in.addresses = [shared] { return shared->connected; };
     handshake::Result r = e->tls(ctx, in);
@@ -83,7 +93,10 @@ Layers Wire(Wiring wiring, Entries entries) {
     }
     return a;
   };
-  layers[layer::kL5] = [w, e, shared](const Context& ctx) {
+}
+
+Layer TrustLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
+  return [w, e, shared](const Context& ctx) {
     trust::Input in = w->trust;
     in.presented_chain = [shared] { return shared->presented.value_or(std::vector<handshake::Bytes>{}); };
     in.chain_complete = [shared] { return shared->chain_whole; };
@@ -92,6 +105,24 @@ Layers Wire(Wiring wiring, Entries entries) {
     trust::Result r = e->trust(ctx, in);
     return AnswerOf(r);
   };
+}
+
+}  // namespace
+
+Layers Wire(Wiring wiring, Entries entries) {
+  auto w = std::make_shared<const Wiring>(std::move(wiring));
+  auto e = std::make_shared<const Entries>(std::move(entries));
+  auto shared = std::make_shared<HandOver>();
+  Layers layers;
+  for (const auto& id : layer::All()) {
+    layers[id] = [](const Context&) { return NotImplemented(); };
+  }
+  layers[layer::kL0] = ContextLayer(w, e);
+  layers[layer::kL1] = ResolutionLayer(w, e, shared);
+  layers[layer::kL2] = ProxyLayer(w, e);
+  layers[layer::kL3] = ReachLayer(w, e, shared);
+  layers[layer::kL4] = HandshakeLayer(w, e, shared);
+  layers[layer::kL5] = TrustLayer(w, e, shared);
   return layers;
 }
 

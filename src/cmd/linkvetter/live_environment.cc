@@ -48,12 +48,32 @@ Sink FileDescriptorSink(int fd) {
   };
 }
 
-}  // namespace
+Result<file::Reader> StdinReader() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail(Error::Of(kErrNothingPiped));
+  return file::Reader([](std::span<char> buf) -> Result<std::size_t> {
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return Fail(std::strerror(errno));
+    }
+  });
+}
 
-Environment LiveEnvironment() {
-  Environment env;
+// The standard streams, the console and the terminal's capability.
+void AttachConsole(Environment& env) {
   env.stdout_sink = FileDescriptorSink(STDOUT_FILENO);
   env.stderr_sink = FileDescriptorSink(STDERR_FILENO);
+  env.stdin_reader = StdinReader;
+  env.keys = [] { return keys::Open(); };
+  env.console = ConsolePort();
+  env.capability = [lookup = env.lookup_env](bool no_color) {
+    return terminal::DetectCapability(terminal::DescriptorDestination(STDOUT_FILENO), lookup, no_color);
+  };
+}
+
+// The clock, the variables, the account and the files of this process.
+void AttachProcess(Environment& env) {
   env.now = [] { return std::chrono::system_clock::now(); };
   env.lookup_env = [](std::string_view name) -> std::optional<std::string> {
     const char* v = std::getenv(std::string(name).c_str());
@@ -61,28 +81,16 @@ Environment LiveEnvironment() {
     return std::string(v);
   };
   if (const char* home = std::getenv("HOME")) env.home = home;
-  env.capability = [lookup = env.lookup_env](bool no_color) {
-    return terminal::DetectCapability(terminal::DescriptorDestination(STDOUT_FILENO), lookup, no_color);
-  };
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
   env.privilege = report::PrivilegeLevel(privilege::Level());
   env.write_file = [](const std::string& path, std::string_view bytes) {
     return output::WriteFile(path, bytes);
   };
   env.open_file = [](std::int64_t limit) { return file::Open(limit); };
-  env.stdin_reader = []() -> Result<file::Reader> {
-    struct stat st {};
-    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) return Fail(Error::Of(kErrNothingPiped));
-    return file::Reader([](std::span<char> buf) -> Result<std::size_t> {
-      for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return Fail(std::strerror(errno));
-      }
-    });
-  };
-  env.keys = [] { return keys::Open(); };
-  env.console = ConsolePort();
+}
+
+// Where names are resolved: the resolvers configured, and the two ways of asking.
+void AttachResolution(Environment& env) {
   env.nameservers = []() -> Enumeration {
     auto ns = dns::Enumerate(file::Open(dns::kMaxResolverFile));
     if (!ns) return {resolve::Nameservers{}, ns.error()};
@@ -97,28 +105,44 @@ Environment LiveEnvironment() {
     return dns::System(dial::MakePermission(std::move(frozen)),
                        dns::SystemResolvers(file::Open(dns::kMaxResolverFile)));
   };
+  env.query_id = [] { return dns::QueryID(); };
+}
+
+proxy::EvaluatePort EvaluateScript(std::shared_ptr<const allowed::Targets> targets,
+                                   std::vector<std::string> resolvers, std::string url, std::string host) {
+  auto exchange = dns::Exchange(dial::Guarded(dial::MakePermission(targets), dns::Socket));
+  auto lookup = dns::Lookup(
+      exchange, std::move(resolvers), [] { return dns::QueryID(); }, kScriptLookupBudget);
+  pac::Resolve resolve = [lookup](std::string_view name) { return lookup(std::string(name)); };
+  return pac::LiveEvaluate(dial::MakePermission(std::move(targets)), std::move(resolve), kVersion,
+                           std::move(url), std::move(host));
+}
+
+// The proxy settings, scripts and challenges, the connection, the handshake and the trust probes.
+void AttachNetwork(Environment& env) {
+  env.platform_lenses = [](const Context& ctx) { return proxyconf::Read(ctx, nullptr); };
+  env.evaluate_script = EvaluateScript;
+  env.challenge_proxy = [](std::shared_ptr<const allowed::Targets> targets,
+                           std::chrono::nanoseconds per_endpoint) {
+    return proxyauth::Ask(dial::MakePermission(std::move(targets)), per_endpoint);
+  };
   env.connect = [](std::shared_ptr<const allowed::Targets> targets) {
     return tcp::live::Connect(dial::MakePermission(std::move(targets)));
   };
   env.shake = [](std::shared_ptr<const allowed::Targets> targets) {
     return handshake::live::Shake(dial::MakePermission(std::move(targets)));
   };
-  env.query_id = [] { return dns::QueryID(); };
   env.trust_probes = LiveTrustProbes;
-  env.evaluate_script = [](std::shared_ptr<const allowed::Targets> targets,
-                           std::vector<std::string> resolvers, std::string url, std::string host) {
-    auto exchange = dns::Exchange(dial::Guarded(dial::MakePermission(targets), dns::Socket));
-    auto lookup = dns::Lookup(
-        exchange, std::move(resolvers), [] { return dns::QueryID(); }, kScriptLookupBudget);
-    pac::Resolve resolve = [lookup](std::string_view name) { return lookup(std::string(name)); };
-    return pac::LiveEvaluate(dial::MakePermission(std::move(targets)), std::move(resolve), kVersion,
-                             std::move(url), std::move(host));
-  };
-  env.platform_lenses = [](const Context& ctx) { return proxyconf::Read(ctx, nullptr); };
-  env.challenge_proxy = [](std::shared_ptr<const allowed::Targets> targets,
-                           std::chrono::nanoseconds per_endpoint) {
-    return proxyauth::Ask(dial::MakePermission(std::move(targets)), per_endpoint);
-  };
+}
+
+}  // namespace
+
+Environment LiveEnvironment() {
+  Environment env;
+  AttachProcess(env);
+  AttachConsole(env);  // after the variables, which the terminal's capability reads
+  AttachResolution(env);
+  AttachNetwork(env);
   return env;
 }
 

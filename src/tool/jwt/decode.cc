@@ -339,16 +339,16 @@ status::Status StatusOf(const std::vector<Check>& checks, std::string_view id) {
   return {};
 }
 
-std::vector<toolkit::Block> ViewOf(const Decoded& dc, prose::Time now) {
-  std::vector<toolkit::Block> out;
+std::string FormOf(const Decoded& dc) {
+  if (dc.token.encrypted) return "Encrypted (JWE), 5 parts";
+  if (auto alg = TextMember(dc.header, "alg"); alg && text::EqualFoldASCII(*alg, "none"))
+    return "Unsigned (alg none), 3 parts";
+  return "Signed (JWS), 3 parts";
+}
+
+toolkit::Block TokenBlock(const Decoded& dc) {
   toolkit::Block token{.kind = std::string(toolkit::kFields), .title = "Token"};
-  std::string form = "Signed (JWS), 3 parts";
-  if (dc.token.encrypted) {
-    form = "Encrypted (JWE), 5 parts";
-  } else if (auto alg = TextMember(dc.header, "alg"); alg && text::EqualFoldASCII(*alg, "none")) {
-    form = "Unsigned (alg none), 3 parts";
-  }
-  token.fields.push_back({"Form", form});
+  token.fields.push_back({"Form", FormOf(dc)});
   static const std::pair<std::string_view, std::string_view> kMembers[] = {{"alg", "Algorithm"},
                                                                            {"enc", "Encryption"},
                                                                            {"typ", "Type"},
@@ -367,59 +367,62 @@ std::vector<toolkit::Block> ViewOf(const Decoded& dc, prose::Time now) {
              : prose::Count(static_cast<std::int64_t>(dc.signature->size()), "byte") + ", not checked"});
   }
   token.fields.push_back({"Length", prose::Count(static_cast<std::int64_t>(dc.token.length), "character")});
-  out.push_back(std::move(token));
-  if (!dc.times.empty()) {
-    toolkit::Block times{.kind = std::string(toolkit::kFields), .title = "Times"};
-    static const std::pair<std::string_view, std::string_view> kChecks[] = {
-        {"exp", "expiry"}, {"nbf", "not_before"}, {"iat", "issued_at"}};
-    for (const auto& m : dc.times) {
-      std::string label = fmt::format("{} ({})", m.label, m.claim);
-      if (!m.ok) {
-        times.fields.push_back({label, "not a time", "", status::kWarn});
-        continue;
-      }
-      status::Status s;
-      for (auto [claim, id] : kChecks) {
-        if (claim == m.claim) s = StatusOf(dc.checks, id);
-      }
-      times.fields.push_back({label, prose::Clock(m.at), prose::Distance(now, m.at), s});
+  return token;
+}
+
+toolkit::Block TimesBlock(const Decoded& dc, prose::Time now) {
+  toolkit::Block times{.kind = std::string(toolkit::kFields), .title = "Times"};
+  static const std::pair<std::string_view, std::string_view> kChecks[] = {
+      {"exp", "expiry"}, {"nbf", "not_before"}, {"iat", "issued_at"}};
+  for (const auto& m : dc.times) {
+    std::string label = fmt::format("{} ({})", m.label, m.claim);
+    if (!m.ok) {
+      times.fields.push_back({label, "not a time", "", status::kWarn});
+      continue;
     }
-    out.push_back(std::move(times));
+    status::Status s;
+    for (auto [claim, id] : kChecks) {
+      if (claim == m.claim) s = StatusOf(dc.checks, id);
+    }
+    times.fields.push_back({label, prose::Clock(m.at), prose::Distance(now, m.at), s});
   }
+  return times;
+}
+
+toolkit::Block PayloadText(std::string body) {
+  return {.kind = std::string(toolkit::kText), .title = "Payload", .body = std::move(body)};
+}
+
+toolkit::Block PayloadBlock(const Payload& p) {
+  if (p.encrypted)
+    return PayloadText("Encrypted - reading it needs the recipient's key, which this tool does not take.");
+  if (p.detached)
+    return PayloadText(
+        "Detached - it travels apart from the token and is not part of it (RFC 7515 appendix F).");
+  if (p.claims)
+    return {.kind = std::string(toolkit::kCode),
+            .title = "Payload",
+            .language = "json",
+            .body = p.claims->Indent()};
+  if (!text::ValidUTF8(p.bytes))
+    return PayloadText(fmt::format("{} that are not UTF-8 text, so they are not shown.",
+                                   prose::Count(static_cast<std::int64_t>(p.bytes.size()), "byte")));
+  if (p.nested)
+    return {.kind = std::string(toolkit::kCode),
+            .title = "Payload - another token (cty JWT)",
+            .language = "text",
+            .body = p.bytes};
+  return {.kind = std::string(toolkit::kCode), .title = "Payload", .language = "text", .body = p.bytes};
+}
+
+std::vector<toolkit::Block> ViewOf(const Decoded& dc, prose::Time now) {
+  std::vector<toolkit::Block> out{TokenBlock(dc)};
+  if (!dc.times.empty()) out.push_back(TimesBlock(dc, now));
   out.push_back({.kind = std::string(toolkit::kCode),
                  .title = "Header",
                  .language = "json",
                  .body = dc.header.Indent()});
-  const auto& p = dc.payload;
-  if (p.encrypted) {
-    out.push_back(
-        {.kind = std::string(toolkit::kText),
-         .title = "Payload",
-         .body = "Encrypted - reading it needs the recipient's key, which this tool does not take."});
-  } else if (p.detached) {
-    out.push_back(
-        {.kind = std::string(toolkit::kText),
-         .title = "Payload",
-         .body = "Detached - it travels apart from the token and is not part of it (RFC 7515 appendix F)."});
-  } else if (p.claims) {
-    out.push_back({.kind = std::string(toolkit::kCode),
-                   .title = "Payload",
-                   .language = "json",
-                   .body = p.claims->Indent()});
-  } else if (!text::ValidUTF8(p.bytes)) {
-    out.push_back({.kind = std::string(toolkit::kText),
-                   .title = "Payload",
-                   .body = fmt::format("{} that are not UTF-8 text, so they are not shown.",
-                                       prose::Count(static_cast<std::int64_t>(p.bytes.size()), "byte"))});
-  } else if (p.nested) {
-    out.push_back({.kind = std::string(toolkit::kCode),
-                   .title = "Payload - another token (cty JWT)",
-                   .language = "text",
-                   .body = p.bytes});
-  } else {
-    out.push_back(
-        {.kind = std::string(toolkit::kCode), .title = "Payload", .language = "text", .body = p.bytes});
-  }
+  out.push_back(PayloadBlock(dc.payload));
   return out;
 }
 
