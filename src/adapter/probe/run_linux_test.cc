@@ -90,7 +90,7 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
 TEST(Run, ACancelledRunEndsASilentChildAtOnce) {
   ScopedContext ctx{Context()};
   std::jthread canceller([&ctx] {
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ctx.Cancel();
   });
   const auto started = std::chrono::steady_clock::now();
