@@ -99,8 +99,9 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
   std::optional<int> code;
   std::optional<Context::Clock::time_point> streams_by;
   std::optional<Error> failure;
-  while (fds[0] >= 0 || fds[1] >= 0 || !code) {
+  for (;;) {
     if (!code && (code = Exited(child->pid))) streams_by = Context::Clock::now() + kWaitDelay;
+    if (fds[0] < 0 && fds[1] < 0 && code) break;
     pollfd polled[3];
     std::size_t n = 0;
     for (int fd : fds) {
