@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -90,12 +92,21 @@ Result<short> LevelOf(SocketHandle s, short events) {
   return got;
 }
 
-// Milliseconds until the deadline, rounded up so the last wait does not spin; INFINITE without one.
-DWORD TimeoutFor(const Context& ctx) {
+// Milliseconds until the context's deadline or until, whichever comes first, rounded up so the last wait
+// does not spin; INFINITE without either.
+DWORD TimeoutFor(const Context& ctx, Until until) {
   auto left = ctx.Remaining();
+  if (until) {
+    const auto mine = std::max(*until - Context::Clock::now(), Context::Clock::duration::zero());
+    left = left ? std::min(*left, mine) : mine;
+  }
   if (!left) return INFINITE;
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
   return static_cast<DWORD>(std::clamp<long long>(ms, 0, INFINITE - 1));
+}
+
+Error WaitFailed(std::string_view what) {
+  return Error(fmt::format("waiting on {}: {}", what, SocketErrorText(static_cast<int>(::GetLastError()))));
 }
 
 }  // namespace
@@ -116,12 +127,30 @@ Result<short> WaitFd(const Context& ctx, SocketHandle fd, short events) {
     if (!level) return Fail(level.error());
     if ((*level | ended) != 0) return static_cast<short>(*level | ended);
     const HANDLE handles[2] = {signal.Event(), wake.Event()};
-    const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, TimeoutFor(ctx));
-    if (woke == WAIT_FAILED) {
-      return Fail(
-          fmt::format("waiting on a socket: {}", SocketErrorText(static_cast<int>(::GetLastError()))));
-    }
+    const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, TimeoutFor(ctx, std::nullopt));
+    if (woke == WAIT_FAILED) return Fail(WaitFailed("a socket"));
     if (woke == WAIT_OBJECT_0) ended = signal.Ended();
+  }
+}
+
+Result<std::size_t> WaitHandles(const Context& ctx, std::span<const HANDLE> handles, Until until) {
+  Wakeup wake(ctx);
+  if (wake.Event() == nullptr) {
+    return Fail(fmt::format("no wakeup event could be made: {}",
+                            SocketErrorText(static_cast<int>(::GetLastError()))));
+  }
+  if (handles.size() >= MAXIMUM_WAIT_OBJECTS) return Fail("waiting on more handles than the system allows");
+  std::vector<HANDLE> all(handles.begin(), handles.end());
+  all.push_back(wake.Event());
+  for (;;) {
+    if (auto err = ctx.Err()) return Fail(*err);
+    const DWORD timeout = TimeoutFor(ctx, until);
+    const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(all.size()), all.data(), FALSE, timeout);
+    if (woke == WAIT_FAILED) return Fail(WaitFailed("a handle"));
+    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + handles.size()) return woke - WAIT_OBJECT_0;
+    if (woke >= WAIT_ABANDONED_0 && woke < WAIT_ABANDONED_0 + handles.size()) return woke - WAIT_ABANDONED_0;
+    if (woke == WAIT_TIMEOUT && timeout == 0 && until && Context::Clock::now() >= *until)
+      return handles.size();
   }
 }
 

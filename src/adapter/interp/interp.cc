@@ -24,6 +24,19 @@ namespace {
 
 std::atomic<std::uint64_t> g_in_use{0};
 std::atomic<std::int64_t> g_memory_stopped{0};
+std::atomic<std::uint64_t> g_alarm_above{UINT64_MAX};
+std::atomic<MemoryAlarm> g_alarm{nullptr};
+
+void Ring() {
+  if (auto alarm = g_alarm.load()) alarm();
+}
+
+// Counts bytes every interpreter of the process took, ringing the watcher once they pass its limit.
+void Took(std::size_t size) {
+  if (g_in_use.fetch_add(size, std::memory_order_relaxed) + size >
+      g_alarm_above.load(std::memory_order_relaxed))
+    Ring();
+}
 
 // Every block carries its size in front of it, so the heap's holdings are counted exactly.
 constexpr std::size_t kHead = 16;
@@ -78,7 +91,7 @@ struct Engine::Hooks {
     if (base == nullptr) return nullptr;
     std::memcpy(base, &size, sizeof size);
     e->in_use_.fetch_add(size, std::memory_order_relaxed);
-    g_in_use.fetch_add(size, std::memory_order_relaxed);
+    Took(size);
     return base + kHead;
   }
 
@@ -105,7 +118,7 @@ struct Engine::Hooks {
     std::memcpy(base, &size, sizeof size);
     if (size > old) {
       e->in_use_.fetch_add(size - old, std::memory_order_relaxed);
-      g_in_use.fetch_add(size - old, std::memory_order_relaxed);
+      Took(size - old);
     } else {
       e->in_use_.fetch_sub(old - size, std::memory_order_relaxed);
       g_in_use.fetch_sub(old - size, std::memory_order_relaxed);
@@ -361,7 +374,7 @@ void Engine::Interrupt(Limit limit) {
   if (limit_.compare_exchange_strong(none, static_cast<int>(limit)) && limit == Limit::kMemory) {
     std::int64_t never = 0;
     const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
-    g_memory_stopped.compare_exchange_strong(never, now == 0 ? 1 : now);
+    if (g_memory_stopped.compare_exchange_strong(never, now == 0 ? 1 : now)) Ring();
   }
 }
 
@@ -370,6 +383,10 @@ std::uint64_t ProcessInUse() {
 }
 std::int64_t MemoryStoppedAt() {
   return g_memory_stopped.load();
+}
+void WatchMemory(std::uint64_t above, MemoryAlarm alarm) {
+  g_alarm.store(alarm);
+  g_alarm_above.store(alarm == nullptr ? UINT64_MAX : above);
 }
 
 bool Engine::Define(const std::string& name, Native fn) {

@@ -71,6 +71,12 @@ struct Options {
 // (steady-clock nanoseconds, 0 when none was): what a process-wide watchdog reads.
 std::uint64_t ProcessInUse();
 std::int64_t MemoryStoppedAt();
+// Tells a process-wide watchdog of both, so that it waits instead of looking: alarm runs when an
+// interpreter is first stopped for memory, and whenever an allocation takes ProcessInUse past above.
+// It runs on the allocating thread, inside the interpreter, so it must be quick and must not allocate
+// through an interpreter. Null stops the calls.
+using MemoryAlarm = void (*)();
+void WatchMemory(std::uint64_t above, MemoryAlarm alarm);
 
 // The written form of a stack frame's column: the interpreter keeps no column numbers.
 inline constexpr std::string_view kNoColumn = "?";

@@ -1,11 +1,14 @@
 #include "adapter/pac/isolated.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "adapter/pac/lines.h"
+#include "adapter/pac/serve.h"
 #include "adapter/pac/stream.h"
 #include "adapter/pac/wire.h"
 #include "base/text.h"
@@ -23,24 +26,21 @@ constexpr std::size_t kMaxStderrShown = 200;
 constexpr std::array<std::string_view, 7> kChildOutcomes = {
     kAnswered, kNoAnswer, kMalformed, kTimeLimit, kMemoryCeiling, kStackLimit, kTooLarge};
 
-// Keeps the first bytes the child writes to its standard error and drains the rest.
+// Keeps the first bytes the child writes to its standard error, reading them as they come on a thread of
+// its own so that the pipe never fills up and stalls the child, and drains the rest.
 class ErrTail {
  public:
-  explicit ErrTail(int fd) : fd_(fd) {}
-  void Drain() {
-    while (fd_ >= 0) {
-      char chunk[4096];
-      auto n = ReadSome(fd_, chunk, sizeof chunk, Clock::now());
-      if (!n && Is(n.error(), kErrLineTimeout)) return;  // nothing waiting
-      if (!n || *n == 0) {
-        fd_ = -1;
-        return;
-      }
-      const std::size_t room = kMaxStderr - std::min(kMaxStderr, kept_.size());
-      kept_.append(chunk, std::min(room, *n));
-    }
+  explicit ErrTail(int fd) : fd_(fd), thread_([this] { Read(); }) {}
+  ~ErrTail() { Finish(); }
+  ErrTail(const ErrTail&) = delete;
+  ErrTail& operator=(const ErrTail&) = delete;
+
+  // Stops reading once what is waiting has been read; the child is gone or ended by then.
+  void Finish() {
+    stop_.Cancel();
+    if (thread_.joinable()) thread_.join();
   }
-  // The first non-blank line, trimmed and cut at a character boundary.
+  // The first non-blank line, trimmed and cut at a character boundary. After Finish.
   std::string FirstLine() const {
     std::string_view rest = kept_;
     while (!rest.empty()) {
@@ -60,8 +60,30 @@ class ErrTail {
   }
 
  private:
+  void Read() {
+    char chunk[4096];
+    for (;;) {
+      auto n = ReadSome(stop_, fd_, chunk, sizeof chunk, std::nullopt);
+      if (!n && stop_.Done()) break;
+      if (!n || *n == 0) return;
+      Keep(chunk, *n);
+    }
+    // Told to stop: what is already in the pipe is still read.
+    for (;;) {
+      auto n = ReadSome(Context(), fd_, chunk, sizeof chunk, Clock::now());
+      if (!n || *n == 0) return;
+      Keep(chunk, *n);
+    }
+  }
+  void Keep(const char* data, std::size_t n) {
+    const std::size_t room = kMaxStderr - std::min(kMaxStderr, kept_.size());
+    kept_.append(data, std::min(room, n));
+  }
+
   int fd_;
-  std::string kept_;
+  std::string kept_;  // the thread's until Finish
+  ScopedContext stop_{Context()};
+  std::thread thread_;
 };
 
 bool Acceptable(const wire::Record& r, const Sandbox& s) {
@@ -82,21 +104,28 @@ struct Conversation {
   bool timed_out = false;
 };
 
+// What the parent answers to a lookup the child asks for, under the parent's own count.
+wire::LookupAnswer Answer(Bounded& bounded, const std::string& host) {
+  wire::LookupAnswer a;
+  if (auto answer = bounded(host)) {
+    a.addresses = *answer;
+  } else {
+    a.failure = answer.error().Text();
+  }
+  return a;
+}
+
+// Reads the child's lines until its result, a refusal, something unreadable, the end of its output, or
+// the end of the time (running's deadline, end, or its cancellation), answering its lookups on the way.
 Conversation Converse(Child& child, Bounded& bounded, const Context& running, Clock::time_point end,
-                      const Sandbox& s, ErrTail& err) {
+                      const Sandbox& s) {
   Conversation c;
   LineReader reader(child.out);
   for (;;) {
-    // Read in short slices so that the child's standard error never fills up and stalls it.
-    const auto slice = std::min(end, Clock::now() + std::chrono::milliseconds(20));
-    auto line = reader.Next(kMaxLine, slice);
-    err.Drain();
-    if (!line && Is(line.error(), kErrLineTimeout)) {
-      if (Clock::now() >= end || running.Done()) {
-        c.timed_out = true;
-        return c;
-      }
-      continue;
+    auto line = reader.Next(running, kMaxLine, end);
+    if (!line && (Is(line.error(), kErrLineTimeout) || running.Done())) {
+      c.timed_out = true;
+      return c;
     }
     if (!line) {
       if (Is(line.error(), kErrLineTooLong)) {
@@ -115,13 +144,7 @@ Conversation Converse(Child& child, Bounded& bounded, const Context& running, Cl
       return c;
     }
     if (decoded && decoded->kind == wire::LineKind::kLookup && bounded.Available()) {
-      wire::LookupAnswer a;
-      if (auto answer = bounded(decoded->lookup)) {
-        a.addresses = *answer;
-      } else {
-        a.failure = answer.error().Text();
-      }
-      if (!WriteAll(child.in, wire::Encode(a), end)) return c;
+      if (!WriteAll(running, child.in, wire::Encode(Answer(bounded, decoded->lookup)), end)) return c;
       continue;
     }
     c.failure = "the process running the PAC file answered with something this program cannot read";
@@ -136,77 +159,115 @@ wire::Record Failed(std::string_view outcome, std::string detail) {
   return r;
 }
 
-}  // namespace
+// How an evaluation without an acceptable result ended, in the order the signs are believed.
+enum class Ending { kMemory, kTime, kFailure, kExited };
 
-wire::Record Isolated::Evaluate(const Context& ctx, std::string_view source, const std::string& url,
-                                const std::string& host) const {
-  auto budget = std::max(sandbox.budget, std::chrono::nanoseconds(0));
+struct EndingText {
+  Ending ending;
+  std::string_view outcome;
+  std::string_view detail;  // empty: the conversation's failure, or the exit, says what happened
+};
+
+constexpr EndingText kEndingTexts[] = {
+    {Ending::kMemory, kMemoryCeiling,
+     "the PAC file was stopped for holding more memory than this run allows"},
+    {Ending::kTime, kTimeLimit, "the PAC file was stopped for running past the time this run allows"},
+    {Ending::kFailure, kEvaluatorFailed, ""},
+    {Ending::kExited, kEvaluatorFailed, ""},
+};
+
+// What happened, from the conversation, the exit code and whether the time ran out.
+Ending Judge(const Conversation& c, int code, bool expired) {
+  if (code == kWatchdogMemory) return Ending::kMemory;
+  if (c.timed_out || expired || code == kWatchdogTime) return Ending::kTime;
+  if (!c.failure.empty()) return Ending::kFailure;
+  return Ending::kExited;
+}
+
+// The sentence for what happened.
+wire::Record Describe(Ending ending, const Conversation& c, int code, const ErrTail& err) {
+  const auto& text = *std::find_if(std::begin(kEndingTexts), std::end(kEndingTexts),
+                                   [ending](const EndingText& t) { return t.ending == ending; });
+  if (!text.detail.empty()) return Failed(text.outcome, std::string(text.detail));
+  if (ending == Ending::kFailure) return Failed(text.outcome, c.failure);
+  std::string detail =
+      fmt::format("the process running the PAC file ended before it answered, with exit code {}", code);
+  if (auto first = err.FirstLine(); !first.empty()) detail += ": " + first;
+  return Failed(text.outcome, detail);
+}
+
+// The time the child is given: the budget, held within the context's own.
+std::chrono::nanoseconds BudgetOf(const Context& ctx, const Sandbox& s) {
+  auto budget = std::max(s.budget, std::chrono::nanoseconds(0));
   if (auto left = ctx.Remaining())
     budget = std::min(budget, std::chrono::duration_cast<std::chrono::nanoseconds>(*left));
-  const auto end = Clock::now() + budget + allowance;
-  ScopedContext running{ctx, end};
+  return budget;
+}
 
-  Bounded bounded(sandbox.ports.resolve,
-                  static_cast<std::size_t>(std::max<std::int64_t>(sandbox.max_lookups, 0)));
-  auto merge = [&bounded](wire::Record r) {
-    r.asked = bounded.Asked();
-    r.lookups_exhausted = r.lookups_exhausted || bounded.Exhausted();
-    r.lookups_failed = r.lookups_failed || bounded.Failed();
-    return r;
-  };
-  // A script the child would refuse for its size is refused here, without starting one.
-  if (auto refused = RefusedForSize(source.size(), sandbox.max_source)) return merge(*refused);
-  const std::string not_started =
-      "the PAC file was not run: the process this program runs PAC files in could not be started";
-  if (!start) return merge(Failed(kEvaluatorFailed, not_started));
-  auto child = start();
-  if (!child) return merge(Failed(kEvaluatorFailed, not_started));
-
+wire::Request RequestFor(std::string_view source, const std::string& url, const std::string& host,
+                         const std::string& program, std::chrono::nanoseconds budget, const Sandbox& s) {
   wire::Request q;
   q.program = program;
   q.source = std::string(source);
   q.url = url;
   q.host = host;
   q.budget_ns = budget.count();
-  q.ceiling = sandbox.ceiling;
-  q.max_source = sandbox.max_source;
-  q.max_stack = sandbox.max_stack;
-  q.max_lookups = sandbox.max_lookups;
-  q.max_answer = sandbox.max_answer;
-  q.max_directives = sandbox.max_directives;
-  q.resolver = static_cast<bool>(sandbox.ports.resolve);
-  q.clock = static_cast<bool>(sandbox.ports.now);
+  q.ceiling = s.ceiling;
+  q.max_source = s.max_source;
+  q.max_stack = s.max_stack;
+  q.max_lookups = s.max_lookups;
+  q.max_answer = s.max_answer;
+  q.max_directives = s.max_directives;
+  q.resolver = static_cast<bool>(s.ports.resolve);
+  q.clock = static_cast<bool>(s.ports.now);
   if (q.clock) {
     q.now_unix_ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sandbox.ports.now().utc.time_since_epoch())
-            .count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>(s.ports.now().utc.time_since_epoch()).count();
   }
+  return q;
+}
+
+// The evaluation's record with the parent's own count of lookups merged in.
+wire::Record Merged(wire::Record r, const Bounded& bounded) {
+  r.asked = bounded.Asked();
+  r.lookups_exhausted = r.lookups_exhausted || bounded.Exhausted();
+  r.lookups_failed = r.lookups_failed || bounded.Failed();
+  return r;
+}
+
+}  // namespace
+
+wire::Record Isolated::Evaluate(const Context& ctx, std::string_view source, const std::string& url,
+                                const std::string& host) const {
+  const auto budget = BudgetOf(ctx, sandbox);
+  const auto end = Clock::now() + budget + allowance;
+  ScopedContext running{ctx, end};
+
+  Bounded bounded(sandbox.ports.resolve,
+                  static_cast<std::size_t>(std::max<std::int64_t>(sandbox.max_lookups, 0)));
+  // A script the child would refuse for its size is refused here, without starting one.
+  if (auto refused = RefusedForSize(source.size(), sandbox.max_source)) return Merged(*refused, bounded);
+  const std::string not_started =
+      "the PAC file was not run: the process this program runs PAC files in could not be started";
+  if (!start) return Merged(Failed(kEvaluatorFailed, not_started), bounded);
+  auto child = start();
+  if (!child) return Merged(Failed(kEvaluatorFailed, not_started), bounded);
 
   ErrTail err(child->err);
   Conversation c;
-  if (WriteAll(child->in, wire::Encode(q), end)) c = Converse(*child, bounded, running, end, sandbox, err);
+  if (WriteAll(running, child->in, wire::Encode(RequestFor(source, url, host, program, budget, sandbox)),
+               end))
+    c = Converse(*child, bounded, running, end, sandbox);
   CloseStream(child->in);
-  const bool ended = !c.result.has_value();
-  if (ended) child->end();
-  const int code = child->wait();
-  err.Drain();
+  if (!c.result) child->end();
+  const int code = child->wait(ctx);
+  err.Finish();
   CloseStream(child->out);
   CloseStream(child->err);
   const bool expired = running.Done();
 
-  if (c.result) return merge(*std::move(c.result));
-  if (code == 70) {
-    return merge(
-        Failed(kMemoryCeiling, "the PAC file was stopped for holding more memory than this run allows"));
-  }
-  if (c.timed_out || expired || code == 71) {
-    return merge(Failed(kTimeLimit, "the PAC file was stopped for running past the time this run allows"));
-  }
-  if (!c.failure.empty()) return merge(Failed(kEvaluatorFailed, c.failure));
-  std::string detail =
-      fmt::format("the process running the PAC file ended before it answered, with exit code {}", code);
-  if (auto first = err.FirstLine(); !first.empty()) detail += ": " + first;
-  return merge(Failed(kEvaluatorFailed, detail));
+  if (c.result) return Merged(*std::move(c.result), bounded);
+  return Merged(Describe(Judge(c, code, expired), c, code, err), bounded);
 }
 
 }  // namespace lv::pac

@@ -21,7 +21,9 @@ struct Child {
   int out = -1;
   int err = -1;
   std::function<void()> end;  // ends the child and everything it started
-  std::function<int()> wait;  // the exit code, or -1
+  // The exit code, or -1. A child that has not exited within a short grace, or by the time the context
+  // is done, is ended first.
+  std::function<int(const Context&)> wait;
 };
 
 using Start = std::function<lv::Result<Child>()>;

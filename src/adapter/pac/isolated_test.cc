@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "adapter/pac/lines.h"
+#include "adapter/pac/stream.h"
 #include "lv/source_dir.h"
 
 #if defined(_WIN32)
@@ -34,6 +37,8 @@ void SetAct(const char* act) {
 constexpr const char* kAbortDetail =
     "the process running the PAC file ended before it answered, with exit code 3: something broke badly";
 constexpr const char* kMissingChild = "C:\\nonexistent\\linkvetter.exe";
+// The exit code of a child that was ended.
+constexpr int kSignalled = 1;
 #else
 std::string ChildPath() {
   return LV_PAC_CHILD;
@@ -49,6 +54,8 @@ void SetAct(const char* act) {
 constexpr const char* kAbortDetail =
     "the process running the PAC file ended before it answered, with exit code -1: something broke badly";
 constexpr const char* kMissingChild = "/nonexistent/linkvetter";
+// A child ended by a signal has no exit code.
+constexpr int kSignalled = -1;
 #endif
 
 std::string Fixture(const std::string& name) {
@@ -126,6 +133,49 @@ TEST(Isolated, HostileScriptsAreContainedAndNamed) {
   EXPECT_TRUE(join.record.outcome == "memory_ceiling" || join.record.outcome == "time_limit")
       << join.record.outcome;
   EXPECT_LT(join.took, bound);
+}
+
+// A child that writes nothing and never exits, under a budget far longer than the test, is ended as soon
+// as the run is cancelled; and the wait for a child's exit ends with the cancellation as well.
+TEST(Isolated, ACancelledRunEndsASilentChildAtOnce) {
+  Isolated iso = Live();
+  iso.sandbox.budget = 300s;
+  SetAct("silent");
+  ScopedContext ctx{Context()};
+  std::jthread canceller([&ctx] {
+    std::this_thread::sleep_for(200ms);
+    ctx.Cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto r = iso.Evaluate(ctx, Fixture("ordinary.js"), "http://www.example/x", "www.example");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(r.outcome, "time_limit");
+  EXPECT_EQ(r.detail, "the PAC file was stopped for running past the time this run allows");
+  EXPECT_LT(took, 10s);
+
+  auto child = iso.start();
+  SetAct(nullptr);
+  ASSERT_TRUE(child) << child.error().Text();
+  ScopedContext waiting{Context()};
+  waiting.Cancel();
+  EXPECT_EQ(child->wait(waiting), kSignalled);
+  for (int* fd : {&child->in, &child->out, &child->err}) CloseStream(*fd);
+}
+
+// A child that exits by itself is reaped with its own exit code, and the code is kept.
+TEST(Isolated, AChildThatExitsIsReapedWithItsCode) {
+  SetAct("garbage");
+  auto child = StartProgram(ChildPath())();
+  SetAct(nullptr);
+  ASSERT_TRUE(child) << child.error().Text();
+  LineReader reader(child->out);
+  ScopedContext bounded{Context(), 30s};
+  auto line = reader.Next(bounded, 64);
+  ASSERT_TRUE(line) << line.error().Text();
+  EXPECT_EQ(*line, std::optional<std::string>("{\"result\":42}"));
+  EXPECT_EQ(child->wait(bounded), 0);
+  EXPECT_EQ(child->wait(Context()), 0);
+  for (int* fd : {&child->in, &child->out, &child->err}) CloseStream(*fd);
 }
 
 TEST(Isolated, LookupsAreCountedByTheParent) {

@@ -12,7 +12,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 
-lv::Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadline deadline) {
+lv::Result<std::optional<std::string>> LineReader::Next(const Context& ctx, std::size_t max,
+                                                        Deadline deadline) {
   for (;;) {
     if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
       if (nl > max) return Fail(Error::Of(kErrLineTooLong));
@@ -24,7 +25,7 @@ lv::Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadlin
     if (ended_) return std::optional<std::string>();
     char chunk[4096];
     const std::size_t want = std::min(sizeof chunk, max + 1 - buffer_.size());
-    auto n = ReadSome(fd_, chunk, want, deadline);
+    auto n = ReadSome(ctx, fd_, chunk, want, deadline);
     if (!n) return Fail(n.error());
     if (*n == 0) {
       ended_ = true;
@@ -34,9 +35,9 @@ lv::Result<std::optional<std::string>> LineReader::Next(std::size_t max, Deadlin
   }
 }
 
-lv::Result<void> WriteAll(int fd, std::string_view bytes, Deadline deadline) {
+lv::Result<void> WriteAll(const Context& ctx, int fd, std::string_view bytes, Deadline deadline) {
   while (!bytes.empty()) {
-    auto n = WriteSome(fd, bytes.data(), std::min(bytes.size(), kChunk), deadline);
+    auto n = WriteSome(ctx, fd, bytes.data(), std::min(bytes.size(), kChunk), deadline);
     if (!n) return Fail(n.error());
     bytes.remove_prefix(*n);
   }

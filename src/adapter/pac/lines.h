@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "base/error.h"
 
 namespace lv::pac {
@@ -20,8 +21,10 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
   // One line without its line feed; an empty optional at the end of the stream (a final piece without
-  // a line feed is dropped). ErrLineTooLong past max bytes, ErrLineTimeout at the deadline.
-  lv::Result<std::optional<std::string>> Next(std::size_t max, Deadline deadline = std::nullopt);
+  // a line feed is dropped). ErrLineTooLong past max bytes, ErrLineTimeout at the deadline, the
+  // context's error once it is done.
+  lv::Result<std::optional<std::string>> Next(const Context& ctx, std::size_t max,
+                                              Deadline deadline = std::nullopt);
 
  private:
   int fd_;
@@ -29,7 +32,8 @@ class LineReader {
   bool ended_ = false;
 };
 
-// Writes all of bytes, or fails (at the deadline too).
-lv::Result<void> WriteAll(int fd, std::string_view bytes, Deadline deadline = std::nullopt);
+// Writes all of bytes, or fails (at the deadline, or once the context is done, too).
+lv::Result<void> WriteAll(const Context& ctx, int fd, std::string_view bytes,
+                          Deadline deadline = std::nullopt);
 
 }  // namespace lv::pac

@@ -68,24 +68,27 @@ void Failed(wire::Record& out, const interp::Failure& f, std::string_view contex
   }
 }
 
-// Interrupts the interpreter once the evaluation has expired or holds more than its ceiling.
+// Interrupts the interpreter once the evaluation's context is done or its deadline passes, waiting
+// for whichever comes first. Memory needs no watch here: the interpreter's allocator refuses past the
+// ceiling and interrupts the script itself.
 class Stopwatch {
  public:
-  Stopwatch(interp::Engine& engine, std::function<bool()> expired, std::uint64_t ceiling)
-      : thread_([this, &engine, expired = std::move(expired), ceiling] {
-          while (!stop_.load()) {
-            if (expired()) engine.Interrupt(interp::Limit::kTime);
-            if (engine.InUse() > ceiling) engine.Interrupt(interp::Limit::kMemory);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+  Stopwatch(interp::Engine& engine, const Context& ctx, Clock::time_point deadline)
+      : timer_(ctx, deadline), thread_([this, &engine] {
+          timer_.Wait();
+          if (!stop_.load()) engine.Interrupt(interp::Limit::kTime);
         }) {}
   ~Stopwatch() {
     stop_.store(true);
+    timer_.Cancel();
     thread_.join();
   }
+  Stopwatch(const Stopwatch&) = delete;
+  Stopwatch& operator=(const Stopwatch&) = delete;
 
  private:
   std::atomic<bool> stop_{false};
+  ScopedContext timer_;
   std::thread thread_;
 };
 
@@ -162,7 +165,7 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
     }
   }
 
-  Stopwatch watch(*engine, expired, s.ceiling);
+  Stopwatch watch(*engine, ctx, deadline);
   if (auto f = engine->Run(source); f.kind != interp::FailureKind::kNone) {
     Failed(out, f, "the PAC file could not be loaded");
     return finish();

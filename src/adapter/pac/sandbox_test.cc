@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace lv::pac {
 namespace {
 
@@ -40,6 +42,25 @@ TEST(Sandbox, AnswersAndTheirLimits) {
     EXPECT_EQ(r.raw, c.raw) << c.body;
     EXPECT_EQ(r.detail, c.detail) << c.body;
   }
+}
+
+// An endless script under a budget far longer than the test is interrupted as soon as the run is
+// cancelled.
+TEST(Sandbox, ACancelledRunInterruptsTheScriptAtOnce) {
+  Sandbox s = LiveSandbox();
+  s.budget = 300s;
+  ScopedContext ctx{Context()};
+  std::jthread canceller([&ctx] {
+    std::this_thread::sleep_for(100ms);
+    ctx.Cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto r = s.Evaluate(ctx, "function FindProxyForURL(url, host) { for (;;) {} }", "http://h.example/",
+                      "h.example");
+  EXPECT_EQ(r.outcome, "time_limit");
+  EXPECT_EQ(r.detail,
+            "the PAC file failed while answering: it was stopped for running past the time this run allows");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 TEST(Sandbox, SourceSizeIsCheckedBeforeParsing) {

@@ -1,8 +1,11 @@
 #include "adapter/pac/serve.h"
 
-#include <atomic>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -35,7 +38,7 @@ int Refuse(int out, const std::string& why) {
   wire::ChildLine l;
   l.kind = wire::LineKind::kRefused;
   l.refused = why;
-  (void)WriteAll(out, wire::Encode(l));
+  (void)WriteAll(Context(), out, wire::Encode(l));
   return kServedRefusal;
 }
 
@@ -43,34 +46,67 @@ std::uint64_t Saturating4x(std::uint64_t n) {
   return n > UINT64_MAX / 4 ? UINT64_MAX : n * 4;
 }
 
+// The watchdog's bell, rung by the interpreters when memory is stopped or piles up.
+struct Bell {
+  std::mutex mu;
+  std::condition_variable cv;
+};
+
+Bell& TheBell() {
+  static Bell bell;
+  return bell;
+}
+
+void Ring() {
+  Bell& bell = TheBell();
+  { std::lock_guard lock(bell.mu); }  // a watchdog between its look and its wait is not missed
+  bell.cv.notify_all();
+}
+
 // Ends the process when the evaluation holds far more than its ceiling, stays stuck after being stopped
-// for memory, or runs well past its budget.
+// for memory, or runs well past its budget. It sleeps until one of those can have happened: the end of
+// the budget, the interpreters' bell, or the end of the time a memory stop may take.
 class Watchdog {
  public:
   Watchdog(std::uint64_t ceiling, std::chrono::nanoseconds budget)
-      : thread_([this, limit = Saturating4x(ceiling),
-                 end = std::chrono::steady_clock::now() + budget + kWatchdogGrace] {
-          while (!stop_.load()) {
-            const auto now = std::chrono::steady_clock::now();
-            const std::int64_t stopped = interp::MemoryStoppedAt();
-            if (interp::ProcessInUse() > limit ||
-                (stopped != 0 &&
-                 now.time_since_epoch().count() - stopped >
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(kStuckAfterMemory)
-                         .count())) {
-              std::_Exit(kWatchdogMemory);
-            }
-            if (now > end) std::_Exit(kWatchdogTime);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
-        }) {}
+      : limit_(Saturating4x(ceiling)),
+        end_(std::chrono::steady_clock::now() + budget + kWatchdogGrace),
+        thread_([this] { Watch(); }) {
+    interp::WatchMemory(limit_, Ring);
+  }
   ~Watchdog() {
-    stop_.store(true);
+    interp::WatchMemory(0, nullptr);
+    {
+      std::lock_guard lock(TheBell().mu);
+      stop_ = true;
+    }
+    TheBell().cv.notify_all();
     thread_.join();
   }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
 
  private:
-  std::atomic<bool> stop_{false};
+  void Watch() {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(TheBell().mu);
+    while (!stop_) {
+      const auto now = Clock::now();
+      std::optional<Clock::time_point> stuck_at;
+      if (const std::int64_t stopped = interp::MemoryStoppedAt(); stopped != 0)
+        stuck_at = Clock::time_point(Clock::duration(stopped)) +
+                   std::chrono::duration_cast<Clock::duration>(kStuckAfterMemory);
+      if (interp::ProcessInUse() > limit_ || (stuck_at && now > *stuck_at)) std::_Exit(kWatchdogMemory);
+      if (now > end_) std::_Exit(kWatchdogTime);
+      // Just past the moment, since the checks above want it passed.
+      const auto wake = (stuck_at ? std::min(end_, *stuck_at) : end_) + Clock::duration(1);
+      TheBell().cv.wait_until(lock, wake);
+    }
+  }
+
+  const std::uint64_t limit_;
+  const std::chrono::steady_clock::time_point end_;
+  bool stop_ = false;  // under the bell's lock
   std::thread thread_;
 };
 
@@ -78,7 +114,7 @@ class Watchdog {
 
 int Serve(int in, int out, std::string_view program, const Sandbox& base) {
   LineReader reader(in);
-  auto line = reader.Next(kMaxRequest);
+  auto line = reader.Next(Context(), kMaxRequest);
   if (!line)
     return Refuse(out,
                   "the process running PAC files could not read what it was asked: " + line.error().Text());
@@ -109,8 +145,8 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
       wire::ChildLine ask;
       ask.kind = wire::LineKind::kLookup;
       ask.lookup = std::string(host);
-      if (!WriteAll(out, wire::Encode(ask))) return Fail(Error::Of(kErrParentGone));
-      auto answer = reader.Next(kMaxLookupAnswer);
+      if (!WriteAll(Context(), out, wire::Encode(ask))) return Fail(Error::Of(kErrParentGone));
+      auto answer = reader.Next(Context(), kMaxLookupAnswer);
       if (!answer || !*answer) return Fail(Error::Of(kErrParentGone));
       auto decoded = wire::DecodeLookupAnswer(**answer);
       if (!decoded) return Fail(Error::Of(kErrParentGone));
@@ -127,7 +163,7 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
     Watchdog dog(q->ceiling, s.budget);
     result.result = s.Evaluate(Context(), q->source, q->url, q->host);
   }
-  (void)WriteAll(out, wire::Encode(result));
+  (void)WriteAll(Context(), out, wire::Encode(result));
   return kServedResult;
 }
 

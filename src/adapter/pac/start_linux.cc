@@ -1,14 +1,16 @@
 // Starting the sandbox child through the clean launcher, with three pipes.
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <thread>
+#include <span>
 
+#include "adapter/dial/wait.h"
 #include "adapter/launch/launch.h"
 #include "adapter/pac/isolated.h"
 
@@ -36,6 +38,14 @@ struct Pipes {
   }
 };
 
+// Waits until the child has exited (its pidfd turns readable), the grace is over, or the context is done.
+// Without a pidfd (a kernel before 5.3) the exit cannot be waited on, and the whole grace is given.
+void AwaitExit(const Context& ctx, const launch::Child& proc) {
+  const auto until = std::chrono::steady_clock::now() + kExitGrace;
+  pollfd exit{proc.pid_fd, POLLIN, 0};
+  (void)dial::WaitFds(ctx, proc.pid_fd >= 0 ? std::span(&exit, 1) : std::span<pollfd>(), until);
+}
+
 int ExitCode(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -60,14 +70,12 @@ Start StartProgram(std::string path) {
     c.err = p.err[0];
     p.in[1] = p.out[0] = p.err[0] = -1;
     c.end = [proc] { launch::EndTree(*proc); };
-    c.wait = [proc, reaped] {
+    c.wait = [proc, reaped](const Context& ctx) {
       if (*reaped != -2) return *reaped;
+      AwaitExit(ctx, *proc);
       int status = 0;
-      const auto until = std::chrono::steady_clock::now() + kExitGrace;
       pid_t done = 0;
-      while ((done = ::waitpid(proc->pid, &status, WNOHANG)) == 0 &&
-             std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while ((done = ::waitpid(proc->pid, &status, WNOHANG)) < 0 && errno == EINTR) {
       }
       if (done == 0) {
         launch::EndTree(*proc);

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <span>
 
+#include "adapter/dial/wait.h"
 #include "adapter/file/wide.h"
 #include "adapter/launch/launch.h"
 #include "adapter/pac/isolated.h"
@@ -68,9 +70,11 @@ Start StartProgram(std::string path) {
     c.out = Descriptor(out.read, _O_RDONLY);
     c.err = Descriptor(err.read, _O_RDONLY);
     c.end = [proc] { launch::EndTree(proc->child); };
-    c.wait = [proc] {
+    c.wait = [proc](const Context& ctx) {
       if (proc->code != -2) return proc->code;
-      auto code = launch::Exited(proc->child, kExitGrace);
+      const HANDLE process = proc->child.process;
+      (void)dial::WaitHandles(ctx, std::span(&process, 1), std::chrono::steady_clock::now() + kExitGrace);
+      auto code = launch::Exited(proc->child, std::chrono::milliseconds(0));
       if (!code) {
         launch::EndTree(proc->child);
         code = launch::Exited(proc->child, kEndWait);

@@ -1,38 +1,31 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "adapter/dial/wait.h"
 #include "adapter/pac/stream.h"
 
 namespace lv::pac {
 
 namespace {
 
-// Waits until fd is ready for events; false at the deadline (after one last look).
-bool Ready(int fd, short events, Deadline deadline) {
-  for (;;) {
-    int timeout = -1;
-    if (deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-      timeout = left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
-    }
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, timeout);
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return true;  // let the read or write report it
-    if (timeout == 0) return false;
-  }
+// Waits until fd is ready for events: ErrLineTimeout at the deadline (after one last look), the
+// context's error once it is done.
+lv::Result<void> Ready(const Context& ctx, int fd, short events, Deadline deadline) {
+  pollfd p{fd, events, 0};
+  auto n = dial::WaitFds(ctx, std::span(&p, 1), deadline);
+  if (!n) return Fail(n.error());
+  if (*n == 0) return Fail(Error::Of(kErrLineTimeout));
+  return {};
 }
 
 }  // namespace
 
-lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline deadline) {
+lv::Result<std::size_t> ReadSome(const Context& ctx, int fd, char* buf, std::size_t n, Deadline deadline) {
   for (;;) {
-    if (!Ready(fd, POLLIN, deadline)) return Fail(Error::Of(kErrLineTimeout));
+    if (auto ready = Ready(ctx, fd, POLLIN, deadline); !ready) return Fail(ready.error());
     const ssize_t got = ::read(fd, buf, n);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR && errno != EAGAIN)
@@ -40,9 +33,10 @@ lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline dead
   }
 }
 
-lv::Result<std::size_t> WriteSome(int fd, const char* data, std::size_t n, Deadline deadline) {
+lv::Result<std::size_t> WriteSome(const Context& ctx, int fd, const char* data, std::size_t n,
+                                  Deadline deadline) {
   for (;;) {
-    if (!Ready(fd, POLLOUT, deadline)) return Fail(Error::Of(kErrLineTimeout));
+    if (auto ready = Ready(ctx, fd, POLLOUT, deadline); !ready) return Fail(ready.error());
     const ssize_t put = ::write(fd, data, n);
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno != EINTR && errno != EAGAIN)

@@ -1,4 +1,5 @@
-// The runner on Linux: pipes polled together with the child's pidfd.
+// The runner on Linux: the pipes waited on together with the child's pidfd and the context's
+// cancellation.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -8,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include <fmt/format.h>
 
+#include "adapter/dial/wait.h"
 #include "adapter/launch/launch.h"
 #include "adapter/probe/start.h"
 
@@ -54,6 +57,15 @@ std::optional<int> Exited(pid_t pid) {
   return info.si_code == CLD_EXITED ? info.si_status : -1;
 }
 
+// When the wait has to end by itself: when the streams' time is up once the child is gone, or, without a
+// pidfd to tell of its exit (a kernel before 5.3), soon enough to look for the exit again.
+dial::Until WakeBy(const launch::Child& child, const std::optional<int>& code,
+                   const std::optional<Context::Clock::time_point>& streams_by) {
+  constexpr auto kExitLook = std::chrono::milliseconds(10);
+  if (!code && child.pid_fd < 0) return Context::Clock::now() + kExitLook;
+  return streams_by;
+}
+
 void Reap(const launch::Child& child) {
   while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -87,24 +99,26 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
   std::optional<int> code;
   std::optional<Context::Clock::time_point> streams_by;
   std::optional<Error> failure;
-  while (fds[0] >= 0 || fds[1] >= 0 || !code) {
-    if (auto done = ctx.Err()) {
-      failure = Stopped(executable, *done);
-      break;
-    }
+  for (;;) {
     if (!code && (code = Exited(child->pid))) streams_by = Context::Clock::now() + kWaitDelay;
-    if (streams_by && Context::Clock::now() >= *streams_by) {
-      failure = LeftOpen(executable);
-      break;
-    }
+    if (fds[0] < 0 && fds[1] < 0 && code) break;
     pollfd polled[3];
-    nfds_t n = 0;
+    std::size_t n = 0;
     for (int fd : fds) {
       if (fd >= 0) polled[n++] = pollfd{fd, POLLIN, 0};
     }
     if (!code && child->pid_fd >= 0) polled[n++] = pollfd{child->pid_fd, POLLIN, 0};
-    poll(polled, n, 10);
-    for (nfds_t i = 0; i < n; ++i) {
+    auto ready = dial::WaitFds(ctx, std::span(polled, n), WakeBy(*child, code, streams_by));
+    if (!ready) {
+      auto done = ctx.Err();
+      failure = done ? Stopped(executable, *done) : ready.error();
+      break;
+    }
+    if (streams_by && Context::Clock::now() >= *streams_by) {
+      failure = LeftOpen(executable);
+      break;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
       for (int s = 0; s < 2; ++s) {
         if (polled[i].fd == fds[s] && polled[i].revents != 0 && !Drain(fds[s], kept[s])) CloseFd(fds[s]);
       }
