@@ -138,6 +138,19 @@ TEST(SplitHostPort, OneSplitForEveryReader) {
     EXPECT_EQ(hp.host, c.host) << c.in;
     EXPECT_EQ(hp.port, c.port) << c.in;
   }
+  // Where the two splits differ: a second "]", and what follows the literal's first.
+  struct FirstCase {
+    std::string_view in, host, port;
+  } first_cases[] = {
+      {"[::1]:9", "[::1]", ":9"}, {"[::1]:8]", "[::1]", ":8]"}, {"[[host-1]]:9", "[[host-1]", "]:9"},
+      {"[::1]x", "[::1]", "x"},   {"[::1]:", "[::1]", ":"},     {"[::1", "[::1", ""},
+      {"h:1", "h", ":1"},         {"::1", "::1", ""},
+  };
+  for (const auto& c : first_cases) {
+    auto hp = SplitHostPortAtFirstBracket(c.in);
+    EXPECT_EQ(hp.host, c.host) << c.in;
+    EXPECT_EQ(hp.port, c.port) << c.in;
+  }
   EXPECT_TRUE(BareIPv6(SplitHostPort("::1")));
   EXPECT_FALSE(BareIPv6(SplitHostPort("[::1]:9")));
   EXPECT_EQ(SplitAuthority("u:p@ss@h:1").userinfo, "u:p@ss");
