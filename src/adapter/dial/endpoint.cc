@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/netaddr/netaddr.h"
 #include "core/tcp/literal.h"
+#include "core/url/authority.h"
 
 namespace lv::dial {
 namespace {
@@ -61,15 +62,11 @@ Result<Endpoint> EndpointFor(std::string_view address, int port) {
 }
 
 Result<Endpoint> EndpointOf(std::string_view address_port) {
-  const auto colon = address_port.rfind(':');
   auto bad = [&] { return Fail(fmt::format("{} is not an IP address and port", text::Quote(address_port))); };
-  if (colon == std::string_view::npos) return bad();
-  std::string_view host = address_port.substr(0, colon), port_text = address_port.substr(colon + 1);
-  if (host.starts_with('[') && host.ends_with(']')) {
-    host = host.substr(1, host.size() - 2);
-  } else if (host.find(':') != std::string_view::npos) {
-    return bad();  // IPv6 is written in brackets
-  }
+  const url::HostPort hp = url::SplitHostPort(address_port);
+  if (hp.port.empty()) return bad();  // no port, or IPv6 written without its brackets
+  std::string_view host = hp.host, port_text = hp.port.substr(1);
+  if (host.starts_with('[')) host = host.substr(1, host.size() - 2);
   int port = 0;
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
   if (ec != std::errc() || end != port_text.data() + port_text.size()) return bad();

@@ -24,6 +24,10 @@ TEST(Endpoint, LiteralsWithZonesAndMappedAddresses) {
       {"192.0.2.1:0", AF_UNSPEC, 0},
       {"192.0.2.1:65536", AF_UNSPEC, 0},
       {"dns.example:53", AF_UNSPEC, 0},
+      {"192.0.2.1", AF_UNSPEC, 0},
+      {"192.0.2.1:", AF_UNSPEC, 0},
+      {"[2001:db8::1]", AF_UNSPEC, 0},
+      {"[2001:db8::1]:53]", AF_UNSPEC, 0},
   };
   for (const auto& c : cases) {
     auto ep = EndpointOf(c.address_port);

@@ -16,6 +16,7 @@
 #include "adapter/pac/libcurl.h"
 #include "adapter/pac/target.h"
 #include "core/netaddr/netaddr.h"
+#include "core/url/authority.h"
 
 namespace lv::pac {
 
@@ -25,7 +26,7 @@ struct Transfer {
   const Context* ctx;
   const dial::Permission* may_reach;
   std::string checked;  // the host and port permitted before the transfer
-  std::string port;
+  std::string port;     // of the host checked, with its ":"
   std::size_t cap;
   std::string body;
   bool capped = false;
@@ -70,7 +71,7 @@ std::string AddressText(const curl_sockaddr* a) {
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* a) {
   auto* t = static_cast<Transfer*>(user);
   const std::string address = AddressText(a);
-  const bool of_checked = !address.empty() && address.ends_with(":" + t->port);
+  const bool of_checked = !address.empty() && !t->port.empty() && address.ends_with(t->port);
   if (address.empty() || (!(*t->may_reach)(address) && !of_checked)) {
     t->refused = dial::Refused(address.empty() ? t->checked : address);
     return CURL_SOCKET_BAD;
@@ -176,7 +177,7 @@ lv::Result<std::string> FetchOne(const Context& ctx, const std::string& address,
   auto url = Sendable(lib, address);
   if (!url) return Fail(url.error());
 
-  Transfer t{&ctx,    &may_reach, *target, target->substr(target->rfind(':') + 1),
+  Transfer t{&ctx,    &may_reach, *target, std::string(url::SplitHostPort(*target).port),
              max + 1, {},         false,   std::nullopt};
   std::unique_ptr<CURL, void (*)(CURL*)> h(lib.easy_init(), lib.easy_cleanup);
   if (!h)

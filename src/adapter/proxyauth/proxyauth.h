@@ -7,12 +7,18 @@
 #include <vector>
 
 #include "adapter/dial/dial.h"
+#include "adapter/dial/places.h"
 #include "core/proxy/layer.h"
 #include "core/report/bodies.h"
 
 namespace lv::proxyauth {
 
+// The proxy is dialled only at places the permission admits (see dial::PlacesOf): its host and port as
+// the run wrote them, and, when it is named by a host name, every address lookup resolves that name
+// to. The platform's lookup unless another is given.
 proxy::ChallengePort Ask(dial::Permission may_reach, std::chrono::nanoseconds per_endpoint);
+proxy::ChallengePort Ask(dial::Permission may_reach, dial::Lookup lookup,
+                         std::chrono::nanoseconds per_endpoint);
 
 // The schemes named by the values of every Proxy-Authenticate header, in order.
 std::vector<report::ProxyAuthScheme> ParseSchemes(const std::vector<std::string>& values);

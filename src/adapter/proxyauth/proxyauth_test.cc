@@ -146,5 +146,44 @@ TEST(Ask, WhatIsNotAsked) {
   EXPECT_FALSE(Ask(Any(), 1s)(ctx, {closed, "connect", ""}).asked);
 }
 
+// A proxy named by host name is dialled only when the run admits the name and every address it
+// resolves to; otherwise it sees no connection at all.
+TEST(Ask, AProxyNamedByHostName) {
+  const auto ctx = Context();
+  dial::Lookup lookup = [](const Context&, const std::string& name) -> Result<std::vector<std::string>> {
+    if (name != "proxy.test") return Fail("no such name");
+    return std::vector<std::string>{"127.0.0.1"};
+  };
+  const auto admitting = [](std::vector<std::string> places) {
+    auto targets = std::make_shared<allowed::Targets>();
+    for (const auto& p : places) EXPECT_TRUE(targets->Allow(p, allowed::kProxy));
+    return dial::MakePermission(targets);
+  };
+  const std::string reply = "HTTP/1.1 407 No\r\nProxy-Authenticate: NTLM\r\n\r\n";
+  {
+    Proxy p(reply);
+    const std::string named = "proxy.test" + p.address.substr(p.address.find(':'));
+    auto a = Ask(admitting({named, p.address}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
+    EXPECT_TRUE(a.asked);
+    EXPECT_EQ(a.status, 407);
+    ASSERT_EQ(a.schemes.size(), 1u);
+    EXPECT_EQ(a.schemes[0].scheme, "NTLM");
+  }
+  {
+    Proxy p(reply);
+    const std::string named = "proxy.test" + p.address.substr(p.address.find(':'));
+    auto a = Ask(admitting({named}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
+    EXPECT_FALSE(a.asked);
+    EXPECT_EQ(
+        a.detail,
+        "linkvetter did not ask this proxy, because its address is not one of the places this run derived from the question it was asked");
+    EXPECT_EQ(p.question, "");
+  }
+  auto unknown =
+      Ask(admitting({"nowhere.test:3128"}), lookup, 1s)(ctx, {"nowhere.test:3128", "connect", "a:443"});
+  EXPECT_EQ(unknown.detail, "this proxy could not be reached: the dial failed");
+  EXPECT_EQ(unknown.unreached, "refused");
+}
+
 }  // namespace
 }  // namespace lv::proxyauth

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/proxy/internal.h"
+#include "core/url/authority.h"
 
 namespace lv::proxy {
 namespace {
@@ -41,10 +42,9 @@ std::optional<Server> ParseServer(std::string_view entry) {
     rest = rest.substr(scheme + 3);
   }
   rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = rest.rfind('@'); at != std::string_view::npos) {
-    s.carried_credentials = at > 0;
-    rest = rest.substr(at + 1);
-  }
+  const url::AuthorityParts parts = url::SplitAuthority(rest);
+  s.carried_credentials = parts.userinfo && !parts.userinfo->empty();
+  rest = parts.hostport;
   if (rest.empty()) return std::nullopt;
   s.address = std::string(rest);
   return s;

@@ -4,6 +4,7 @@
 
 #include "core/proxy/internal.h"
 #include "core/proxy/layer.h"
+#include "core/url/authority.h"
 
 namespace lv::proxy {
 namespace {
@@ -54,11 +55,11 @@ std::pair<std::string, bool> WithoutCredentials(std::string_view address) {
   auto start = sep + 3;
   auto end = address.find_first_of("/?#", start);
   auto authority = address.substr(start, end == std::string_view::npos ? end : end - start);
-  auto at = authority.rfind('@');
-  if (at == std::string_view::npos) return {std::string(address), false};
+  const auto userinfo = url::SplitAuthority(authority).userinfo;
+  if (!userinfo) return {std::string(address), false};
   std::string out(address.substr(0, start));
-  out += address.substr(start + at + 1);
-  return {out, at > 0};
+  out += address.substr(start + userinfo->size() + 1);
+  return {out, !userinfo->empty()};
 }
 
 Reading Read(const Context& ctx, const Input& in) {

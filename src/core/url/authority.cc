@@ -25,6 +25,13 @@ HostPort SplitHostPort(std::string_view hostport) {
   return {hostport.substr(0, colon), hostport.substr(colon)};
 }
 
+HostPort SplitHostPortAtFirstBracket(std::string_view hostport) {
+  if (!hostport.starts_with('[')) return SplitHostPort(hostport);
+  auto close = hostport.find(']');
+  if (close == std::string_view::npos) return {hostport, {}};
+  return {hostport.substr(0, close + 1), hostport.substr(close + 1)};
+}
+
 bool BareIPv6(HostPort hp) {
   return !hp.host.starts_with('[') && std::count(hp.host.begin(), hp.host.end(), ':') > 1;
 }

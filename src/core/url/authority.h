@@ -25,6 +25,11 @@ struct HostPort {
 // IPv6 address written without them and has no port.
 HostPort SplitHostPort(std::string_view hostport);
 
+// For a reader that judges for itself what follows an IPv6 literal: the literal ends at its first
+// "]" (none can stand inside one), and port is all that follows it, ":" or not: "[::1]x" ->
+// {"[::1]", "x"}; a literal never closed is all host. Without a "[" in front, as SplitHostPort.
+HostPort SplitHostPortAtFirstBracket(std::string_view hostport);
+
 // A host written without brackets that holds a ":" after the split: a bare IPv6 address.
 bool BareIPv6(HostPort hp);
 

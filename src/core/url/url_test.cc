@@ -120,23 +120,31 @@ TEST(URL, WrittenBackReadsTheSameParts) {
 }
 
 TEST(SplitHostPort, OneSplitForEveryReader) {
+  // Each text as SplitHostPort reads it, then as SplitHostPortAtFirstBracket does (a literal ends at
+  // its first "]", and all after it is the port).
   struct Case {
-    std::string_view in, host, port;
+    std::string_view in, host, port, first_host, first_port;
   } cases[] = {
-      {"example.org:443", "example.org", ":443"},
-      {"example.org", "example.org", ""},
-      {"h:", "h", ":"},
-      {"[::1]:9", "[::1]", ":9"},
-      {"[::1]", "[::1]", ""},
-      {"::1", "::1", ""},
-      {"2001:db8::1:8443", "2001:db8::1:8443", ""},
-      {"[[host-1]]:9", "[[host-1]]", ":9"},
-      {"[::1", "[::1", ""},
+      {"example.org:443", "example.org", ":443", "example.org", ":443"},
+      {"example.org", "example.org", "", "example.org", ""},
+      {"h:", "h", ":", "h", ":"},
+      {"[::1]:9", "[::1]", ":9", "[::1]", ":9"},
+      {"[::1]", "[::1]", "", "[::1]", ""},
+      {"::1", "::1", "", "::1", ""},
+      {"2001:db8::1:8443", "2001:db8::1:8443", "", "2001:db8::1:8443", ""},
+      {"[[host-1]]:9", "[[host-1]]", ":9", "[[host-1]", "]:9"},
+      {"[::1", "[::1", "", "[::1", ""},
+      {"[::1]:8]", "[::1]:8]", "", "[::1]", ":8]"},
+      {"[::1]x", "[::1]x", "", "[::1]", "x"},
+      {"[::1]:", "[::1]", ":", "[::1]", ":"},
   };
   for (const auto& c : cases) {
     auto hp = SplitHostPort(c.in);
     EXPECT_EQ(hp.host, c.host) << c.in;
     EXPECT_EQ(hp.port, c.port) << c.in;
+    auto first = SplitHostPortAtFirstBracket(c.in);
+    EXPECT_EQ(first.host, c.first_host) << c.in;
+    EXPECT_EQ(first.port, c.first_port) << c.in;
   }
   EXPECT_TRUE(BareIPv6(SplitHostPort("::1")));
   EXPECT_FALSE(BareIPv6(SplitHostPort("[::1]:9")));

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "core/netaddr/netaddr.h"
+#include "core/url/authority.h"
 #include "tool/noproxy/internal.h"
 #include "tool/toolkit/outcome.h"
 
@@ -102,34 +103,30 @@ Result<std::optional<int>> ReadPort(std::string_view port) {
   return std::optional<int>(n);
 }
 
-// Splits host and port and judges both; rest is what follows the scheme, cut before any path.
+// Splits host and port and judges both; rest is what follows the scheme, cut before any path. An
+// IPv6 literal ends at its first "]", so that whatever follows it is judged as a port.
 Result<void> ReadHostPort(std::string_view rest, Address& a) {
-  if (rest.starts_with('[')) {
-    auto close = rest.find(']');
-    if (close == std::string_view::npos) {
+  const url::HostPort hp = url::SplitHostPortAtFirstBracket(rest);
+  if (hp.host.starts_with('[')) {
+    if (!hp.host.ends_with(']')) {
       return Fail(RefuseAddress("opens an IPv6 address with [ and does not close it with ]"));
     }
-    auto after = rest.substr(close + 1);
-    if (!after.empty() && (after.size() < 2 || after[0] != ':')) {
+    if (!hp.port.empty() && (hp.port.size() < 2 || hp.port[0] != ':')) {
       return Fail(RefuseAddress("has something other than a port after the ] of its IPv6 address"));
     }
-    auto inside = rest.substr(1, close - 1);
+    auto inside = hp.host.substr(1, hp.host.size() - 2);
     if (auto v = ReadIPv6(inside); !v) return Fail(v.error());
     a.host = std::string(inside);
-    a.port = after.empty() ? "" : std::string(after.substr(1));
   } else {
-    auto colon = rest.find(':');
-    if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos) {
+    if (url::BareIPv6(hp)) {
       return Fail(RefuseAddress(
           "has more than one colon. An IPv6 address is written in brackets, with its port after them"));
     }
-    if (colon != std::string_view::npos && colon + 1 == rest.size()) {
-      return Fail(RefuseAddress("ends its host with a colon and no port after it"));
-    }
-    a.host = std::string(rest.substr(0, colon));
-    a.port = colon == std::string_view::npos ? "" : std::string(rest.substr(colon + 1));
+    if (hp.port == ":") return Fail(RefuseAddress("ends its host with a colon and no port after it"));
+    a.host = std::string(hp.host);
     if (auto v = ReadName(a.host); !v) return Fail(v.error());
   }
+  a.port = hp.port.empty() ? "" : std::string(hp.port.substr(1));
   auto port = ReadPort(a.port);
   if (!port) return Fail(port.error());
   a.port_number = *port;
@@ -191,7 +188,7 @@ Result<Address> ReadAddress(std::string_view raw) {
     if (s.substr(cut) != "/") a.notes.push_back(std::string(kSetAside));
     s = s.substr(0, cut);
   }
-  if (s.find('@') != std::string_view::npos) {
+  if (url::SplitAuthority(s).userinfo) {
     return Fail(RefuseAddress(
         "has a user name before @. NO_PROXY is decided by the host, so give the address without it"));
   }
