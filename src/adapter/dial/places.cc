@@ -44,9 +44,7 @@ Result<Places> PlacesOf(const Context& ctx, const Permission& permission, const 
   auto addresses = lookup(ctx, read->host);
   if (!addresses) return Fail(addresses.error());
   for (const auto& a : *addresses) {
-    auto place = AddressPort(a, read->port);
-    if (!place) return Fail(place.error());
-    if (auto ok = permission(*place); !ok) return Fail(ok.error());
+    if (auto place = AddressPort(a, read->port); !place) return Fail(place.error());
   }
   return Places{std::move(*addresses), read->port};
 }

@@ -1,5 +1,5 @@
 // Where a connection to a host and port may go, settled before any packet leaves: the permission
-// admits the host and port as written, and for a host name every address the name resolves to.
+// admits the host and port as written, and a host name's addresses derive from it.
 #pragma once
 
 #include <functional>
@@ -23,10 +23,8 @@ struct Places {
 
 // The places a connection to host_port ("proxy.example:3128", "192.0.2.1:3128", "[2001:db8::1]:3128")
 // may be tried at. The permission sees host_port first, before it is read or looked up. An IP literal
-// is then its own one place. A name is looked up, and every address it resolves to must be admitted
-// too, with the port, as AddressPort writes it, before any is tried: a name with one address this run
-// did not derive is not dialled at all. Fails with the permission's Refusal, or with why host_port
-// could not be read or the name not looked up.
+// is then its own one place; an admitted name is looked up and its addresses are the places. Fails
+// with the permission's Refusal, or with why host_port could not be read or the name not looked up.
 Result<Places> PlacesOf(const Context& ctx, const Permission& permission, const Lookup& lookup,
                         std::string_view host_port);
 

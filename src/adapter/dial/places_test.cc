@@ -34,7 +34,7 @@ Outcome Try(std::string_view host_port, std::vector<std::string> allowed,
   return o;
 }
 
-TEST(PlacesOf, EveryAddressOfANameIsAdmittedBeforeAnyIsTried) {
+TEST(PlacesOf, ANameIsAdmittedBeforeItIsLookedUp) {
   using V = std::vector<std::string>;
   const V two{"192.0.2.7", "2001:DB8::7"};
   struct Case {
@@ -50,13 +50,9 @@ TEST(PlacesOf, EveryAddressOfANameIsAdmittedBeforeAnyIsTried) {
     // A literal is its own place: nothing is looked up.
     {"192.0.2.1:3128", {"192.0.2.1:3128"}, two, "192.0.2.1 :3128", {"192.0.2.1:3128"}, 0},
     {"[2001:db8::1]:3128", {"[2001:db8::1]:3128"}, two, "2001:db8::1 :3128", {"[2001:db8::1]:3128"}, 0},
-    // A name: the name first, then each address, written the way AddressPort writes it.
-    {"proxy.test:3128", {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, two,
-     "192.0.2.7 2001:DB8::7 :3128", {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, 1},
-    // One address the run did not derive, and the name is not dialled at all.
-    {"proxy.test:3128", {"proxy.test:3128", "192.0.2.7:3128"}, two, "refused [2001:db8::7]:3128",
-     {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, 1},
-    {"proxy.test:3128", {"proxy.test:3128"}, two, "refused 192.0.2.7:3128", {"proxy.test:3128", "192.0.2.7:3128"}, 1},
+    // An admitted name: its addresses derive from it, in the order the lookup gave them.
+    {"proxy.test:3128", {"proxy.test:3128"}, two, "192.0.2.7 2001:DB8::7 :3128", {"proxy.test:3128"}, 1},
+    {"proxy.test:3128", {"proxy.test:3128"}, V{"not an address"}, "failed", {"proxy.test:3128"}, 1},
     // A name not admitted is not even looked up.
     {"proxy.test:3128", {"192.0.2.7:3128", "[2001:db8::7]:3128"}, two, "refused proxy.test:3128", {"proxy.test:3128"}, 0},
     {"proxy.test:3128", {"proxy.test:3128"}, V{}, ":3128", {"proxy.test:3128"}, 1},

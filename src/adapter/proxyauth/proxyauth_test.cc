@@ -146,8 +146,8 @@ TEST(Ask, WhatIsNotAsked) {
   EXPECT_FALSE(Ask(Any(), 1s)(ctx, {closed, "connect", ""}).asked);
 }
 
-// A proxy named by host name is dialled only when the run admits the name and every address it
-// resolves to; otherwise it sees no connection at all.
+// A proxy named by host name is dialled at the addresses the name resolves to once the run admits the
+// name; a name the run did not admit sees no connection at all.
 TEST(Ask, AProxyNamedByHostName) {
   const auto ctx = Context();
   dial::Lookup lookup = [](const Context&, const std::string& name) -> Result<std::vector<std::string>> {
@@ -163,7 +163,7 @@ TEST(Ask, AProxyNamedByHostName) {
   {
     Proxy p(reply);
     const std::string named = "proxy.test" + p.address.substr(p.address.find(':'));
-    auto a = Ask(admitting({named, p.address}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
+    auto a = Ask(admitting({named}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
     EXPECT_TRUE(a.asked);
     EXPECT_EQ(a.status, 407);
     ASSERT_EQ(a.schemes.size(), 1u);
@@ -172,7 +172,7 @@ TEST(Ask, AProxyNamedByHostName) {
   {
     Proxy p(reply);
     const std::string named = "proxy.test" + p.address.substr(p.address.find(':'));
-    auto a = Ask(admitting({named}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
+    auto a = Ask(admitting({p.address}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
     EXPECT_FALSE(a.asked);
     EXPECT_EQ(
         a.detail,
