@@ -31,13 +31,12 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
-// Whether a holds of the record; a key with a guard is null whenever it does not.
+// Whether a guarded key is shown for the record; it is null whenever the guard does not hold.
 template <class T>
 using Guard = bool (*)(const T&);
 
 template <class T, class M>
 struct Field {
-  using Record = T;
   using Member = M;
 
   std::string_view name;
@@ -81,9 +80,9 @@ constexpr Field<T, M> KeyWhen(std::string_view name, M T::*member, Guard<std::ty
 template <class T>
 inline constexpr auto kFields = std::tuple<>{};
 
+// A record: a type written as an object, with a table of its own.
 template <class T>
-concept Record = std::tuple_size_v<std::remove_cvref_t<decltype(kFields<T>)>> >
-0;
+concept Record = (std::tuple_size_v<std::remove_cvref_t<decltype(kFields<T>)>> != 0);
 
 // Calls each(field) for every field of T's table, in order.
 template <Record T, class F>
