@@ -1,5 +1,6 @@
 // Any input either fails with a positioned problem or reads as a value that writes back, in both
-// layouts, to text that reads as the same value with the same repeated names.
+// layouts, to text that reads as the same value with the same repeated names; the lenient reading
+// agrees with it wherever both take the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,12 @@ std::vector<std::string> LvFuzzSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   auto parsed = lv::jsontext::Parse(in);
+  // The lenient reading refuses with a sentence, and where both readings take a text that escapes
+  // no code point (so no lone surrogate is mended) they read the same value.
+  auto lenient = lv::jsontext::ParseLenient(in);
+  if (!lenient && lenient.error().Text().empty()) std::abort();
+  if (parsed && lenient && in.find("\\u") == std::string_view::npos && *lenient != parsed->value)
+    std::abort();
   if (!parsed) {
     const auto* detail = lv::As<lv::jsontext::Error>(parsed.error());
     if (detail == nullptr || detail->offset > size) std::abort();

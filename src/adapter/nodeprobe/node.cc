@@ -1,16 +1,13 @@
 #include "adapter/nodeprobe/node.h"
 
 #include <fmt/format.h>
-#include <rapidjson/document.h>
-
-#include <rapidjson/error/en.h>
-#include "adapter/probe/jsonfield.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "adapter/probe/builds.h"
 #include "adapter/probe/files.h"
+#include "adapter/probe/jsonfield.h"
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
@@ -48,34 +45,27 @@ struct Answer {
 };
 
 Result<Answer> Decode(std::string_view json) {
-  rapidjson::Document doc;
-  if (auto parsed = probe::ParseObject(doc, json); !parsed) return Fail(parsed.error());
+  auto doc = probe::ParseObject(json);
+  if (!doc) return Fail(doc.error());
   Answer a;
-  auto text = [&](const rapidjson::Value& o, std::string_view k) {
-    auto* v = Field(o, k);
-    return v && v->IsString() ? std::string(v->GetString()) : std::string();
-  };
-  auto flag = [&](std::string_view k) {
-    auto* v = Field(doc, k);
-    return v && v->IsBool() && v->GetBool();
-  };
-  a.node = text(doc, "node");
-  a.system_ca_path = text(doc, "system_ca_path");
-  a.cert_store = flag("cert_store");
-  a.shared_open_ssl = flag("shared_openssl");
-  if (auto* pem = Field(doc, "pem"); pem && pem->IsArray())
-    for (const auto& p : pem->GetArray()) a.pem.push_back(p.IsString() ? p.GetString() : "");
+  a.node = probe::TextField(*doc, "node").value_or("");
+  a.system_ca_path = probe::TextField(*doc, "system_ca_path").value_or("");
+  a.cert_store = probe::FlagField(*doc, "cert_store");
+  a.shared_open_ssl = probe::FlagField(*doc, "shared_openssl");
+  if (auto* pem = Field(*doc, "pem"); pem && pem->kind == jsontext::Kind::kArray)
+    for (const auto& p : pem->items) a.pem.push_back(p.kind == jsontext::Kind::kString ? p.text : "");
   bool bad = a.node.empty();
-  if (auto* lists = Field(doc, "lists"); lists && lists->IsObject()) {
+  if (auto* lists = Field(*doc, "lists"); lists && lists->kind == jsontext::Kind::kObject) {
     a.has_lists = true;
     for (auto [name, into] :
          {std::pair{"default", &a.compiled_in}, {"system", &a.system}, {"extra", &a.extra}})
-      if (auto* l = Field(*lists, name); l && l->IsArray())
-        for (const auto& i : l->GetArray()) {
-          if (!i.IsUint64() || i.GetUint64() >= a.pem.size())
+      if (auto* l = Field(*lists, name); l && l->kind == jsontext::Kind::kArray)
+        for (const auto& i : l->items) {
+          auto at = i.Uint64();
+          if (!at || *at >= a.pem.size())
             bad = true;
           else
-            into->push_back(i.GetUint64());
+            into->push_back(*at);
         }
   }
   if (bad) return Fail("a version or a certificate it points at is missing");

@@ -1,60 +1,53 @@
 #include "adapter/pythonprobe/answer.h"
 
-#include <rapidjson/document.h>
-
-#include <rapidjson/error/en.h>
 #include "adapter/probe/jsonfield.h"
-
-#include <cctype>
 
 namespace lv::pythonprobe {
 namespace {
 
+using jsontext::Kind;
+using jsontext::Value;
 using probe::Field;
+using probe::FlagField;
+using probe::TextField;
 
-using Value = rapidjson::Value;
-
-std::optional<std::string> Text(const Value& obj, std::string_view name) {
-  auto* v = Field(obj, name);
-  if (!v || !v->IsString()) return std::nullopt;
-  return std::string(v->GetString(), v->GetStringLength());
-}
 std::optional<std::int64_t> Int(const Value& obj, std::string_view name) {
   auto* v = Field(obj, name);
-  return v && v->IsInt64() ? std::optional(v->GetInt64()) : std::nullopt;
+  return v ? v->Int64() : std::nullopt;
 }
-bool Bool(const Value& obj, std::string_view name) {
+// The items of an array member, or none when it is missing or not an array.
+const std::vector<Value>& Items(const Value& obj, std::string_view name) {
+  static const std::vector<Value> kNone;
   auto* v = Field(obj, name);
-  return v && v->IsBool() && v->GetBool();
+  return v && v->kind == Kind::kArray ? v->items : kNone;
 }
 std::vector<std::string> Texts(const Value& obj, std::string_view name) {
   std::vector<std::string> out;
-  if (auto* v = Field(obj, name); v && v->IsArray())
-    for (const auto& e : v->GetArray())
-      if (e.IsString()) out.emplace_back(e.GetString(), e.GetStringLength());
+  for (const auto& e : Items(obj, name))
+    if (e.kind == Kind::kString) out.push_back(e.text);
   return out;
 }
 
 PipAnswer PipFrom(const Value& p) {
   PipAnswer a;
-  a.failed = Text(p, "failed").value_or("");
-  a.version = Text(p, "version").value_or("");
-  a.certifi = Text(p, "certifi").value_or("");
-  a.cert = Text(p, "cert");
-  a.pip_cert = Text(p, "pip_cert");
-  a.requests_ca_bundle = Text(p, "requests_ca_bundle");
-  a.curl_ca_bundle = Text(p, "curl_ca_bundle");
-  a.urllib3 = Text(p, "urllib3");
+  a.failed = TextField(p, "failed").value_or("");
+  a.version = TextField(p, "version").value_or("");
+  a.certifi = TextField(p, "certifi").value_or("");
+  a.cert = TextField(p, "cert");
+  a.pip_cert = TextField(p, "pip_cert");
+  a.requests_ca_bundle = TextField(p, "requests_ca_bundle");
+  a.curl_ca_bundle = TextField(p, "curl_ca_bundle");
+  a.urllib3 = TextField(p, "urllib3");
   a.deprecated = Texts(p, "deprecated");
   a.features = Texts(p, "features");
-  a.proxy = Bool(p, "proxy");
-  a.no_proxy_env = Bool(p, "no_proxy_env");
-  a.truststore = Bool(p, "truststore");
+  a.proxy = FlagField(p, "proxy");
+  a.no_proxy_env = FlagField(p, "no_proxy_env");
+  a.truststore = FlagField(p, "truststore");
   a.legacy_flags = Int(p, "legacy_flags");
-  if (auto* loads = Field(p, "truststore_loads"); loads && loads->IsArray()) {
+  if (auto* loads = Field(p, "truststore_loads"); loads && loads->kind == Kind::kArray) {
     a.truststore_loads.emplace();
-    for (const auto& e : loads->GetArray())
-      a.truststore_loads->push_back(e.IsString() ? std::optional<std::string>(e.GetString()) : std::nullopt);
+    for (const auto& e : loads->items)
+      a.truststore_loads->push_back(e.kind == Kind::kString ? std::optional(e.text) : std::nullopt);
   }
   return a;
 }
@@ -62,20 +55,19 @@ PipAnswer PipFrom(const Value& p) {
 }  // namespace
 
 Result<Answer> Decode(std::string_view json) {
-  rapidjson::Document doc;
-  if (auto parsed = probe::ParseObject(doc, json); !parsed) return Fail(parsed.error());
+  auto doc = probe::ParseObject(json);
+  if (!doc) return Fail(doc.error());
   Answer a;
-  a.version = Text(doc, "version").value_or("");
-  a.executable = Text(doc, "executable").value_or("");
-  a.dir_default = Text(doc, "dir_default").value_or("");
-  a.flags = Int(doc, "flags");
-  a.ca_file = Text(doc, "cafile");
-  a.dir_env = Text(doc, "dir_env");
-  a.der = Texts(doc, "der");
-  if (auto* v = Field(doc, "openssl"); v && v->IsArray())
-    for (const auto& e : v->GetArray())
-      if (e.IsInt64()) a.open_ssl.push_back(e.GetInt64());
-  if (auto* p = Field(doc, "pip"); p && p->IsObject()) a.pip = PipFrom(*p);
+  a.version = TextField(*doc, "version").value_or("");
+  a.executable = TextField(*doc, "executable").value_or("");
+  a.dir_default = TextField(*doc, "dir_default").value_or("");
+  a.flags = Int(*doc, "flags");
+  a.ca_file = TextField(*doc, "cafile");
+  a.dir_env = TextField(*doc, "dir_env");
+  a.der = Texts(*doc, "der");
+  for (const auto& e : Items(*doc, "openssl"))
+    if (auto n = e.Int64()) a.open_ssl.push_back(*n);
+  if (auto* p = Field(*doc, "pip"); p && p->kind == Kind::kObject) a.pip = PipFrom(*p);
   return a;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "adapter/render/json_fields.h"
 #include "base/text.h"
 
 namespace lv::render {
@@ -116,180 +117,72 @@ class Obj {
   ReadReport& out_;
 };
 
-report::Certificate Certificate(const Obj& o) {
-  report::Certificate c{.subject = o.Text("subject"),
-                        .issuer = o.Text("issuer"),
-                        .dns_names = o.Texts("dns_names"),
-                        .fingerprint_sh_a256 = o.Text("fingerprint_sha256"),
-                        .is_ca = o.Bool("is_ca")};
-  for (auto [key, field] : {std::pair{"not_before", &c.not_before}, std::pair{"not_after", &c.not_after}}) {
-    std::int64_t secs = 0, ns = 0;
-    std::string text = o.Text(key);
-    if (ParseTime(text, secs, ns)) {
-      *field = report::CertificateTime(std::chrono::seconds(secs));
-    } else {
-      o.Out().bad_values.push_back(fmt::format("{} is not a time: {}", o.Path(key), text::Quote(text)));
-    }
+template <fields::Record T>
+T ReadRecord(const Obj& o);
+
+// One member read from its key, by the member's type; empty_is_null as the field declares it. A
+// null where a value could stand reads as the member's empty value.
+void Take(const Obj& o, std::string_view key, std::string& into, bool) {
+  into = o.Text(key);
+}
+template <fields::WordLike W>
+void Take(const Obj& o, std::string_view key, W& into, bool) {
+  into = W(o.Text(key));
+}
+template <std::integral I>
+requires(!std::same_as<I, bool>) void Take(const Obj& o, std::string_view key, I& into, bool) {
+  into = static_cast<I>(o.Int(key, std::numeric_limits<I>::min(), std::numeric_limits<I>::max()));
+}
+void Take(const Obj& o, std::string_view key, bool& into, bool) {
+  into = o.Bool(key);
+}
+void Take(const Obj& o, std::string_view key, std::optional<bool>& into, bool) {
+  into = o.OptionalBool(key);
+}
+void Take(const Obj& o, std::string_view key, report::Tristate& into, bool) {
+  into = o.Tristate(key);
+}
+void Take(const Obj& o, std::string_view key, report::CertificateTime& into, bool) {
+  std::int64_t secs = 0, ns = 0;
+  std::string text = o.Text(key);
+  if (ParseTime(text, secs, ns)) {
+    into = report::CertificateTime(std::chrono::seconds(secs));
+  } else {
+    o.Out().bad_values.push_back(fmt::format("{} is not a time: {}", o.Path(key), text::Quote(text)));
   }
-  return c;
+}
+void Take(const Obj& o, std::string_view key, std::vector<std::string>& into, bool) {
+  into = o.Texts(key);
+}
+void Take(const Obj& o, std::string_view key, OptionalList<std::string>& into, bool empty_is_null) {
+  into = empty_is_null ? o.TextsOrNull(key) : o.Texts(key);
+}
+template <fields::Record T>
+void Take(const Obj& o, std::string_view key, std::optional<T>& into, bool) {
+  into = o.Object(key, ReadRecord<T>);
+}
+template <fields::Record T>
+void Take(const Obj& o, std::string_view key, std::vector<T>& into, bool) {
+  into = o.Objects(key, ReadRecord<T>);
+}
+template <fields::Record T>
+void Take(const Obj& o, std::string_view key, OptionalList<T>& into, bool empty_is_null) {
+  into = empty_is_null ? o.ObjectsOrNull(key, ReadRecord<T>) : o.Objects(key, ReadRecord<T>);
 }
 
-report::EnvironmentVariable EnvironmentVariable(const Obj& o) {
-  return {.name = o.Text("name"),
-          .value = o.Text("value"),
-          .set = o.Bool("set"),
-          .carried_credentials = o.Bool("carried_credentials")};
-}
-
-report::NameResolution NameResolution(const Obj& o) {
-  return {.name = o.Text("name"),
-          .view = report::ResolutionView(o.Text("view")),
-          .resolver = o.Text("resolver"),
-          .query_type = o.Text("query_type"),
-          .response_code = o.Text("response_code"),
-          .no_answer = report::NoAnswer(o.Text("no_answer")),
-          .addresses = o.Texts("addresses"),
-          .duration_ms = o.Int("duration_ms"),
-          .divergence = report::Divergence(o.Text("divergence"))};
-}
-
-report::TCPConnect TcpConnect(const Obj& o) {
-  return {.address = o.Text("address"),
-          .port = o.Int("port"),
-          .outcome = report::ConnectOutcome(o.Text("outcome")),
-          .duration_ms = o.Int("duration_ms")};
-}
-
-report::TLSHandshake TlsHandshake(const Obj& o) {
-  return {.address = o.Text("address"),
-          .port = o.Int("port"),
-          .completed = o.Bool("completed"),
-          .not_completed = o.Text("not_completed"),
-          .version = o.Text("version"),
-          .cipher_suite = static_cast<std::uint16_t>(o.Int("cipher_suite", 0, 0xFFFF)),
-          .cipher_suite_name = o.Text("cipher_suite_name"),
-          .alpn = o.Text("alpn"),
-          .server_name = o.Text("server_name"),
-          .client_certificate_requested = o.Bool("client_certificate_requested"),
-          .leaf_fingerprint_sh_a256 = o.Text("leaf_fingerprint_sha256"),
-          .chain_complete = o.Bool("chain_complete"),
-          .matches_first_address = o.OptionalBool("matches_first_address"),
-          .name_covered = o.OptionalBool("name_covered"),
-          .chain = o.ObjectsOrNull("chain", Certificate)};
-}
-
-report::Fix Fix(const Obj& o) {
-  return {.command = o.Text("command"),
-          .placeholders = o.Texts("placeholders"),
-          .requires_elevation = o.Bool("requires_elevation"),
-          .elevation = o.Text("elevation"),
-          .caveat = o.Text("caveat")};
-}
-
-report::TrustStore TrustStore(const Obj& o) {
-  return {.runtime = o.Text("runtime"),
-          .instance = o.Text("instance"),
-          .variant = o.Text("variant"),
-          .architecture = o.Text("architecture"),
-          .store_path = o.Text("store_path"),
-          .store_form = report::StoreForm(o.Text("store_form")),
-          .backend = o.Text("backend"),
-          .defers_to = o.Object("defers_to",
-                                [](const Obj& d) {
-                                  return report::StoreRef{d.Text("runtime"), d.Text("instance")};
-                                }),
-          .trust_anchor_count = o.Int("trust_anchor_count"),
-          .trusts_presented_chain = o.OptionalBool("trusts_presented_chain"),
-          .not_assessed = o.Text("not_assessed"),
-          .selected_by = o.Texts("selected_by"),
-          .trust_failure = report::TrustFailure(o.Text("trust_failure")),
-          .fix = o.Object("fix", Fix)};
-}
-
-report::SigningAuthority SigningAuthority(const Obj& o) {
-  return {.issuer = o.Text("issuer"),
-          .leaf_fingerprint = o.Text("leaf_fingerprint_sha256"),
-          .held_by = report::AnchorHolding(o.Text("held_by")),
-          .trusting_stores = o.Texts("trusting_stores"),
-          .refusing_stores = o.Texts("refusing_stores"),
-          .caveat = o.Text("caveat"),
-          .inspection = o.Object("inspection", [](const Obj& i) {
-            return report::Inspection{i.Text("product"), i.Text("matched_attribute")};
-          })};
-}
-
-report::ProxyServer Server(const Obj& o) {
-  return {o.Text("protocol"), o.Text("scheme"), o.Text("address"), o.Bool("carried_credentials")};
-}
-
-report::PACDirective Directive(const Obj& o) {
-  return {o.Text("kind"), o.Text("endpoint"), o.Bool("recognised")};
-}
-
-report::ProxyStack ProxyStack(const Obj& o) {
-  return {
-      .stack = o.Text("stack"),
-      .read = o.Bool("read"),
-      .detail = o.Text("detail"),
-      .servers = o.ObjectsOrNull("servers", Server),
-      .selected = o.Object("selected", Server),
-      .bypass = o.Text("bypass"),
-      .bypass_set = o.Bool("bypass_set"),
-      .bypass_rules = o.ObjectsOrNull("bypass_rules",
-                                      [](const Obj& r) {
-                                        return report::ProxyBypassRule{r.Text("rule"), r.Bool("bypasses")};
-                                      }),
-      .pacurl = o.Text("pac_url"),
-      .auto_detect = o.Tristate("auto_detect"),
-      .caveats = o.Texts("caveats")};
-}
-
-report::StackDivergence StackDivergence(const Obj& o) {
-  return {o.Text("class"), o.Texts("stacks")};
-}
-
-report::PACScript PacScript(const Obj& o) {
-  return {.url = o.Text("url"),
-          .named_by = o.Texts("named_by"),
-          .fetched = o.Bool("fetched"),
-          .detail = o.Text("detail"),
-          .outcome = o.Text("outcome"),
-          .answer = o.Text("answer"),
-          .directives = o.ObjectsOrNull("directives", Directive),
-          .selected = o.Object("selected", Directive),
-          .asked = o.TextsOrNull("asked"),
-          .caveats = o.Texts("caveats")};
-}
-
-report::ProxyChallenge ProxyChallenge(const Obj& o) {
-  return {.endpoint = o.Text("endpoint"),
-          .named_by = o.Texts("named_by"),
-          .asked = o.Bool("asked"),
-          .detail = o.Text("detail"),
-          .query = o.Text("query"),
-          .status = o.Int("status"),
-          .schemes = o.Objects("schemes",
-                               [](const Obj& s) {
-                                 return report::ProxyAuthScheme{s.Text("scheme"), s.Text("realm")};
-                               }),
-          .carried_credentials = o.Bool("carried_credentials"),
-          .caveats = o.Texts("caveats")};
+// Members the document does not carry keep their defaults.
+template <fields::Record T>
+T ReadRecord(const Obj& o) {
+  T record{};
+  fields::ForEachField<T>([&](const auto& f) { Take(o, f.name, record.*f.member, f.empty_is_null); });
+  return record;
 }
 
 report::Finding Finding(const Obj& o) {
   report::Finding f{.kind = report::FindingKind(o.Text("kind")),
                     .summary = o.Text("summary"),
                     .source = report::Source(o.Text("source"))};
-  f.environment_variable = o.Object("environment_variable", EnvironmentVariable);
-  f.name_resolution = o.Object("name_resolution", NameResolution);
-  f.tcp_connect = o.Object("tcp_connect", TcpConnect);
-  f.tls_handshake = o.Object("tls_handshake", TlsHandshake);
-  f.trust_store = o.Object("trust_store", TrustStore);
-  f.signing_authority = o.Object("signing_authority", SigningAuthority);
-  f.proxy_stack = o.Object("proxy_stack", ProxyStack);
-  f.stack_divergence = o.Object("stack_divergence", StackDivergence);
-  f.pac_script = o.Object("pac_script", PacScript);
-  f.proxy_challenge = o.Object("proxy_challenge", ProxyChallenge);
+  fields::ForEachBody([&](const auto& body) { Take(o, body.name, f.*body.member, true); });
   return f;
 }
 

@@ -1,5 +1,11 @@
 #include "adapter/render/json_schema.h"
 
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "adapter/render/json_fields.h"
+
 namespace lv::render {
 namespace {
 
@@ -17,9 +23,6 @@ Node StrOrNull() {
 }
 Node Num() {
   return Leaf(JSONType::kNumber, false);
-}
-Node NumOrNull() {
-  return Leaf(JSONType::kNumber, true);
 }
 Node Boolean() {
   return Leaf(JSONType::kBoolean, false);
@@ -40,128 +43,47 @@ Node ListOrNull(Node item) {
   return List(std::move(item), true);
 }
 
-Node Certificate() {
-  return Object({{"subject", Str()},
-                 {"issuer", Str()},
-                 {"dns_names", List(Str())},
-                 {"not_before", Str()},
-                 {"not_after", Str()},
-                 {"fingerprint_sha256", Str()},
-                 {"is_ca", Boolean()}});
+template <fields::Record T>
+Keys KeysOf();
+
+// The node a member of type M is declared as.
+template <class M>
+Node NodeOf(bool nullable) {
+  if constexpr (std::is_same_v<M, std::string> || fields::WordLike<M> ||
+                std::is_same_v<M, report::CertificateTime>) {
+    return Leaf(JSONType::kString, nullable);
+  } else if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, std::optional<bool>> ||
+                       std::is_same_v<M, report::Tristate>) {
+    return Leaf(JSONType::kBoolean, nullable);
+  } else if constexpr (std::integral<M>) {
+    return Leaf(JSONType::kNumber, nullable);
+  } else if constexpr (fields::Record<M>) {
+    return Object(KeysOf<M>(), nullable);
+  } else if constexpr (fields::IsOptional<M>::value) {
+    return NodeOf<typename M::value_type>(nullable);
+  } else {
+    static_assert(fields::IsVector<M>::value, "a member of a type the document has no form for");
+    return List(NodeOf<typename M::value_type>(false), nullable);
+  }
 }
 
-Node TlsHandshake() {
-  return ObjectOrNull({{"address", Str()},
-                       {"port", Num()},
-                       {"completed", Boolean()},
-                       {"not_completed", StrOrNull()},
-                       {"version", StrOrNull()},
-                       {"cipher_suite", NumOrNull()},
-                       {"cipher_suite_name", StrOrNull()},
-                       {"server_name", StrOrNull()},
-                       {"alpn", StrOrNull()},
-                       {"client_certificate_requested", BoolOrNull()},
-                       {"leaf_fingerprint_sha256", StrOrNull()},
-                       {"chain_complete", BoolOrNull()},
-                       {"matches_first_address", BoolOrNull()},
-                       {"name_covered", BoolOrNull()},
-                       {"chain", ListOrNull(Certificate())}});
-}
-
-Node TrustStore() {
-  Node fix = ObjectOrNull({{"command", Str()},
-                           {"placeholders", List(Str())},
-                           {"requires_elevation", Boolean()},
-                           {"elevation", StrOrNull()},
-                           {"caveat", StrOrNull()}});
-  return ObjectOrNull({{"runtime", Str()},
-                       {"instance", Str()},
-                       {"variant", Str()},
-                       {"architecture", Str()},
-                       {"store_path", Str()},
-                       {"store_form", Str()},
-                       {"backend", Str()},
-                       {"defers_to", ObjectOrNull({{"runtime", Str()}, {"instance", Str()}})},
-                       {"trust_anchor_count", Num()},
-                       {"trusts_presented_chain", BoolOrNull()},
-                       {"not_assessed", StrOrNull()},
-                       {"selected_by", List(Str())},
-                       {"trust_failure", StrOrNull()},
-                       {"fix", fix}});
-}
-
-Node ProxyStack() {
-  Keys server{{"protocol", Str()}, {"scheme", Str()}, {"address", Str()}, {"carried_credentials", Boolean()}};
-  return ObjectOrNull({{"stack", Str()},
-                       {"read", Boolean()},
-                       {"detail", StrOrNull()},
-                       {"servers", ListOrNull(Object(server))},
-                       {"selected", ObjectOrNull(server)},
-                       {"bypass", Str()},
-                       {"bypass_set", Boolean()},
-                       {"bypass_rules", ListOrNull(Object({{"rule", Str()}, {"bypasses", Boolean()}}))},
-                       {"pac_url", Str()},
-                       {"auto_detect", BoolOrNull()},
-                       {"caveats", List(Str())}});
-}
-
-Node PacScript() {
-  Keys directive{{"kind", Str()}, {"endpoint", Str()}, {"recognised", Boolean()}};
-  return ObjectOrNull({{"url", Str()},
-                       {"named_by", List(Str())},
-                       {"fetched", Boolean()},
-                       {"detail", StrOrNull()},
-                       {"outcome", Str()},
-                       {"answer", Str()},
-                       {"directives", ListOrNull(Object(directive))},
-                       {"selected", ObjectOrNull(directive)},
-                       {"asked", ListOrNull(Str())},
-                       {"caveats", List(Str())}});
+template <fields::Record T>
+Keys KeysOf() {
+  Keys keys;
+  fields::ForEachField<T>([&](const auto& f) {
+    using Member = typename std::remove_cvref_t<decltype(f)>::Member;
+    keys.push_back({f.name, NodeOf<Member>(f.Nullable())});
+  });
+  return keys;
 }
 
 Node Finding() {
-  return Object({
-      {"kind", Str()},
-      {"summary", Str()},
-      {"source", Str()},
-      {"environment_variable", ObjectOrNull({{"name", Str()},
-                                             {"value", StrOrNull()},
-                                             {"set", Boolean()},
-                                             {"carried_credentials", Boolean()}})},
-      {"name_resolution", ObjectOrNull({{"name", Str()},
-                                        {"view", Str()},
-                                        {"resolver", StrOrNull()},
-                                        {"query_type", StrOrNull()},
-                                        {"response_code", StrOrNull()},
-                                        {"no_answer", StrOrNull()},
-                                        {"addresses", List(Str())},
-                                        {"duration_ms", Num()},
-                                        {"divergence", StrOrNull()}})},
-      {"tcp_connect",
-       ObjectOrNull({{"address", Str()}, {"port", Num()}, {"outcome", Str()}, {"duration_ms", Num()}})},
-      {"tls_handshake", TlsHandshake()},
-      {"trust_store", TrustStore()},
-      {"signing_authority",
-       ObjectOrNull({{"issuer", Str()},
-                     {"leaf_fingerprint_sha256", Str()},
-                     {"held_by", Str()},
-                     {"trusting_stores", List(Str())},
-                     {"refusing_stores", List(Str())},
-                     {"caveat", Str()},
-                     {"inspection", ObjectOrNull({{"product", Str()}, {"matched_attribute", Str()}})}})},
-      {"proxy_stack", ProxyStack()},
-      {"stack_divergence", ObjectOrNull({{"class", Str()}, {"stacks", List(Str())}})},
-      {"pac_script", PacScript()},
-      {"proxy_challenge", ObjectOrNull({{"endpoint", Str()},
-                                        {"named_by", List(Str())},
-                                        {"asked", Boolean()},
-                                        {"detail", StrOrNull()},
-                                        {"query", Str()},
-                                        {"status", Num()},
-                                        {"schemes", List(Object({{"scheme", Str()}, {"realm", Str()}}))},
-                                        {"carried_credentials", Boolean()},
-                                        {"caveats", List(Str())}})},
+  Keys keys{{"kind", Str()}, {"summary", Str()}, {"source", Str()}};
+  fields::ForEachBody([&](const auto& body) {
+    using Body = typename std::remove_cvref_t<decltype(body)>::Type;
+    keys.push_back({body.name, ObjectOrNull(KeysOf<Body>())});
   });
+  return Object(std::move(keys));
 }
 
 Node Report() {

@@ -1,6 +1,7 @@
 #include "core/jsontext/parse.h"
 
 #include <fmt/format.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 #include <memory>
@@ -123,7 +124,9 @@ std::string WithTameNumbers(std::string_view data) {
 
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
  public:
-  Builder(std::string_view original, const Input& in) : original_(original), in_(in) {}
+  // A lenient builder keeps strings as the reader decoded them and nests without limit.
+  Builder(std::string_view original, const Input& in, bool strict = true)
+      : original_(original), in_(in), strict_(strict) {}
 
   bool Null() { return Add(Value{}); }
   bool Bool(bool b) { return Add(Value{.kind = Kind::kBoolean, .text = b ? "true" : "false"}); }
@@ -132,7 +135,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     return Add(Value{.kind = Kind::kNumber, .text = std::string(original_.substr(in_.Tell() - n, n))});
   }
   bool String(const char* s, rapidjson::SizeType n, bool) {
-    return Add(Value{.kind = Kind::kString, .text = Decoded(s, n)});
+    return Add(Value{.kind = Kind::kString, .text = strict_ ? Decoded(s, n) : std::string(s, n)});
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     Frame& top = frames_.back();
@@ -171,7 +174,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
   }
 
   bool Open(Kind kind) {
-    if (frames_.size() == kMaxDepth) {
+    if (strict_ && frames_.size() == kMaxDepth) {
       too_deep_ = true;
       return false;
     }
@@ -196,6 +199,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
   std::vector<Frame> frames_;
   Value root_;
   std::vector<Duplicate> duplicates_;
+  bool strict_;
   bool too_deep_ = false;
 };
 
@@ -247,6 +251,15 @@ Result<Parsed> Parse(std::string_view data) {
   auto parsed = ReadOnce(data, data, number_too_big);
   if (!number_too_big) return parsed;
   return ReadOnce(WithTameNumbers(data), data, number_too_big);
+}
+
+Result<Value> ParseLenient(std::string_view data) {
+  Input in{data};
+  Builder builder(data, in, false);
+  rapidjson::Reader reader;
+  rapidjson::ParseResult r = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(in, builder);
+  if (r.IsError()) return Fail(rapidjson::GetParseError_En(r.Code()));
+  return std::move(builder.Take().value);
 }
 
 }  // namespace lv::jsontext

@@ -39,4 +39,9 @@ struct Parsed {
 // Reads exactly one JSON value from valid UTF-8, with only white space after it.
 Result<Parsed> Parse(std::string_view data);
 
+// Reads one JSON value the way a program's printed answer is taken: the bytes of strings as they
+// decode (a lone low surrogate escape included), nesting without limit, and numbers only within
+// the range of a double. The error's text is the reader's own sentence, such as "Invalid value.".
+Result<Value> ParseLenient(std::string_view data);
+
 }  // namespace lv::jsontext

@@ -2,6 +2,8 @@
 // numbers as their literal text, so a text can be shown or compared exactly as it came.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,11 @@ struct Value {
 
   // The first member of that name, or null (also when this is not an object).
   const Value* Find(std::string_view name) const;
+
+  // A number written without fraction or exponent that fits the type, else nothing. As with
+  // RapidJSON's own document, -0 is a zero of either type.
+  std::optional<std::int64_t> Int64() const;
+  std::optional<std::uint64_t> Uint64() const;
 
   std::string Compact() const;
   // One member or element per line, two spaces per level; no final line feed.
