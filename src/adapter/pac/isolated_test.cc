@@ -172,7 +172,10 @@ TEST(Isolated, AChildThatExitsIsReapedWithItsCode) {
   ScopedContext bounded{Context(), 30s};
   auto line = reader.Next(bounded, 64);
   ASSERT_TRUE(line) << line.error().Text();
-  EXPECT_EQ(*line, std::optional<std::string>("{\"result\":42}"));
+  ASSERT_TRUE(*line);
+  // The test child prints through the C library, which ends a line with CR LF on Windows.
+  if ((*line)->ends_with('\r')) (*line)->pop_back();
+  EXPECT_EQ(**line, "{\"result\":42}");
   EXPECT_EQ(child->wait(bounded), 0);
   EXPECT_EQ(child->wait(Context()), 0);
   for (int* fd : {&child->in, &child->out, &child->err}) CloseStream(*fd);

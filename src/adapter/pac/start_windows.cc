@@ -1,5 +1,7 @@
 // Starting the sandbox child through the clean launcher, with three pipes whose parent ends become
 // C runtime descriptors.
+#include <winsock2.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

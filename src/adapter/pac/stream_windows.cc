@@ -2,6 +2,8 @@
 // there is nothing yet, the read is made on a helper thread, and this thread waits for that one, the
 // deadline and the context together; a read given up on is cancelled. A write waits for the reader; the
 // pipe to the child is made large enough for the largest request (see the start of the child).
+#include <winsock2.h>
+
 #include <io.h>
 #include <windows.h>
 

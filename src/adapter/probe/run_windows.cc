@@ -1,12 +1,8 @@
-// The runner on Windows: each anonymous pipe read to its end on a thread of its own, and the process and
-// those threads waited on together with the context's cancellation.
+// The runner on Windows: anonymous pipes read as their bytes arrive, beside a wait on the process.
 #include <windows.h>
 
-#include <atomic>
 #include <optional>
-#include <span>
 
-#include "adapter/dial/wait.h"
 #include "adapter/file/wide.h"
 #include "adapter/launch/launch.h"
 #include "adapter/probe/start.h"
@@ -14,8 +10,10 @@
 namespace lv::probe::detail {
 namespace {
 
-// Room in each pipe, so a child writing in bursts seldom waits for its reader.
+// Room in each pipe, so a child writing in bursts seldom waits for the next look.
 constexpr DWORD kPipeSize = 65536;
+// How long one look waits on the process when no stream had anything.
+constexpr std::chrono::milliseconds kIdle{5};
 
 struct Handles {
   HANDLE null = nullptr;
@@ -30,47 +28,18 @@ struct Handles {
   }
 };
 
-// One pipe read to its end on a thread of its own, which is done (its handle signalled) once the
-// writing side has closed and nothing is left.
-class Reader {
- public:
-  explicit Reader(HANDLE pipe) : pipe_(pipe), thread_(::CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
-  ~Reader() { Stop(); }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-
-  bool Started() const { return thread_ != nullptr; }
-  HANDLE Thread() const { return thread_; }
-  bool Ended() const { return thread_ == nullptr || ::WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }
-  // Ends the reading now, even of a pipe something left open. A cancel that comes before the thread is
-  // inside its read finds nothing to cancel, so it is repeated until the thread is out.
-  void Stop() {
-    if (thread_ == nullptr) return;
-    stop_.store(true);
-    while (::WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT) {
-      ::CancelSynchronousIo(thread_);
-      if (::WaitForSingleObject(thread_, 10) == WAIT_OBJECT_0) break;
-    }
-    ::CloseHandle(thread_);
-    thread_ = nullptr;
-  }
-  // What was read. After Stop.
-  Capped& Kept() { return kept_; }
-
- private:
-  static DWORD WINAPI Run(void* self) {
-    auto* r = static_cast<Reader*>(self);
-    char buf[65536];
-    DWORD n = 0;
-    while (!r->stop_.load() && ::ReadFile(r->pipe_, buf, sizeof buf, &n, nullptr)) r->kept_.Add(buf, n);
-    return 0;
-  }
-
-  HANDLE pipe_;
-  Capped kept_;  // the thread's until Stop
-  std::atomic<bool> stop_{false};
-  HANDLE thread_;
-};
+// Reads what the pipe holds now; false once the writing side has closed and nothing is left.
+bool Drain(HANDLE pipe, Capped& into, bool& progressed) {
+  DWORD ready = 0;
+  if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr)) return false;
+  if (ready == 0) return true;
+  char buf[65536];
+  DWORD n = 0;
+  if (!::ReadFile(pipe, buf, ready < sizeof buf ? ready : sizeof buf, &n, nullptr)) return false;
+  into.Add(buf, n);
+  progressed = progressed || n > 0;
+  return true;
+}
 
 }  // namespace
 
@@ -93,38 +62,37 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
   Handles::Close(h.null), Handles::Close(h.write[0]), Handles::Close(h.write[1]);
   if (!child) return Fail(child.error());
 
-  Reader readers[2] = {Reader(h.read[0]), Reader(h.read[1])};
+  Capped kept[2];
   std::optional<int> code;
   std::optional<Context::Clock::time_point> streams_by;
   std::optional<Error> failure;
-  if (!readers[0].Started() || !readers[1].Started())
-    failure = file::WinError("start", "a thread to read the output", ::GetLastError());
-  // Waits on the process and on the readers together, until all are done.
-  while (!failure && (!readers[0].Ended() || !readers[1].Ended() || !code)) {
-    HANDLE waits[3];
-    std::size_t n = 0;
-    if (!code) waits[n++] = child->process;
-    for (const auto& r : readers) {
-      if (!r.Ended()) waits[n++] = r.Thread();
+  while (h.read[0] != nullptr || h.read[1] != nullptr || !code) {
+    if (auto done = ctx.Err()) {
+      failure = Stopped(executable, *done);
+      break;
     }
-    auto woke = dial::WaitHandles(ctx, std::span(waits, n), streams_by);
-    if (!woke) {
-      auto done = ctx.Err();
-      failure = done ? Stopped(executable, *done) : woke.error();
-    } else if (*woke == n) {
-      failure = LeftOpen(executable);
-    } else if (waits[*woke] == child->process) {
-      code = launch::Exited(*child, std::chrono::milliseconds(0)).value_or(-1);
+    if (!code && (code = launch::Exited(*child, std::chrono::milliseconds(0)))) {
       streams_by = Context::Clock::now() + kWaitDelay;
+    }
+    if (streams_by && Context::Clock::now() >= *streams_by) {
+      failure = LeftOpen(executable);
+      break;
+    }
+    bool progressed = false;
+    for (int s = 0; s < 2; ++s) {
+      if (h.read[s] != nullptr && !Drain(h.read[s], kept[s], progressed)) Handles::Close(h.read[s]);
+    }
+    if (progressed) continue;
+    if (!code) {
+      launch::Exited(*child, kIdle);
+    } else {
+      ::Sleep(static_cast<DWORD>(kIdle.count()));
     }
   }
   launch::EndTree(*child);
-  for (auto& r : readers) r.Stop();
   launch::Release(*child);
   if (failure) return Fail(*failure);
-  Capped& out = readers[0].Kept();
-  Capped& err = readers[1].Kept();
-  return Output{std::move(out.kept), std::move(err.kept), *code, out.over || err.over};
+  return Output{std::move(kept[0].kept), std::move(kept[1].kept), *code, kept[0].over || kept[1].over};
 }
 
 }  // namespace lv::probe::detail
