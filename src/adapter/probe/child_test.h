@@ -26,6 +26,8 @@ std::string Program();
 Result<Output> Flood(const Context& ctx);
 // Writes 300000 bytes to each stream at the same time, then "end" to standard output, and exits with 0.
 Result<Output> Both(const Context& ctx);
+// Writes nothing and waits five minutes.
+Result<Output> Silent(const Context& ctx);
 // Exits at once and leaves a process behind that holds both streams open.
 Result<Output> Linger(const Context& ctx);
 // Starts a grandchild that waits a minute, writes "<grandchild id> <own id>" to the file, and waits

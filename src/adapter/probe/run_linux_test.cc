@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "adapter/probe/child_test.h"
 #include "adapter/probe/run.h"
 
@@ -33,6 +31,10 @@ Result<Output> Both(const Context& ctx) {
   return Sh(
       ctx,
       "dd if=/dev/zero bs=1000 count=300 status=none & dd if=/dev/zero bs=1000 count=300 status=none >&2; wait; printf end");
+}
+
+Result<Output> Silent(const Context& ctx) {
+  return Sh(ctx, "exec sleep 300");
 }
 
 Result<Output> Linger(const Context& ctx) {
@@ -72,22 +74,6 @@ TEST(Run, RefusesARelativePathWithoutStartingAnything) {
   EXPECT_EQ(out.error().Text(), std::string(kErrNotAbsolute.text) + ": \"sh\"");
   EXPECT_NE(access(marker.c_str(), F_OK), 0);
   EXPECT_FALSE(probe::Run(Context(), "/nonexistent/program", {}));
-}
-
-// A child that writes nothing and never exits, without a deadline, is ended as soon as the run is
-// cancelled.
-TEST(Run, ACancelledRunEndsASilentChildAtOnce) {
-  ScopedContext ctx{Context()};
-  std::jthread canceller([&ctx] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ctx.Cancel();
-  });
-  const auto started = std::chrono::steady_clock::now();
-  auto out = Sh(ctx, "exec sleep 300");
-  ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), kErrCanceled));
-  EXPECT_EQ(out.error().Text(), "/bin/sh was stopped before it answered: the run was interrupted");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 // A child that closed its streams long before it exits is still noticed when it does: only its exit

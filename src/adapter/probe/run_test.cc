@@ -67,6 +67,23 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
   EXPECT_FALSE(child::Running(grandchild));
 }
 
+// A child that writes nothing and never exits, without a deadline, is ended as soon as the run is
+// cancelled.
+TEST(Run, ACancelledRunEndsASilentChildAtOnce) {
+  ScopedContext ctx{Context()};
+  std::jthread canceller([&ctx] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the interrupt arrives while it waits
+    ctx.Cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto out = child::Silent(ctx);
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(Is(out.error(), kErrCanceled));
+  EXPECT_EQ(out.error().Text(),
+            child::Program() + " was stopped before it answered: the run was interrupted");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
 TEST(Run, AChildLeavingItsOutputOpenIsAnError) {
   auto started = std::chrono::steady_clock::now();
   auto out = child::Linger(Context());

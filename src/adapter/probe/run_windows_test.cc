@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "adapter/launch/testhelper/helper.h"
 #include "adapter/probe/child_test.h"
 #include "adapter/probe/run.h"
@@ -31,6 +29,10 @@ Result<Output> Flood(const Context& ctx) {
 
 Result<Output> Both(const Context& ctx) {
   return Helper(ctx, {"both", "300000"});
+}
+
+Result<Output> Silent(const Context& ctx) {
+  return Helper(ctx, {"sleep"});
 }
 
 Result<Output> Linger(const Context& ctx) {
@@ -65,23 +67,6 @@ TEST(Run, RefusesAPathThatIsNotAbsolute) {
     EXPECT_EQ(out.error().Text(), std::string(kErrNotAbsolute.text) + ": \"" + name + "\"");
   }
   EXPECT_FALSE(probe::Run(Context(), "C:\\nonexistent\\program.exe", {}));
-}
-
-// A child that writes nothing and never exits, without a deadline, is ended as soon as the run is
-// cancelled.
-TEST(Run, ACancelledRunEndsASilentChildAtOnce) {
-  ScopedContext ctx{Context()};
-  std::jthread canceller([&ctx] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ctx.Cancel();
-  });
-  const auto started = std::chrono::steady_clock::now();
-  auto out = Helper(ctx, {"sleep"});
-  ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), kErrCanceled));
-  EXPECT_EQ(out.error().Text(),
-            launch::HelperPath() + " was stopped before it answered: the run was interrupted");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(Without, TheChildDoesNotSeeTheNamedVariable) {
