@@ -21,8 +21,10 @@ inline PlatformResolvers Listing(std::vector<std::string> resolvers) {
   return [resolvers]() -> Result<std::vector<std::string>> { return resolvers; };
 }
 
+// The default budget only bounds a lookup that never ends: on a loaded machine under Wine, starting the
+// lookup's thread alone has taken longer than two seconds.
 inline resolve::SystemAnswer LookUp(const resolve::SystemLookup& system,
-                                    std::chrono::milliseconds budget = std::chrono::milliseconds(2000)) {
+                                    std::chrono::milliseconds budget = std::chrono::seconds(30)) {
   ScopedContext ctx{Context(), budget};
   auto got = system(ctx, "www.example.org");
   ctx.Cancel();
