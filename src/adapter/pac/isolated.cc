@@ -31,7 +31,7 @@ class ErrTail {
     while (fd_ >= 0) {
       char chunk[4096];
       auto n = ReadSome(fd_, chunk, sizeof chunk, Clock::now());
-      if (!n && Is(n.error(), kErrLineTimeout)) return;  // nothing waiting
+      if (!n && Is(n.error(), kErrTimeout)) return;  // nothing waiting
       if (!n || *n == 0) {
         fd_ = -1;
         return;
@@ -91,7 +91,7 @@ Conversation Converse(Child& child, Bounded& bounded, const Context& running, Cl
     const auto slice = std::min(end, Clock::now() + std::chrono::milliseconds(20));
     auto line = reader.Next(kMaxLine, slice);
     err.Drain();
-    if (!line && Is(line.error(), kErrLineTimeout)) {
+    if (!line && Is(line.error(), kErrTimeout)) {
       if (Clock::now() >= end || running.Done()) {
         c.timed_out = true;
         return c;

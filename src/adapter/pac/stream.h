@@ -7,11 +7,11 @@
 
 namespace lv::pac {
 
-// Reads up to n bytes once some are there: how many (0 at the end of the stream), or ErrLineTimeout when
+// Reads up to n bytes once some are there: how many (0 at the end of the stream), or LineTimedOut() when
 // none came by the deadline (a deadline already past still takes what is waiting).
 lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline deadline);
 
-// Writes some of the n bytes: how many, or ErrLineTimeout at the deadline.
+// Writes some of the n bytes: how many, or LineTimedOut() at the deadline.
 lv::Result<std::size_t> WriteSome(int fd, const char* data, std::size_t n, Deadline deadline);
 
 // Closes the descriptor and marks it closed.

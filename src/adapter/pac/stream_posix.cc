@@ -32,7 +32,7 @@ bool Ready(int fd, short events, Deadline deadline) {
 
 lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline deadline) {
   for (;;) {
-    if (!Ready(fd, POLLIN, deadline)) return Fail(Error::Of(kErrLineTimeout));
+    if (!Ready(fd, POLLIN, deadline)) return Fail(LineTimedOut());
     const ssize_t got = ::read(fd, buf, n);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR && errno != EAGAIN)
@@ -42,7 +42,7 @@ lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline dead
 
 lv::Result<std::size_t> WriteSome(int fd, const char* data, std::size_t n, Deadline deadline) {
   for (;;) {
-    if (!Ready(fd, POLLOUT, deadline)) return Fail(Error::Of(kErrLineTimeout));
+    if (!Ready(fd, POLLOUT, deadline)) return Fail(LineTimedOut());
     const ssize_t put = ::write(fd, data, n);
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno != EINTR && errno != EAGAIN)

@@ -37,7 +37,7 @@ lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline dead
         want = std::min(want, ready);
         break;
       }
-      if (std::chrono::steady_clock::now() >= *deadline) return Fail(Error::Of(kErrLineTimeout));
+      if (std::chrono::steady_clock::now() >= *deadline) return Fail(LineTimedOut());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -51,7 +51,7 @@ lv::Result<std::size_t> ReadSome(int fd, char* buf, std::size_t n, Deadline dead
 }
 
 lv::Result<std::size_t> WriteSome(int fd, const char* data, std::size_t n, Deadline deadline) {
-  if (deadline && std::chrono::steady_clock::now() >= *deadline) return Fail(Error::Of(kErrLineTimeout));
+  if (deadline && std::chrono::steady_clock::now() >= *deadline) return Fail(LineTimedOut());
   DWORD put = 0;
   if (!::WriteFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20)), &put, nullptr))
     return Fail(file::WinError("writing failed", "", ::GetLastError()).Text());

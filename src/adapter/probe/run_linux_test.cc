@@ -70,7 +70,7 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
   auto out = Sh(ctx, "trap '' TERM; sleep 60 & echo $! > " + pids + "; echo $$ >> " + pids + "; wait");
   ctx.Cancel();
   ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), kErrDeadlineExceeded));
+  EXPECT_TRUE(Is(out.error(), kErrTimeout));
   EXPECT_TRUE(out.error().Text().starts_with("/bin/sh was stopped before it answered: "))
       << out.error().Text();
   FILE* f = fopen(pids.c_str(), "r");

@@ -56,7 +56,7 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
   auto out = Helper(ctx, {"tree", ids});
   ctx.Cancel();
   ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), kErrDeadlineExceeded));
+  EXPECT_TRUE(Is(out.error(), kErrTimeout));
   EXPECT_TRUE(out.error().Text().starts_with(launch::HelperPath() + " was stopped before it answered: "))
       << out.error().Text();
   unsigned long grandchild = 0, child = 0;

@@ -24,7 +24,7 @@ Outcome TryOne(const Context& ctx, const Input& in, const std::string& address) 
   // what the layer has left, taken from the context's own (monotonic) deadline.
   auto allowance = fanout::LimitFor(ctx.Remaining(), in.per_address);
   if (allowance && *allowance <= std::chrono::nanoseconds::zero()) {
-    return Outcome{address, {}, Error::Of(kErrNotAttempted)};
+    return Outcome{address, {}, Error::Of(kErrNotAttempted, std::string(kNoBudgetLeft))};
   }
   ScopedContext attempt_ctx{ctx, allowance};
   auto shaken = in.shake(attempt_ctx, address, in.port, in.server_name);

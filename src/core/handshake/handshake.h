@@ -13,16 +13,15 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
 #include "core/report/finding.h"
 #include "core/report/model.h"
 #include "core/status/status.h"
 
 namespace lv::handshake {
 
-inline constexpr ErrorId kErrRefusedByRule{
-    "this address is not in the set of places this run may connect to"};
+// Besides kErrRefusedByRule and kErrTimeout, which other layers meet too.
 inline constexpr ErrorId kErrRejected{"the server did not complete a TLS handshake"};
-inline constexpr ErrorId kErrTimeout{"nothing answered before the deadline"};
 
 // Our own TLS library refused to go on before any certificate arrived.
 struct EndedHere : ErrorDetail {

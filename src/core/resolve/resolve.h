@@ -12,16 +12,16 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
 #include "core/dnsmsg/dnsmsg.h"
 #include "core/report/finding.h"
 #include "core/status/status.h"
 
 namespace lv::resolve {
 
-// Wrapped into exchange errors so the layer can tell a refusal and a time-out from other failures.
-inline constexpr ErrorId kErrRefused{"this resolver is not in the set of places this run may connect to"};
-inline constexpr ErrorId kErrTimeout{"nothing came back before the deadline"};
-// The query never left this machine (no socket could be made for the resolver's address).
+// An exchange that fails for a refusal or a time-out carries kErrRefusedByRule or kErrTimeout, which the
+// layer tells from other failures. This one says the query never left this machine (no socket could be
+// made for the resolver's address).
 inline constexpr ErrorId kErrNotSent{"the query was never sent"};
 
 // Sends one query to one resolver and returns the reply that belongs to it.

@@ -12,17 +12,16 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
 #include "core/report/finding.h"
 #include "core/report/model.h"
 #include "core/status/status.h"
 
 namespace lv::tcp {
 
-// How a connect function says why no connection opened (itself or wrapped).
-inline constexpr ErrorId kErrRefusedByRule{
-    "this address is not in the set of places this run may connect to"};
+// How a connect function says why no connection opened (itself or wrapped), with kErrRefusedByRule and
+// kErrTimeout, which other layers meet too.
 inline constexpr ErrorId kErrRefused{"the connection was refused"};
-inline constexpr ErrorId kErrTimeout{"nothing answered before the deadline"};
 inline constexpr ErrorId kErrReset{"the connection was reset"};
 inline constexpr ErrorId kErrUnreachable{"there is no route to this address"};
 

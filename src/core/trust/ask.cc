@@ -107,18 +107,18 @@ Answer AskFamily(const Context& ctx, const Input& in, const Descriptor& d, const
   a.descriptor = &d;
   auto allowance = fanout::LimitFor(ctx.Remaining(), in.per_probe);
   if (allowance && *allowance <= std::chrono::nanoseconds::zero()) {
-    a.err = Error::Of(kErrNoTimeLeft);
+    a.err = Error::Of(kErrNotAttempted, std::string(kNoTimeLeft));
     a.timed_out = true;
     return a;
   }
   ScopedContext probe_ctx{ctx, allowance};
   auto stores = AskProbe(probe_ctx, probe, in.presented_chain());
-  bool expired = probe_ctx.Err() && probe_ctx.Err()->Is(kErrDeadlineExceeded);
+  bool expired = probe_ctx.Err() && probe_ctx.Err()->Is(kErrTimeout);
   if (stores) {
     a.stores = std::move(*stores);
   } else {
     a.err = stores.error();
-    expired = expired || stores.error().Is(kErrDeadlineExceeded);
+    expired = expired || stores.error().Is(kErrTimeout);
   }
   a.timed_out = expired;
   return a;
