@@ -5,7 +5,7 @@
 namespace lv::run {
 
 Answer NotImplemented() {
-  return Answer{status::kUnknown, status::kProbeError, "not implemented", std::nullopt};
+  return report::Unknown(status::kProbeError, "not implemented");
 }
 
 namespace {
@@ -21,13 +21,6 @@ struct HandOver {
   std::optional<report::Certificate> leaf;
 };
 
-template <class R>
-Answer AnswerOf(R& r) {
-  Answer a{r.status, r.reason, r.detail, std::nullopt};
-  if (!r.findings.empty()) a.findings = std::move(r.findings);
-  return a;
-}
-
 }  // namespace
 
 Layers Wire(Wiring wiring, Entries entries) {
@@ -40,48 +33,42 @@ Layers Wire(Wiring wiring, Entries entries) {
   }
   layers[layer::kL0] = [w, e](const Context&) {
     machine::Lookup none = [](std::string_view) { return std::optional<std::string>(); };
-    machine::Result r = e->context(w->environment ? w->environment : none);
-    return Answer{r.status, r.reason, r.detail, std::move(r.findings)};
+    return e->context(w->environment ? w->environment : none);
   };
   layers[layer::kL1] = [w, e, shared](const Context& ctx) {
     resolve::Result r = e->resolution(ctx, w->resolution);
-    Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) {
+    if (ContractBreach(r).empty()) {
       shared->resolved = r.addresses;
       if (w->authorise) w->authorise(r.addresses);
     }
-    return a;
+    return Answer{std::move(r)};
   };
   layers[layer::kL2] = [w, e](const Context& ctx) {
     proxy::Reading reading = e->proxy_read(ctx, w->proxy);
     if (w->authorise_scripts) w->authorise_scripts(reading.script_urls);
     proxy::Result r = e->proxy_ask(ctx, w->proxy, reading);
-    proxy::Result checked = r;
-    if (!ContractBreach(AnswerOf(checked)).empty()) return AnswerOf(r);
+    if (!ContractBreach(r).empty()) return Answer{std::move(r)};
     if (w->authorise_proxies) w->authorise_proxies(r.Dialable());
-    r = e->proxy_challenge(ctx, w->proxy, std::move(r));
-    return AnswerOf(r);
+    return Answer{e->proxy_challenge(ctx, w->proxy, std::move(r))};
   };
   layers[layer::kL3] = [w, e, shared](const Context& ctx) {
     tcp::Input in = w->reach;
     in.addresses = [shared] { return shared->resolved; };
     tcp::Result r = e->reach(ctx, in);
-    Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) shared->connected = r.connected;
-    return a;
+    if (ContractBreach(r).empty()) shared->connected = r.connected;
+    return Answer{std::move(r)};
   };
   layers[layer::kL4] = [w, e, shared](const Context& ctx) {
     handshake::Input in = w->handshake;
     in.addresses = [shared] { return shared->connected; };
     handshake::Result r = e->tls(ctx, in);
-    Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) {
+    if (ContractBreach(r).empty()) {
       shared->presented = std::move(r.presented);
       shared->chain_whole = r.chain_whole;
       shared->other_chains = r.other_chains;
       shared->leaf = std::move(r.leaf);
     }
-    return a;
+    return Answer{std::move(r)};
   };
   layers[layer::kL5] = [w, e, shared](const Context& ctx) {
     trust::Input in = w->trust;
@@ -89,8 +76,7 @@ Layers Wire(Wiring wiring, Entries entries) {
     in.chain_complete = [shared] { return shared->chain_whole; };
     in.presented_leaf = [shared] { return shared->leaf; };
     in.other_chains = [shared] { return shared->other_chains; };
-    trust::Result r = e->trust(ctx, in);
-    return AnswerOf(r);
+    return e->trust(ctx, in);
   };
   return layers;
 }

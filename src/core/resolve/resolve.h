@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/failures.h"
 #include "core/dnsmsg/dnsmsg.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/status/status.h"
 
@@ -69,12 +70,9 @@ struct Input {
   std::chrono::nanoseconds per_query{0};  // zero or less: no cap of its own
 };
 
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
-  std::vector<std::string> addresses;  // every address found, for the layers below
+// The layer's answer, and what it found for the layers below.
+struct Result : report::Answer {
+  std::vector<std::string> addresses;  // every address found
 };
 
 // One query per resolver and record type, one after the other, then the system lookup, each

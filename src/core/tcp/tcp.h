@@ -13,6 +13,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/failures.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/report/model.h"
 #include "core/status/status.h"
@@ -44,12 +45,8 @@ struct Input {
   std::chrono::nanoseconds per_address{0};  // zero or less: no limit of its own per attempt
 };
 
-// The first four fields are those of every layer's answer.
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
+// The layer's answer, and the addresses that accepted a connection, for the TLS layer.
+struct Result : report::Answer {
   std::vector<std::string> connected;  // in input order
 };
 
