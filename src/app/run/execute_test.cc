@@ -156,35 +156,36 @@ TEST(Execute, Refusals) {
   missing.layers.erase(layer::kL4);
   EXPECT_EQ(Execute(Context(), missing).error().Text(),
             "layer L4 has no function - every declared layer needs a row");
-
-  // An interrupt during L2 ends the run before L3.
-  ScopedContext ctx{Context()};
-  Bench fresh;
-  Options interrupted = fresh.Make();
-  auto l2 = interrupted.layers[layer::kL2];
-  interrupted.layers[layer::kL2] = [&](const Context& lctx) {
-    ctx.Cancel();
-    return l2(lctx);
-  };
-  auto r = Execute(ctx, interrupted);
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(Is(r.error(), kErrCanceled));
-  EXPECT_TRUE(fresh.given.contains(layer::kL2));
-  EXPECT_FALSE(fresh.given.contains(layer::kL3));
 }
 
-TEST(Execute, InterruptDuringTheLastLayerStillGivesAReport) {
-  ScopedContext ctx{Context()};
-  Bench b;
-  Options o = b.Make();
-  auto l5 = o.layers[layer::kL5];
-  o.layers[layer::kL5] = [&](const Context& lctx) {
-    ctx.Cancel();
-    return l5(lctx);
+// An interrupt during a layer ends the run before the next one; during the last layer the walk is
+// over, and the report is still given.
+TEST(Execute, InterruptEndsTheWalk) {
+  struct Case {
+    layer::ID during;
+    bool report;  // false: the run fails as cancelled
   };
-  auto r = Execute(ctx, o);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->layers.size(), 6u);
+  for (const Case& c : {Case{layer::kL2, false}, Case{layer::kL5, true}}) {
+    SCOPED_TRACE(c.during.String());
+    ScopedContext ctx{Context()};
+    Bench b;
+    Options o = b.Make();
+    auto inner = o.layers[c.during];
+    o.layers[c.during] = [&ctx, inner](const Context& lctx) {
+      ctx.Cancel();
+      return inner(lctx);
+    };
+    auto r = Execute(ctx, o);
+    EXPECT_TRUE(b.given.contains(c.during));
+    if (c.report) {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->layers.size(), 6u);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(Is(r.error(), kErrCanceled));
+      EXPECT_FALSE(b.given.contains(layer::kL3));
+    }
+  }
 }
 
 TEST(Execute, NotesFirstThenMaskedAndAssessed) {

@@ -36,7 +36,9 @@ inline std::vector<UnfinishedCase> UnfinishedCases(std::string out_of_time) {
 
 // What every layer's answer shows; the rows' own fields are the layer's to check.
 inline void ExpectUnfinished(const UnfinishedCase& c, const Answer& a, int calls) {
-  if (c.calls) EXPECT_EQ(calls, *c.calls);
+  if (c.calls) {
+    EXPECT_EQ(calls, *c.calls);
+  }
   EXPECT_EQ(a.status, status::kUnknown);
   EXPECT_EQ(a.reason, c.reason);
   EXPECT_EQ(a.detail, c.detail);
