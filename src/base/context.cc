@@ -40,7 +40,7 @@ struct Context::State {
   // Caller holds mu.
   std::optional<Error> ErrLocked(Clock::time_point now) const {
     if (canceled) return Error::Of(kErrCanceled);
-    if (deadline && now >= *deadline) return Error::Of(kErrDeadlineExceeded);
+    if (deadline && now >= *deadline) return Error::Of(kErrTimeout, "this layer's time ran out");
     return std::nullopt;
   }
 };

@@ -12,11 +12,9 @@
 #include <optional>
 
 #include "base/error.h"
+#include "base/failures.h"
 
 namespace lv {
-
-inline constexpr ErrorId kErrCanceled{"the run was interrupted"};
-inline constexpr ErrorId kErrDeadlineExceeded{"this layer's time ran out"};
 
 class Context {
  public:
@@ -42,7 +40,7 @@ class Context {
   void DropHook(HookID id) const;
 
   std::optional<Clock::time_point> Deadline() const;
-  // None while the context is live; kErrCanceled or kErrDeadlineExceeded once it is done.
+  // None while the context is live; kErrCanceled, or kErrTimeout when its deadline passed, once it is done.
   std::optional<Error> Err() const;
   bool Done() const { return Err().has_value(); }
   // Time left before the deadline (zero when passed); none without a deadline.

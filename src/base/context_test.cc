@@ -41,8 +41,9 @@ TEST(Context, DeadlineTellsItselfApartFromCancel) {
   ScopedContext ctx{Context(), 10ms};
   EXPECT_TRUE(ctx.WaitFor(10s));
   ASSERT_TRUE(ctx.Err());
-  EXPECT_TRUE(Is(*ctx.Err(), kErrDeadlineExceeded));
+  EXPECT_TRUE(Is(*ctx.Err(), kErrTimeout));
   EXPECT_FALSE(Is(*ctx.Err(), kErrCanceled));
+  EXPECT_EQ(ctx.Err()->Text(), "this layer's time ran out");
   EXPECT_EQ(*ctx.Remaining(), Context::Clock::duration::zero());
 }
 
@@ -88,7 +89,7 @@ TEST(Context, SubstitutedClockDrivesWaits) {
   });
   EXPECT_TRUE(ctx.WaitUntil(ctx.Now() + 2h));  // the deadline, an hour after the start, comes first
   past.join();
-  EXPECT_TRUE(Is(*ctx.Err(), kErrDeadlineExceeded));
+  EXPECT_TRUE(Is(*ctx.Err(), kErrTimeout));
 }
 
 // A step may hand its child context on (a copy kept by a worker); once the step's scope ends, the copy

@@ -5,10 +5,8 @@
 namespace lv::dial {
 
 Error Refused(const std::string& address) {
-  auto r = std::make_shared<Refusal>();
-  r->address = address;
-  return Error::With(
-      r,
+  return Error::Of(
+      kErrRefusedByRule,
       fmt::format(
           "connecting to {} was refused: it is not one of the places this run derived from the target, the addresses it resolved to, this machine's resolvers, the proxy, or the PAC file",
           address));

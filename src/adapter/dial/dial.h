@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
 #include "core/allowed/allowed.h"
 
 namespace lv::dial {
@@ -26,13 +27,10 @@ class Conn {
 using Dialer = std::function<Result<std::unique_ptr<Conn>>(const Context& ctx, const std::string& address)>;
 // Told of every permission decision, when present.
 using Record = std::function<void(const std::string& address, bool permitted)>;
-// Empty result when the address may be reached; a Refusal otherwise.
+// Empty result when the address may be reached; Refused(address) otherwise.
 using Permission = std::function<Result<void>(const std::string& address)>;
 
-// A dial to a place the run did not derive from the target.
-struct Refusal : ErrorDetail {
-  std::string address;
-};
+// A dial to a place the run did not derive from the target: kErrRefusedByRule, naming the address.
 Error Refused(const std::string& address);
 
 // The test over a set the caller keeps alive and may grow; an absent set permits nothing.

@@ -19,9 +19,7 @@ TEST(Guarded, RefusedDialNeverReachesTheInnerDialer) {
 
   auto refused = d(Context(), "192.0.2.9:443");
   ASSERT_FALSE(refused);
-  const Refusal* r = As<Refusal>(refused.error());
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->address, "192.0.2.9:443");
+  EXPECT_TRUE(refused.error().Is(kErrRefusedByRule));
   EXPECT_EQ(
       refused.error().Text(),
       "connecting to 192.0.2.9:443 was refused: it is not one of the places this run derived from the target, the addresses it resolved to, this machine's resolvers, the proxy, or the PAC file");
@@ -45,7 +43,7 @@ TEST(Guarded, NoInnerDialerOrNoSet) {
   auto none = Guarded(MakePermission(targets), nullptr)(Context(), "h:1");
   EXPECT_EQ(none.error().Text(), "no dialler was supplied, so h:1 could not be reached");
   auto no_set = Guarded(MakePermission(nullptr), nullptr)(Context(), "h:1");
-  EXPECT_NE(As<Refusal>(no_set.error()), nullptr);
+  EXPECT_TRUE(no_set.error().Is(kErrRefusedByRule));
 }
 
 }  // namespace

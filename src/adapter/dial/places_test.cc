@@ -25,8 +25,13 @@ Outcome Try(std::string_view host_port, std::vector<std::string> allowed,
   };
   auto got = PlacesOf(Context(), permission, lookup, host_port);
   if (!got) {
-    const Refusal* r = As<Refusal>(got.error());
-    o.places = r ? "refused " + r->address : "failed";
+    // A refusal names the address it refused: "connecting to <address> was refused: ...".
+    const std::string text = got.error().Text();
+    const std::string_view lead = "connecting to ";
+    const auto end = text.find(" was refused");
+    const bool refused =
+        got.error().Is(kErrRefusedByRule) && text.starts_with(lead) && end != std::string::npos;
+    o.places = refused ? "refused " + text.substr(lead.size(), end - lead.size()) : "failed";
     return o;
   }
   for (const auto& a : got->addresses) o.places += a + " ";
@@ -77,7 +82,7 @@ TEST(PlacesOf, ANameIsAdmittedBeforeItIsLookedUp) {
 TEST(PlacesOf, NoPermissionOrNoLookup) {
   auto none = PlacesOf(Context(), nullptr, nullptr, "192.0.2.1:3128");
   ASSERT_FALSE(none);
-  EXPECT_NE(As<Refusal>(none.error()), nullptr);
+  EXPECT_TRUE(none.error().Is(kErrRefusedByRule));
   Permission any = [](const std::string&) -> Result<void> { return {}; };
   auto literal = PlacesOf(Context(), any, nullptr, "192.0.2.1:3128");
   ASSERT_TRUE(literal);

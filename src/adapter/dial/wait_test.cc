@@ -30,7 +30,7 @@ TEST(WaitFd, EndsOnReadinessCancellationOrDeadline) {
   auto late = WaitFd(short_, s.Near(), POLLIN);
   short_.Cancel();
   ASSERT_FALSE(late);
-  EXPECT_TRUE(late.error().Is(kErrDeadlineExceeded));
+  EXPECT_TRUE(late.error().Is(kErrTimeout));
 
   // Room to write is there at once, and stays there across waits.
   for (int i = 0; i < 2; ++i) {
@@ -81,7 +81,7 @@ TEST(Context, SubstitutedClockDrivesDeadlines) {
   EXPECT_FALSE(ctx.Err());
   *now += 6s;
   ASSERT_TRUE(ctx.Err());
-  EXPECT_TRUE(ctx.Err()->Is(kErrDeadlineExceeded));
+  EXPECT_TRUE(ctx.Err()->Is(kErrTimeout));
   ctx.Cancel();
 }
 

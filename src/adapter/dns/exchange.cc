@@ -12,14 +12,19 @@ namespace {
 
 constexpr std::size_t kReplyBuffer = 4096;
 
-// text around inner, recognisable both as id and as everything inner was.
-Error WrapAs(const ErrorId& id, const Error& inner, std::string text) {
-  return Error::Join({Error::Of(id), inner}).Wrap(std::move(text));
+// A failure before anything left this machine, recognisable both as kErrNotSent and as everything inner
+// was.
+Error NotSent(std::string why, const Error& inner) {
+  return Error::Join({Error::Of(resolve::kErrNotSent), inner})
+      .Wrap(fmt::format("{}, because {}", resolve::kErrNotSent.text, why));
 }
 
-// A failure before anything left this machine.
-Error NotSent(std::string why, const Error& inner) {
-  return WrapAs(resolve::kErrNotSent, inner, fmt::format("{}, because {}", resolve::kErrNotSent.text, why));
+// The error in the words a resolver's refusal or silence is told in.
+Error Worded(const Error& err) {
+  if (err.Is(kErrRefusedByRule))
+    return Wrapf("this resolver is not in the set of places this run may connect to", err);
+  if (err.Is(kErrTimeout)) return Wrapf(kNothingCameBack, err);
+  return err;
 }
 
 struct Closer {
@@ -34,7 +39,7 @@ lv::Result<dnsmsg::Bytes> AwaitReply(const Context& ctx, dial::Conn& conn, std::
   for (;;) {
     auto n = conn.Read(ctx, buf);
     if (!n) {
-      Error err = Translate(n.error());
+      Error err = Worded(n.error());
       if (strays == 0) return Fail(err);
       return Fail(
           err.Wrap(fmt::format("{}, and {} datagram(s) answering a different question arrived while waiting",
@@ -51,17 +56,6 @@ lv::Result<dnsmsg::Bytes> AwaitReply(const Context& ctx, dial::Conn& conn, std::
 
 }  // namespace
 
-Error Translate(const Error& err) {
-  if (const auto* refusal = err.As<dial::Refusal>()) {
-    return WrapAs(resolve::kErrRefused, err,
-                  fmt::format("{}: {}", resolve::kErrRefused.text, dial::Refused(refusal->address).Text()));
-  }
-  if (err.Is(kErrDeadlineExceeded) || err.Is(resolve::kErrTimeout)) {
-    return WrapAs(resolve::kErrTimeout, err, fmt::format("{}: {}", resolve::kErrTimeout.text, err.Text()));
-  }
-  return err;
-}
-
 resolve::Exchange Exchange(dial::Dialer dialer) {
   return [dialer = std::move(dialer)](const Context& ctx, const std::string& resolver,
                                       std::span<const std::uint8_t> query) -> lv::Result<dnsmsg::Bytes> {
@@ -74,13 +68,13 @@ resolve::Exchange Exchange(dial::Dialer dialer) {
     if (!dialer) return Fail(fmt::format("no dialler was supplied, so {} could not be reached", *address));
     auto conn = dialer(ctx, *address);
     if (!conn) {
-      Error err = Translate(conn.error());
-      if (err.Is(resolve::kErrRefused) || err.Is(resolve::kErrTimeout)) return Fail(err);
+      Error err = Worded(conn.error());
+      if (err.Is(kErrRefusedByRule) || err.Is(kErrTimeout)) return Fail(err);
       return Fail(NotSent(fmt::format("no socket could be made for {}: {}", *address, err.Text()), err));
     }
     Closer close_on_return{**conn};
     std::string_view bytes(reinterpret_cast<const char*>(query.data()), query.size());
-    if (auto w = (*conn)->Write(ctx, bytes); !w) return Fail(Translate(w.error()));
+    if (auto w = (*conn)->Write(ctx, bytes); !w) return Fail(Worded(w.error()));
     return AwaitReply(ctx, **conn, dnsmsg::ID(query).value_or(0));
   };
 }

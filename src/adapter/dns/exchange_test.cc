@@ -71,7 +71,7 @@ TEST(Exchange, SkipsStraysAndReturnsTheReplyThatIsOurs) {
       continue;
     }
     ASSERT_FALSE(got) << c.name;
-    EXPECT_TRUE(got.error().Is(resolve::kErrTimeout)) << c.name;
+    EXPECT_TRUE(got.error().Is(kErrTimeout)) << c.name;
     EXPECT_TRUE(got.error().Text().starts_with("nothing came back before the deadline: "))
         << got.error().Text();
     const std::string strays = ", and 2 datagram(s) answering a different question arrived while waiting";
@@ -88,7 +88,7 @@ TEST(Exchange, FailuresKeepTheirIdentity) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {"not allowed", "127.0.0.2", Towards("127.0.0.1:9"), &resolve::kErrRefused,
+      {"not allowed", "127.0.0.2", Towards("127.0.0.1:9"), &kErrRefusedByRule,
        "this resolver is not in the set of places this run may connect to: connecting to 127.0.0.2:53 was refused: it is not one of the places this run derived from the target, the addresses it resolved to, this machine's resolvers, the proxy, or the PAC file"},
       // Queries that never left say so, and are told apart from a failed send or read.
       {"not an address", "dns.example", Towards("127.0.0.1:9"), &resolve::kErrNotSent,
@@ -110,7 +110,7 @@ TEST(Exchange, FailuresKeepTheirIdentity) {
     if (c.id) {
       EXPECT_TRUE(got.error().Is(*c.id)) << c.name;
     }
-    EXPECT_FALSE(c.id != &resolve::kErrTimeout && got.error().Is(resolve::kErrTimeout)) << c.name;
+    EXPECT_FALSE(c.id != &kErrTimeout && got.error().Is(kErrTimeout)) << c.name;
   }
 }
 
@@ -125,8 +125,8 @@ TEST(Exchange, PortWithNobodyListeningIsATransportErrorNotATimeout) {
   }
   auto got = ExchangeWithin(Towards(address), "127.0.0.1", milliseconds(1000));
   ASSERT_FALSE(got);
-  EXPECT_FALSE(got.error().Is(resolve::kErrTimeout)) << got.error().Text();
-  EXPECT_FALSE(got.error().Is(resolve::kErrRefused)) << got.error().Text();
+  EXPECT_FALSE(got.error().Is(kErrTimeout)) << got.error().Text();
+  EXPECT_FALSE(got.error().Is(kErrRefusedByRule)) << got.error().Text();
 }
 
 TEST(Exchange, TheLayerReadsATruncatedLiveAnswer) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "adapter/dns/exchange.h"
 #include "base/text.h"
 
 namespace lv::dns {
@@ -67,7 +68,7 @@ ScriptLookup Lookup(resolve::Exchange exchange, std::vector<std::string> resolve
     if (s.answered) return std::vector<std::string>{};
     return Fail(
         Wrapf(fmt::format("no resolver on this machine gave a usable answer about {}", text::Quote(host)),
-              s.last_failure.value_or(Error::Of(resolve::kErrTimeout))));
+              s.last_failure.value_or(Error::Of(kErrTimeout, std::string(kNothingCameBack)))));
   };
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "adapter/dns/exchange.h"
 #include "core/dnsmsg/fake_answer.h"
 #include "core/dnsmsg/wire.h"
 
@@ -20,7 +21,7 @@ using Behaviour = std::function<lv::Result<Bytes>(std::uint16_t id, const std::s
 
 Behaviour TimesOut() {
   return [](std::uint16_t, const std::string&, dnsmsg::Type) -> lv::Result<Bytes> {
-    return Fail(Error::Of(resolve::kErrTimeout));
+    return Fail(Error::Of(kErrTimeout, std::string(kNothingCameBack)));
   };
 }
 Behaviour Answers(unsigned rcode, Bytes a = {}, bool truncated = false) {

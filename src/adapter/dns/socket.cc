@@ -54,9 +54,9 @@ class UdpConn : public dial::Conn {
       // The socket's own deadline and the caller's, whichever comes first; a cancellation at once.
       ScopedContext wait_ctx{ctx, deadline_};
       auto ready = dial::WaitFd(wait_ctx, s_, events);
-      if (!ready && ready.error().Is(kErrDeadlineExceeded) && !ctx.Done()) {
-        return Fail(Error::Of(kErrDeadlineExceeded,
-                              fmt::format("{} udp {}: the socket's deadline passed", verb, address_)));
+      if (!ready && ready.error().Is(kErrTimeout) && !ctx.Done()) {
+        return Fail(
+            Error::Of(kErrTimeout, fmt::format("{} udp {}: the socket's deadline passed", verb, address_)));
       }
       if (!ready)
         return Fail(ready.error().Wrap(fmt::format("{} udp {}: {}", verb, address_, ready.error().Text())));

@@ -45,7 +45,7 @@ struct Pending {
 };
 
 resolve::SystemAnswer Abandoned(const Context& ctx) {
-  const bool deadline = ctx.Err() && ctx.Err()->Is(kErrDeadlineExceeded);
+  const bool deadline = ctx.Err() && ctx.Err()->Is(kErrTimeout);
   return {.via_platform = true,
           .no_answer = deadline ? report::kNoAnswerTimeout : report::kNoAnswerTransportError};
 }

@@ -54,7 +54,7 @@ bool WasEndedHere(const Stop& stop) {
 
 Error Failure(const Context& ctx, const Stop& stop, bool certificates_read) {
   const ErrorId* network = stop.sys_errno != 0 ? tcp::live::ErrorKind(stop.sys_errno) : nullptr;
-  if (ctx.Done() || network == &tcp::kErrTimeout) return Error::Of(kErrTimeout);
+  if (ctx.Done() || network == &kErrTimeout) return Error::Of(kErrTimeout);
   if (certificates_read || !WasEndedHere(stop)) return Error::Of(kErrRejected);
   return Ended(Bounded(WordsOf(stop)));
 }

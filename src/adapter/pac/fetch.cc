@@ -93,7 +93,7 @@ std::string Unauthenticated(long verified) {
 
 std::string Failure(CURLcode code, const Transfer& t) {
   if (code == CURLE_OPERATION_TIMEDOUT ||
-      (code == CURLE_ABORTED_BY_CALLBACK && t.ctx->Err() && Is(*t.ctx->Err(), kErrDeadlineExceeded))) {
+      (code == CURLE_ABORTED_BY_CALLBACK && t.ctx->Err() && Is(*t.ctx->Err(), kErrTimeout))) {
     return "fetching the automatic configuration script ran past the time this run allows";
   }
   if (code == CURLE_ABORTED_BY_CALLBACK)

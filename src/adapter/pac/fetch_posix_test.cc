@@ -115,8 +115,9 @@ TEST(Fetch, RefusalsAndTime) {
   const auto ctx = Context();
   auto refused = Fetch(Only("pac.example:80"), 1024)(ctx, s.Base() + "/p.pac");
   ASSERT_FALSE(refused);
-  ASSERT_NE(As<dial::Refusal>(refused.error()), nullptr);
-  EXPECT_EQ(As<dial::Refusal>(refused.error())->address, s.Address());
+  EXPECT_TRUE(refused.error().Is(kErrRefusedByRule));
+  EXPECT_NE(refused.error().Text().find("connecting to " + s.Address() + " was refused"), std::string::npos)
+      << refused.error().Text();
   EXPECT_TRUE(s.requests.empty());
   EXPECT_EQ(Fetch(nullptr, 1)(ctx, s.Base()).error().Text(),
             "no permission rule was supplied, so no automatic configuration script could be fetched");

@@ -123,7 +123,7 @@ Conversation Converse(Child& child, Bounded& bounded, const Context& running, Cl
   LineReader reader(child.out);
   for (;;) {
     auto line = reader.Next(running, kMaxLine, end);
-    if (!line && (Is(line.error(), kErrLineTimeout) || running.Done())) {
+    if (!line && (Is(line.error(), kErrTimeout) || running.Done())) {
       c.timed_out = true;
       return c;
     }

@@ -12,6 +12,10 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 
+Error LineTimedOut() {
+  return Error::Of(kErrTimeout, "no line came in the time allowed");
+}
+
 lv::Result<std::optional<std::string>> LineReader::Next(const Context& ctx, std::size_t max,
                                                         Deadline deadline) {
   for (;;) {

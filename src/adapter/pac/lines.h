@@ -9,11 +9,13 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
 
 namespace lv::pac {
 
 inline constexpr ErrorId kErrLineTooLong{"a line longer than this program reads"};
-inline constexpr ErrorId kErrLineTimeout{"no line came in the time allowed"};
+// kErrTimeout, as a line that did not come, or could not be written, in the time allowed says it.
+Error LineTimedOut();
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
@@ -21,7 +23,7 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
   // One line without its line feed; an empty optional at the end of the stream (a final piece without
-  // a line feed is dropped). ErrLineTooLong past max bytes, ErrLineTimeout at the deadline, the
+  // a line feed is dropped). kErrLineTooLong past max bytes, LineTimedOut() at the deadline, the
   // context's error once it is done.
   lv::Result<std::optional<std::string>> Next(const Context& ctx, std::size_t max,
                                               Deadline deadline = std::nullopt);

@@ -9,12 +9,12 @@
 
 namespace lv::pac {
 
-// Reads up to n bytes once some are there: how many (0 at the end of the stream); ErrLineTimeout when
+// Reads up to n bytes once some are there: how many (0 at the end of the stream); LineTimedOut() when
 // none came by the deadline (a deadline already past still takes what is waiting); the context's error
 // once it is done.
 lv::Result<std::size_t> ReadSome(const Context& ctx, int fd, char* buf, std::size_t n, Deadline deadline);
 
-// Writes some of the n bytes: how many; ErrLineTimeout at the deadline; the context's error once it is
+// Writes some of the n bytes: how many; LineTimedOut() at the deadline; the context's error once it is
 // done.
 lv::Result<std::size_t> WriteSome(const Context& ctx, int fd, const char* data, std::size_t n,
                                   Deadline deadline);

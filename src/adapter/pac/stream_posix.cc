@@ -11,13 +11,13 @@ namespace lv::pac {
 
 namespace {
 
-// Waits until fd is ready for events: ErrLineTimeout at the deadline (after one last look), the
+// Waits until fd is ready for events: LineTimedOut() at the deadline (after one last look), the
 // context's error once it is done.
 lv::Result<void> Ready(const Context& ctx, int fd, short events, Deadline deadline) {
   pollfd p{fd, events, 0};
   auto n = dial::WaitFds(ctx, std::span(&p, 1), deadline);
   if (!n) return Fail(n.error());
-  if (*n == 0) return Fail(Error::Of(kErrLineTimeout));
+  if (*n == 0) return Fail(LineTimedOut());
   return {};
 }
 

@@ -66,7 +66,7 @@ lv::Result<std::size_t> ReadWaiting(const Context& ctx, Read& r, Deadline deadli
   if (woke && *woke == 0) return r.Outcome();
   if (r.err == ERROR_SUCCESS && r.got > 0) return static_cast<std::size_t>(r.got);
   if (!woke) return Fail(woke.error());
-  return Fail(Error::Of(kErrLineTimeout));
+  return Fail(LineTimedOut());
 }
 
 }  // namespace
@@ -85,14 +85,14 @@ lv::Result<std::size_t> ReadSome(const Context& ctx, int fd, char* buf, std::siz
     r.Run();
     return r.Outcome();
   }
-  if (deadline && std::chrono::steady_clock::now() >= *deadline) return Fail(Error::Of(kErrLineTimeout));
+  if (deadline && std::chrono::steady_clock::now() >= *deadline) return Fail(LineTimedOut());
   return ReadWaiting(ctx, r, deadline);
 }
 
 lv::Result<std::size_t> WriteSome(const Context& ctx, int fd, const char* data, std::size_t n,
                                   Deadline deadline) {
   if (auto done = ctx.Err()) return Fail(*done);
-  if (deadline && std::chrono::steady_clock::now() >= *deadline) return Fail(Error::Of(kErrLineTimeout));
+  if (deadline && std::chrono::steady_clock::now() >= *deadline) return Fail(LineTimedOut());
   DWORD put = 0;
   if (!::WriteFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20)), &put, nullptr))
     return Fail(file::WinError("writing failed", "", ::GetLastError()).Text());

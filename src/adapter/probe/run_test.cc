@@ -50,7 +50,7 @@ TEST(Run, EndsTheChildAndItsGrandchildAtTheDeadline) {
   auto out = child::Tree(ctx, ids);
   ctx.Cancel();
   ASSERT_FALSE(out);
-  EXPECT_TRUE(Is(out.error(), kErrDeadlineExceeded));
+  EXPECT_TRUE(Is(out.error(), kErrTimeout));
   EXPECT_TRUE(out.error().Text().starts_with(child::Program() + " was stopped before it answered: "))
       << out.error().Text();
   unsigned long grandchild = 0, own = 0;

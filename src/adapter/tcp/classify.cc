@@ -6,13 +6,14 @@
 
 #include <fmt/format.h>
 
-#include "adapter/dial/dial.h"
 #include "adapter/dial/sockets.h"
 #include "core/tcp/tcp.h"
 
 namespace lv::tcp::live {
 namespace {
 
+// A deadline of this run that passed already reads as kErrTimeout, and a refusal by the permission test
+// as kErrRefusedByRule.
 const std::array<const ErrorId*, 5> kKinds{&kErrRefusedByRule, &kErrRefused, &kErrTimeout, &kErrReset,
                                            &kErrUnreachable};
 
@@ -56,12 +57,10 @@ const ErrorId& KindOf(const Error& err) {
   for (const ErrorId* kind : kKinds) {
     if (err.Is(*kind)) return *kind;
   }
-  if (err.As<dial::Refusal>()) return kErrRefusedByRule;
   if (const auto* sys = err.As<SystemError>()) {
     const ErrorId* kind = ErrorKind(sys->error_number);
     return kind != nullptr ? *kind : kErrReset;
   }
-  if (err.Is(kErrDeadlineExceeded)) return kErrTimeout;
   return kErrReset;
 }
 

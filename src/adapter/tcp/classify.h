@@ -20,8 +20,9 @@ const ErrorId* WindowsErrorKind(int code);
 // The same for this platform's numbers.
 const ErrorId* ErrorKind(int number);
 
-// One of ErrRefusedByRule, ErrRefused, ErrTimeout, ErrReset, ErrUnreachable: a kind already carried is
-// kept; then the error number decides; a deadline that passed is a time-out; anything else a reset.
+// One of kErrRefusedByRule, kErrRefused, kErrTimeout, kErrReset, kErrUnreachable: a kind already carried
+// (a refusal by the permission test, a deadline that passed) is kept; then the error number decides;
+// anything else is a reset.
 Error Classify(const Error& err);
 
 }  // namespace lv::tcp::live

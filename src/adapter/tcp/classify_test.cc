@@ -35,7 +35,7 @@ TEST(Classify, EveryErrorBecomesOneOfFiveKinds) {
       {"timed out", SystemFailure(kOwn.timed_out, "connecting"), &kErrTimeout},
       {"local failure", SystemFailure(kOwn.too_many_sockets, "opening a socket"), &kErrReset},
       {"wrapped error number", Wrapf("outer", SystemFailure(kOwn.refused, "inner")), &kErrRefused},
-      {"deadline", Wrapf("connecting to 192.0.2.1:443", Error::Of(kErrDeadlineExceeded)), &kErrTimeout},
+      {"deadline", Wrapf("connecting to 192.0.2.1:443", Error::Of(kErrTimeout)), &kErrTimeout},
       {"cancelled", Error::Of(kErrCanceled), &kErrReset},
       {"kind already carried", Wrapf("outer", Error::Of(kErrUnreachable)), &kErrUnreachable},
       {"permission refusal", dial::Refused("192.0.2.1:443"), &kErrRefusedByRule},

@@ -168,7 +168,7 @@ bool FillQueue(const Loopback& server, std::vector<std::unique_ptr<Socket>>& hel
     ScopedContext ctx{Context(), 200ms};
     auto s = Dial(ctx, "127.0.0.1", server.Port());
     ctx.Cancel();
-    if (!s) return s.error().Is(kErrDeadlineExceeded);
+    if (!s) return s.error().Is(kErrTimeout);
     held.push_back(std::move(*s));
   }
   return false;
@@ -184,7 +184,7 @@ TEST(Dial, EndsWithItsContextWhenNothingAnswers) {
     const ErrorId* kind;
   };
   const std::vector<Case> cases{
-      {"deadline", true, &kErrDeadlineExceeded, &kErrTimeout},
+      {"deadline", true, &kErrTimeout, &kErrTimeout},
       {"cancelled, no deadline", false, &kErrCanceled, &kErrReset},
   };
   for (const auto& c : cases) {

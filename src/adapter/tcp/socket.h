@@ -30,7 +30,7 @@ class Socket : public tcp::Conn {
 };
 
 // Connects to an IP literal and port. Fails once the context is done, with the context's error
-// (ErrDeadlineExceeded, ErrCanceled) inside, or with a SystemError carrying the error number.
+// (kErrTimeout, kErrCanceled) inside, or with a SystemError carrying the error number.
 // Permission is the caller's business: this dials whatever it is given.
 lv::Result<std::unique_ptr<Socket>> Dial(const Context& ctx, std::string_view address, int port);
 

@@ -3,23 +3,17 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "base/context.h"
 #include "core/layer/layer.h"
-#include "core/report/finding.h"
+#include "core/report/answer.h"
 #include "core/status/status.h"
 
 namespace lv::run {
 
-struct Answer {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::optional<std::vector<report::Finding>> findings;  // absent when the layer returned none
-};
+// A layer that returns no finding is recorded without any.
+using Answer = report::Answer;
 
 // One layer: it must return promptly once its context is done, saying what it managed.
 using Layer = std::function<Answer(const Context&)>;

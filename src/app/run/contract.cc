@@ -22,11 +22,9 @@ std::string ContractBreach(const Answer& a) {
   if (a.status != status::kPass && a.detail.empty()) {
     return fmt::format("reported {} without a detail line saying what happened", a.status.String());
   }
-  if (a.findings) {
-    for (std::size_t i = 0; i < a.findings->size(); ++i) {
-      std::string breach = validate::Breach((*a.findings)[i]);
-      if (!breach.empty()) return fmt::format("returned a finding at position {} that {}", i, breach);
-    }
+  for (std::size_t i = 0; i < a.findings.size(); ++i) {
+    std::string breach = validate::Breach(a.findings[i]);
+    if (!breach.empty()) return fmt::format("returned a finding at position {} that {}", i, breach);
   }
   return {};
 }

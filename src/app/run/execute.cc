@@ -25,8 +25,9 @@ Walked ResultOf(const layer::ID& id, Answer answer) {
                                id.String(), breach)};
     return {std::move(r), std::move(n)};
   }
-  return {report::LayerResult{id, answer.status, answer.reason, answer.detail, std::move(answer.findings)},
-          std::nullopt};
+  report::LayerResult r{id, answer.status, answer.reason, answer.detail, std::nullopt};
+  if (!answer.findings.empty()) r.findings = std::move(answer.findings);
+  return {std::move(r), std::nullopt};
 }
 
 // remaining < 0 means there is no overall limit.

@@ -33,7 +33,7 @@ struct Bench {
         given[id] = ctx.Remaining();
         mono += takes.contains(id) ? takes[id] : 0s;
         wall += wall_step;
-        return answers.contains(id) ? answers[id] : Answer{status::kPass, {}, "", std::nullopt};
+        return answers.contains(id) ? answers[id] : Answer{status::kPass, {}, "", {}};
       };
     }
     return o;
@@ -108,15 +108,15 @@ TEST(Execute, ContractBreachesAreRecordedNotFatal) {
     Answer answer;
     std::string note;
   } cases[] = {
-      {{status::kPass, status::kTimeout, "", std::nullopt},
+      {{status::kPass, status::kTimeout, "", {}},
        R"(layer L3 reported PASS and still carried the reason "timeout" - it was recorded as unknown rather than )"
        "ending the run"},
-      {{status::kWarn, {}, "", std::nullopt},
+      {{status::kWarn, {}, "", {}},
        "layer L3 reported WARN without a detail line saying what happened - it was recorded as unknown rather than ending the run"},
-      {{status::kUnknown, {}, "", std::nullopt},
+      {{status::kUnknown, {}, "", {}},
        R"(layer L3 reported UNKNOWN with the reason "", which is outside the closed list - it was recorded as )"
        "unknown rather than ending the run"},
-      {{status::Status("MAYBE"), {}, "x", std::nullopt},
+      {{status::Status("MAYBE"), {}, "x", {}},
        R"(layer L3 answered with the status "MAYBE", which is outside the vocabulary - it was recorded as unknown )"
        "rather than ending the run"},
   };
@@ -137,8 +137,7 @@ TEST(Execute, ContractBreachesAreRecordedNotFatal) {
 
 TEST(Execute, LayerRunningOutEarnsItsNote) {
   Bench b;
-  b.answers[layer::kL1] = {status::kUnknown, status::kSkippedBudget, "asked two of three resolvers",
-                           std::nullopt};
+  b.answers[layer::kL1] = {status::kUnknown, status::kSkippedBudget, "asked two of three resolvers", {}};
   auto r = Execute(Context(), b.Make());
   ASSERT_TRUE(r);
   ASSERT_EQ(r->notes.size(), 1u);
@@ -157,41 +156,41 @@ TEST(Execute, Refusals) {
   missing.layers.erase(layer::kL4);
   EXPECT_EQ(Execute(Context(), missing).error().Text(),
             "layer L4 has no function - every declared layer needs a row");
-
-  // An interrupt during L2 ends the run before L3.
-  ScopedContext ctx{Context()};
-  Bench fresh;
-  Options interrupted = fresh.Make();
-  auto l2 = interrupted.layers[layer::kL2];
-  interrupted.layers[layer::kL2] = [&](const Context& lctx) {
-    ctx.Cancel();
-    return l2(lctx);
-  };
-  auto r = Execute(ctx, interrupted);
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(Is(r.error(), kErrCanceled));
-  EXPECT_TRUE(fresh.given.contains(layer::kL2));
-  EXPECT_FALSE(fresh.given.contains(layer::kL3));
 }
 
-TEST(Execute, InterruptDuringTheLastLayerStillGivesAReport) {
-  ScopedContext ctx{Context()};
-  Bench b;
-  Options o = b.Make();
-  auto l5 = o.layers[layer::kL5];
-  o.layers[layer::kL5] = [&](const Context& lctx) {
-    ctx.Cancel();
-    return l5(lctx);
+// An interrupt during a layer ends the run before the next one; during the last layer the walk is
+// over, and the report is still given.
+TEST(Execute, InterruptEndsTheWalk) {
+  struct Case {
+    layer::ID during;
+    bool report;  // false: the run fails as cancelled
   };
-  auto r = Execute(ctx, o);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->layers.size(), 6u);
+  for (const Case& c : {Case{layer::kL2, false}, Case{layer::kL5, true}}) {
+    SCOPED_TRACE(c.during.String());
+    ScopedContext ctx{Context()};
+    Bench b;
+    Options o = b.Make();
+    auto inner = o.layers[c.during];
+    o.layers[c.during] = [&ctx, inner](const Context& lctx) {
+      ctx.Cancel();
+      return inner(lctx);
+    };
+    auto r = Execute(ctx, o);
+    EXPECT_TRUE(b.given.contains(c.during));
+    if (c.report) {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->layers.size(), 6u);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(Is(r.error(), kErrCanceled));
+      EXPECT_FALSE(b.given.contains(layer::kL3));
+    }
+  }
 }
 
 TEST(Execute, NotesFirstThenMaskedAndAssessed) {
   Bench b;
-  b.answers[layer::kL2] = {
-      status::kWarn, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", std::nullopt};
+  b.answers[layer::kL2] = {status::kWarn, {}, "proxy http://alice:s3cret@proxy.example:8080 asked", {}};
   Options o = b.Make();
   o.notes = {report::Note{report::kNoteUndetermined, layer::ID(), "run.platform.container", {}, "standing"}};
   auto r = Execute(Context(), o);
@@ -212,8 +211,7 @@ TEST(Wire, EveryLayerAnswersAndL0ReadsTheEnvironment) {
   ASSERT_EQ(layers.size(), 6u);
   Answer l0 = layers[layer::kL0](Context());
   EXPECT_EQ(l0.status, status::kPass);
-  ASSERT_TRUE(l0.findings);
-  EXPECT_EQ(l0.findings->size(), 25u);
+  EXPECT_EQ(l0.findings.size(), 25u);
   Answer l2 = layers[layer::kL2](Context());  // no way to read the places
   EXPECT_EQ(l2.reason, status::kProbeError);
   EXPECT_EQ(l2.detail,

@@ -5,7 +5,7 @@
 namespace lv::run {
 
 Answer NotImplemented() {
-  return Answer{status::kUnknown, status::kProbeError, "not implemented", std::nullopt};
+  return report::Unknown(status::kProbeError, "not implemented");
 }
 
 namespace {
@@ -21,13 +21,6 @@ struct HandOver {
   std::optional<report::Certificate> leaf;
 };
 
-template <class R>
-Answer AnswerOf(R& r) {
-  Answer a{r.status, r.reason, r.detail, std::nullopt};
-  if (!r.findings.empty()) a.findings = std::move(r.findings);
-  return a;
-}
-
 using WiringRef = std::shared_ptr<const Wiring>;
 using EntriesRef = std::shared_ptr<const Entries>;
 using HandOverRef = std::shared_ptr<HandOver>;
@@ -35,8 +28,7 @@ using HandOverRef = std::shared_ptr<HandOver>;
 Layer ContextLayer(WiringRef w, EntriesRef e) {
   return [w, e](const Context&) {
     machine::Lookup none = [](std::string_view) { return std::optional<std::string>(); };
-    machine::Result r = e->context(w->environment ? w->environment : none);
-    return Answer{r.status, r.reason, r.detail, std::move(r.findings)};
+    return e->context(w->environment ? w->environment : none);
   };
 }
 
@@ -44,12 +36,11 @@ Layer ContextLayer(WiringRef w, EntriesRef e) {
 Layer ResolutionLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
   return [w, e, shared](const Context& ctx) {
     resolve::Result r = e->resolution(ctx, w->resolution);
-    Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) {
+    if (ContractBreach(r).empty()) {
       shared->resolved = r.addresses;
       if (w->authorise) w->authorise(r.addresses);
     }
-    return a;
+    return Answer{std::move(r)};
   };
 }
 
@@ -60,11 +51,9 @@ Layer ProxyLayer(WiringRef w, EntriesRef e) {
     proxy::Reading reading = e->proxy_read(ctx, w->proxy);
     if (w->authorise_scripts) w->authorise_scripts(reading.script_urls);
     proxy::Result r = e->proxy_ask(ctx, w->proxy, reading);
-    proxy::Result checked = r;
-    if (!ContractBreach(AnswerOf(checked)).empty()) return AnswerOf(r);
+    if (!ContractBreach(r).empty()) return Answer{std::move(r)};
     if (w->authorise_proxies) w->authorise_proxies(r.Dialable());
-    r = e->proxy_challenge(ctx, w->proxy, std::move(r));
-    return AnswerOf(r);
+    return Answer{e->proxy_challenge(ctx, w->proxy, std::move(r))};
   };
 }
 
@@ -73,9 +62,8 @@ Layer ReachLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
     tcp::Input in = w->reach;
     in.addresses = [shared] { return shared->resolved; };
     tcp::Result r = e->reach(ctx, in);
-    Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) shared->connected = r.connected;
-    return a;
+    if (ContractBreach(r).empty()) shared->connected = r.connected;
+    return Answer{std::move(r)};
   };
 }
 
@@ -84,14 +72,13 @@ Layer HandshakeLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
     handshake::Input in = w->handshake;
     in.addresses = [shared] { return shared->connected; };
     handshake::Result r = e->tls(ctx, in);
-    Answer a = AnswerOf(r);
-    if (ContractBreach(a).empty()) {
+    if (ContractBreach(r).empty()) {
       shared->presented = std::move(r.presented);
       shared->chain_whole = r.chain_whole;
       shared->other_chains = r.other_chains;
       shared->leaf = std::move(r.leaf);
     }
-    return a;
+    return Answer{std::move(r)};
   };
 }
 
@@ -102,8 +89,7 @@ Layer TrustLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
     in.chain_complete = [shared] { return shared->chain_whole; };
     in.presented_leaf = [shared] { return shared->leaf; };
     in.other_chains = [shared] { return shared->other_chains; };
-    trust::Result r = e->trust(ctx, in);
-    return AnswerOf(r);
+    return e->trust(ctx, in);
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/handshake/fake_test.h"
 #include "core/handshake/handshake.h"
+#include "core/report/unfinished_test.h"
 #include "core/validate/validate.h"
 
 namespace lv::handshake {
@@ -291,21 +292,27 @@ TEST(Ask, RowsAndHandOver) {
   EXPECT_EQ(r.leaf->fingerprint_sh_a256, carrier[0].fingerprint_sh_a256);
 }
 
-TEST(Ask, DeadlinePassedShakesNothing) {
-  fake::World w;
-  w.replies = {{kA, Ok(ChainOf("l1"))}, {kB, Failing(Error::Of(kErrRefusedByRule))}};
-  ScopedContext ctx{Context(), Context::Clock::now() - 1s};
-  Result r = Ask(ctx, w.InputFor({kA, kB}));
-  ctx.Cancel();
-  EXPECT_EQ(w.calls, 0);
-  EXPECT_EQ(r.status, status::kUnknown);
-  EXPECT_EQ(r.reason, status::kSkippedBudget);
-  EXPECT_EQ(
-      r.detail,
-      "no address completed a TLS handshake, and this layer did not finish trying: 2 of 2 were never spoken to, because this layer ran out of its own time budget first - so this is a limit of this run rather than a finding about those servers");
-  ASSERT_EQ(r.findings.size(), 2u);
-  EXPECT_EQ(r.findings[1].tls_handshake->not_completed, "there was no budget left to try this address");
-  ExpectSound(r);
+// A layer that could not finish says why and hands no chain on.
+TEST(Ask, UnfinishedWalks) {
+  const std::string out_of_time =
+      "no address completed a TLS handshake, and this layer did not finish trying: 2 of 2 were never spoken to, because this layer ran out of its own time budget first - so this is a limit of this run rather than a finding about those servers";
+  for (const auto& c : report::testing::UnfinishedCases(out_of_time)) {
+    SCOPED_TRACE(c.name);
+    fake::World w;
+    w.replies = {{kA, Ok(ChainOf("l1"))}, {kB, Failing(Error::Of(kErrRefusedByRule))}};
+    if (c.second_throws) {
+      w.replies[kB] = Ok(ChainOf("l1"));
+      w.replies[kB].during = [](const Context&) { throw std::runtime_error("boom"); };
+    }
+    ScopedContext ctx{Context(), c.allowed};
+    Result r = Ask(ctx, w.InputFor({kA, kB}));
+    report::testing::ExpectUnfinished(c, r, w.calls);
+    EXPECT_FALSE(r.presented.has_value());
+    for (const auto& f : r.findings) {
+      EXPECT_EQ(f.tls_handshake->not_completed, "there was no budget left to try this address");
+    }
+    ExpectSound(r);
+  }
 }
 
 // The per-address limit bounds the port's context even when the layer itself has none.
@@ -321,18 +328,6 @@ TEST(Ask, PerAddressLimitReachesThePort) {
   ASSERT_TRUE(seen.has_value());
   EXPECT_LE(*seen, 10s);
   EXPECT_GT(*seen, 9s);
-}
-
-TEST(Ask, FaultInsideAnAttemptIsReportedNotThrown) {
-  fake::World w;
-  w.replies = {{kA, Ok(ChainOf("l1"))}, {kB, Ok(ChainOf("l1"))}};
-  w.replies[kB].during = [](const Context&) { throw std::runtime_error("boom"); };
-  Result r = Ask(Context(), w.InputFor({kA, kB}));
-  EXPECT_EQ(r.status, status::kUnknown);
-  EXPECT_EQ(r.reason, status::kProbeError);
-  EXPECT_EQ(r.detail, "this layer could not finish: attempt 1 fell over inside this program: boom");
-  EXPECT_TRUE(r.findings.empty());
-  EXPECT_FALSE(r.presented.has_value());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void NotHeard::Count(const Error& err) {
 std::string ReasonFor(const Outcome& o) {
   if (!o.err) return "the handshake did not complete and no reason was given, which is a defect on our side";
   const Error& err = *o.err;
-  if (err.Is(kErrNotAttempted)) return kErrNotAttempted.text;
+  if (err.Is(kErrNotAttempted)) return std::string(kNoBudgetLeft);
   if (err.Is(kErrRefusedByRule)) return kErrRefusedByRule.text;
   if (const auto* n = err.As<NotOpened>()) return "layer L3 connected to this address, and " + n->Text();
   if (err.Is(kErrTimeout)) return kErrTimeout.text;

@@ -13,16 +13,16 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/report/model.h"
 #include "core/status/status.h"
 
 namespace lv::handshake {
 
-inline constexpr ErrorId kErrRefusedByRule{
-    "this address is not in the set of places this run may connect to"};
+// Besides kErrRefusedByRule and kErrTimeout, which other layers meet too.
 inline constexpr ErrorId kErrRejected{"the server did not complete a TLS handshake"};
-inline constexpr ErrorId kErrTimeout{"nothing answered before the deadline"};
 
 // Our own TLS library refused to go on before any certificate arrived.
 struct EndedHere : ErrorDetail {
@@ -86,13 +86,8 @@ struct Input {
   std::chrono::nanoseconds per_address{0};  // zero or less: no limit of its own per handshake
 };
 
-// The first four fields are those of every layer's answer; the rest is handed to the trust layer.
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
-
+// The layer's answer, and what is handed to the trust layer.
+struct Result : report::Answer {
   std::optional<std::vector<Bytes>> presented;  // the chain's DER, leaf first; absent without a chain
   bool chain_whole = false;
   int other_chains = 0;  // addresses that presented a chain other than the first

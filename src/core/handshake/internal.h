@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -10,8 +11,8 @@
 
 namespace lv::handshake {
 
-// The layer's time ran out before this address was tried.
-inline constexpr ErrorId kErrNotAttempted{"there was no budget left to try this address"};
+// The row of an address that was not tried (kErrNotAttempted) because the layer's time ran out.
+inline constexpr std::string_view kNoBudgetLeft = "there was no budget left to try this address";
 
 // What one attempt came back with.
 struct Outcome {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/status/status.h"
 
@@ -16,13 +17,8 @@ namespace lv::machine {
 // Reads one environment variable: nullopt when it is not set, which differs from set to "".
 using Lookup = std::function<std::optional<std::string>(std::string_view)>;
 
-// What the layer answers; the first four fields are those of every layer's answer.
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
-};
+// What the layer answers, with nothing to hand on besides.
+using Result = report::Answer;
 
 // One finding per variable, in table order. Draws no conclusion from any value, so nothing the
 // environment holds makes the status other than PASS.

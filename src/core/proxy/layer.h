@@ -12,6 +12,7 @@
 #include "core/pac/result.h"
 #include "core/proxy/decide.h"
 #include "core/proxy/lens.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/status/status.h"
 
@@ -79,11 +80,8 @@ struct Reading {
   std::string failure;
 };
 
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
+// The layer's answer, and the proxies it found.
+struct Result : report::Answer {
   std::vector<Endpoint> endpoints;
 
   // The addresses of the endpoints that will be asked.

@@ -2,16 +2,13 @@
 
 #include "core/netaddr/netaddr.h"
 #include "core/resolve/walk.h"
-#include "core/status/unknown.h"
 
 namespace lv::resolve {
 namespace {
 
-constexpr auto kUnknown = status::Unknown<Result>;
-
 // clang-format off
-std::optional<Result> Unusable(const Input& in) {
-  return status::Unwired<Result>({
+std::optional<report::Answer> Unusable(const Input& in) {
+  return report::Unwired({
       {bool(in.exchange), "no way to send a query was supplied, so nothing about name resolution was established"},
       {bool(in.query_id), "no source of query identifiers was supplied, and a predictable identifier would make an off-path answer undetectable"},
   });
@@ -20,13 +17,14 @@ std::optional<Result> Unusable(const Input& in) {
 
 Result NobodyToAsk(const Input& in) {
   if (in.resolvers_error) {
-    return kUnknown(
+    return Result{report::Unknown(
         status::kNothingToCheck,
         fmt::format("the resolvers this machine uses could not be read, so there was nobody to ask: {}",
-                    in.resolvers_error->Text()));
+                    in.resolvers_error->Text()))};
   }
-  return kUnknown(status::kNothingToCheck,
-                  "this machine lists no DNS resolver we could find, so there was nobody to ask");
+  return Result{
+      report::Unknown(status::kNothingToCheck,
+                      "this machine lists no DNS resolver we could find, so there was nobody to ask")};
 }
 
 struct Walk {
@@ -70,13 +68,13 @@ SystemOutcome AskTheSystem(const Context& ctx, const Input& in, Walk& w) {
 }  // namespace
 
 Result Ask(const Context& ctx, const Input& in) {
-  if (auto r = Unusable(in)) return *r;
+  if (auto unusable = Unusable(in)) return Result{std::move(*unusable)};
   if (auto ip = netaddr::ParseIP(in.name)) {
-    Result r = kUnknown(
-        status::kNothingToCheck,
-        "the target was given as an address rather than a name, so there was nothing to resolve - the address itself is passed on to the layers below");
-    r.addresses = {netaddr::String(*ip)};
-    return r;
+    return Result{
+        report::Unknown(
+            status::kNothingToCheck,
+            "the target was given as an address rather than a name, so there was nothing to resolve - the address itself is passed on to the layers below"),
+        {netaddr::String(*ip)}};
   }
   if (in.resolvers.empty() && !in.system) return NobodyToAsk(in);
 
@@ -96,11 +94,7 @@ Result Ask(const Context& ctx, const Input& in) {
   WalkFacts facts{.t = w.t, .seen = w.seen, .resolvers = static_cast<int>(in.resolvers.size())};
   for (const auto& f : w.findings) AppendNew(facts.found, f.name_resolution->addresses);
   Verdict v = Decide(facts);
-  return Result{.status = v.status,
-                .reason = v.reason,
-                .detail = std::move(v.detail),
-                .findings = std::move(w.findings),
-                .addresses = Somewhere(facts.found)};
+  return Result{{v.status, v.reason, std::move(v.detail), std::move(w.findings)}, Somewhere(facts.found)};
 }
 
 }  // namespace lv::resolve

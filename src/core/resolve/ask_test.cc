@@ -333,8 +333,8 @@ TEST(Ask, UnfinishedAskingIsNotAVerdictOnTheName) {
   };
   for (const auto& c : cases) {
     World w;
-    w.replies = {{"192.0.2.53 A", Fails(kErrRefused)}, {"192.0.2.53 AAAA", Fails(kErrRefused)}};
-    w.replies["192.0.2.54 A"] = w.replies["192.0.2.54 AAAA"] = Fails(kErrRefused);
+    w.replies = {{"192.0.2.53 A", Fails(kErrRefusedByRule)}, {"192.0.2.53 AAAA", Fails(kErrRefusedByRule)}};
+    w.replies["192.0.2.54 A"] = w.replies["192.0.2.54 AAAA"] = Fails(kErrRefusedByRule);
     w.system = SystemAnswer{{}, true, report::kNoAnswerRefusedByRule};
     w.jumps = c.jumps;
     Result r = AskWithin(w, w.InputFor({"192.0.2.53", "192.0.2.54"}));

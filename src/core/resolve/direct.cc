@@ -6,8 +6,8 @@ namespace lv::resolve {
 namespace {
 
 report::NoAnswer NoAnswerFor(const Error& err) {
-  if (err.Is(kErrRefused)) return report::kNoAnswerRefusedByRule;
-  if (err.Is(kErrTimeout) || err.Is(kErrDeadlineExceeded)) return report::kNoAnswerTimeout;
+  if (err.Is(kErrRefusedByRule)) return report::kNoAnswerRefusedByRule;
+  if (err.Is(kErrTimeout)) return report::kNoAnswerTimeout;
   return report::kNoAnswerTransportError;
 }
 

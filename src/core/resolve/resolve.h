@@ -12,16 +12,17 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
 #include "core/dnsmsg/dnsmsg.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/status/status.h"
 
 namespace lv::resolve {
 
-// Wrapped into exchange errors so the layer can tell a refusal and a time-out from other failures.
-inline constexpr ErrorId kErrRefused{"this resolver is not in the set of places this run may connect to"};
-inline constexpr ErrorId kErrTimeout{"nothing came back before the deadline"};
-// The query never left this machine (no socket could be made for the resolver's address).
+// An exchange that fails for a refusal or a time-out carries kErrRefusedByRule or kErrTimeout, which the
+// layer tells from other failures. This one says the query never left this machine (no socket could be
+// made for the resolver's address).
 inline constexpr ErrorId kErrNotSent{"the query was never sent"};
 
 // Sends one query to one resolver and returns the reply that belongs to it.
@@ -69,12 +70,9 @@ struct Input {
   std::chrono::nanoseconds per_query{0};  // zero or less: no cap of its own
 };
 
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
-  std::vector<std::string> addresses;  // every address found, for the layers below
+// The layer's answer, and what it found for the layers below.
+struct Result : report::Answer {
+  std::vector<std::string> addresses;  // every address found
 };
 
 // One query per resolver and record type, one after the other, then the system lookup, each

@@ -1,18 +1,15 @@
 #include <fmt/format.h>
 
 #include "core/fanout/fanout.h"
-#include "core/status/unknown.h"
 #include "core/tcp/internal.h"
 #include "core/tcp/tcp.h"
 
 namespace lv::tcp {
 namespace {
 
-constexpr auto kUnknown = status::Unknown<Result>;
-
 // clang-format off
-std::optional<Result> Unwired(const Input& in) {
-  return status::Unwired<Result>({
+std::optional<report::Answer> Unwired(const Input& in) {
+  return report::Unwired({
       {bool(in.connect), "no way to open a connection was supplied, so nothing about reachability was established"},
       {bool(in.addresses), "no way to learn the addresses was supplied, so this layer could not know what to connect to"},
   });
@@ -33,36 +30,38 @@ Result Judge(const std::vector<std::string>& addresses, std::vector<report::Find
   if (!connected.empty()) {
     auto detail = fmt::format("{} of {} address(es) accepted a connection{}", connected.size(), n,
                               FamilyNote(addresses));
-    return Result{status::kPass, {}, std::move(detail), std::move(findings), std::move(connected)};
+    return Result{{status::kPass, {}, std::move(detail), std::move(findings)}, std::move(connected)};
   }
   if (skipped + refused > 0) {
     const auto& reason = skipped > 0 ? status::kSkippedBudget : status::kProbeError;
-    return Result{status::kUnknown, reason, NotFinishedDetail(skipped, refused, n), std::move(findings), {}};
+    return Result{{status::kUnknown, reason, NotFinishedDetail(skipped, refused, n), std::move(findings)},
+                  {}};
   }
   auto detail = fmt::format("none of the {} address(es) this name resolved to accepted a connection{}", n,
                             FamilyNote(addresses));
-  return Result{status::kFail, {}, std::move(detail), std::move(findings), {}};
+  return Result{{status::kFail, {}, std::move(detail), std::move(findings)}, {}};
 }
 
 }  // namespace
 
 Result Ask(const Context& ctx, const Input& in) {
-  if (auto r = Unwired(in)) return std::move(*r);
+  if (auto unwired = Unwired(in)) return Result{std::move(*unwired)};
   auto addresses = in.addresses();
   if (!addresses) {
-    return kUnknown(status::kNothingToCheck,
-                    "the layer before this one established no addresses, so there was nothing to connect to");
+    return Result{report::Unknown(
+        status::kNothingToCheck,
+        "the layer before this one established no addresses, so there was nothing to connect to")};
   }
   if (addresses->empty()) {
-    return kUnknown(status::kNothingToCheck,
-                    "the name resolved to no address, so there was nothing to connect to");
+    return Result{report::Unknown(status::kNothingToCheck,
+                                  "the name resolved to no address, so there was nothing to connect to")};
   }
   std::vector<report::Finding> findings(addresses->size());
   auto over = fanout::Over(static_cast<int>(addresses->size()), [&](int i) {
     auto slot = static_cast<std::size_t>(i);
     findings[slot] = TryOne(ctx, in, (*addresses)[slot]);
   });
-  if (!over) return status::Unfinished<Result>(over.error());
+  if (!over) return Result{report::Unfinished(over.error())};
   return Judge(*addresses, std::move(findings));
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/fanout/fanout.h"
+#include "core/report/unfinished_test.h"
 #include "core/tcp/fake_test.h"
 #include "core/tcp/tcp.h"
 #include "core/validate/validate.h"
@@ -158,22 +159,24 @@ TEST(Ask, SummaryUsesTheOutcomeMeaning) {
   EXPECT_EQ(r.findings[0].summary, "192.0.2.1 on port 443: the connection was established");
 }
 
-TEST(Ask, DeadlinePassedTriesNothing) {
-  fake::World w;
-  w.replies = {{"192.0.2.1", {}}, {"2001:db8::1", {}}};
-  ScopedContext ctx{Context(), Context::Clock::now() - 1s};
-  Result r = Ask(ctx, w.InputFor({"192.0.2.1", "2001:db8::1"}));
-  ctx.Cancel();
-  EXPECT_EQ(w.calls, 0);
-  EXPECT_EQ(r.status, status::kUnknown);
-  EXPECT_EQ(r.reason, status::kSkippedBudget);
-  EXPECT_EQ(
-      r.detail,
-      "no address accepted a connection, and this layer did not finish trying: 2 of 2 were never tried, because this layer ran out of its own time budget first - so this is a limit of this run rather than a finding about those addresses");
-  ASSERT_EQ(r.findings.size(), 2u);
-  for (const auto& f : r.findings) {
-    EXPECT_EQ(f.tcp_connect->outcome, report::kOutcomeNotAttempted);
-    EXPECT_EQ(f.tcp_connect->duration_ms, 0);
+// A layer that could not finish says why and hands nothing on.
+TEST(Ask, UnfinishedWalks) {
+  const std::string out_of_time =
+      "no address accepted a connection, and this layer did not finish trying: 2 of 2 were never tried, because this layer ran out of its own time budget first - so this is a limit of this run rather than a finding about those addresses";
+  for (const auto& c : report::testing::UnfinishedCases(out_of_time)) {
+    SCOPED_TRACE(c.name);
+    fake::World w;
+    const std::string second = c.second_throws ? "192.0.2.2" : "2001:db8::1";
+    w.replies = {{"192.0.2.1", {}}, {second, {}}};
+    if (c.second_throws) w.replies[second].during = [](const Context&) { throw std::runtime_error("boom"); };
+    ScopedContext ctx{Context(), c.allowed};
+    Result r = Ask(ctx, w.InputFor({"192.0.2.1", second}));
+    report::testing::ExpectUnfinished(c, r, w.calls);
+    EXPECT_TRUE(r.connected.empty());
+    for (const auto& f : r.findings) {
+      EXPECT_EQ(f.tcp_connect->outcome, report::kOutcomeNotAttempted);
+      EXPECT_EQ(f.tcp_connect->duration_ms, 0);
+    }
   }
 }
 
@@ -246,18 +249,6 @@ TEST(Ask, NineAddressesKeepInputOrder) {
   }
   EXPECT_EQ(r.connected,
             (std::vector<std::string>{addresses[0], addresses[2], addresses[4], addresses[6], addresses[8]}));
-}
-
-TEST(Ask, FaultInsideAnAttemptIsReportedNotThrown) {
-  fake::World w;
-  w.replies = {{"192.0.2.1", {}},
-               {"192.0.2.2", {nullptr, {}, [](const Context&) { throw std::runtime_error("boom"); }}}};
-  Result r = Ask(Context(), w.InputFor({"192.0.2.1", "192.0.2.2"}));
-  EXPECT_EQ(r.status, status::kUnknown);
-  EXPECT_EQ(r.reason, status::kProbeError);
-  EXPECT_EQ(r.detail, "this layer could not finish: attempt 1 fell over inside this program: boom");
-  EXPECT_TRUE(r.findings.empty());
-  EXPECT_TRUE(r.connected.empty());
 }
 
 }  // namespace

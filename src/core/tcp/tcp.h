@@ -12,17 +12,17 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/failures.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/report/model.h"
 #include "core/status/status.h"
 
 namespace lv::tcp {
 
-// How a connect function says why no connection opened (itself or wrapped).
-inline constexpr ErrorId kErrRefusedByRule{
-    "this address is not in the set of places this run may connect to"};
+// How a connect function says why no connection opened (itself or wrapped), with kErrRefusedByRule and
+// kErrTimeout, which other layers meet too.
 inline constexpr ErrorId kErrRefused{"the connection was refused"};
-inline constexpr ErrorId kErrTimeout{"nothing answered before the deadline"};
 inline constexpr ErrorId kErrReset{"the connection was reset"};
 inline constexpr ErrorId kErrUnreachable{"there is no route to this address"};
 
@@ -45,12 +45,8 @@ struct Input {
   std::chrono::nanoseconds per_address{0};  // zero or less: no limit of its own per attempt
 };
 
-// The first four fields are those of every layer's answer.
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
+// The layer's answer, and the addresses that accepted a connection, for the TLS layer.
+struct Result : report::Answer {
   std::vector<std::string> connected;  // in input order
 };
 

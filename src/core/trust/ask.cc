@@ -3,17 +3,14 @@
 #include <fmt/format.h>
 
 #include "core/fanout/fanout.h"
-#include "core/status/unknown.h"
 #include "core/trust/internal.h"
 
 namespace lv::trust {
 namespace {
 
-constexpr auto kUnknown = status::Unknown<Result>;
-
 // clang-format off
 std::optional<Result> Unwired(const Input& in) {
-  return status::Unwired<Result>({
+  return report::Unwired({
       {bool(in.presented_chain), "no way to learn what the server presented was supplied, so no store could be asked about anything"},
       {bool(in.chain_complete), "no way to learn whether the presented chain was complete was supplied, so a store failing could not be told from a server failing"},
       {bool(in.presented_leaf), "no way to learn what the server's leaf was supplied, so who signed it could not be named"},
@@ -107,18 +104,18 @@ Answer AskFamily(const Context& ctx, const Input& in, const Descriptor& d, const
   a.descriptor = &d;
   auto allowance = fanout::LimitFor(ctx.Remaining(), in.per_probe);
   if (allowance && *allowance <= std::chrono::nanoseconds::zero()) {
-    a.err = Error::Of(kErrNoTimeLeft);
+    a.err = Error::Of(kErrNotAttempted, std::string(kNoTimeLeft));
     a.timed_out = true;
     return a;
   }
   ScopedContext probe_ctx{ctx, allowance};
   auto stores = AskProbe(probe_ctx, probe, in.presented_chain());
-  bool expired = probe_ctx.Err() && probe_ctx.Err()->Is(kErrDeadlineExceeded);
+  bool expired = probe_ctx.Err() && probe_ctx.Err()->Is(kErrTimeout);
   if (stores) {
     a.stores = std::move(*stores);
   } else {
     a.err = stores.error();
-    expired = expired || stores.error().Is(kErrDeadlineExceeded);
+    expired = expired || stores.error().Is(kErrTimeout);
   }
   a.timed_out = expired;
   return a;
@@ -138,11 +135,11 @@ Row Unaskable(const Descriptor& d, const Error& err) {
 Result Ask(const Context& ctx, const Input& in) {
   if (auto r = Unwired(in)) return std::move(*r);
   if (in.plaintext) {
-    return kUnknown(status::kNothingToCheck,
-                    "the target does not use TLS, so there is no certificate for any store to judge");
+    return report::Unknown(status::kNothingToCheck,
+                           "the target does not use TLS, so there is no certificate for any store to judge");
   }
   if (in.presented_chain().empty()) {
-    return kUnknown(
+    return report::Unknown(
         status::kNothingToCheck,
         "no certificate from the server reached this program, so there was nothing for any store to judge");
   }
@@ -156,7 +153,7 @@ Result Ask(const Context& ctx, const Input& in) {
     auto slot = static_cast<std::size_t>(i);
     answers[slot] = AskFamily(ctx, in, *families[slot].first, *families[slot].second);
   });
-  if (!over) return status::Unfinished<Result>(over.error());
+  if (!over) return report::Unfinished(over.error());
 
   std::vector<Row> rows;
   int timed_out = 0;
@@ -172,8 +169,8 @@ Result Ask(const Context& ctx, const Input& in) {
   rows = SettleDeferred(rows, leaf && leaf->self_signed);
   Tally t = TallyOf(rows, timed_out);
   if (t.asked == 0) {
-    return kUnknown(status::kNothingToCheck,
-                    "no runtime this program knows how to ask was found on this machine");
+    return report::Unknown(status::kNothingToCheck,
+                           "no runtime this program knows how to ask was found on this machine");
   }
   Result r = Verdict(t, FindingsFrom(leaf, std::move(rows), whole, t, in.machine));
   if (int others = in.other_chains(); others > 0 && t.unassessed < t.asked) {

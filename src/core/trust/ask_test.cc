@@ -138,7 +138,8 @@ TEST(Ask, NoTimeLeftMeansTheProbeIsNeverCalled) {
   ctx.Cancel();
   EXPECT_EQ(calls.load(), 0);
   EXPECT_EQ(r.reason, status::kTimeout);
-  EXPECT_EQ(StoreOf(r, 0).not_assessed, std::string("the probe could not run: ") + kErrNoTimeLeft.text);
+  EXPECT_EQ(StoreOf(r, 0).not_assessed,
+            "the probe could not run: this layer had no time left to ask, so this store was never read");
 }
 
 TEST(Ask, ProbesRunSideBySideEachUnderItsOwnLimit) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,9 @@
 
 namespace lv::trust {
 
-inline constexpr ErrorId kErrNoTimeLeft{"this layer had no time left to ask, so this store was never read"};
+// Why a store the layer's time ran out before was never read (kErrNotAttempted).
+inline constexpr std::string_view kNoTimeLeft =
+    "this layer had no time left to ask, so this store was never read";
 
 // One store as the layer reports it; an empty summary means the standard one applies.
 struct Row {

@@ -15,6 +15,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "core/report/answer.h"
 #include "core/report/finding.h"
 #include "core/report/model.h"
 #include "core/status/status.h"
@@ -46,12 +47,8 @@ struct Input {
   std::chrono::nanoseconds per_probe{0};  // zero or less: no limit of its own per probe
 };
 
-struct Result {
-  status::Status status;
-  status::Reason reason;
-  std::string detail;
-  std::vector<report::Finding> findings;
-};
+// What the layer answers, with nothing to hand on besides.
+using Result = report::Answer;
 
 // Where a description or a remedy comes from.
 enum class Source {
