@@ -101,7 +101,7 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
                                 const dial::Permission& may_reach, const dial::Lookup& lookup,
                                 const proxy::ChallengeRequest& r) {
   auto places = dial::PlacesOf(exchange, may_reach, lookup, r.endpoint);
-  if (!places && places.error().As<dial::Refusal>()) return NotAsked(kNotDerived);
+  if (!places && places.error().Is(kErrRefusedByRule)) return NotAsked(kNotDerived);
   if (!places) return NotAsked(kUnreached, ctx.Done() ? "" : "refused");
   auto sock = Connect(exchange, *places);
   if (!sock) return NotAsked(kUnreached, ctx.Done() ? "" : exchange.Done() ? "silent" : "refused");
