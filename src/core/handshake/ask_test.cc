@@ -66,10 +66,7 @@ TEST(Ask, MissingPortsPlaintextAndNoAddresses) {
     Input in = w.InputFor({kA});
     c.spoil(in);
     Result r = Ask(Context(), in);
-    EXPECT_EQ(r.status, status::kUnknown);
-    EXPECT_EQ(r.reason, c.reason);
-    EXPECT_EQ(r.detail, c.detail);
-    EXPECT_TRUE(r.findings.empty());
+    report::testing::ExpectNotStarted(r, c.reason, c.detail);
     EXPECT_FALSE(r.presented.has_value());
     EXPECT_FALSE(r.leaf.has_value());
     EXPECT_EQ(w.calls, 0);

@@ -45,4 +45,12 @@ inline void ExpectUnfinished(const UnfinishedCase& c, const Answer& a, int calls
   EXPECT_EQ(a.findings.size(), c.not_attempted);
 }
 
+// A layer that could not start: unknown for the reason given, with no findings.
+inline void ExpectNotStarted(const Answer& a, const status::Reason& reason, const std::string& detail) {
+  EXPECT_EQ(a.status, status::kUnknown);
+  EXPECT_EQ(a.reason, reason);
+  EXPECT_EQ(a.detail, detail);
+  EXPECT_TRUE(a.findings.empty());
+}
+
 }  // namespace lv::report::testing

@@ -53,10 +53,7 @@ TEST(Ask, MissingPortsAndNoAddresses) {
     Input in = w.InputFor({"192.0.2.1"});
     c.spoil(in);
     Result r = Ask(Context(), in);
-    EXPECT_EQ(r.status, status::kUnknown);
-    EXPECT_EQ(r.reason, c.reason);
-    EXPECT_EQ(r.detail, c.detail);
-    EXPECT_TRUE(r.findings.empty());
+    report::testing::ExpectNotStarted(r, c.reason, c.detail);
     EXPECT_EQ(w.calls, 0);
   }
 }
