@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace lv::certfacts {
@@ -65,14 +66,46 @@ std::string TypeOf(const X509& cert) {
   return name.data();
 }
 
+// Decoders kept for the whole process and lent to one thread at a time. Freeing a thread's own decoders
+// as the thread ended raced with the crypto library's per-thread clean-up on Windows; these are never freed,
+// and there are at most as many of a type as threads ever read that type at once.
+class DecoderPool {
+ public:
+  static DecoderPool& Instance() {
+    static DecoderPool* const kPool = new DecoderPool;
+    return *kPool;
+  }
+
+  KeyPtr Read(const std::string& type, const Bytes& spki) {
+    std::unique_ptr<Decoder> decoder = Borrow(type);
+    KeyPtr key = decoder->Read(spki);
+    std::lock_guard lock(mu_);
+    idle_.emplace(type, std::move(decoder));
+    return key;
+  }
+
+ private:
+  std::unique_ptr<Decoder> Borrow(const std::string& type) {
+    {
+      std::lock_guard lock(mu_);
+      if (auto it = idle_.find(type); it != idle_.end()) {
+        auto decoder = std::move(it->second);
+        idle_.erase(it);
+        return decoder;
+      }
+    }
+    return std::make_unique<Decoder>(type);
+  }
+
+  std::mutex mu_;
+  std::multimap<std::string, std::unique_ptr<Decoder>> idle_;
+};
+
 KeyPtr KeyOf(const X509& cert, const Bytes& spki) {
-  thread_local std::map<std::string, std::unique_ptr<Decoder>> decoders;
   std::string type = TypeOf(cert);
   if (type.empty()) return nullptr;
-  auto& decoder = decoders[type];
-  if (!decoder) decoder = std::make_unique<Decoder>(type);
   ERR_set_mark();
-  KeyPtr key = decoder->Read(spki);
+  KeyPtr key = DecoderPool::Instance().Read(type, spki);
   ERR_pop_to_mark();  // a key that cannot be read is no error of the parse
   return key;
 }
