@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "adapter/render/json.h"
+#include "adapter/render/json_fields.h"
 #include "adapter/render/json_read.h"
 #include "base/text.h"
 #include "core/jsontext/parse.h"
@@ -37,7 +38,7 @@ Result<Value> SameSchema(std::string_view data) {
   if (parsed->value.kind != Kind::kObject) return Fail("it is JSON but not an object, and a report is one");
   const Value* version = nullptr;
   for (const auto& m : parsed->value.members) {
-    if (m.name == "schema_version") version = &m.value;
+    if (m.name == fields::kSchemaVersionKey) version = &m.value;
   }
   if (version == nullptr || version->kind != Kind::kString) return Fail(std::string(kNoSchema));
   if (version->text != kSchemaVersion) {

@@ -3,12 +3,14 @@
 #include <chrono>
 
 #include "adapter/render/json.h"
-#include "adapter/render/json_bodies.h"
+#include "adapter/render/json_fields.h"
 #include "adapter/render/json_out.h"
 #include "core/display/clock.h"
 
 namespace lv::render {
 namespace {
+
+using fields::Record;
 
 // RFC 3339 in UTC with the fraction of a second, up to nine digits without trailing zeros.
 std::string StartedAt(report::Instant t) {
@@ -23,63 +25,110 @@ std::string StartedAt(report::Instant t) {
   return out;
 }
 
-void WriteRun(JSONOut& o, const report::Run& run) {
-  o.BeginObject("run");
-  o.Text("started_at", StartedAt(run.started_at));
-  o.Int("duration_ms", display::RoundedMillis(run.duration));
-  o.Text("target", run.target);
-  o.Text("privilege_level", run.privilege_level.String());
-  o.BeginObject("platform");
-  o.Text("os", run.platform.os);
-  o.Text("arch", run.platform.arch);
-  o.Tristate("container", run.platform.container);
-  o.Writer().EndObject();
-  o.Bool("redacted", run.redacted);
-  o.Bool("budget_exceeded", run.budget_exceeded);
-  o.Writer().EndObject();
-}
+template <Record T>
+void Members(JSONOut& o, const T& record);
 
-void WriteVerdict(JSONOut& o, const report::Verdict& v) {
-  o.BeginObject("verdict");
-  o.Text("status", v.status.String());
-  o.Text("sentence", v.sentence);
-  o.TextOrNull("layer", v.layer.String());
-  o.Int("exit_code", v.exit_code.Int());
-  o.Writer().EndObject();
-}
-
-void WriteLayer(JSONOut& o, const report::LayerResult& l) {
+template <Record T>
+void Object(JSONOut& o, const T& record) {
   o.Writer().BeginObject();
-  o.Text("id", l.id.String());
-  o.Text("name", l.id.Name());
-  o.Text("status", l.status.String());
-  o.TextOrNull("reason", l.reason.String());
-  o.TextOrNull("detail", l.detail);
-  if (l.findings) {
-    o.BeginArray("findings");
-    for (const auto& f : *l.findings) WriteFinding(o, f);
-    o.Writer().EndArray();
+  Members(o, record);
+  o.Writer().EndObject();
+}
+
+// One key and its value, by the member's type; empty_is_null as the field declares it.
+void Put(JSONOut& o, std::string_view key, const std::string& text, bool empty_is_null) {
+  if (empty_is_null) {
+    o.TextOrNull(key, text);
   } else {
-    o.Null("findings");
+    o.Text(key, text);
   }
+}
+template <fields::WordLike W>
+void Put(JSONOut& o, std::string_view key, const W& word, bool empty_is_null) {
+  Put(o, key, word.String(), empty_is_null);
+}
+template <std::integral I>
+requires(!std::same_as<I, bool>) void Put(JSONOut& o, std::string_view key, I n, bool) {
+  o.Int(key, n);
+}
+void Put(JSONOut& o, std::string_view key, bool b, bool) {
+  o.Bool(key, b);
+}
+void Put(JSONOut& o, std::string_view key, std::optional<bool> b, bool) {
+  o.BoolOrNull(key, b);
+}
+void Put(JSONOut& o, std::string_view key, report::Tristate t, bool) {
+  o.Tristate(key, t);
+}
+// A certificate date: RFC 3339 in UTC, whole seconds.
+void Put(JSONOut& o, std::string_view key, report::CertificateTime t, bool) {
+  o.Text(key, display::Timestamp(t));
+}
+void Put(JSONOut& o, std::string_view key, report::Instant t, bool) {
+  o.Text(key, StartedAt(t));
+}
+// A length of time, in whole milliseconds.
+void Put(JSONOut& o, std::string_view key, std::chrono::nanoseconds d, bool) {
+  o.Int(key, display::RoundedMillis(d));
+}
+void Put(JSONOut& o, std::string_view key, exitcode::Code c, bool) {
+  o.Int(key, c.Int());
+}
+void Put(JSONOut& o, std::string_view key, const std::vector<std::string>& texts, bool) {
+  o.Texts(key, texts);
+}
+void Put(JSONOut& o, std::string_view key, const report::OptionalList<std::string>& texts,
+         bool empty_is_null) {
+  if (empty_is_null) {
+    o.TextsOrNull(key, texts);
+  } else {
+    o.Texts(key, texts);
+  }
+}
+template <Record T>
+void Put(JSONOut& o, std::string_view key, const T& record, bool) {
+  o.BeginObject(key);
+  Members(o, record);
   o.Writer().EndObject();
 }
+template <Record T>
+void Put(JSONOut& o, std::string_view key, const std::optional<T>& record, bool) {
+  if (record) {
+    Put(o, key, *record, false);
+  } else {
+    o.Null(key);
+  }
+}
+template <Record T>
+void Put(JSONOut& o, std::string_view key, const std::vector<T>& records, bool) {
+  o.BeginArray(key);
+  for (const auto& r : records) Object(o, r);
+  o.Writer().EndArray();
+}
+template <Record T>
+void Put(JSONOut& o, std::string_view key, const report::OptionalList<T>& records, bool empty_is_null) {
+  static const std::vector<T> kNone;
+  if (!records && empty_is_null) {
+    o.Null(key);
+  } else {
+    Put(o, key, records ? *records : kNone, false);
+  }
+}
 
-void WriteNote(JSONOut& o, const report::Note& n) {
-  o.Writer().BeginObject();
-  o.Text("kind", n.kind.String());
-  o.TextOrNull("layer", n.layer.String());
-  o.TextOrNull("field", n.field);
-  o.TextOrNull("reason", n.reason.String());
-  o.Text("detail", n.detail);
-  o.Writer().EndObject();
+template <Record T>
+void Members(JSONOut& o, const T& record) {
+  fields::ForEachField<T>([&](const auto& f) {
+    if constexpr (!fields::Held<std::remove_cvref_t<decltype(f)>>) {
+      o.Text(f.name, f.text(record));
+    } else if (!f.Shown(record)) {
+      o.Null(f.name);
+    } else {
+      Put(o, f.name, record.*f.member, f.empty_is_null);
+    }
+  });
 }
 
 }  // namespace
-
-std::string CertificateDate(report::CertificateTime t) {
-  return display::Timestamp(t);
-}
 
 Result<std::string> Encode(const report::Report& r) {
   // About a kilobyte per finding; growing a large document by doubling would copy it again and again.
@@ -88,21 +137,7 @@ Result<std::string> Encode(const report::Report& r) {
   std::string out;
   out.reserve(4096 + 1024 * findings);
   JSONOut o(out);
-  o.Writer().BeginObject();
-  o.Text("schema_version", kSchemaVersion);
-  o.BeginObject("tool");
-  o.Text("name", r.tool.name);
-  o.Text("version", r.tool.version);
-  o.Writer().EndObject();
-  WriteRun(o, r.run);
-  WriteVerdict(o, r.verdict);
-  o.BeginArray("layers");
-  for (const auto& l : r.layers) WriteLayer(o, l);
-  o.Writer().EndArray();
-  o.BeginArray("notes");
-  for (const auto& n : r.notes) WriteNote(o, n);
-  o.Writer().EndArray();
-  o.Writer().EndObject();
+  Object(o, r);
   out += '\n';
   return out;
 }

@@ -1,9 +1,10 @@
-// The finding bodies of the report document, described once: for every record a body holds, its
-// keys in the order they are written, the member each one maps to, and when it is null. The
-// encoder, the reader of saved reports and the declared schema all walk these tables, so a key
-// exists in all three or in none.
+// The report document described once: for every record it holds, from the document itself down to
+// the records inside a finding's body, its keys in the order they are written, the member each one
+// maps to, and when it is null. The encoder, the reader of saved reports and the declared schema
+// all walk these tables, so a key exists in all three or in none.
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "adapter/render/json.h"
 #include "core/report/finding.h"
+#include "core/report/model.h"
 
 namespace lv::render::fields {
 
@@ -47,6 +50,27 @@ struct Field {
   Guard<T> shown = nullptr;
 
   constexpr bool Nullable() const { return empty_is_null || shown != nullptr; }
+  constexpr bool Shown(const T& record) const { return shown == nullptr || shown(record); }
+};
+
+// A key whose text the record does not hold but implies, such as a layer's name beside its id:
+// written from the record and declared as a text, passed over by the reader (writing the report
+// again checks it).
+template <class T>
+struct Derived {
+  using Member = std::string;
+
+  std::string_view name;
+  std::string_view (*text)(const T&);
+
+  constexpr bool Nullable() const { return false; }
+  constexpr bool Shown(const T&) const { return true; }
+};
+
+// A key whose value a member of the record holds, as opposed to a Derived one.
+template <class F>
+concept Held = requires(const F& f) {
+  f.member;
 };
 
 // A member whose absence only null can say: an optional answer, an optional record, a tristate.
@@ -91,13 +115,19 @@ constexpr void ForEachField(F&& each) {
 }
 
 // A body of a finding: its key, which is also the kind of finding that carries it, and where the
-// finding holds it.
+// finding holds it. It is a key of the finding like any other, null when the finding holds none.
 template <class B>
 struct Body {
-  using Type = B;
+  using Member = std::optional<B>;
+  static constexpr bool empty_is_null = true;
 
   std::string_view name;
   std::optional<B> report::Finding::*member;
+
+  constexpr bool Nullable() const { return true; }
+  // Only the body the finding's kind names reaches the document; a stray body of another kind is
+  // written as null like every other.
+  bool Shown(const report::Finding& f) const { return f.kind.String() == name; }
 };
 
 template <class B>
@@ -319,5 +349,87 @@ template <class F>
 constexpr void ForEachBody(F&& each) {
   std::apply([&](const auto&... body) { (each(body), ...); }, kBodies);
 }
+
+// The keys around the bodies, from a finding up to the document.
+
+inline constexpr std::string_view kSchemaVersionKey = "schema_version";
+
+inline std::string_view SchemaVersion(const report::Report&) {
+  return kSchemaVersion;
+}
+inline std::string_view LayerName(const report::LayerResult& l) {
+  return l.id.Name();
+}
+
+// Three common keys, then all ten bodies.
+template <>
+inline constexpr auto kFields<report::Finding> = std::tuple_cat(
+    std::tuple{
+        Key("kind", &report::Finding::kind),
+        Key("summary", &report::Finding::summary),
+        Key("source", &report::Finding::source),
+    },
+    kBodies);
+
+template <>
+inline constexpr auto kFields<report::LayerResult> = std::tuple{
+    Key("id", &report::LayerResult::id),
+    Derived<report::LayerResult>{"name", LayerName},
+    Key("status", &report::LayerResult::status),
+    OptionalKey("reason", &report::LayerResult::reason),
+    OptionalKey("detail", &report::LayerResult::detail),
+    OptionalKey("findings", &report::LayerResult::findings),
+};
+
+template <>
+inline constexpr auto kFields<report::Note> = std::tuple{
+    Key("kind", &report::Note::kind),
+    OptionalKey("layer", &report::Note::layer),
+    OptionalKey("field", &report::Note::field),  // the path of keys the note is about
+    OptionalKey("reason", &report::Note::reason),
+    Key("detail", &report::Note::detail),
+};
+
+template <>
+inline constexpr auto kFields<report::Tool> = std::tuple{
+    Key("name", &report::Tool::name),
+    Key("version", &report::Tool::version),
+};
+
+template <>
+inline constexpr auto kFields<report::Platform> = std::tuple{
+    Key("os", &report::Platform::os),
+    Key("arch", &report::Platform::arch),
+    OptionalKey("container", &report::Platform::container),
+};
+
+template <>
+inline constexpr auto kFields<report::Run> = std::tuple{
+    Key("started_at", &report::Run::started_at),
+    Key("duration_ms", &report::Run::duration),
+    Key("target", &report::Run::target),
+    Key("privilege_level", &report::Run::privilege_level),
+    Key("platform", &report::Run::platform),
+    Key("redacted", &report::Run::redacted),
+    Key("budget_exceeded", &report::Run::budget_exceeded),
+};
+
+template <>
+inline constexpr auto kFields<report::Verdict> = std::tuple{
+    Key("status", &report::Verdict::status),
+    Key("sentence", &report::Verdict::sentence),
+    OptionalKey("layer", &report::Verdict::layer),
+    Key("exit_code", &report::Verdict::exit_code),
+};
+
+template <>
+inline constexpr auto kFields<report::Report> = std::tuple{
+    Derived<report::Report>{kSchemaVersionKey, SchemaVersion},
+    Key("tool", &report::Report::tool),
+    Key("run", &report::Report::run),
+    Key("verdict", &report::Report::verdict),
+    Key("layers", &report::Report::layers),
+    Key("notes", &report::Report::notes),
+};
 
 }  // namespace lv::render::fields

@@ -142,20 +142,45 @@ void Take(const Obj& o, std::string_view key, std::optional<bool>& into, bool) {
 void Take(const Obj& o, std::string_view key, report::Tristate& into, bool) {
   into = o.Tristate(key);
 }
+void NotATime(const Obj& o, std::string_view key, const std::string& text) {
+  o.Out().bad_values.push_back(fmt::format("{} is not a time: {}", o.Path(key), text::Quote(text)));
+}
 void Take(const Obj& o, std::string_view key, report::CertificateTime& into, bool) {
   std::int64_t secs = 0, ns = 0;
   std::string text = o.Text(key);
   if (ParseTime(text, secs, ns)) {
     into = report::CertificateTime(std::chrono::seconds(secs));
   } else {
-    o.Out().bad_values.push_back(fmt::format("{} is not a time: {}", o.Path(key), text::Quote(text)));
+    NotATime(o, key, text);
   }
+}
+void Take(const Obj& o, std::string_view key, report::Instant& into, bool) {
+  std::string text = o.Text(key);
+  if (!ParseTime(text, into)) NotATime(o, key, text);
+}
+void Take(const Obj& o, std::string_view key, std::chrono::nanoseconds& into, bool) {
+  std::int64_t ms = o.Int(key);
+  if (ms < 0 || ms > kMaxDurationMS) {
+    o.Out().bad_values.push_back(
+        fmt::format("{} is {}, which is not a length of time a run can take", o.Path(key), ms));
+  } else {
+    into = std::chrono::milliseconds(ms);
+  }
+}
+void Take(const Obj& o, std::string_view key, exitcode::Code& into, bool) {
+  int n = 0;
+  Take(o, key, n, false);
+  into = exitcode::Code(n);
 }
 void Take(const Obj& o, std::string_view key, std::vector<std::string>& into, bool) {
   into = o.Texts(key);
 }
 void Take(const Obj& o, std::string_view key, OptionalList<std::string>& into, bool empty_is_null) {
   into = empty_is_null ? o.TextsOrNull(key) : o.Texts(key);
+}
+template <fields::Record T>
+void Take(const Obj& o, std::string_view key, T& into, bool) {
+  into = ReadRecord<T>(o.Child(key));
 }
 template <fields::Record T>
 void Take(const Obj& o, std::string_view key, std::optional<T>& into, bool) {
@@ -170,58 +195,16 @@ void Take(const Obj& o, std::string_view key, OptionalList<T>& into, bool empty_
   into = empty_is_null ? o.ObjectsOrNull(key, ReadRecord<T>) : o.Objects(key, ReadRecord<T>);
 }
 
-// Members the document does not carry keep their defaults.
+// Members the document does not carry keep their defaults; a derived key is passed over.
 template <fields::Record T>
 T ReadRecord(const Obj& o) {
   T record{};
-  fields::ForEachField<T>([&](const auto& f) { Take(o, f.name, record.*f.member, f.empty_is_null); });
+  fields::ForEachField<T>([&](const auto& f) {
+    if constexpr (fields::Held<std::remove_cvref_t<decltype(f)>>) {
+      Take(o, f.name, record.*f.member, f.empty_is_null);
+    }
+  });
   return record;
-}
-
-report::Finding Finding(const Obj& o) {
-  report::Finding f{.kind = report::FindingKind(o.Text("kind")),
-                    .summary = o.Text("summary"),
-                    .source = report::Source(o.Text("source"))};
-  fields::ForEachBody([&](const auto& body) { Take(o, body.name, f.*body.member, true); });
-  return f;
-}
-
-report::LayerResult LayerResult(const Obj& o) {
-  return {.id = layer::ID(o.Text("id")),
-          .status = status::Status(o.Text("status")),
-          .reason = status::Reason(o.Text("reason")),
-          .detail = o.Text("detail"),
-          .findings = o.ObjectsOrNull("findings", Finding)};
-}
-
-report::Note Note(const Obj& o) {
-  return {.kind = report::NoteKind(o.Text("kind")),
-          .layer = layer::ID(o.Text("layer")),
-          .field = o.Text("field"),
-          .reason = status::Reason(o.Text("reason")),
-          .detail = o.Text("detail")};
-}
-
-report::Run Run(const Obj& o) {
-  report::Run r;
-  std::string started = o.Text("started_at");
-  if (!ParseTime(started, r.started_at)) {
-    o.Out().bad_values.push_back(fmt::format("run.started_at is not a time: {}", text::Quote(started)));
-  }
-  std::int64_t ms = o.Int("duration_ms");
-  if (ms < 0 || ms > kMaxDurationMS) {
-    o.Out().bad_values.push_back(
-        fmt::format("run.duration_ms is {}, which is not a length of time a run can take", ms));
-  } else {
-    r.duration = std::chrono::milliseconds(ms);
-  }
-  r.target = o.Text("target");
-  r.privilege_level = report::PrivilegeLevel(o.Text("privilege_level"));
-  Obj p = o.Child("platform");
-  r.platform = report::Platform{p.Text("os"), p.Text("arch"), p.Tristate("container")};
-  r.redacted = o.Bool("redacted");
-  r.budget_exceeded = o.Bool("budget_exceeded");
-  return r;
 }
 
 // Digits at text[at, at+n) as a number; false when any is not a digit.
@@ -287,20 +270,7 @@ bool ParseTime(std::string_view text, std::chrono::system_clock::time_point& out
 
 ReadReport ReportFrom(const jsontext::Value& doc) {
   ReadReport out;
-  Obj root(doc, "", out);
-  report::Report& r = out.report;
-  Obj tool = root.Child("tool");
-  r.tool = report::Tool{tool.Text("name"), tool.Text("version")};
-  r.run = Run(root.Child("run"));
-  Obj v = root.Child("verdict");
-  r.verdict =
-      report::Verdict{.status = status::Status(v.Text("status")),
-                      .sentence = v.Text("sentence"),
-                      .layer = layer::ID(v.Text("layer")),
-                      .exit_code = exitcode::Code(static_cast<int>(v.Int(
-                          "exit_code", std::numeric_limits<int>::min(), std::numeric_limits<int>::max())))};
-  r.layers = root.Objects("layers", LayerResult);
-  r.notes = root.Objects("notes", Note);
+  out.report = ReadRecord<report::Report>(Obj(doc, "", out));
   return out;
 }
 

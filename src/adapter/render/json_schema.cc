@@ -1,5 +1,6 @@
 #include "adapter/render/json_schema.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -15,32 +16,11 @@ using Keys = std::vector<SchemaKey>;
 Node Leaf(JSONType t, bool nullable) {
   return std::make_shared<const SchemaNode>(SchemaNode{t, nullable, {}, {}});
 }
-Node Str() {
-  return Leaf(JSONType::kString, false);
-}
-Node StrOrNull() {
-  return Leaf(JSONType::kString, true);
-}
-Node Num() {
-  return Leaf(JSONType::kNumber, false);
-}
-Node Boolean() {
-  return Leaf(JSONType::kBoolean, false);
-}
-Node BoolOrNull() {
-  return Leaf(JSONType::kBoolean, true);
-}
 Node Object(Keys keys, bool nullable = false) {
   return std::make_shared<const SchemaNode>(SchemaNode{JSONType::kObject, nullable, std::move(keys), {}});
 }
-Node ObjectOrNull(Keys keys) {
-  return Object(std::move(keys), true);
-}
 Node List(Node item, bool nullable = false) {
   return std::make_shared<const SchemaNode>(SchemaNode{JSONType::kArray, nullable, {}, std::move(item)});
-}
-Node ListOrNull(Node item) {
-  return List(std::move(item), true);
 }
 
 template <fields::Record T>
@@ -50,12 +30,13 @@ Keys KeysOf();
 template <class M>
 Node NodeOf(bool nullable) {
   if constexpr (std::is_same_v<M, std::string> || fields::WordLike<M> ||
-                std::is_same_v<M, report::CertificateTime>) {
+                std::is_same_v<M, report::CertificateTime> || std::is_same_v<M, report::Instant>) {
     return Leaf(JSONType::kString, nullable);
   } else if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, std::optional<bool>> ||
                        std::is_same_v<M, report::Tristate>) {
     return Leaf(JSONType::kBoolean, nullable);
-  } else if constexpr (std::integral<M>) {
+  } else if constexpr (std::integral<M> || std::is_same_v<M, std::chrono::nanoseconds> ||
+                       std::is_same_v<M, exitcode::Code>) {
     return Leaf(JSONType::kNumber, nullable);
   } else if constexpr (fields::Record<M>) {
     return Object(KeysOf<M>(), nullable);
@@ -77,48 +58,10 @@ Keys KeysOf() {
   return keys;
 }
 
-Node Finding() {
-  Keys keys{{"kind", Str()}, {"summary", Str()}, {"source", Str()}};
-  fields::ForEachBody([&](const auto& body) {
-    using Body = typename std::remove_cvref_t<decltype(body)>::Type;
-    keys.push_back({body.name, ObjectOrNull(KeysOf<Body>())});
-  });
-  return Object(std::move(keys));
-}
-
-Node Report() {
-  Node layer = Object({{"id", Str()},
-                       {"name", Str()},
-                       {"status", Str()},
-                       {"reason", StrOrNull()},
-                       {"detail", StrOrNull()},
-                       {"findings", ListOrNull(Finding())}});
-  Node note = Object({{"kind", Str()},
-                      {"layer", StrOrNull()},
-                      {"field", StrOrNull()},
-                      {"reason", StrOrNull()},
-                      {"detail", Str()}});
-  Node platform = Object({{"os", Str()}, {"arch", Str()}, {"container", BoolOrNull()}});
-  return Object(
-      {{"schema_version", Str()},
-       {"tool", Object({{"name", Str()}, {"version", Str()}})},
-       {"run", Object({{"started_at", Str()},
-                       {"duration_ms", Num()},
-                       {"target", Str()},
-                       {"privilege_level", Str()},
-                       {"platform", platform},
-                       {"redacted", Boolean()},
-                       {"budget_exceeded", Boolean()}})},
-       {"verdict",
-        Object({{"status", Str()}, {"sentence", Str()}, {"layer", StrOrNull()}, {"exit_code", Num()}})},
-       {"layers", List(layer)},
-       {"notes", List(note)}});
-}
-
 }  // namespace
 
 const SchemaNode& ReportSchema() {
-  static const Node kRoot = Report();
+  static const Node kRoot = Object(KeysOf<report::Report>());
   return *kRoot;
 }
 

@@ -229,6 +229,11 @@ TEST(Endpoints, SkipReasons) {
       {{"", "", "gw", false}, {"http", "a.example", ""}, "gw", "this entry names no port and no scheme that implies one, and runtimes do not agree on what a bare proxy name means - so linkvetter did not guess a port for it"},
       {{"", "http", "gw", false}, {"http", "a.example", ""}, "gw:80", ""},
       {{"", "http", "[2001:db8::1]", false}, {"http", "a.example", "8080"}, "[2001:db8::1]:80", ""},
+      {{"", "http", "[2001:db8::1]:3128", false}, {"http", "a.example", ""}, "[2001:db8::1]:3128", ""},
+      {{"", "http", "2001:db8::1", false}, {"http", "a.example", ""}, "[2001:db8::1]:80", ""},
+      {{"", "http", "u:p@gw:3128", false}, {"http", "a.example", ""}, "u:p@gw:3128", ""},
+      {{"", "http", "u:p@[2001:db8::1]", false}, {"http", "a.example", ""}, "u:p@[2001:db8::1]:80", ""},
+      {{"", "", "u@gw", false}, {"http", "a.example", ""}, "u@gw", "this entry names no port and no scheme that implies one, and runtimes do not agree on what a bare proxy name means - so linkvetter did not guess a port for it"},
       {{"", "http", "gw:3128", false}, {"ftp", "a.example", ""}, "gw:3128", "linkvetter could not work out which host and port to ask this proxy about, which is a gap here rather than anything about this machine"},
   };
   // clang-format on

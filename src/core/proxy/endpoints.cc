@@ -3,6 +3,7 @@
 #include "core/netaddr/netaddr.h"
 #include "core/proxy/internal.h"
 #include "core/proxy/layer_internal.h"
+#include "core/url/authority.h"
 
 namespace lv::proxy::layer_internal {
 namespace {
@@ -23,15 +24,15 @@ std::string DefaultPort(std::string_view scheme) {
 }
 
 // The address with the scheme's default port when it writes none; nullopt when neither says one.
+// A user-info part stays in front as written: only the host and port after it are judged.
 std::optional<std::string> Dialable(std::string_view raw, std::string_view scheme) {
-  auto colon = raw.rfind(':');
-  if (colon != std::string_view::npos && internal::AllDigits(raw.substr(colon + 1))) {
-    bool after_bracket = colon > 0 && raw[colon - 1] == ']';
-    if (after_bracket || raw.substr(0, colon).find(':') == std::string_view::npos) return std::string(raw);
-  }
+  const url::AuthorityParts parts = url::SplitAuthority(raw);
+  const url::HostPort hp = url::SplitHostPort(parts.hostport);
+  if (!hp.port.empty() && internal::AllDigits(hp.port.substr(1))) return std::string(raw);
   auto port = DefaultPort(scheme);
   if (port.empty()) return std::nullopt;
-  return netaddr::JoinHostPort(internal::StripBrackets(raw), port);
+  std::string userinfo = parts.userinfo ? std::string(*parts.userinfo) + "@" : "";
+  return userinfo + netaddr::JoinHostPort(internal::StripBrackets(parts.hostport), port);
 }
 
 std::string Authority(const Target& t) {
