@@ -79,9 +79,16 @@ std::string Ask(const Context& ctx, const Ports& ports, const std::string& path,
   return {};
 }
 
-// The interpreter a hit leads to, or empty. On Windows a file beside the hit, named as the hit with
+// The first file named name in the folders of PATH.
+std::optional<std::string> FirstOnPath(const Ports& ports, const std::string& name) {
+  auto hits = probe::OnPath(ports.source, ports.path_dirs, {name});
+  if (hits.empty()) return std::nullopt;
+  return hits[0].path;
+}
+
+// The interpreter a hit leads to, if any. On Windows a file beside the hit, named as the hit with
 // ".__target__" added, names it before anything else does.
-std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
+std::optional<std::string> LeadsTo(const Ports& ports, const probe::Hit& hit) {
   const bool windows = ports.platform == "windows";
   std::string target;
   auto named = windows ? Read(ports.source, hit.path + ".__target__", kHead) : std::nullopt;
@@ -90,15 +97,15 @@ std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
   } else if (NamesPython(hit.name)) {
     target = hit.path;
   } else {
-    target = windows ? LauncherTarget(Read(ports.source, hit.path, kLauncherLimit).value_or(""))
-                     : ScriptTarget(Head(ports.source, hit.path), [&](const std::string& name) {
-                         auto hits = probe::OnPath(ports.source, ports.path_dirs, {name});
-                         return hits.empty() ? std::string() : hits[0].path;
-                       });
+    auto on_path = [&](const std::string& name) { return FirstOnPath(ports, name); };
+    auto launched = windows ? LauncherTarget(Read(ports.source, hit.path, kLauncherLimit).value_or(""))
+                            : ScriptTarget(Head(ports.source, hit.path), on_path);
     // A launcher that runs a shell or a version manager is not an interpreter to ask.
-    if (!NamesPython(BaseName(target))) return {};
+    if (!launched || !NamesPython(BaseName(*launched))) return std::nullopt;
+    target = std::move(*launched);
   }
-  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.source, target).empty()) return {};
+  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.source, target).empty())
+    return std::nullopt;
   return target;
 }
 
@@ -142,8 +149,9 @@ std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
     const bool first = commands.insert(command).second;
     Interpreter next;
     if (hit.package.empty()) {
-      next.path = LeadsTo(ports, hit);
-      if (next.path.empty()) continue;
+      auto leads = LeadsTo(ports, hit);
+      if (!leads) continue;
+      next.path = std::move(*leads);
       next.identity = Identity(ports, next.path);
     } else {
       auto package = Lower(hit.package);
