@@ -91,7 +91,7 @@ TEST(Wire, ProxyLayerAuthorisesScriptsThenDialableEndpointsThenChallenges) {
     return r;
   };
   proxy::Result asked{status::kPass, {}, "", {}, {}};
-  asked.endpoints = {{"gw:3128", "connect", "a:443", {"environment"}, false, ""},
+  asked.endpoints = {{"gw:3128", "connect", "a:443", {"environment"}, false, std::nullopt},
                      {"socks:1080", "connect", "a:443", {"environment"}, false, "a SOCKS proxy"}};
   e.proxy_ask = [&](const Context&, const proxy::Input&, const proxy::Reading&) {
     steps.push_back("ask");

@@ -14,7 +14,7 @@ constexpr std::string_view kNoEvaluate = "this run was given no way to fetch an 
 std::vector<std::string> Result::Dialable() const {
   std::vector<std::string> out;
   for (const auto& e : endpoints) {
-    if (e.skip.empty()) out.push_back(e.address);
+    if (!e.skip) out.push_back(e.address);
   }
   return out;
 }
