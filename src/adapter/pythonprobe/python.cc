@@ -58,25 +58,26 @@ std::string Head(const file::Source& source, const std::string& path) {
 struct Interpreter {
   std::string path, identity;
   std::vector<std::string> selected_by;
-  bool asked = false;
-  Answer reply;
-  std::string why;
+  std::optional<Result<Answer>> reply;  // nullopt until asked; an error saying why it could not be
 };
 
-std::string Ask(const Context& ctx, const Ports& ports, const std::string& path, Answer& reply) {
+Result<Answer> Ask(const Context& ctx, const Ports& ports, const std::string& path) {
   auto out = ports.run(ctx, path, {"-I", "-S", "-B", "-c", std::string(kScript)});
-  if (!out) return fmt::format("python could not be asked for its certificate list: {}", out.error().Text());
+  if (!out)
+    return Fail(fmt::format("python could not be asked for its certificate list: {}", out.error().Text()));
   if (out->truncated)
-    return "python answered with more than this program keeps, so the list it sent is incomplete";
+    return Fail("python answered with more than this program keeps, so the list it sent is incomplete");
   if (out->exit_code != 0)
-    return fmt::format("python exited with {} when asked for its certificate list", out->exit_code);
+    return Fail(fmt::format("python exited with {} when asked for its certificate list", out->exit_code));
   auto decoded = Decode(out->stdout_text);
-  if (!decoded)
-    return fmt::format("python's answer was not the JSON this program asked for: {}", decoded.error().Text());
+  if (!decoded) {
+    return Fail(
+        fmt::format("python's answer was not the JSON this program asked for: {}", decoded.error().Text()));
+  }
   if (decoded->version.empty() || !decoded->flags)
-    return "python's answer was not the JSON this program asked for: the version or the verification flags are missing";
-  reply = std::move(*decoded);
-  return {};
+    return Fail(
+        "python's answer was not the JSON this program asked for: the version or the verification flags are missing");
+  return decoded;
 }
 
 // The first file named name in the folders of PATH.
@@ -124,10 +125,9 @@ std::string Identity(const Ports& ports, const std::string& target) {
 bool FollowAlias(const Context& ctx, const Ports& ports, const probe::Hit& hit, const std::string& package,
                  Interpreter& out) {
   if (package == kInstallerStub || !NamesPython(hit.name)) return false;
-  out.asked = true;
-  out.why = Ask(ctx, ports, hit.path, out.reply);
-  if (out.why.empty() && launch::IsAbsolute(out.reply.executable)) {
-    out.path = out.reply.executable;
+  out.reply = Ask(ctx, ports, hit.path);
+  if (*out.reply && launch::IsAbsolute((*out.reply)->executable)) {
+    out.path = (*out.reply)->executable;
     out.identity = Identity(ports, out.path);
   } else {
     out.path = hit.path;
@@ -164,10 +164,8 @@ std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
       next.selected_by = {"PATH"};
       found.push_back(std::move(next));
       it = std::prev(found.end());
-    } else if (!it->asked && next.asked) {
-      it->asked = true;
+    } else if (!it->reply && next.reply) {
       it->reply = std::move(next.reply);
-      it->why = std::move(next.why);
     }
     if (first) it->selected_by.push_back(command);
   }
@@ -187,16 +185,15 @@ trust::Probe Probe(Ports ports) {
     auto found = Interpreters(ctx, ports);
     auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
       auto& in = found[static_cast<std::size_t>(i)];
-      if (!in.asked) in.why = Ask(ctx, ports, in.path, in.reply);
+      if (!in.reply) in.reply = Ask(ctx, ports, in.path);
     });
     if (!asked) return Fail(asked.error());
     std::vector<report::TrustStore> rows;
     for (auto& in : found) {
       auto at = ports.clock();
-      rows.push_back(
-          PythonRow(ports, in.path, in.selected_by, in.why.empty() ? &in.reply : nullptr, in.why, chain, at));
-      if (in.why.empty() && in.reply.pip)
-        rows.push_back(PipRow(ports, in.path, in.selected_by, in.reply, chain, at));
+      const Result<Answer>& reply = *in.reply;
+      rows.push_back(PythonRow(ports, in.path, in.selected_by, reply, chain, at));
+      if (reply && reply->pip) rows.push_back(PipRow(ports, in.path, in.selected_by, *reply, chain, at));
     }
     return rows;
   };
