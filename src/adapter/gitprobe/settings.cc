@@ -103,12 +103,12 @@ class SettingsReader {
     for (std::size_t i = 0; i < env_.commands.size() && !s_.unreadable; ++i) {
       const auto& [key, value] = env_.commands[i];
       auto canonical = gitconfig::CanonicalKey(key);
-      if (!canonical.failure.empty()) {
+      if (!canonical) {
         Fail(fmt::format("GIT_CONFIG_KEY_{} is \"{}\", which {}, and git stops there", i, key,
-                         canonical.failure));
+                         canonical.error().Text()));
         break;
       }
-      Apply({canonical.key, value, 0}, fmt::format("GIT_CONFIG_KEY_{}", i), "", "command", 0, "");
+      Apply({*canonical, value, 0}, fmt::format("GIT_CONFIG_KEY_{}", i), "", "command", 0, "");
     }
     if (!env_.parameters.empty())
       Fail(
