@@ -78,7 +78,7 @@ struct Reading {
   bool read = false;
   std::vector<Lens> lenses;
   std::vector<Script> scripts;
-  std::string failure;
+  std::optional<std::string> failure;  // why no place was read, when none was
 };
 
 // The layer's answer, and the proxies it found.
