@@ -19,7 +19,8 @@ std::vector<std::string> LvFuzzSeeds() {
   result.result = {"answered", "DIRECT", "", false, true, {"myIpAddress"}, {"a"}, false, false};
   ChildLine lookup{LineKind::kLookup, "a.example", {}, {}};
   std::vector<std::string> seeds = {Encode(q), Encode(result), Encode(lookup),
-                                    Encode(LookupAnswer{{"192.0.2.1"}, ""}), Encode(LookupAnswer{{}, "no"})};
+                                    Encode(LookupAnswer{{"192.0.2.1"}, std::nullopt}),
+                                    Encode(LookupAnswer{{}, "no"})};
   for (auto& s : seeds) s.pop_back();
   return seeds;
 }

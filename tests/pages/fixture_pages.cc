@@ -130,7 +130,7 @@ std::string Expectations(const Report& r) {
       w.Key("summary");
       w.String(display::Visible(f.summary));
       w.Key("value");
-      w.String(display::Visible(display::FindingValue(f)));
+      w.String(display::Visible(display::FindingValue(f).value_or("")));
       w.EndObject();
     }
     w.EndArray();

@@ -184,10 +184,10 @@ Result<std::string> BackendOfBuild(const Context& ctx, const Ports& ports, const
   if (out && out->exit_code != 0) out = Fail("curl did not report its version");
   if (!out) return Fail(fmt::format("the backend could not be established: {}", out.error().Text()));
   auto backend = BackendOf(out->stdout_text.substr(0, out->stdout_text.find('\n')));
-  if (backend.empty())
+  if (!backend)
     return Fail(
         "this build reports a TLS backend this program does not recognise, so which store it reads is undetermined");
-  return backend;
+  return *backend;
 }
 
 // Why a backend other than schannel and the OpenSSL family is not judged; nothing for those.
@@ -235,20 +235,20 @@ probe::DirectorySentences LibcurlDirectorySentences(const std::string& named, co
           "{} holds more than this program reads, so whether a certificate there closes it is undetermined"};
 }
 
-Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv,
-                            std::string platform, std::string account) {
+Environment EnvironmentFrom(const std::function<std::optional<std::string>(const std::string&)>& lookup,
+                            std::string platform, std::optional<std::string> account) {
   Environment env;
   env.platform = std::move(platform);
-  env.ca_bundle = getenv("CURL_CA_BUNDLE");
-  env.cert_file = getenv("SSL_CERT_FILE");
-  env.cert_dir = getenv("SSL_CERT_DIR");
+  env.ca_bundle = lookup("CURL_CA_BUNDLE").value_or("");
+  env.cert_file = lookup("SSL_CERT_FILE").value_or("");
+  env.cert_dir = lookup("SSL_CERT_DIR").value_or("");
   for (const char* name : {"CURL_HOME", "XDG_CONFIG_HOME", "HOME", "USERPROFILE", "APPDATA"})
-    if (auto value = getenv(name); !value.empty()) env.homes.emplace_back(name, value);
-  env.account = std::move(account);
+    if (auto value = lookup(name); value && !value->empty()) env.homes.emplace_back(name, *value);
+  if (account && !account->empty()) env.account = std::move(account);
   return env;
 }
 
-std::string BackendOf(std::string_view line) {
+std::optional<std::string> BackendOf(std::string_view line) {
   std::string kept;
   int depth = 0;
   for (char c : line) {
@@ -266,7 +266,7 @@ std::string BackendOf(std::string_view line) {
       for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return lower;
     }
-  return {};
+  return std::nullopt;
 }
 
 std::vector<std::string> ConfigCandidates(const Environment& env, const std::string& executable) {
@@ -286,7 +286,7 @@ std::vector<std::string> ConfigCandidates(const Environment& env, const std::str
       dot = 0;
     }
   }
-  if (order.account && !env.account.empty()) out.push_back(Join(env.account, ".curlrc", windows));
+  if (order.account && env.account) out.push_back(Join(*env.account, ".curlrc", windows));
   if (order.beside_binary) {
     auto dir = DirOf(executable);
     out.push_back(Join(dir, ".curlrc", windows));

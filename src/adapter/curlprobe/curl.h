@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,12 +22,13 @@ struct Environment {
   std::string cert_file;                                   // SSL_CERT_FILE
   std::string cert_dir;                                    // SSL_CERT_DIR
   std::vector<std::pair<std::string, std::string>> homes;  // variable, value (set ones only)
-  std::string account;  // the account's home directory from the account database
+  std::optional<std::string> account;  // the account's home directory from the account database
 };
 
-// getenv: the variable's value, empty when unset.
-Environment EnvironmentFrom(const std::function<std::string(const std::string&)>& getenv,
-                            std::string platform, std::string account);
+// lookup: the variable's value, nullopt when unset. A variable set to nothing counts as unset, as it
+// does for curl.
+Environment EnvironmentFrom(const std::function<std::optional<std::string>(const std::string&)>& lookup,
+                            std::string platform, std::optional<std::string> account);
 
 struct Ports {
   file::Source source;
@@ -42,8 +44,9 @@ inline const std::vector<std::string> kWithheld{"SSLKEYLOGFILE", "OPENSSL_CONF"}
 
 trust::Probe Probe(Ports ports, Environment env);
 
-// The backend named by the first line of "curl --version", in lower case, or empty.
-std::string BackendOf(std::string_view version_line);
+// The backend named by the first line of "curl --version", in lower case; nullopt when it names none
+// this program knows.
+std::optional<std::string> BackendOf(std::string_view version_line);
 
 // What a directory beside the file named by the variable does to a libcurl-based tool's answer.
 probe::DirectorySentences LibcurlDirectorySentences(const std::string& named, const std::string& tool);

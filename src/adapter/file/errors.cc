@@ -9,14 +9,14 @@
 
 namespace lv::file {
 
-Error RemotePath::Of(std::string path, std::string via) {
+Error RemotePath::Of(std::string path, std::optional<std::string> via) {
   auto d = std::make_shared<RemotePath>();
   d->path = std::move(path);
   d->via = std::move(via);
   constexpr std::string_view kTail =
       "not on this machine - opening it would connect to another host and authenticate as whoever is running this, so it was reported instead of opened";
-  std::string text = d->via.empty() ? fmt::format("{} is {}", d->path, kTail)
-                                    : fmt::format("{} leads to {}, which is {}", d->path, d->via, kTail);
+  std::string text = d->via ? fmt::format("{} leads to {}, which is {}", d->path, *d->via, kTail)
+                            : fmt::format("{} is {}", d->path, kTail);
   return Error::With(std::move(d), std::move(text));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -14,12 +15,12 @@ inline constexpr ErrorId kErrPermission{"permission denied"};
 inline constexpr ErrorId kErrNotAnAppAlias{
     "not an app execution alias in the shape this program was measured on"};
 
-// A path that leads to another machine. via is where a link or mapping leads; empty when the
+// A path that leads to another machine. via is where a link or mapping leads; nullopt when the
 // path itself names the other machine.
 struct RemotePath : ErrorDetail {
   std::string path;
-  std::string via;
-  static Error Of(std::string path, std::string via = {});
+  std::optional<std::string> via;
+  static Error Of(std::string path, std::optional<std::string> via = std::nullopt);
 };
 
 // The file type bits of a mode, with the values POSIX gives them; the Windows side reports the types

@@ -66,12 +66,12 @@ TEST(Guarded, Refusals) {
     std::optional<Result<std::string>> resolved;
     bool has_source;
     std::string text;
-    std::string via;  // expected RemotePath::via; "-" when not a RemotePath
+    std::optional<std::string> via;  // expected RemotePath::via; "-" when not a RemotePath
     int resolves, opens;
   };
   const Case cases[] = {
-      {"unc", "\\\\nas\\r.json", "/x", true, "\\\\nas\\r.json is " + tail, "", 0, 0},
-      {"url", "file:///r.json", "/x", true, "file:///r.json is " + tail, "", 0, 0},
+      {"unc", "\\\\nas\\r.json", "/x", true, "\\\\nas\\r.json is " + tail, std::nullopt, 0, 0},
+      {"url", "file:///r.json", "/x", true, "file:///r.json is " + tail, std::nullopt, 0, 0},
       {"link to unc", "D:\\r.json", "\\\\nas\\r.json", true,
        "D:\\r.json leads to \\\\nas\\r.json, which is " + tail, "\\\\nas\\r.json", 1, 0},
       {"no resolver", "/r.json", std::nullopt, true,
@@ -138,7 +138,7 @@ TEST(GuardedList, AndAppAliasShareTheChecks) {
   auto list = GuardedList(resolve, record, listed);
   EXPECT_EQ(list("/certs").value(), std::vector<std::string>{"/certs/a"});
   EXPECT_EQ(As<RemotePath>(list("/mapped").error())->via, "//nas/share");
-  EXPECT_EQ(As<RemotePath>(list("//nas/x").error())->via, "");
+  EXPECT_EQ(As<RemotePath>(list("//nas/x").error())->via, std::nullopt);
   EXPECT_EQ(
       GuardedList(nullptr, record, listed)("/certs").error().Text(),
       "no way to resolve symbolic links was supplied, so /certs was not reached - a link can point off this machine and the check for that cannot be skipped");

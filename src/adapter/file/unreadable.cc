@@ -15,8 +15,8 @@ std::string Sentence(std::string_view by, std::string_view what, std::string_vie
   if (auto remote = As<RemotePath>(err)) {
     constexpr std::string_view kCopy =
         "and opening it would connect there as you. Copy the {} to this machine and name the copy";
-    if (!remote->via.empty()) {
-      return fmt::format("{} names {}, which leads to {} on another machine, ", by, path, remote->via) +
+    if (remote->via) {
+      return fmt::format("{} names {}, which leads to {} on another machine, ", by, path, *remote->via) +
              fmt::format(fmt::runtime(kCopy), what);
     }
     return fmt::format("{} names {}, which is on another machine, ", by, path) +

@@ -160,9 +160,9 @@ constexpr std::string_view kNoBackend = "git names no http.sslBackend, so it use
 
 // Why this install's settings leave its row open whatever backend it uses; nothing when none does.
 Result<void> SettingsDecide(const Settings& s, const Environment& env) {
-  if (!s.unreadable.empty())
+  if (s.unreadable)
     return Fail("this install's configuration could not be read in full, so what it points at is unknown: " +
-                s.unreadable);
+                *s.unreadable);
   if (!env.no_verify) {
     if (auto c = Conditional(s, env); !c.empty()) return Fail(c);
   }

@@ -43,7 +43,7 @@ struct Setting {
 
 struct Settings {
   Setting backend, ca_info, ca_path, verify, use_ca_info, check_revoke;
-  std::string unreadable;
+  std::optional<std::string> unreadable;  // why the settings could not be read in full
   std::map<std::string, std::string>
       conditional;  // decisive key's lower-case name ("" for an include failure)
 };

@@ -25,7 +25,7 @@ std::string Summary(const Settings& s) {
   add("capath", s.ca_path);
   add("verify", s.verify);
   add("revoke", s.check_revoke);
-  if (!s.unreadable.empty()) out += std::string(out.empty() ? "" : " ") + "unreadable: " + s.unreadable;
+  if (s.unreadable) out += std::string(out.empty() ? "" : " ") + "unreadable: " + *s.unreadable;
   return out;
 }
 

@@ -100,15 +100,15 @@ class SettingsReader {
         File(home_.path + slash + ".gitconfig", home_.path + slash + ".gitconfig", "global", 0, true, "");
     }
     if (!env_.commands_broken.empty()) Fail(env_.commands_broken);
-    for (std::size_t i = 0; i < env_.commands.size() && s_.unreadable.empty(); ++i) {
+    for (std::size_t i = 0; i < env_.commands.size() && !s_.unreadable; ++i) {
       const auto& [key, value] = env_.commands[i];
       auto canonical = gitconfig::CanonicalKey(key);
-      if (!canonical.failure.empty()) {
+      if (!canonical) {
         Fail(fmt::format("GIT_CONFIG_KEY_{} is \"{}\", which {}, and git stops there", i, key,
-                         canonical.failure));
+                         canonical.error().Text()));
         break;
       }
-      Apply({canonical.key, value, 0}, fmt::format("GIT_CONFIG_KEY_{}", i), "", "command", 0, "");
+      Apply({*canonical, value, 0}, fmt::format("GIT_CONFIG_KEY_{}", i), "", "command", 0, "");
     }
     if (!env_.parameters.empty())
       Fail(
@@ -118,7 +118,7 @@ class SettingsReader {
 
  private:
   void Fail(std::string reason) {
-    if (s_.unreadable.empty()) s_.unreadable = std::move(reason);
+    if (!s_.unreadable) s_.unreadable = std::move(reason);
   }
   // A failure: unreadable, or, under a condition, the include's conditional entry.
   void Failure(const std::string& condition, std::string reason) {
@@ -128,7 +128,7 @@ class SettingsReader {
 
   void File(const std::string& path, const std::string& where, const std::string& level, int depth,
             bool lenient, const std::string& condition) {
-    if (!s_.unreadable.empty() || path.empty()) return;
+    if (s_.unreadable || path.empty()) return;
     if (++reads_ > kMaxConfigReads)
       return Failure(
           condition,
@@ -152,7 +152,7 @@ class SettingsReader {
                      fmt::format("line {} of {} is not configuration git can read, and git stops there",
                                  parsed.error->line, where));
     for (const auto& e : parsed.entries) {
-      if (!s_.unreadable.empty()) return;
+      if (s_.unreadable) return;
       Apply(e, where, path, level, depth, condition);
     }
   }

@@ -109,7 +109,7 @@ wire::LookupAnswer Answer(Bounded& bounded, const std::string& host) {
   wire::LookupAnswer a;
   if (auto answer = bounded(host)) {
     a.addresses = *answer;
-  } else {
+  } else if (!answer.error().Text().empty()) {  // the line carries no failure without its sentence
     a.failure = answer.error().Text();
   }
   return a;

@@ -150,7 +150,7 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
       if (!answer || !*answer) return Fail(Error::Of(kErrParentGone));
       auto decoded = wire::DecodeLookupAnswer(**answer);
       if (!decoded) return Fail(Error::Of(kErrParentGone));
-      if (!decoded->failure.empty()) return Fail(decoded->failure);
+      if (decoded->failure) return Fail(*decoded->failure);
       return decoded->addresses;
     };
   }

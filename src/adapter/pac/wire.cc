@@ -210,7 +210,7 @@ std::string Encode(const ChildLine& l) {
 std::string Encode(const LookupAnswer& a) {
   return Line([&](jsonwrite::Writer& w) {
     Texts(w, "addresses", a.addresses);
-    if (!a.failure.empty()) Member(w, "failure", a.failure);
+    if (a.failure) Member(w, "failure", *a.failure);
   });
 }
 
@@ -285,7 +285,7 @@ lv::Result<LookupAnswer> DecodeLookupAnswer(std::string_view line) {
   auto addresses = TextList(r.Get("addresses"));
   const Value* failure = r.Get("failure");
   if (!addresses || !r.Complete()) return Fail("the line is not a lookup answer");
-  LookupAnswer a{*addresses, {}};
+  LookupAnswer a{*addresses, std::nullopt};
   if (failure != nullptr) {
     auto f = Text(failure);
     if (!f || f->empty()) return Fail("the line is not a lookup answer");

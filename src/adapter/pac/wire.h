@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,7 @@ struct ChildLine {
 
 struct LookupAnswer {
   std::vector<std::string> addresses;
-  std::string failure;  // empty when the lookup did not fail
+  std::optional<std::string> failure;  // nullopt when the lookup did not fail; never empty
 
   bool operator==(const LookupAnswer&) const = default;
 };

@@ -69,11 +69,11 @@ TEST(Wire, LinesRoundTrip) {
   EXPECT_EQ(Encode(lookup), "{\"lookup\":\"wpad.example\"}\n");
 
   for (const LookupAnswer& a :
-       {LookupAnswer{{"192.0.2.1", "2001:db8::1"}, ""}, LookupAnswer{{}, "no such name"}}) {
+       {LookupAnswer{{"192.0.2.1", "2001:db8::1"}, std::nullopt}, LookupAnswer{{}, "no such name"}}) {
     const std::string s = Encode(a);
     EXPECT_EQ(*DecodeLookupAnswer(s.substr(0, s.size() - 1)), a);
   }
-  EXPECT_EQ(Encode(LookupAnswer{{}, ""}), "{\"addresses\":null}\n");
+  EXPECT_EQ(Encode(LookupAnswer{{}, std::nullopt}), "{\"addresses\":null}\n");
 }
 
 TEST(Wire, UnreadableLinesAreRefused) {

@@ -28,13 +28,13 @@ std::optional<std::vector<Element>> Children(std::span<const std::uint8_t> conte
   return out;
 }
 
-std::string OID(std::span<const std::uint8_t> content) {
-  if (content.empty()) return "";
+std::optional<std::string> OID(std::span<const std::uint8_t> content) {
+  if (content.empty()) return std::nullopt;
   std::string out;
   std::uint64_t value = 0;
   bool first = true;
   for (std::size_t i = 0; i < content.size(); ++i) {
-    if (value > (UINT64_MAX >> 7)) return "";
+    if (value > (UINT64_MAX >> 7)) return std::nullopt;
     value = (value << 7) | (content[i] & 0x7f);
     if (content[i] & 0x80) continue;
     if (first) {
@@ -46,7 +46,8 @@ std::string OID(std::span<const std::uint8_t> content) {
     }
     value = 0;
   }
-  return (content.back() & 0x80) ? "" : out;
+  if (content.back() & 0x80) return std::nullopt;
+  return out;
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {

@@ -19,8 +19,8 @@ struct Element {
 std::optional<Element> Next(std::span<const std::uint8_t>& in);
 // Every element of a constructed element's content; nullopt when one does not read.
 std::optional<std::vector<Element>> Children(std::span<const std::uint8_t> content);
-// An object identifier in dotted form; empty when it does not decode.
-std::string OID(std::span<const std::uint8_t> content);
+// An object identifier in dotted form; nullopt when it does not decode.
+std::optional<std::string> OID(std::span<const std::uint8_t> content);
 std::string Hex(std::span<const std::uint8_t> bytes);
 
 inline constexpr std::uint8_t kInteger = 0x02, kOctetString = 0x04, kOID = 0x06, kUTCTime = 0x17,

@@ -42,27 +42,33 @@ std::uint32_t Le32(std::string_view bytes, std::size_t at) {
   return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
+// A word in empty double quotes names nothing either.
+std::optional<std::string> NonEmpty(std::string word) {
+  if (word.empty()) return std::nullopt;
+  return word;
+}
+
 }  // namespace
 
-std::string ScriptTarget(std::string_view head,
-                         const std::function<std::string(const std::string&)>& on_path) {
-  if (!head.starts_with("#!")) return {};
+std::optional<std::string> ScriptTarget(
+    std::string_view head, const std::function<std::optional<std::string>(const std::string&)>& on_path) {
+  if (!head.starts_with("#!")) return std::nullopt;
   auto line_end = head.find('\n');
   std::string_view first =
       head.substr(2, line_end == std::string_view::npos ? head.size() - 2 : line_end - 2);
   if (first.ends_with('\r')) first.remove_suffix(1);
   auto words = Words(first);
-  if (words.empty()) return {};
+  if (words.empty()) return std::nullopt;
   if (words[0] == "/bin/sh" && line_end != std::string_view::npos) {
     auto second = head.substr(line_end + 1);
     if (second.starts_with("'''exec' ")) {
       second.remove_prefix(9);
-      return std::string(second.substr(0, second.find_first_of(" \t\r\n")));
+      return NonEmpty(std::string(second.substr(0, second.find_first_of(" \t\r\n"))));
     }
   }
   if (std::filesystem::path(words[0]).filename() == "env")
-    return words.size() > 1 ? on_path(words[1]) : std::string();
-  return words[0];
+    return words.size() > 1 ? on_path(words[1]) : std::nullopt;
+  return NonEmpty(words[0]);
 }
 
 std::optional<std::size_t> ArchiveStart(std::string_view bytes) {
@@ -74,17 +80,18 @@ std::optional<std::size_t> ArchiveStart(std::string_view bytes) {
   return static_cast<std::size_t>(start);
 }
 
-std::string LauncherTarget(std::string_view bytes) {
+std::optional<std::string> LauncherTarget(std::string_view bytes) {
   auto start = ArchiveStart(bytes);
-  if (!start) return {};
+  if (!start) return std::nullopt;
   auto before = bytes.substr(0, *start);
   auto mark = before.rfind("#!");
-  if (mark == std::string_view::npos) return {};
+  if (mark == std::string_view::npos) return std::nullopt;
   auto line = before.substr(mark + 2);
   line = line.substr(0, line.find('\n'));
   if (line.ends_with('\r')) line.remove_suffix(1);
   auto words = Words(text::TrimSpace(line));
-  return words.empty() ? std::string() : words[0];
+  if (words.empty()) return std::nullopt;
+  return NonEmpty(words[0]);
 }
 
 }  // namespace lv::pythonprobe

@@ -72,7 +72,8 @@ TEST_F(PythonLauncherOracle, ArchiveStartAgreesWithZipfile) {
       ++with_archive;
       EXPECT_EQ(ours, static_cast<std::size_t>(start)) << path;
     }
-    EXPECT_EQ(LauncherTarget(bytes), target) << path;
+    // The corpus writes an empty target where zipfile finds no archive.
+    EXPECT_EQ(LauncherTarget(bytes), target.empty() ? std::nullopt : std::optional(target)) << path;
     ++checked;
   }
   EXPECT_EQ(checked, kCount);

@@ -8,9 +8,13 @@ namespace lv::pythonprobe {
 namespace {
 
 TEST(PythonScriptTarget, FirstLineRules) {
-  auto on_path = [](const std::string& name) { return "/usr/bin/" + name; };
+  auto on_path = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "missing") return std::nullopt;
+    return "/usr/bin/" + name;
+  };
   struct Case {
-    std::string_view head, want;
+    std::string_view head;
+    std::optional<std::string> want;
   };
   for (const auto& c :
        std::vector<Case>{{"#!/usr/bin/python3\nimport x\n", "/usr/bin/python3"},
@@ -18,7 +22,11 @@ TEST(PythonScriptTarget, FirstLineRules) {
                          {"#!/bin/sh\n'''exec' /v/bin/python3 \"$0\" \"$@\"\n' '''\n", "/v/bin/python3"},
                          {"#!/usr/bin/env python3\n", "/usr/bin/python3"},
                          {"#!/usr/bin/env bash\nset -e\n", "/usr/bin/bash"},
-                         {"import sys\n", ""}}) {
+                         {"#!/usr/bin/env missing\n", std::nullopt},
+                         {"#!/usr/bin/env\n", std::nullopt},
+                         {"#!/bin/sh\n'''exec'  \"$0\"\n", std::nullopt},
+                         {"#!\"\" -E\n", std::nullopt},
+                         {"import sys\n", std::nullopt}}) {
     EXPECT_EQ(ScriptTarget(c.head, on_path), c.want) << c.head;
   }
 }
@@ -39,10 +47,10 @@ TEST(PythonLauncherTarget, TheLastShebangBeforeTheAppendedArchive) {
   struct Case {
     std::string name, bytes;
     std::optional<std::size_t> start;
-    std::string want;
+    std::optional<std::string> want;
   };
   // A launcher whose archive follows prefix, so the archive starts where prefix ends.
-  auto before = [&](const std::string& name, const std::string& prefix, const std::string& want) {
+  auto before = [&](const std::string& name, const std::string& prefix, std::optional<std::string> want) {
     return Case{name, prefix + archive, prefix.size(), want};
   };
   // clang-format off
@@ -53,19 +61,19 @@ TEST(PythonLauncherTarget, TheLastShebangBeforeTheAppendedArchive) {
       before("a bare line feed", stub + "#!C:\\py\\python.exe\n", "C:\\py\\python.exe"),
       before("no line break before the archive", stub + "#!C:\\py\\python.exe", "C:\\py\\python.exe"),
       before("several lines, the last one counts", "#!C:\\old\\python.exe\n" + stub + "#!D:\\v\\Scripts\\python.exe\r\n", "D:\\v\\Scripts\\python.exe"),
-      before("an empty line", stub + "#!\r\n", ""),
-      before("no shebang", stub, ""),
-      before("an archive starting at the first byte", "", ""),
-      {"a shebang only inside the archive", stub + zip::Archive({{"__main__.py", "#!C:\\in\\python.exe\n"}}), stub.size(), ""},
-      {"no archive", stub + "#!C:\\py\\python.exe\r\n", std::nullopt, ""},
+      before("an empty line", stub + "#!\r\n", std::nullopt),
+      before("no shebang", stub, std::nullopt),
+      before("an archive starting at the first byte", "", std::nullopt),
+      {"a shebang only inside the archive", stub + zip::Archive({{"__main__.py", "#!C:\\in\\python.exe\n"}}), stub.size(), std::nullopt},
+      {"no archive", stub + "#!C:\\py\\python.exe\r\n", std::nullopt, std::nullopt},
       {"an archive with a comment", "#!C:\\py\\python.exe\n" + zip::Archive({{"a", "b"}}, "made by a test"), 19, "C:\\py\\python.exe"},
       // The record needs its size and offset fields after it: 20 bytes from its first.
       {"a record with exactly its fields", "#!C:\\py\\python.exe\n" + EndRecord(0, 0, 0).substr(0, 20), 19, "C:\\py\\python.exe"},
-      {"a record too near the end", "#!C:\\py\\python.exe\n" + EndRecord(0, 0, 0).substr(0, 19), std::nullopt, ""},
+      {"a record too near the end", "#!C:\\py\\python.exe\n" + EndRecord(0, 0, 0).substr(0, 19), std::nullopt, std::nullopt},
       {"a later signature too near the end", "#!C:\\py\\python.exe\n" + archive + "PK\x05\x06", 19, "C:\\py\\python.exe"},
-      {"size and offset before the first byte", "#!C:\\py\\python.exe\n" + EndRecord(10, 10), std::nullopt, ""},
-      {"the largest size and offset", "#!C:\\py\\python.exe\n" + EndRecord(0xffffffffu, 0xffffffffu), std::nullopt, ""},
-      {"nothing at all", "", std::nullopt, ""},
+      {"size and offset before the first byte", "#!C:\\py\\python.exe\n" + EndRecord(10, 10), std::nullopt, std::nullopt},
+      {"the largest size and offset", "#!C:\\py\\python.exe\n" + EndRecord(0xffffffffu, 0xffffffffu), std::nullopt, std::nullopt},
+      {"nothing at all", "", std::nullopt, std::nullopt},
   };
   // clang-format on
   for (const auto& c : cases) {

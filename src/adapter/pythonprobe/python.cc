@@ -58,30 +58,38 @@ std::string Head(const file::Source& source, const std::string& path) {
 struct Interpreter {
   std::string path, identity;
   std::vector<std::string> selected_by;
-  bool asked = false;
-  Answer reply;
-  std::string why;
+  std::optional<Result<Answer>> reply;  // nullopt until asked; an error saying why it could not be
 };
 
-std::string Ask(const Context& ctx, const Ports& ports, const std::string& path, Answer& reply) {
+Result<Answer> Ask(const Context& ctx, const Ports& ports, const std::string& path) {
   auto out = ports.run(ctx, path, {"-I", "-S", "-B", "-c", std::string(kScript)});
-  if (!out) return fmt::format("python could not be asked for its certificate list: {}", out.error().Text());
+  if (!out)
+    return Fail(fmt::format("python could not be asked for its certificate list: {}", out.error().Text()));
   if (out->truncated)
-    return "python answered with more than this program keeps, so the list it sent is incomplete";
+    return Fail("python answered with more than this program keeps, so the list it sent is incomplete");
   if (out->exit_code != 0)
-    return fmt::format("python exited with {} when asked for its certificate list", out->exit_code);
+    return Fail(fmt::format("python exited with {} when asked for its certificate list", out->exit_code));
   auto decoded = Decode(out->stdout_text);
-  if (!decoded)
-    return fmt::format("python's answer was not the JSON this program asked for: {}", decoded.error().Text());
+  if (!decoded) {
+    return Fail(
+        fmt::format("python's answer was not the JSON this program asked for: {}", decoded.error().Text()));
+  }
   if (decoded->version.empty() || !decoded->flags)
-    return "python's answer was not the JSON this program asked for: the version or the verification flags are missing";
-  reply = std::move(*decoded);
-  return {};
+    return Fail(
+        "python's answer was not the JSON this program asked for: the version or the verification flags are missing");
+  return decoded;
 }
 
-// The interpreter a hit leads to, or empty. On Windows a file beside the hit, named as the hit with
+// The first file named name in the folders of PATH.
+std::optional<std::string> FirstOnPath(const Ports& ports, const std::string& name) {
+  auto hits = probe::OnPath(ports.source, ports.path_dirs, {name});
+  if (hits.empty()) return std::nullopt;
+  return hits[0].path;
+}
+
+// The interpreter a hit leads to, if any. On Windows a file beside the hit, named as the hit with
 // ".__target__" added, names it before anything else does.
-std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
+std::optional<std::string> LeadsTo(const Ports& ports, const probe::Hit& hit) {
   const bool windows = ports.platform == "windows";
   std::string target;
   auto named = windows ? Read(ports.source, hit.path + ".__target__", kHead) : std::nullopt;
@@ -90,15 +98,15 @@ std::string LeadsTo(const Ports& ports, const probe::Hit& hit) {
   } else if (NamesPython(hit.name)) {
     target = hit.path;
   } else {
-    target = windows ? LauncherTarget(Read(ports.source, hit.path, kLauncherLimit).value_or(""))
-                     : ScriptTarget(Head(ports.source, hit.path), [&](const std::string& name) {
-                         auto hits = probe::OnPath(ports.source, ports.path_dirs, {name});
-                         return hits.empty() ? std::string() : hits[0].path;
-                       });
+    auto on_path = [&](const std::string& name) { return FirstOnPath(ports, name); };
+    auto launched = windows ? LauncherTarget(Read(ports.source, hit.path, kLauncherLimit).value_or(""))
+                            : ScriptTarget(Head(ports.source, hit.path), on_path);
     // A launcher that runs a shell or a version manager is not an interpreter to ask.
-    if (!NamesPython(BaseName(target))) return {};
+    if (!launched || !NamesPython(BaseName(*launched))) return std::nullopt;
+    target = std::move(*launched);
   }
-  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.source, target).empty()) return {};
+  if (target.empty() || !launch::IsAbsolute(target) || Head(ports.source, target).empty())
+    return std::nullopt;
   return target;
 }
 
@@ -117,10 +125,9 @@ std::string Identity(const Ports& ports, const std::string& target) {
 bool FollowAlias(const Context& ctx, const Ports& ports, const probe::Hit& hit, const std::string& package,
                  Interpreter& out) {
   if (package == kInstallerStub || !NamesPython(hit.name)) return false;
-  out.asked = true;
-  out.why = Ask(ctx, ports, hit.path, out.reply);
-  if (out.why.empty() && launch::IsAbsolute(out.reply.executable)) {
-    out.path = out.reply.executable;
+  out.reply = Ask(ctx, ports, hit.path);
+  if (*out.reply && launch::IsAbsolute((*out.reply)->executable)) {
+    out.path = (*out.reply)->executable;
     out.identity = Identity(ports, out.path);
   } else {
     out.path = hit.path;
@@ -142,8 +149,9 @@ std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
     const bool first = commands.insert(command).second;
     Interpreter next;
     if (hit.package.empty()) {
-      next.path = LeadsTo(ports, hit);
-      if (next.path.empty()) continue;
+      auto leads = LeadsTo(ports, hit);
+      if (!leads) continue;
+      next.path = std::move(*leads);
       next.identity = Identity(ports, next.path);
     } else {
       auto package = Lower(hit.package);
@@ -156,10 +164,8 @@ std::vector<Interpreter> Interpreters(const Context& ctx, const Ports& ports) {
       next.selected_by = {"PATH"};
       found.push_back(std::move(next));
       it = std::prev(found.end());
-    } else if (!it->asked && next.asked) {
-      it->asked = true;
+    } else if (!it->reply && next.reply) {
       it->reply = std::move(next.reply);
-      it->why = std::move(next.why);
     }
     if (first) it->selected_by.push_back(command);
   }
@@ -179,16 +185,15 @@ trust::Probe Probe(Ports ports) {
     auto found = Interpreters(ctx, ports);
     auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
       auto& in = found[static_cast<std::size_t>(i)];
-      if (!in.asked) in.why = Ask(ctx, ports, in.path, in.reply);
+      if (!in.reply) in.reply = Ask(ctx, ports, in.path);
     });
     if (!asked) return Fail(asked.error());
     std::vector<report::TrustStore> rows;
     for (auto& in : found) {
       auto at = ports.clock();
-      rows.push_back(
-          PythonRow(ports, in.path, in.selected_by, in.why.empty() ? &in.reply : nullptr, in.why, chain, at));
-      if (in.why.empty() && in.reply.pip)
-        rows.push_back(PipRow(ports, in.path, in.selected_by, in.reply, chain, at));
+      const Result<Answer>& reply = *in.reply;
+      rows.push_back(PythonRow(ports, in.path, in.selected_by, reply, chain, at));
+      if (reply && reply->pip) rows.push_back(PipRow(ports, in.path, in.selected_by, *reply, chain, at));
     }
     return rows;
   };

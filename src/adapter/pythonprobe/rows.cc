@@ -278,16 +278,15 @@ report::TrustStore TruststoreRow(report::TrustStore s, const Ports& ports, const
 }  // namespace
 
 report::TrustStore PythonRow(const Ports& ports, const std::string& path,
-                             const std::vector<std::string>& selected_by, const Answer* reply,
-                             const std::string& why, const std::vector<trust::Bytes>& chain,
-                             report::Instant at) {
+                             const std::vector<std::string>& selected_by, const Result<Answer>& reply,
+                             const std::vector<trust::Bytes>& chain, report::Instant at) {
   report::TrustStore s;
   s.runtime = "python";
   s.instance = path;
   s.selected_by = selected_by;
   s.store_form = report::kFormSystem;
   if (!reply) {
-    s.not_assessed = why;
+    s.not_assessed = reply.error().Text();
     return s;
   }
   const Answer& a = *reply;

@@ -9,11 +9,10 @@
 
 namespace lv::pythonprobe {
 
-// reply is null when the interpreter could not be asked (why says so).
+// reply fails when the interpreter could not be asked, saying why.
 report::TrustStore PythonRow(const Ports& ports, const std::string& path,
-                             const std::vector<std::string>& selected_by, const Answer* reply,
-                             const std::string& why, const std::vector<trust::Bytes>& chain,
-                             report::Instant at);
+                             const std::vector<std::string>& selected_by, const Result<Answer>& reply,
+                             const std::vector<trust::Bytes>& chain, report::Instant at);
 report::TrustStore PipRow(const Ports& ports, const std::string& path,
                           const std::vector<std::string>& selected_by, const Answer& reply,
                           const std::vector<trust::Bytes>& chain, report::Instant at);

@@ -99,8 +99,7 @@ void WriteAuthority(std::string& out, const report::SigningAuthority& a) {
 
 void WriteFinding(std::string& out, const report::Finding& f) {
   out += "<article class=\"finding\">\n<p class=\"summary\">" + HtmlText(f.summary);
-  if (std::string value = display::FindingValue(f); !value.empty())
-    out += " <code>" + HtmlText(value) + "</code>";
+  if (auto value = display::FindingValue(f)) out += " <code>" + HtmlText(*value) + "</code>";
   out += " <span class=\"source\">" + HtmlText(f.source.String()) + "</span></p>\n";
   if (f.tls_handshake && f.tls_handshake->chain && !f.tls_handshake->chain->empty()) {
     WriteChain(out, *f.tls_handshake->chain);

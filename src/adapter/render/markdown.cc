@@ -67,7 +67,7 @@ void WriteAuthority(Doc& d, const report::SigningAuthority& a) {
 
 void WriteFinding(Doc& d, const report::Finding& f) {
   std::string line = "- " + MdLead(f.summary);
-  if (std::string value = display::FindingValue(f); !value.empty()) line += "  " + MdCode(value);
+  if (auto value = display::FindingValue(f)) line += "  " + MdCode(*value);
   d.Line(line + "  *(" + MdText(f.source.String()) + ")*");
   if (f.tls_handshake && f.tls_handshake->chain && !f.tls_handshake->chain->empty())
     WriteChain(d, *f.tls_handshake->chain);

@@ -126,7 +126,7 @@ TEST(WindowsProbe, WhatStopsARowBeforeItsVerdict) {
 TEST(ProgramList, HowTheRegistryFailedDecidesThePhrase) {
   struct Case {
     Result<RegistryValue> value;
-    std::string unreadable;
+    std::optional<std::string> unreadable;
   };
   std::vector<Case> cases{
       {Fail(Error::Of(kErrKeyAbsent, "the system cannot find the file specified")),

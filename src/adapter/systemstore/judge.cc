@@ -82,8 +82,8 @@ bool NamesFetchAddress(const X509* x) {
 }
 
 void AbsentEverywhere(report::TrustStore& s, const ProgramList& list, report::Instant now) {
-  if (auto reason = CannotRuleOut(list, now); !reason.empty()) {
-    return Open(s, "this store holds no root for this chain, but " + reason +
+  if (auto reason = CannotRuleOut(list, now)) {
+    return Open(s, "this store holds no root for this chain, but " + *reason +
                        ", so whether Windows would fetch one is undetermined");
   }
   Refuse(s, report::kFailureUnknownAuthority);
@@ -120,7 +120,7 @@ void Judge(report::TrustStore& s, const Built& b, const ProgramList& list, repor
     }
     placed.push_back(std::move(*x));
   }
-  bool list_read = list.unreadable.empty();
+  bool list_read = !list.unreadable;
   bool issuer_listed = list_read && std::any_of(placed.begin(), placed.end(), [&](const X509Ptr& x) {
                          return NamesIssuerOf(list, x.get());
                        });

@@ -45,10 +45,9 @@ Result<void> Add(ProgramList& list, const der::Element& entry) {
     if (attribute.tag != der::kSequence || pieces->size() < 2 || (*pieces)[1].tag != der::kSet) {
       return Fail("an attribute carries no set of values");
     }
-    if ((*pieces)[0].tag != der::kOID || der::OID((*pieces)[0].content).empty()) {
-      return Fail("an attribute type could not be read: it is not an object identifier");
-    }
-    std::string type = der::OID((*pieces)[0].content);
+    auto oid = (*pieces)[0].tag == der::kOID ? der::OID((*pieces)[0].content) : std::nullopt;
+    if (!oid) return Fail("an attribute type could not be read: it is not an object identifier");
+    const std::string& type = *oid;
     auto values = Children((*pieces)[1]);
     if (!values) return Fail(values.error());
     if (values->empty() || (*values)[0].tag != der::kOctetString)
@@ -141,15 +140,15 @@ ProgramList ProgramListFrom(const Result<RegistryValue>& encoded_ctl,
     list.unreadable = fmt::format(fmt::runtime(how), err.Text());
     return list;
   }
-  auto problem = [&]() -> std::string {
+  auto problem = [&]() -> std::optional<std::string> {
     if (encoded_ctl->type != kBinary)
       return fmt::format("the value EncodedCtl is of registry type {} rather than binary", encoded_ctl->type);
     if (encoded_ctl->data.empty() || encoded_ctl->data.size() > kMostBytes)
       return fmt::format("the value EncodedCtl holds {} bytes", encoded_ctl->data.size());
-    return "";
+    return std::nullopt;
   }();
-  if (!problem.empty()) {
-    list.unreadable = fmt::format("could not be read from the registry ({})", problem);
+  if (problem) {
+    list.unreadable = fmt::format("could not be read from the registry ({})", *problem);
     return list;
   }
   auto parsed = ParseTrustList(encoded_ctl->data);
@@ -161,10 +160,10 @@ ProgramList ProgramListFrom(const Result<RegistryValue>& encoded_ctl,
   return *parsed;
 }
 
-// Why the list cannot rule out a root Windows would fetch; empty when it can.
-std::string CannotRuleOut(const ProgramList& list, report::Instant now) {
+// Why the list cannot rule out a root Windows would fetch; nullopt when it can.
+std::optional<std::string> CannotRuleOut(const ProgramList& list, report::Instant now) {
   std::string copy = "this machine's copy of Microsoft's root program list";
-  if (!list.unreadable.empty()) return copy + " " + list.unreadable;
+  if (list.unreadable) return copy + " " + *list.unreadable;
   if (list.synced == report::Instant{})
     return "this machine records no date for its copy of Microsoft's root program list";
   if (list.synced > now)
@@ -173,7 +172,7 @@ std::string CannotRuleOut(const ProgramList& list, report::Instant now) {
     return copy + " was last brought up to date on " + DateOf(list.synced) +
            ", too long ago to rule out a root added since";
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace lv::systemstore

@@ -97,7 +97,7 @@ TEST(ProgramList, RegistryValuesAndTheSyncDate) {
   RegistryValue sync{3, {}};
   for (int i = 0; i < 8; ++i) sync.data.push_back(static_cast<std::uint8_t>(ticks >> (8 * i)));
   auto list = ProgramListFrom(RegistryValue{3, Generated(ctl.Text())}, sync);
-  EXPECT_EQ(list.unreadable, "");
+  EXPECT_EQ(list.unreadable, std::nullopt);
   EXPECT_EQ(std::chrono::system_clock::to_time_t(list.synced), 1796000000);
 
   auto huge = ProgramListFrom(RegistryValue{3, Bytes(16777217, 0)}, std::nullopt);

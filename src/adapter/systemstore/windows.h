@@ -38,11 +38,11 @@ struct Built {
 };
 
 struct ProgramList {
-  std::set<std::string> subjects;  // lower-case hex SHA-1 thumbprints
-  std::set<std::string> keys;      // lower-case hex key identifiers
-  std::set<std::string> names;     // lower-case hex MD5 digests of subject names
-  report::Instant synced{};        // zero when unknown
-  std::string unreadable;          // why the list could not be read; empty when it was
+  std::set<std::string> subjects;         // lower-case hex SHA-1 thumbprints
+  std::set<std::string> keys;             // lower-case hex key identifiers
+  std::set<std::string> names;            // lower-case hex MD5 digests of subject names
+  report::Instant synced{};               // zero when unknown
+  std::optional<std::string> unreadable;  // why the list could not be read; nullopt when it was
 };
 
 // How long a copy of the list counts as fresh.
@@ -51,8 +51,8 @@ inline constexpr std::chrono::hours kListFresh{24 * 30};
 // Fills the verdict fields of store from what the engine built.
 void Judge(report::TrustStore& store, const Built& built, const ProgramList& list, report::Instant now);
 
-// Why the list cannot rule out a root Windows would fetch on first use; empty when it can.
-std::string CannotRuleOut(const ProgramList& list, report::Instant now);
+// Why the list cannot rule out a root Windows would fetch on first use; nullopt when it can.
+std::optional<std::string> CannotRuleOut(const ProgramList& list, report::Instant now);
 
 // The subjects, keys and names of an EncodedCtl value; the error says what was wrong with it.
 Result<ProgramList> ParseTrustList(std::span<const std::uint8_t> encoded_ctl);

@@ -73,8 +73,8 @@ void WriteFindings(PageWriter& w, const std::vector<report::Finding>& findings) 
       unset.push_back(f.environment_variable->name);
       continue;
     }
-    rows.push_back(
-        Row{&f, Visible(f.summary), Visible(f.source.String()), Visible(display::FindingValue(f))});
+    rows.push_back(Row{&f, Visible(f.summary), Visible(f.source.String()),
+                       Visible(display::FindingValue(f).value_or(""))});
   }
   auto columns = MeasureFindings(rows);
   for (const auto& r : rows) {

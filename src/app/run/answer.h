@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/context.h"
@@ -19,7 +20,8 @@ using Answer = report::Answer;
 using Layer = std::function<Answer(const Context&)>;
 using Layers = std::map<layer::ID, Layer>;
 
-// The first rule answer breaks, as the rest of a sentence about the layer; empty when it keeps them all.
-std::string ContractBreach(const Answer& answer);
+// The first rule answer breaks, as the rest of a sentence about the layer; nullopt when it keeps them
+// all.
+std::optional<std::string> ContractBreach(const Answer& answer);
 
 }  // namespace lv::run

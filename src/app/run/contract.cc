@@ -6,7 +6,7 @@
 
 namespace lv::run {
 
-std::string ContractBreach(const Answer& a) {
+std::optional<std::string> ContractBreach(const Answer& a) {
   if (!a.status.Valid()) {
     return fmt::format("answered with the status {}, which is outside the vocabulary",
                        text::Quote(a.status.String()));
@@ -23,8 +23,8 @@ std::string ContractBreach(const Answer& a) {
     return fmt::format("reported {} without a detail line saying what happened", a.status.String());
   }
   for (std::size_t i = 0; i < a.findings.size(); ++i) {
-    std::string breach = validate::Breach(a.findings[i]);
-    if (!breach.empty()) return fmt::format("returned a finding at position {} that {}", i, breach);
+    if (auto breach = validate::Breach(a.findings[i]))
+      return fmt::format("returned a finding at position {} that {}", i, *breach);
   }
   return {};
 }

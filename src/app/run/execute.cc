@@ -16,13 +16,12 @@ struct Walked {
 };
 
 Walked ResultOf(const layer::ID& id, Answer answer) {
-  std::string breach = ContractBreach(answer);
-  if (!breach.empty()) {
+  if (auto breach = ContractBreach(answer)) {
     report::LayerResult r{id, status::kUnknown, status::kProbeError,
                           "the layer broke its own contract, so nothing it reported was used", std::nullopt};
     report::Note n{report::kNoteDegraded, id, "", status::kProbeError,
                    fmt::format("layer {} {} - it was recorded as unknown rather than ending the run",
-                               id.String(), breach)};
+                               id.String(), *breach)};
     return {std::move(r), std::move(n)};
   }
   report::LayerResult r{id, answer.status, answer.reason, answer.detail, std::nullopt};

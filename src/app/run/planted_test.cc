@@ -87,7 +87,7 @@ TEST(Execute, NoPlantedCredentialSurvives) {
       for (const auto& [form, marker] : Forms()) {
         Finding f = field.base;
         field.plant(f, "seen " + form + " here");
-        if (!validate::Breach(f).empty()) {
+        if (validate::Breach(f)) {
           skipped.push_back(field.name);
           continue;
         }
@@ -137,7 +137,7 @@ TEST(Execute, NoPlantedCredentialReachesAnyPage) {
     for (const auto& [form, marker] : Forms()) {
       Finding f = field.base;
       field.plant(f, form);
-      if (validate::Breach(f).empty()) planted.push_back(std::move(f));
+      if (!validate::Breach(f)) planted.push_back(std::move(f));
     }
   }
   Options o;

@@ -36,7 +36,7 @@ Layer ContextLayer(WiringRef w, EntriesRef e) {
 Layer ResolutionLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
   return [w, e, shared](const Context& ctx) {
     resolve::Result r = e->resolution(ctx, w->resolution);
-    if (ContractBreach(r).empty()) {
+    if (!ContractBreach(r)) {
       shared->resolved = r.addresses;
       if (w->authorise) w->authorise(r.addresses);
     }
@@ -51,7 +51,7 @@ Layer ProxyLayer(WiringRef w, EntriesRef e) {
     proxy::Reading reading = e->proxy_read(ctx, w->proxy);
     if (w->authorise_scripts) w->authorise_scripts(reading.script_urls);
     proxy::Result r = e->proxy_ask(ctx, w->proxy, reading);
-    if (!ContractBreach(r).empty()) return Answer{std::move(r)};
+    if (ContractBreach(r)) return Answer{std::move(r)};
     if (w->authorise_proxies) w->authorise_proxies(r.Dialable());
     return Answer{e->proxy_challenge(ctx, w->proxy, std::move(r))};
   };
@@ -62,7 +62,7 @@ Layer ReachLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
     tcp::Input in = w->reach;
     in.addresses = [shared] { return shared->resolved; };
     tcp::Result r = e->reach(ctx, in);
-    if (ContractBreach(r).empty()) shared->connected = r.connected;
+    if (!ContractBreach(r)) shared->connected = r.connected;
     return Answer{std::move(r)};
   };
 }
@@ -72,7 +72,7 @@ Layer HandshakeLayer(WiringRef w, EntriesRef e, HandOverRef shared) {
     handshake::Input in = w->handshake;
     in.addresses = [shared] { return shared->connected; };
     handshake::Result r = e->tls(ctx, in);
-    if (ContractBreach(r).empty()) {
+    if (!ContractBreach(r)) {
       shared->presented = std::move(r.presented);
       shared->chain_whole = r.chain_whole;
       shared->other_chains = r.other_chains;

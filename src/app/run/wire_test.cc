@@ -48,7 +48,7 @@ TEST(Wire, ABreachOfTheContractPassesNothingOn) {
   rec.l1 = {status::kWarn, {}, "", {}, {"192.0.2.10"}};  // WARN without a detail breaks the contract
   Layers layers = rec.Build();
   Answer a = layers[layer::kL1](Context());
-  EXPECT_FALSE(ContractBreach(a).empty());
+  EXPECT_TRUE(ContractBreach(a));
   layers[layer::kL3](Context());
   ASSERT_EQ(rec.seen_by_reach.size(), 1u);
   EXPECT_FALSE(rec.seen_by_reach[0].has_value());  // L3 sees no addresses at all
@@ -91,7 +91,7 @@ TEST(Wire, ProxyLayerAuthorisesScriptsThenDialableEndpointsThenChallenges) {
     return r;
   };
   proxy::Result asked{status::kPass, {}, "", {}, {}};
-  asked.endpoints = {{"gw:3128", "connect", "a:443", {"environment"}, false, ""},
+  asked.endpoints = {{"gw:3128", "connect", "a:443", {"environment"}, false, std::nullopt},
                      {"socks:1080", "connect", "a:443", {"environment"}, false, "a SOCKS proxy"}};
   e.proxy_ask = [&](const Context&, const proxy::Input&, const proxy::Reading&) {
     steps.push_back("ask");
@@ -113,7 +113,7 @@ TEST(Wire, ProxyLayerAuthorisesScriptsThenDialableEndpointsThenChallenges) {
   asked.status = status::kWarn;
   Answer breach = Wire(w, e)[layer::kL2](Context());
   EXPECT_EQ(steps, (std::vector<std::string>{"read", "scripts http://wpad.example/p.pac", "ask"}));
-  EXPECT_FALSE(ContractBreach(breach).empty());
+  EXPECT_TRUE(ContractBreach(breach));
 }
 
 TEST(Wire, ThePresentedChainReachesTheTrustLayer) {

@@ -200,8 +200,10 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
     w.trust.probes = env.trust_probes(Addressed(wire));
     w.trust.machine.os = env.platform.os;
     w.trust.machine.home = env.home;
-    if (env.lookup_env)
-      w.trust.machine.node_extra_ca_certs = env.lookup_env("NODE_EXTRA_CA_CERTS").value_or("");
+    // The variable set to nothing names no file.
+    if (auto named = env.lookup_env ? env.lookup_env("NODE_EXTRA_CA_CERTS") : std::nullopt;
+        named && !named->empty())
+      w.trust.machine.node_extra_ca_certs = std::move(named);
     w.trust.per_probe = BudgetOf(o.probe_timeout);
   }
   w.authorise = [targets, port](const std::vector<std::string>& addresses) {

@@ -44,7 +44,7 @@ struct Environment {
   std::function<report::Instant()> now;
   report::Platform platform;
   report::PrivilegeLevel privilege;
-  std::string home;
+  std::optional<std::string> home;  // HOME, when set to something
   std::function<std::optional<std::string>(std::string_view)> lookup_env;
   std::function<Result<void>(const std::string& path, std::string_view bytes)> write_file;
   // For a size limit in bytes, the guarded source that reads a named file under that cap.

@@ -80,7 +80,7 @@ void AttachProcess(Environment& env) {
     if (!v) return std::nullopt;
     return std::string(v);
   };
-  if (const char* home = std::getenv("HOME")) env.home = home;
+  if (const char* home = std::getenv("HOME"); home && *home) env.home = home;
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
   env.privilege = report::PrivilegeLevel(privilege::Level());
   env.write_file = [](const std::string& path, std::string_view bytes) {

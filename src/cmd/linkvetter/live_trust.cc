@@ -10,13 +10,6 @@
 #include "cmd/linkvetter/live_trust_platform.h"
 
 namespace lv::cmd {
-namespace {
-
-std::string Getenv(const std::string& name) {
-  return LookupVariable(name).value_or("");
-}
-
-}  // namespace
 
 std::vector<std::string> SplitList(const std::string& list, char sep) {
   std::vector<std::string> out;
@@ -43,7 +36,7 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
   probes["system-store"] = SystemStoreProbe(source, lister);
   probes["curl"] = curlprobe::Probe(
       {source, file::ResolveLinks, path_dirs, probe::Without(curlprobe::kWithheld), lister, clock},
-      curlprobe::EnvironmentFrom(Getenv, platform, AccountHome()));
+      curlprobe::EnvironmentFrom(LookupVariable, platform, AccountHome()));
   probes["git"] = gitprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Run, lister, clock},
                                   gitprobe::EnvironmentFrom(LookupVariable, platform));
   probes["python"] =
@@ -51,8 +44,8 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
                           probe::Without(pythonprobe::kWithheld), platform, addressed, path_dirs, clock});
   auto java_candidates =
       javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
-  probes["java"] = javaprobe::Probe(
-      {source, file::ResolveLinks, java_candidates, path_dirs, probe::Run, Getenv("JAVA_HOME"), clock});
+  probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run,
+                                     LookupVariable("JAVA_HOME").value_or(""), clock});
   probes["node"] =
       nodeprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(nodeprobe::kWithheld), clock},
                        nodeprobe::EnvironmentFrom(LookupVariable, platform));

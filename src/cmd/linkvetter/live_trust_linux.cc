@@ -20,12 +20,14 @@ std::vector<std::string> PathDirectories() {
   return SplitList(LookupVariable("PATH").value_or(""), ':');
 }
 
-std::string AccountHome() {
+std::optional<std::string> AccountHome() {
   struct passwd pw {};
   struct passwd* found = nullptr;
   std::vector<char> buf(16384);
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr || !pw.pw_dir)
-    return {};
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr || !pw.pw_dir ||
+      *pw.pw_dir == '\0') {
+    return std::nullopt;
+  }
   return pw.pw_dir;
 }
 

@@ -20,8 +20,8 @@ std::optional<std::string> LookupVariable(const std::string& name);
 std::vector<std::string> PathDirectories();
 // The non-empty entries of a list split on sep.
 std::vector<std::string> SplitList(const std::string& list, char sep);
-// The home folder of the account this program runs as; empty when unknown.
-std::string AccountHome();
+// The home folder of the account this program runs as; nullopt when unknown.
+std::optional<std::string> AccountHome();
 // The probe of the platform's own store.
 trust::Probe SystemStoreProbe(file::Source source, probe::Lister lister);
 

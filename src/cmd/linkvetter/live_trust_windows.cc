@@ -36,8 +36,10 @@ std::vector<std::string> PathDirectories() {
   return dirs;
 }
 
-std::string AccountHome() {
-  return LookupVariable("USERPROFILE").value_or("");
+std::optional<std::string> AccountHome() {
+  auto profile = LookupVariable("USERPROFILE");
+  if (profile && profile->empty()) return std::nullopt;
+  return profile;
 }
 
 trust::Probe SystemStoreProbe(file::Source, probe::Lister) {

@@ -58,9 +58,7 @@ std::string Challenge(const ProxyChallenge& b) {
   return Join(parts);
 }
 
-}  // namespace
-
-std::string FindingValue(const Finding& f) {
+std::string Text(const Finding& f) {
   if (const auto& b = f.environment_variable) return b->set ? b->value : "";
   if (const auto& b = f.name_resolution) return Resolution(*b);
   if (const auto& b = f.tcp_connect) return Connect(*b);
@@ -69,6 +67,15 @@ std::string FindingValue(const Finding& f) {
   if (const auto& b = f.pac_script) return PacScript(*b);
   if (const auto& b = f.proxy_challenge) return Challenge(*b);
   return "";
+}
+
+}  // namespace
+
+// A body's text with nothing in it, a variable set to nothing included, shows no value.
+std::optional<std::string> FindingValue(const Finding& f) {
+  std::string text = Text(f);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 bool IsUnsetVariable(const Finding& f) {

@@ -19,14 +19,15 @@ TEST(Value, OneTextPerBody) {
   const struct {
     const char* name;
     Finding f;
-    std::string want;
+    std::optional<std::string> want;
   } cases[] = {
-      {"set variable, even empty",
-       With([](Finding& f) { f.environment_variable = {.name = "X", .set = true}; }), ""},
+      {"a variable set to nothing shows none",
+       With([](Finding& f) { f.environment_variable = {.name = "X", .set = true}; }), std::nullopt},
       {"set variable",
        With([](Finding& f) { f.environment_variable = {.name = "X", .value = "v w", .set = true}; }), "v w"},
       {"unset variable hides a stale value",
-       With([](Finding& f) { f.environment_variable = {.name = "X", .value = "v", .set = false}; }), ""},
+       With([](Finding& f) { f.environment_variable = {.name = "X", .value = "v", .set = false}; }),
+       std::nullopt},
       {"addresses and time", With([](Finding& f) {
          f.name_resolution = {.addresses = {"192.0.2.1", "2001:db8::1"}, .duration_ms = 12};
        }),
@@ -48,7 +49,7 @@ TEST(Value, OneTextPerBody) {
        With([](Finding& f) { f.tls_handshake = {.completed = true, .version = "TLS 1.3", .alpn = "h2"}; }),
        "TLS 1.3, h2"},
       {"unfinished handshake",
-       With([](Finding& f) { f.tls_handshake = {.completed = false, .version = "TLS 1.3"}; }), ""},
+       With([](Finding& f) { f.tls_handshake = {.completed = false, .version = "TLS 1.3"}; }), std::nullopt},
       {"proxy stack with rules", With([](Finding& f) {
          f.proxy_stack =
              ProxyStack{.selected = ProxyServer{.address = "proxy:8080"},
@@ -66,7 +67,7 @@ TEST(Value, OneTextPerBody) {
       {"pac direct",
        With([](Finding& f) { f.pac_script = PACScript{.selected = PACDirective{.kind = "DIRECT"}}; }),
        "DIRECT"},
-      {"pac without a choice", With([](Finding& f) { f.pac_script = PACScript{.url = "u"}; }), ""},
+      {"pac without a choice", With([](Finding& f) { f.pac_script = PACScript{.url = "u"}; }), std::nullopt},
       {"challenge not asked", With([](Finding& f) {
          f.proxy_challenge =
              ProxyChallenge{.endpoint = "p:3128", .asked = false, .schemes = {{"Basic", "r"}}};
@@ -77,7 +78,8 @@ TEST(Value, OneTextPerBody) {
              .endpoint = "p:3128", .asked = true, .schemes = {{"Negotiate", ""}, {"NTLM", ""}}};
        }),
        "p:3128, Negotiate, NTLM"},
-      {"trust store has none", With([](Finding& f) { f.trust_store = TrustStore{.runtime = "curl"}; }), ""},
+      {"trust store has none", With([](Finding& f) { f.trust_store = TrustStore{.runtime = "curl"}; }),
+       std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(FindingValue(c.f), c.want) << c.name;
 }

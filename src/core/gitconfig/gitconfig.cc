@@ -219,24 +219,24 @@ Key Split(std::string_view key) {
   return k;
 }
 
-Canonical CanonicalKey(std::string_view key) {
-  if (key.empty()) return {"", "is empty"};
+Result<std::string> CanonicalKey(std::string_view key) {
+  if (key.empty()) return Fail("is empty");
   auto first = key.find('.');
   auto last = key.rfind('.');
-  if (first == std::string_view::npos || first == 0) return {"", "has no section"};
-  if (last + 1 >= key.size()) return {"", "has no variable name"};
+  if (first == std::string_view::npos || first == 0) return Fail("has no section");
+  if (last + 1 >= key.size()) return Fail("has no variable name");
   auto section = key.substr(0, first), name = key.substr(last + 1);
   bool ok = std::isalpha(static_cast<unsigned char>(name[0]));
   for (char c : section) ok = ok && KeyChar(static_cast<unsigned char>(c));
   for (char c : name) ok = ok && KeyChar(static_cast<unsigned char>(c));
   if (last > first && key.substr(first + 1, last - first - 1).find('\n') != std::string_view::npos)
     ok = false;
-  if (!ok) return {"", "is not a valid key"};
+  if (!ok) return Fail("is not a valid key");
   std::string out;
   for (char c : section) out += Lower(static_cast<unsigned char>(c));
   out += key.substr(first, last - first + 1);
   for (char c : name) out += Lower(static_cast<unsigned char>(c));
-  return {out, ""};
+  return out;
 }
 
 }  // namespace lv::gitconfig

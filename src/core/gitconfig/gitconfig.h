@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace lv::gitconfig {
 
 struct Entry {
@@ -38,12 +40,8 @@ struct Key {
 };
 Key Split(std::string_view key);
 
-// A key as given to git in the environment, made canonical; on failure the reason ("is empty",
-// "has no section", "has no variable name", "is not a valid key").
-struct Canonical {
-  std::string key;
-  std::string failure;
-};
-Canonical CanonicalKey(std::string_view key);
+// A key as given to git in the environment, made canonical; the error's text is the reason it is not
+// one ("is empty", "has no section", "has no variable name", "is not a valid key").
+Result<std::string> CanonicalKey(std::string_view key);
 
 }  // namespace lv::gitconfig

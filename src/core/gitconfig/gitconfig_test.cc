@@ -44,12 +44,17 @@ TEST(GitConfigKeys, BooleansAndCanonicalKeys) {
   for (auto f : {"false", "no", "OFF", "", "0"}) EXPECT_EQ(Boolean(f), false) << f;
   for (auto n : {"maybe", "1x", "+", "best-effort"}) EXPECT_EQ(Boolean(n), std::nullopt) << n;
 
-  EXPECT_EQ(CanonicalKey("HTTP.SSLBackend").key, "http.sslbackend");
-  EXPECT_EQ(CanonicalKey("Http.https://A/.sslCAInfo").key, "http.https://A/.sslcainfo");
-  EXPECT_EQ(CanonicalKey("").failure, "is empty");
-  EXPECT_EQ(CanonicalKey("nosection").failure, "has no section");
-  EXPECT_EQ(CanonicalKey("http.").failure, "has no variable name");
-  EXPECT_EQ(CanonicalKey("http.1x").failure, "is not a valid key");
+  EXPECT_EQ(CanonicalKey("HTTP.SSLBackend").value(), "http.sslbackend");
+  EXPECT_EQ(CanonicalKey("Http.https://A/.sslCAInfo").value(), "http.https://A/.sslcainfo");
+  const std::vector<std::pair<std::string, std::string>> refused{{"", "is empty"},
+                                                                 {"nosection", "has no section"},
+                                                                 {"http.", "has no variable name"},
+                                                                 {"http.1x", "is not a valid key"}};
+  for (const auto& [key, why] : refused) {
+    auto canonical = CanonicalKey(key);
+    ASSERT_FALSE(canonical) << key;
+    EXPECT_EQ(canonical.error().Text(), why) << key;
+  }
 
   auto k = Split("http.https://a.test/.sslcainfo");
   EXPECT_EQ(k.section, "http");

@@ -34,7 +34,7 @@ void ExpectSound(const Result& r) {
     EXPECT_EQ(f.kind, report::kKindTlsHandshake);
     EXPECT_EQ(f.source, report::kSourceDetected);
     ASSERT_TRUE(f.tls_handshake.has_value());
-    EXPECT_EQ(validate::Breach(f), "") << f.summary;
+    EXPECT_EQ(validate::Breach(f), std::nullopt) << f.summary;
   }
 }
 

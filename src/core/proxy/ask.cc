@@ -14,7 +14,7 @@ constexpr std::string_view kNoEvaluate = "this run was given no way to fetch an 
 std::vector<std::string> Result::Dialable() const {
   std::vector<std::string> out;
   for (const auto& e : endpoints) {
-    if (e.skip.empty()) out.push_back(e.address);
+    if (!e.skip) out.push_back(e.address);
   }
   return out;
 }
@@ -25,7 +25,7 @@ Result Ask(const Context& ctx, const Input& in, const Reading& reading) {
   if (reading.lenses.empty()) {
     r.status = status::kUnknown;
     r.reason = status::kProbeError;
-    r.detail = reading.failure.empty() ? std::string(kNotRead) : reading.failure;
+    r.detail = reading.failure.value_or(std::string(kNotRead));
     return r;
   }
   for (const auto& lens : reading.lenses) r.findings.push_back(StackFinding(lens, in.target));

@@ -41,7 +41,8 @@ Result Walk(const Input& in) {
 
 void ExpectSound(const Result& r) {
   for (std::size_t i = 0; i < r.findings.size(); ++i) {
-    EXPECT_EQ(validate::Breach(r.findings[i]), "") << "finding " << i << ": " << r.findings[i].summary;
+    EXPECT_EQ(validate::Breach(r.findings[i]), std::nullopt)
+        << "finding " << i << ": " << r.findings[i].summary;
   }
   if (r.status != status::kPass) {
     EXPECT_FALSE(r.detail.empty());
@@ -82,8 +83,10 @@ TEST(Ask, OnePlaceNamingAProxy) {
       r.findings[0].summary,
       "the proxy environment variables this process was started with: a proxy applies to https://www.example.com");
   ASSERT_EQ(r.endpoints.size(), 1u);
-  EXPECT_EQ(r.endpoints[0],
-            (Endpoint{"proxy.example:3128", "connect", "www.example.com:443", {"environment"}, false, ""}));
+  EXPECT_EQ(
+      r.endpoints[0],
+      (Endpoint{
+          "proxy.example:3128", "connect", "www.example.com:443", {"environment"}, false, std::nullopt}));
   // No way to ask the proxy: a finding that says so, and the status of the question stands.
   ASSERT_EQ(r.findings.size(), 2u);
   EXPECT_EQ(
@@ -220,19 +223,20 @@ TEST(Endpoints, SkipReasons) {
   struct Case {
     Server server;
     Target target;
-    std::string address, skip;
+    std::string address;
+    std::optional<std::string> skip;
   };
   // clang-format off
   const std::vector<Case> cases = {
       {{"", "socks5", "gw:1080", false}, {"http", "a.example", ""}, "gw:1080", "this entry names a SOCKS proxy, and linkvetter asks this question over HTTP, which a SOCKS proxy does not answer"},
       {{"", "https", "gw", false}, {"http", "a.example", ""}, "gw", "this entry names a proxy reached over TLS, and linkvetter asks this question in plain HTTP, which such a proxy does not answer"},
       {{"", "", "gw", false}, {"http", "a.example", ""}, "gw", "this entry names no port and no scheme that implies one, and runtimes do not agree on what a bare proxy name means - so linkvetter did not guess a port for it"},
-      {{"", "http", "gw", false}, {"http", "a.example", ""}, "gw:80", ""},
-      {{"", "http", "[2001:db8::1]", false}, {"http", "a.example", "8080"}, "[2001:db8::1]:80", ""},
-      {{"", "http", "[2001:db8::1]:3128", false}, {"http", "a.example", ""}, "[2001:db8::1]:3128", ""},
-      {{"", "http", "2001:db8::1", false}, {"http", "a.example", ""}, "[2001:db8::1]:80", ""},
-      {{"", "http", "u:p@gw:3128", false}, {"http", "a.example", ""}, "u:p@gw:3128", ""},
-      {{"", "http", "u:p@[2001:db8::1]", false}, {"http", "a.example", ""}, "u:p@[2001:db8::1]:80", ""},
+      {{"", "http", "gw", false}, {"http", "a.example", ""}, "gw:80", std::nullopt},
+      {{"", "http", "[2001:db8::1]", false}, {"http", "a.example", "8080"}, "[2001:db8::1]:80", std::nullopt},
+      {{"", "http", "[2001:db8::1]:3128", false}, {"http", "a.example", ""}, "[2001:db8::1]:3128", std::nullopt},
+      {{"", "http", "2001:db8::1", false}, {"http", "a.example", ""}, "[2001:db8::1]:80", std::nullopt},
+      {{"", "http", "u:p@gw:3128", false}, {"http", "a.example", ""}, "u:p@gw:3128", std::nullopt},
+      {{"", "http", "u:p@[2001:db8::1]", false}, {"http", "a.example", ""}, "u:p@[2001:db8::1]:80", std::nullopt},
       {{"", "", "u@gw", false}, {"http", "a.example", ""}, "u@gw", "this entry names no port and no scheme that implies one, and runtimes do not agree on what a bare proxy name means - so linkvetter did not guess a port for it"},
       {{"", "http", "gw:3128", false}, {"ftp", "a.example", ""}, "gw:3128", "linkvetter could not work out which host and port to ask this proxy about, which is a gap here rather than anything about this machine"},
   };
@@ -243,7 +247,7 @@ TEST(Endpoints, SkipReasons) {
     ASSERT_EQ(r.endpoints.size(), 1u) << c.address;
     EXPECT_EQ(r.endpoints[0].address, c.address);
     EXPECT_EQ(r.endpoints[0].skip, c.skip);
-    EXPECT_EQ(r.Dialable().size(), c.skip.empty() ? 1u : 0u);
+    EXPECT_EQ(r.Dialable().size(), c.skip ? 0u : 1u);
   }
   auto http = Walk(InputOf({EnvLens({{"", "http", "gw:3128", false}})}, {"http", "[::1]", "8080"}));
   EXPECT_EQ(http.endpoints[0].query, "absolute_form");

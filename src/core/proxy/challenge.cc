@@ -20,7 +20,7 @@ constexpr std::string_view kCarriedTail = ", and the configuration naming it car
 // clang-format on
 
 ChallengeAnswer AskOne(const Context& ctx, const Input& in, const Endpoint& e) {
-  if (!e.skip.empty()) return ChallengeAnswer{.detail = e.skip};
+  if (e.skip) return ChallengeAnswer{.detail = *e.skip};
   if (!in.challenge) return ChallengeAnswer{.detail = std::string(kNoPort)};
   ChallengeAnswer a = in.challenge(ctx, ChallengeRequest{e.address, e.query, e.authority});
   if (!a.asked && a.detail.empty()) a.detail = std::string(kNoWhy);

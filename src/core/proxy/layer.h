@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct Endpoint {
   std::string authority;  // host and port of the target, as put in the question
   std::vector<std::string> named_by;
   bool carried_credentials = false;
-  std::string skip;  // why it is not asked; empty when it is
+  std::optional<std::string> skip;  // why it is not asked; nullopt when it is
 
   bool operator==(const Endpoint&) const = default;
 };
@@ -77,7 +78,7 @@ struct Reading {
   bool read = false;
   std::vector<Lens> lenses;
   std::vector<Script> scripts;
-  std::string failure;
+  std::optional<std::string> failure;  // why no place was read, when none was
 };
 
 // The layer's answer, and the proxies it found.

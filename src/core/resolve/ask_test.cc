@@ -131,7 +131,7 @@ TEST(Ask, FiveFindingsInOrderEachSound) {
     EXPECT_EQ(b.resolver + " " + b.query_type, want[i]);
     EXPECT_EQ(b.duration_ms, 3);
   }
-  for (const auto& f : r.findings) EXPECT_EQ(validate::Breach(f), "") << f.summary;
+  for (const auto& f : r.findings) EXPECT_EQ(validate::Breach(f), std::nullopt) << f.summary;
   EXPECT_EQ(r.findings[0].summary, "192.0.2.53 answered NOERROR for www.example.org A");
   EXPECT_EQ(r.findings[1].summary, "192.0.2.53 answered NODATA for www.example.org AAAA");
   EXPECT_EQ(

@@ -141,7 +141,7 @@ TEST(Ask, OutcomesAndVerdicts) {
       EXPECT_EQ(f.tcp_connect->port, 8443);
       EXPECT_EQ(f.tcp_connect->outcome.String(), c.want[i].outcome) << i;
       EXPECT_EQ(f.tcp_connect->duration_ms, c.want[i].ms) << i;
-      EXPECT_EQ(validate::Breach(f), "") << i;
+      EXPECT_EQ(validate::Breach(f), std::nullopt) << i;
       EXPECT_EQ(f.summary,
                 c.addresses[i] + " on port 8443: " + std::string(f.tcp_connect->outcome.Meaning()));
     }

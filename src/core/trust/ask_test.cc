@@ -16,7 +16,7 @@ using fake::Returning;
 using fake::Store;
 
 void ExpectSound(const Result& r) {
-  for (const auto& f : r.findings) EXPECT_EQ(validate::Breach(f), "") << f.summary;
+  for (const auto& f : r.findings) EXPECT_EQ(validate::Breach(f), std::nullopt) << f.summary;
 }
 
 const report::TrustStore& StoreOf(const Result& r, std::size_t i) {

@@ -51,7 +51,7 @@ inline Input InputWith(std::map<std::string, Probe> probes, std::string issuer =
   in.presented_leaf = [issuer] { return std::optional(Leaf(issuer)); };
   in.other_chains = [] { return 0; };
   in.probes = std::move(probes);
-  in.machine = Machine{"linux", "/home/ada", ""};
+  in.machine = Machine{"linux", "/home/ada", std::nullopt};
   return in;
 }
 

@@ -43,8 +43,8 @@ bool IsWindows(const Machine& m) {
 }
 
 std::string ElevationFor(const std::string& path, const Machine& m) {
-  if (m.home.empty()) return k_home_unknown;
-  if (Within(path, m.home, m.os)) return "";
+  if (!m.home) return k_home_unknown;
+  if (Within(path, *m.home, m.os)) return "";
   return k_shared;
 }
 
@@ -107,8 +107,8 @@ Outcome NodeFix(const Machine& m, const report::TrustStore& s) {
     if (IsWindows(m)) return {Command("setx NODE_USE_SYSTEM_CA 1", {}, "", k_node_system_ca_windows), ""};
     return {Command("export NODE_USE_SYSTEM_CA=1", {}, "", k_node_system_ca_posix), ""};
   }
-  if (!m.node_extra_ca_certs.empty()) {
-    const auto& named = m.node_extra_ca_certs;
+  if (m.node_extra_ca_certs) {
+    const auto& named = *m.node_extra_ca_certs;
     if (!Selects(s, {"NODE_EXTRA_CA_CERTS"})) {
       return {
           std::nullopt,

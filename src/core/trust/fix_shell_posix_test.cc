@@ -74,7 +74,7 @@ fs::path Fresh(const std::string& name) {
 const std::string kPEM = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
 
 TEST(FixInAShell, AppendingReachesExactlyTheNamedBundle) {
-  const Machine linux{"linux", "/nonexistent-home", ""};
+  const Machine linux{"linux", "/nonexistent-home", std::nullopt};
   for (const auto& name : kNames) {
     fs::path dir = Fresh(name);
     fs::path bundle = dir / name / "ca bundle.crt";
@@ -95,7 +95,7 @@ TEST(FixInAShell, AppendingReachesExactlyTheNamedBundle) {
 }
 
 TEST(FixInAShell, KeytoolGetsEachArgumentWhole) {
-  const Machine linux{"linux", "/nonexistent-home", ""};
+  const Machine linux{"linux", "/nonexistent-home", std::nullopt};
   for (const auto& name : kNames) {
     fs::path dir = Fresh(name);
     fs::path root = dir / name / "jdk 21";
@@ -121,7 +121,7 @@ TEST(FixInAShell, KeytoolGetsEachArgumentWhole) {
 }
 
 TEST(FixInAShell, ControlCharactersGetNoCommandAtAll) {
-  const Machine linux{"linux", "/nonexistent-home", ""};
+  const Machine linux{"linux", "/nonexistent-home", std::nullopt};
   for (std::string bad :
        {"/srv/a\nb/ca.pem", "/srv/a\tb/ca.pem", "/srv/\x1b[31m/ca.pem", "/srv/a\x7f/ca.pem"}) {
     auto [fix, why] = FixFor(true, false, linux, InFile(Store("curl", "x", false), bad));

@@ -8,8 +8,8 @@ namespace {
 using fake::InFile;
 using fake::Store;
 
-const Machine kLinux{"linux", "/home/ada", ""};
-const Machine kWindows{"windows", "C:\\Users\\Ada", ""};
+const Machine kLinux{"linux", "/home/ada", std::nullopt};
+const Machine kWindows{"windows", "C:\\Users\\Ada", std::nullopt};
 
 TEST(Quote, ShellsOfEachPlatform) {
   EXPECT_EQ(QuoteFor("linux", "/opt/it's/ca.pem"), "'/opt/it'\\''s/ca.pem'");
@@ -64,7 +64,8 @@ TEST(Fix, OfferedOnlyForAnUnknownAuthorityThatAnAnchorWouldClose) {
   EXPECT_TRUE(fix.caveat.starts_with("whatever maintains this bundle"));
   auto mine = InFile(Store("curl", "8.5", false), "/home/ada/ca.pem");
   EXPECT_FALSE(FixFor(true, false, kLinux, mine).first->requires_elevation);
-  EXPECT_TRUE(FixFor(true, false, Machine{"linux", "", ""}, mine).first->requires_elevation);
+  EXPECT_TRUE(
+      FixFor(true, false, Machine{"linux", std::nullopt, std::nullopt}, mine).first->requires_elevation);
   auto mid_line = git;
   mid_line.file_end = report::FileEnd::kNoLineFeed;
   EXPECT_TRUE(FixFor(true, false, kLinux, mid_line)

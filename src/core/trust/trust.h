@@ -31,9 +31,9 @@ using Probe = std::function<lv::Result<std::vector<report::TrustStore>>(const Co
 
 // What a fix command needs to know about the machine it is for.
 struct Machine {
-  std::string os;                   // "windows", "linux", ...
-  std::string home;                 // this account's home directory; empty when not known
-  std::string node_extra_ca_certs;  // NODE_EXTRA_CA_CERTS as this process sees it; empty when unset
+  std::string os;                                  // "windows", "linux", ...
+  std::optional<std::string> home;                 // this account's home directory, when known
+  std::optional<std::string> node_extra_ca_certs;  // NODE_EXTRA_CA_CERTS as this process sees it, when set
 };
 
 struct Input {

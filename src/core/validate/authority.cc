@@ -18,7 +18,7 @@ std::string ReplaceAll(std::string s, std::string_view what, std::string_view wi
   return s;
 }
 
-std::string FieldsBreach(const SigningAuthority& b) {
+std::optional<std::string> FieldsBreach(const SigningAuthority& b) {
   if (b.issuer.empty())
     return "names no issuer, and RFC 5280 section 4.1.2.4 forbids a certificate with an empty one";
   if (b.leaf_fingerprint.empty())
@@ -36,7 +36,7 @@ std::string FieldsBreach(const SigningAuthority& b) {
 }
 
 // The issuer's own name is not a claim: an organisation may well call itself "Intercept Ltd".
-std::string AccusationBreach(const SigningAuthority& b, const std::string& summary) {
+std::optional<std::string> AccusationBreach(const SigningAuthority& b, const std::string& summary) {
   if (b.inspection) {
     if (b.inspection->product.empty())
       return "names an inspection product with no name, so the one fact that would make the sentence sayable is missing";
@@ -55,7 +55,7 @@ std::string AccusationBreach(const SigningAuthority& b, const std::string& summa
   return {};
 }
 
-std::string HoldingBreach(const SigningAuthority& b) {
+std::optional<std::string> HoldingBreach(const SigningAuthority& b) {
   const bool trusting = !b.trusting_stores->empty(), refusing = !b.refusing_stores->empty();
   if (b.held_by == report::kHeldByNoStores && (trusting || !refusing))
     return "says no store holds the signer while naming a store that does";
@@ -68,9 +68,9 @@ std::string HoldingBreach(const SigningAuthority& b) {
 
 }  // namespace
 
-std::string AuthorityBreach(const SigningAuthority& b, const std::string& summary) {
-  if (std::string s = FieldsBreach(b); !s.empty()) return s;
-  if (std::string s = AccusationBreach(b, summary); !s.empty()) return s;
+std::optional<std::string> AuthorityBreach(const SigningAuthority& b, const std::string& summary) {
+  if (auto s = FieldsBreach(b)) return s;
+  if (auto s = AccusationBreach(b, summary)) return s;
   return HoldingBreach(b);
 }
 

@@ -60,15 +60,15 @@ TEST(Breach, SoundAuthorityClaims) {
       {[](Finding& f, auto& b) {
          b.issuer = "O=Intercept Systems", f.summary = "signed by O=Intercept Systems";
        },
-       ""},
-      {[](Finding& f, auto&) { f.summary = "signed by the Summitmaster CA"; }, ""},
+       std::nullopt},
+      {[](Finding& f, auto&) { f.summary = "signed by the Summitmaster CA"; }, std::nullopt},
       {[](Finding& f, auto& b) {
          b.inspection = Inspection{.product = "Zscaler", .matched_attribute = "O"};
          f.summary = "TLS inspection (MITM) by Zscaler";
        },
-       ""},
-      {[](auto&, auto& b) { b.held_by = kHeldByNoStores, b.trusting_stores->clear(); }, ""},
-      {[](auto&, auto& b) { b.held_by = kHeldByAllStores, b.refusing_stores->clear(); }, ""},
+       std::nullopt},
+      {[](auto&, auto& b) { b.held_by = kHeldByNoStores, b.trusting_stores->clear(); }, std::nullopt},
+      {[](auto&, auto& b) { b.held_by = kHeldByAllStores, b.refusing_stores->clear(); }, std::nullopt},
   };
   ExpectBreaches(SoundAuthority(), &Finding::signing_authority, cases);
 }

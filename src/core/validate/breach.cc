@@ -13,7 +13,7 @@ using report::Finding;
 using report::FindingKind;
 
 // Exactly one body, the one named for the finding's kind.
-std::string PresenceBreach(const Finding& f) {
+std::optional<std::string> PresenceBreach(const Finding& f) {
   for (const FindingKind& kind : report::AllFindingKinds()) {
     std::optional<bool> has = report::HasBody(f, kind);
     if (!has)
@@ -28,7 +28,7 @@ std::string PresenceBreach(const Finding& f) {
 
 struct BodyRules {
   const FindingKind* kind;
-  std::string (*check)(const Finding&);
+  std::optional<std::string> (*check)(const Finding&);
 };
 
 // Called only once presence is settled, so the kind's own body is there.
@@ -48,7 +48,7 @@ const std::array<BodyRules, 10> kBodyRules{{
     {&report::kKindProxyChallenge, [](const Finding& f) { return ChallengeBreach(*f.proxy_challenge); }},
 }};
 
-std::string BodyBreach(const Finding& f) {
+std::optional<std::string> BodyBreach(const Finding& f) {
   for (const auto& rules : kBodyRules) {
     if (*rules.kind == f.kind) return rules.check(f);
   }
@@ -57,7 +57,7 @@ std::string BodyBreach(const Finding& f) {
 
 }  // namespace
 
-std::string Breach(const Finding& f) {
+std::optional<std::string> Breach(const Finding& f) {
   if (!f.kind.Valid())
     return fmt::format("carries the kind {}, which is outside the registry", text::Quote(f.kind.String()));
   if (f.summary.empty())
@@ -65,7 +65,7 @@ std::string Breach(const Finding& f) {
   if (!f.source.Valid())
     return fmt::format("carries the source {}, so it does not say how strongly it is known",
                        text::Quote(f.source.String()));
-  if (std::string s = PresenceBreach(f); !s.empty()) return s;
+  if (auto s = PresenceBreach(f)) return s;
   return BodyBreach(f);
 }
 

@@ -4,7 +4,7 @@ namespace lv::validate {
 namespace {
 
 TEST(Breach, EverySoundFindingKeepsEveryRule) {
-  for (const Finding& f : SoundFindings()) EXPECT_EQ(Breach(f), "") << f.kind.String();
+  for (const Finding& f : SoundFindings()) EXPECT_EQ(Breach(f), std::nullopt) << f.kind.String();
 }
 
 TEST(Breach, FindingRulesComeBeforeTheBody) {
@@ -98,9 +98,9 @@ TEST(Breach, SoundResolutionViews) {
          b.view = kViewSystem, b.resolver = b.query_type = b.response_code = "",
          b.divergence = kDivergenceOneSided;
        },
-       ""},
+       std::nullopt},
       {[](auto&, auto& b) { b.response_code = "", b.no_answer = kNoAnswerNotAsked, b.addresses.clear(); },
-       ""},
+       std::nullopt},
   };
   ExpectBreaches(SoundResolution(), &Finding::name_resolution, cases);
 }

@@ -137,18 +137,18 @@ inline std::vector<Finding> SoundFindings() {
           SoundAuthority(),   SoundProxyStack(), SoundDivergence(), SoundPacScript(), SoundChallenge()};
 }
 
-// One edit of a sound finding and the sentence it must draw (empty: the edit keeps every rule).
+// One edit of a sound finding and the sentence it must draw (nullopt: the edit keeps every rule).
 template <class Body>
 struct BreachCase {
   std::function<void(Finding&, Body&)> edit;
-  std::string want;
+  std::optional<std::string> want;
 };
 
 // Each case starts from sound; the sound finding itself must keep every rule.
 template <class Body>
 void ExpectBreaches(const Finding& sound, std::optional<Body> Finding::*body,
                     const std::vector<BreachCase<Body>>& cases) {
-  ASSERT_EQ(Breach(sound), "");
+  ASSERT_EQ(Breach(sound), std::nullopt);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Finding f = sound;
     cases[i].edit(f, *(f.*body));

@@ -10,7 +10,7 @@ namespace {
 using report::NameResolution;
 
 // A system-view row carries only what the platform's lookup hands back.
-std::string SystemViewBreach(const NameResolution& b) {
+std::optional<std::string> SystemViewBreach(const NameResolution& b) {
   if (!b.resolver.empty())
     return fmt::format(
         "is the system view of {} and names {} as the resolver that answered, which this system does not report",
@@ -26,7 +26,7 @@ std::string SystemViewBreach(const NameResolution& b) {
 }
 
 // A direct row exists to say what one named resolver answered to one question.
-std::string DirectViewBreach(const NameResolution& b, const report::Source& source) {
+std::optional<std::string> DirectViewBreach(const NameResolution& b, const report::Source& source) {
   if (source == report::kSourceDerived)
     return fmt::format("is our own query for {} and says it was derived rather than observed", b.name);
   if (b.resolver.empty())
@@ -44,13 +44,13 @@ std::string DirectViewBreach(const NameResolution& b, const report::Source& sour
   return {};
 }
 
-std::string ViewBreach(const NameResolution& b, const report::Source& source) {
+std::optional<std::string> ViewBreach(const NameResolution& b, const report::Source& source) {
   if (b.view == report::kViewSystem) return SystemViewBreach(b);
   if (b.view == report::kViewDirect) return DirectViewBreach(b, source);
   return {};
 }
 
-std::string AnswerBreach(const NameResolution& b) {
+std::optional<std::string> AnswerBreach(const NameResolution& b) {
   if (!b.no_answer.empty() && !b.no_answer.Valid())
     return fmt::format("says resolving {} produced no answer because {}, which is outside the closed list",
                        b.name, text::Quote(b.no_answer.String()));
@@ -64,7 +64,7 @@ std::string AnswerBreach(const NameResolution& b) {
 
 }  // namespace
 
-std::string EnvironmentBreach(const report::EnvironmentVariable& b) {
+std::optional<std::string> EnvironmentBreach(const report::EnvironmentVariable& b) {
   if (b.name.empty())
     return "carries an environment variable with no name, which would render as a row with nothing in front of it";
   if (!b.set && !b.value.empty())
@@ -74,7 +74,7 @@ std::string EnvironmentBreach(const report::EnvironmentVariable& b) {
   return {};
 }
 
-std::string ResolutionBreach(const NameResolution& b, const report::Source& source) {
+std::optional<std::string> ResolutionBreach(const NameResolution& b, const report::Source& source) {
   if (b.name.empty())
     return "carries a resolution answer for no name, which would render as a row with nothing in front of it";
   if (!b.view.Valid())
@@ -90,7 +90,7 @@ std::string ResolutionBreach(const NameResolution& b, const report::Source& sour
     return fmt::format(
         "is a direct query for {} and carries the divergence {}, which describes the pair of views rather than this one answer",
         b.name, text::Quote(b.divergence.String()));
-  if (std::string s = ViewBreach(b, source); !s.empty()) return s;
+  if (auto s = ViewBreach(b, source)) return s;
   return AnswerBreach(b);
 }
 

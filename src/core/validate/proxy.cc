@@ -24,7 +24,7 @@ bool HoldsContent(const ProxyStack& b) {
          !b.pacurl.empty() || b.auto_detect != report::kTristateUndetermined;
 }
 
-std::string ReadStackBreach(const ProxyStack& b) {
+std::optional<std::string> ReadStackBreach(const ProxyStack& b) {
   if (b.selected && !Any(b.servers))
     return "names a proxy that applies to this target while listing none at all";
   if ((!b.bypass.empty() || Any(b.bypass_rules)) && !b.bypass_set)
@@ -36,7 +36,7 @@ std::string ReadStackBreach(const ProxyStack& b) {
   return {};
 }
 
-std::string FetchedScriptBreach(const report::PACScript& b) {
+std::optional<std::string> FetchedScriptBreach(const report::PACScript& b) {
   if (b.outcome.empty())
     return "reports an automatic configuration script that was fetched and never says what running it came to";
   if (b.selected && !Any(b.directives))
@@ -48,7 +48,7 @@ std::string FetchedScriptBreach(const report::PACScript& b) {
 
 }  // namespace
 
-std::string ProxyStackBreach(const ProxyStack& b) {
+std::optional<std::string> ProxyStackBreach(const ProxyStack& b) {
   if (b.stack.empty()) return "carries what a proxy configuration says without saying which place said it";
   if (b.read) return ReadStackBreach(b);
   if (b.detail.empty())
@@ -57,7 +57,7 @@ std::string ProxyStackBreach(const ProxyStack& b) {
   return {};
 }
 
-std::string DivergenceBreach(const report::StackDivergence& b) {
+std::optional<std::string> DivergenceBreach(const report::StackDivergence& b) {
   if (b.divergence_class.empty())
     return "compares this machine's proxy configuration places without saying how they came out";
   if (b.stacks.size() < 2)
@@ -68,7 +68,7 @@ std::string DivergenceBreach(const report::StackDivergence& b) {
   return {};
 }
 
-std::string PacScriptBreach(const report::PACScript& b) {
+std::optional<std::string> PacScriptBreach(const report::PACScript& b) {
   if (b.url.empty())
     return "carries what an automatic configuration script says without saying where the script was";
   if (b.named_by.empty())
@@ -82,7 +82,7 @@ std::string PacScriptBreach(const report::PACScript& b) {
   return {};
 }
 
-std::string ChallengeBreach(const report::ProxyChallenge& b) {
+std::optional<std::string> ChallengeBreach(const report::ProxyChallenge& b) {
   if (b.endpoint.empty()) return "carries what a proxy answered without saying which proxy answered it";
   if (b.named_by.empty())
     return "carries a proxy endpoint that nothing on this machine and no script pointed at";

@@ -38,7 +38,7 @@ TEST(Breach, ProxyStack) {
   Finding sound = SoundProxyStack();
   Unread(*sound.proxy_stack);
   sound.proxy_stack->bypass_rules = std::vector<ProxyBypassRule>{};  // an empty list holds nothing
-  EXPECT_EQ(Breach(sound), "");
+  EXPECT_EQ(Breach(sound), std::nullopt);
 }
 
 TEST(Breach, StackDivergence) {

@@ -19,7 +19,7 @@ bool HasChain(const TLSHandshake& b) {
 }
 
 // A handshake that did not complete measured nothing and received nothing.
-std::string UnfinishedBreach(const TLSHandshake& b) {
+std::optional<std::string> UnfinishedBreach(const TLSHandshake& b) {
   if (b.not_completed.empty())
     return "says no handshake completed and does not say why, and silence about a failure is forbidden";
   if (!b.version.empty() || b.cipher_suite != 0 || !b.alpn.empty())
@@ -33,7 +33,7 @@ std::string UnfinishedBreach(const TLSHandshake& b) {
   return {};
 }
 
-std::string ChainBreach(const std::vector<report::Certificate>& chain) {
+std::optional<std::string> ChainBreach(const std::vector<report::Certificate>& chain) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
     if (chain[i].issuer.empty())
       return fmt::format(
@@ -48,7 +48,7 @@ std::string ChainBreach(const std::vector<report::Certificate>& chain) {
 }
 
 // Only the first address's row carries the chain; every other row compares against it.
-std::string PresentedBreach(const TLSHandshake& b) {
+std::optional<std::string> PresentedBreach(const TLSHandshake& b) {
   if (HasChain(b) && b.matches_first_address)
     return "carries the full chain and a comparison against the first address, and the row carrying the chain IS the first address";
   if (!HasChain(b) && !b.matches_first_address)
@@ -56,14 +56,14 @@ std::string PresentedBreach(const TLSHandshake& b) {
   if (HasChain(b) && b.chain->front().fingerprint_sh_a256 != b.leaf_fingerprint_sh_a256)
     return "reports a leaf fingerprint that is not the fingerprint of the first certificate in its own chain";
   if (HasChain(b)) {
-    if (std::string s = ChainBreach(*b.chain); !s.empty()) return s;
+    if (auto s = ChainBreach(*b.chain)) return s;
   }
   if (!b.name_covered)
     return "presented a certificate and does not say whether it covers the name this run asked for";
   return {};
 }
 
-std::string NothingPresentedBreach(const TLSHandshake& b) {
+std::optional<std::string> NothingPresentedBreach(const TLSHandshake& b) {
   if (HasChain(b))
     return "says nothing was presented and still carries a chain, so it contradicts itself about what arrived";
   if (b.matches_first_address)
@@ -76,7 +76,7 @@ std::string NothingPresentedBreach(const TLSHandshake& b) {
 
 }  // namespace
 
-std::string ConnectBreach(const report::TCPConnect& b) {
+std::optional<std::string> ConnectBreach(const report::TCPConnect& b) {
   if (b.address.empty()) return "carries a connection attempt to no address at all";
   if (!netaddr::IsLiteral(b.address))
     return fmt::format(
@@ -94,7 +94,7 @@ std::string ConnectBreach(const report::TCPConnect& b) {
   return {};
 }
 
-std::string HandshakeBreach(const TLSHandshake& b) {
+std::optional<std::string> HandshakeBreach(const TLSHandshake& b) {
   if (b.address.empty())
     return "carries no address, and a row nobody can attribute is a row nobody can act on";
   if (!IsPort(b.port)) return fmt::format("reports port {}, which is not a port", b.port);

@@ -25,9 +25,10 @@ TEST(Breach, TCPConnect) {
 
 TEST(Breach, SoundConnectEdges) {
   const std::vector<BreachCase<TCPConnect>> cases{
-      {[](auto&, auto& b) { b.address = "2001:db8::1", b.port = 65535; }, ""},
-      {[](auto&, auto& b) { b.outcome = kOutcomeRefusedByRule, b.duration_ms = 0, b.port = 1; }, ""},
-      {[](auto&, auto& b) { b.outcome = kOutcomeTimeout; }, ""},
+      {[](auto&, auto& b) { b.address = "2001:db8::1", b.port = 65535; }, std::nullopt},
+      {[](auto&, auto& b) { b.outcome = kOutcomeRefusedByRule, b.duration_ms = 0, b.port = 1; },
+       std::nullopt},
+      {[](auto&, auto& b) { b.outcome = kOutcomeTimeout; }, std::nullopt},
   };
   ExpectBreaches(SoundConnect(), &Finding::tcp_connect, cases);
 }
@@ -92,10 +93,10 @@ TEST(Breach, TLSHandshake) {
 
 TEST(Breach, SoundHandshakeRows) {
   const std::vector<BreachCase<TLSHandshake>> cases{
-      {[](auto&, auto& b) { LaterRow(b); }, ""},
-      {[](auto&, auto& b) { LaterRow(b), b.matches_first_address = false; }, ""},
-      {[](auto&, auto& b) { NothingPresented(b); }, ""},
-      {[](auto&, auto& b) { Unfinished(b); }, ""},
+      {[](auto&, auto& b) { LaterRow(b); }, std::nullopt},
+      {[](auto&, auto& b) { LaterRow(b), b.matches_first_address = false; }, std::nullopt},
+      {[](auto&, auto& b) { NothingPresented(b); }, std::nullopt},
+      {[](auto&, auto& b) { Unfinished(b); }, std::nullopt},
   };
   ExpectBreaches(SoundHandshake(), &Finding::tls_handshake, cases);
 }

@@ -87,8 +87,7 @@ void RowProblems(const report::LayerResult& row, Problems& out) {
     out.push_back(fmt::format("layer {} reports a problem without a detail line saying what happened", id));
   if (!row.findings) return;
   for (std::size_t i = 0; i < row.findings->size(); ++i) {
-    if (std::string b = Breach((*row.findings)[i]); !b.empty())
-      out.push_back(fmt::format("layer {} finding {} {}", id, i, b));
+    if (auto b = Breach((*row.findings)[i])) out.push_back(fmt::format("layer {} finding {} {}", id, i, *b));
   }
 }
 

@@ -28,7 +28,7 @@ bool Pathless(const TrustStore& b) {
          (b.runtime == "python" && b.store_form == report::kFormSystem);
 }
 
-std::string IdentityBreach(const TrustStore& b) {
+std::optional<std::string> IdentityBreach(const TrustStore& b) {
   if (b.runtime.empty())
     return "carries no runtime, and a store belonging to nothing is a row nobody can act on";
   if (b.instance.empty())
@@ -47,7 +47,7 @@ std::string IdentityBreach(const TrustStore& b) {
   return {};
 }
 
-std::string PipBreach(const TrustStore& b) {
+std::optional<std::string> PipBreach(const TrustStore& b) {
   if (b.runtime != "pip") return {};
   if (b.variant.empty() && b.trusts_presented_chain)
     return "judges a chain for pip without saying which of pip's two lists it judged";
@@ -57,7 +57,7 @@ std::string PipBreach(const TrustStore& b) {
   return {};
 }
 
-std::string StateBreach(const TrustStore& b) {
+std::optional<std::string> StateBreach(const TrustStore& b) {
   if (!b.trusts_presented_chain && b.not_assessed.empty())
     return "gives no verdict on the presented chain and does not say why, and silence about a failure is forbidden";
   if (!b.trusts_presented_chain && b.trust_anchor_count != 0)
@@ -71,7 +71,7 @@ std::string StateBreach(const TrustStore& b) {
   return {};
 }
 
-std::string RefusalBreach(const TrustStore& b) {
+std::optional<std::string> RefusalBreach(const TrustStore& b) {
   if (Refused(b) && b.trust_failure.empty())
     return "refuses the presented chain and does not say in which way, and only one of those ways is fixable";
   if (!Refused(b) && !b.trust_failure.empty())
@@ -87,7 +87,7 @@ std::string RefusalBreach(const TrustStore& b) {
 }
 
 // Only the platform's own store is deferred to, and only by a row that has no file of its own.
-std::string DeferralBreach(const TrustStore& b) {
+std::optional<std::string> DeferralBreach(const TrustStore& b) {
   if (!b.defers_to) return {};
   if (b.defers_to->runtime != kSystemStore)
     return fmt::format("defers to a {} row, and only the platform's own store is one a runtime defers to",
@@ -101,7 +101,7 @@ std::string DeferralBreach(const TrustStore& b) {
   return {};
 }
 
-std::string FixBreach(const report::Fix& fix) {
+std::optional<std::string> FixBreach(const report::Fix& fix) {
   if (fix.command.empty()) return "carries a remediation with no command in it";
   if (!fix.placeholders)
     return "carries a remediation with no placeholder list, and an empty one is the answer for a command that is ready to paste";
@@ -119,7 +119,7 @@ std::string FixBreach(const report::Fix& fix) {
 }
 
 // A fix is an import of the presented chain's anchor into the store that refused it.
-std::string RemediationBreach(const TrustStore& b) {
+std::optional<std::string> RemediationBreach(const TrustStore& b) {
   if (!b.fix) return {};
   if (!Refused(b)) return "carries a remediation command for a store that did not refuse the presented chain";
   if (b.trust_failure != report::kFailureUnknownAuthority)
@@ -137,10 +137,10 @@ std::string RemediationBreach(const TrustStore& b) {
 
 }  // namespace
 
-std::string TrustStoreBreach(const TrustStore& b) {
+std::optional<std::string> TrustStoreBreach(const TrustStore& b) {
   for (auto rules :
        {IdentityBreach, PipBreach, StateBreach, RefusalBreach, DeferralBreach, RemediationBreach}) {
-    if (std::string s = rules(b); !s.empty()) return s;
+    if (auto s = rules(b)) return s;
   }
   return {};
 }

@@ -114,13 +114,15 @@ TEST(Breach, TrustStoreRemediation) {
 // store counting unreadable certificates.
 TEST(Breach, SoundTrustStoreRows) {
   const std::vector<BreachCase<TrustStore>> cases{
-      {[](auto&, auto& b) { PlatformStore(b); }, ""},
-      {[](auto&, auto& b) { b.runtime = "node", b.store_form = kFormBuiltin, b.store_path = ""; }, ""},
-      {[](auto&, auto& b) { b.runtime = "python", b.store_form = kFormSystem, b.store_path = ""; }, ""},
-      {[](auto&, auto& b) { Deferring(b), b.platform_list_closes = true; }, ""},
-      {[](auto&, auto& b) { b.runtime = "pip", b.variant = "certifi"; }, ""},
-      {[](auto&, auto& b) { NotAssessed(b), b.runtime = "pip"; }, ""},
-      {[](auto&, auto& b) { Trusts(b), b.unreadable_count = 4; }, ""},
+      {[](auto&, auto& b) { PlatformStore(b); }, std::nullopt},
+      {[](auto&, auto& b) { b.runtime = "node", b.store_form = kFormBuiltin, b.store_path = ""; },
+       std::nullopt},
+      {[](auto&, auto& b) { b.runtime = "python", b.store_form = kFormSystem, b.store_path = ""; },
+       std::nullopt},
+      {[](auto&, auto& b) { Deferring(b), b.platform_list_closes = true; }, std::nullopt},
+      {[](auto&, auto& b) { b.runtime = "pip", b.variant = "certifi"; }, std::nullopt},
+      {[](auto&, auto& b) { NotAssessed(b), b.runtime = "pip"; }, std::nullopt},
+      {[](auto&, auto& b) { Trusts(b), b.unreadable_count = 4; }, std::nullopt},
   };
   ExpectBreaches(SoundTrustStore(), &Finding::trust_store, cases);
 }

@@ -3,6 +3,7 @@
 // without its evidence is refused with a fixed sentence.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -10,9 +11,9 @@
 
 namespace lv::validate {
 
-// Empty when f keeps every rule; otherwise the sentence of the first rule it breaks, written as
+// Nullopt when f keeps every rule; otherwise the sentence of the first rule it breaks, written as
 // the rest of a sentence whose subject is the finding.
-std::string Breach(const report::Finding& f);
+std::optional<std::string> Breach(const report::Finding& f);
 
 // Nothing when r keeps every rule; otherwise one error naming every problem, one per line, in the
 // order found.

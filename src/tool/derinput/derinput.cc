@@ -39,8 +39,8 @@ std::string SkippedNote(const Skipped& s) {
   std::string tail;
   if (PrivateKey(s.type)) {
     tail = " and is not shown";
-  } else if (auto by = ReadBy(s.type); !by.empty()) {
-    tail = fmt::format(" - linkvetter tool {} reads it", by);
+  } else if (auto by = ReadBy(s.type)) {
+    tail = fmt::format(" - linkvetter tool {} reads it", *by);
   }
   return fmt::format("Block {} of the input, {}, was not read{}.", s.block, BlockWords(s.type), tail);
 }
@@ -52,9 +52,9 @@ std::string NoneTaken(const Kind& k, const std::vector<Skipped>& skipped) {
   for (const auto& s : skipped) {
     words.push_back(BlockWords(s.type));
     auto by = ReadBy(s.type);
-    if (!by.empty() && std::find(tools.begin(), tools.end(), by) == tools.end()) {
-      tools.push_back(by);
-      pointers += fmt::format(" linkvetter tool {} reads {}.", by, words.back());
+    if (by && std::find(tools.begin(), tools.end(), *by) == tools.end()) {
+      tools.push_back(*by);
+      pointers += fmt::format(" linkvetter tool {} reads {}.", *by, words.back());
     }
   }
   return fmt::format("The input holds no {} - its PEM {} {}.{}", k.thing,
@@ -188,10 +188,10 @@ std::string BlockWords(std::string_view type) {
   return "a block of a kind this tool does not read";
 }
 
-std::string_view ReadBy(std::string_view type) {
+std::optional<std::string_view> ReadBy(std::string_view type) {
   if (type == "CERTIFICATE" || type == "X509 CERTIFICATE" || type == "TRUSTED CERTIFICATE") return "cert";
   if (type == "CERTIFICATE REQUEST" || type == "NEW CERTIFICATE REQUEST") return "csr";
-  return {};
+  return std::nullopt;
 }
 
 std::optional<toolkit::Check> PrivateKeyCheck(const std::vector<Skipped>& skipped) {

@@ -55,8 +55,8 @@ std::string_view Unquote(std::string_view text);
 std::optional<std::string> DecodeBase64(std::string_view text);
 // The words notes use for a PEM type: "a certificate", "a private key", ...
 std::string BlockWords(std::string_view type);
-// The tool that reads a PEM type ("cert", "csr"), or empty.
-std::string_view ReadBy(std::string_view type);
+// The tool that reads a PEM type ("cert", "csr"); nullopt when no tool does.
+std::optional<std::string_view> ReadBy(std::string_view type);
 // A "private_key" warning when private keys were skipped.
 std::optional<toolkit::Check> PrivateKeyCheck(const std::vector<Skipped>& skipped);
 
