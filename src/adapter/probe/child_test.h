@@ -22,8 +22,8 @@ extern const Pace kPace;
 // The path the runner's sentences name these children by.
 std::string Program();
 
-// Writes 3 MiB to standard output and "err\n" to standard error, and exits with 3.
-Result<Output> Flood(const Context& ctx);
+// Writes that many bytes to standard output and "err\n" to standard error, and exits with 3.
+Result<Output> Flood(const Context& ctx, std::size_t bytes);
 // Writes 300000 bytes to each stream at the same time, then "end" to standard output, and exits with 0.
 Result<Output> Both(const Context& ctx);
 // Writes nothing and waits five minutes.

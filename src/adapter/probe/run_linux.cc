@@ -1,5 +1,5 @@
-// The runner on Linux: the pipes waited on together with the child's pidfd and the context's
-// cancellation.
+// The runner on Linux: the pipes waited on together with the child's exit (its pidfd, or an ExitWatch
+// where the kernel gives none) and the context's cancellation.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 
 #include "adapter/dial/wait.h"
 #include "adapter/launch/launch.h"
+#include "adapter/probe/exitwatch.h"
 #include "adapter/probe/start.h"
 
 namespace lv::probe::detail {
@@ -57,19 +58,50 @@ std::optional<int> Exited(pid_t pid) {
   return info.si_code == CLD_EXITED ? info.si_status : -1;
 }
 
-// When the wait has to end by itself: when the streams' time is up once the child is gone, or, without a
-// pidfd to tell of its exit (a kernel before 5.3), soon enough to look for the exit again.
-dial::Until WakeBy(const launch::Child& child, const std::optional<int>& code,
-                   const std::optional<Context::Clock::time_point>& streams_by) {
-  constexpr auto kExitLook = std::chrono::milliseconds(10);
-  if (!code && child.pid_fd < 0) return Context::Clock::now() + kExitLook;
-  return streams_by;
-}
-
 void Reap(const launch::Child& child) {
   while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   if (child.pid_fd >= 0) close(child.pid_fd);
+}
+
+// What becomes ready once the child has exited: its pidfd, or the watch's descriptor where the kernel
+// gave none.
+Result<int> ExitFd(const launch::Child& child, ExitWatch& watch) {
+  if (child.pid_fd >= 0) return child.pid_fd;
+  Pipe told;
+  if (auto failed = MakePipe(told)) return Fail(*failed);
+  watch.Watch(child.pid, told.read, told.write);
+  return watch.Fd();
+}
+
+// Reads both streams until each has closed and the child has exited (exit_fd ready), and returns its exit
+// code; or why the run stopped first. A stream something else holds open ends the run kWaitDelay after
+// the exit.
+Result<int> Collect(const Context& ctx, const std::string& executable, pid_t pid, int exit_fd, int (&fds)[2],
+                    Capped (&kept)[2]) {
+  std::optional<int> code;
+  std::optional<Context::Clock::time_point> streams_by;
+  for (;;) {
+    if (!code && (code = Exited(pid))) streams_by = Context::Clock::now() + kWaitDelay;
+    if (fds[0] < 0 && fds[1] < 0 && code) return *code;
+    pollfd polled[3];
+    std::size_t n = 0;
+    for (int fd : fds) {
+      if (fd >= 0) polled[n++] = pollfd{fd, POLLIN, 0};
+    }
+    if (!code) polled[n++] = pollfd{exit_fd, POLLIN, 0};
+    auto ready = dial::WaitFds(ctx, std::span(polled, n), streams_by);
+    if (!ready) {
+      auto done = ctx.Err();
+      return Fail(done ? Stopped(executable, *done) : ready.error());
+    }
+    if (streams_by && Context::Clock::now() >= *streams_by) return Fail(LeftOpen(executable));
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int s = 0; s < 2; ++s) {
+        if (polled[i].fd == fds[s] && polled[i].revents != 0 && !Drain(fds[s], kept[s])) CloseFd(fds[s]);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -96,38 +128,14 @@ Result<Output> Start(const Context& ctx, const std::string& executable, const st
 
   Capped kept[2];
   int fds[2] = {out.read, err.read};
-  std::optional<int> code;
-  std::optional<Context::Clock::time_point> streams_by;
-  std::optional<Error> failure;
-  for (;;) {
-    if (!code && (code = Exited(child->pid))) streams_by = Context::Clock::now() + kWaitDelay;
-    if (fds[0] < 0 && fds[1] < 0 && code) break;
-    pollfd polled[3];
-    std::size_t n = 0;
-    for (int fd : fds) {
-      if (fd >= 0) polled[n++] = pollfd{fd, POLLIN, 0};
-    }
-    if (!code && child->pid_fd >= 0) polled[n++] = pollfd{child->pid_fd, POLLIN, 0};
-    auto ready = dial::WaitFds(ctx, std::span(polled, n), WakeBy(*child, code, streams_by));
-    if (!ready) {
-      auto done = ctx.Err();
-      failure = done ? Stopped(executable, *done) : ready.error();
-      break;
-    }
-    if (streams_by && Context::Clock::now() >= *streams_by) {
-      failure = LeftOpen(executable);
-      break;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      for (int s = 0; s < 2; ++s) {
-        if (polled[i].fd == fds[s] && polled[i].revents != 0 && !Drain(fds[s], kept[s])) CloseFd(fds[s]);
-      }
-    }
-  }
+  ExitWatch watch;
+  auto exit_fd = ExitFd(*child, watch);
+  auto code = exit_fd ? Collect(ctx, executable, child->pid, *exit_fd, fds, kept) : Fail(exit_fd.error());
   launch::EndTree(*child);
+  watch.Join();  // the child is gone now
   Reap(*child);
   CloseFd(fds[0]), CloseFd(fds[1]);
-  if (failure) return Fail(*failure);
+  if (!code) return Fail(code.error());
   return Output{std::move(kept[0].kept), std::move(kept[1].kept), *code, kept[0].over || kept[1].over};
 }
 

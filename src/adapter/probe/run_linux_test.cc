@@ -23,8 +23,8 @@ std::string Program() {
   return "/bin/sh";
 }
 
-Result<Output> Flood(const Context& ctx) {
-  return Sh(ctx, "head -c 3145728 /dev/zero; echo err >&2; exit 3");
+Result<Output> Flood(const Context& ctx, std::size_t bytes) {
+  return Sh(ctx, "head -c " + std::to_string(bytes) + " /dev/zero; echo err >&2; exit 3");
 }
 
 Result<Output> Both(const Context& ctx) {

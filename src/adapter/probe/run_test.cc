@@ -20,12 +20,25 @@ TEST(Without, DropsNamedVariablesWhateverTheirCase) {
 // The children below are each platform's own (child_test.h); what the runner makes of them is the same.
 
 TEST(Run, KeepsTheFirstMebibyteOfEachStream) {
-  auto out = child::Flood(Context());
+  auto out = child::Flood(Context(), 3 << 20);
   ASSERT_TRUE(out) << out.error().Text();
   EXPECT_EQ(out->stdout_text.size(), kOutputLimit);
   EXPECT_TRUE(out->truncated);
   EXPECT_EQ(out->stderr_text, "err\n");
   EXPECT_EQ(out->exit_code, 3);  // a non-zero exit is an answer, not an error
+}
+
+// What the child wrote just before it exited is still in the pipes when the exit is seen; it is read all
+// the same, at the sizes around a pipe's room and a read's.
+TEST(Run, EveryByteWrittenBeforeTheExitIsRead) {
+  for (std::size_t bytes : {0u, 1u, 65535u, 65536u, 65537u, 200000u, 1048576u}) {
+    auto out = child::Flood(Context(), bytes);
+    ASSERT_TRUE(out) << bytes << ": " << out.error().Text();
+    EXPECT_EQ(out->stdout_text.size(), bytes);
+    EXPECT_EQ(out->stderr_text, "err\n") << bytes;
+    EXPECT_FALSE(out->truncated) << bytes;
+    EXPECT_EQ(out->exit_code, 3) << bytes;
+  }
 }
 
 TEST(Run, DrainsBothStreamsWhileTheChildWritesToBoth) {

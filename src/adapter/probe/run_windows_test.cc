@@ -23,8 +23,8 @@ std::string Program() {
   return launch::HelperPath();
 }
 
-Result<Output> Flood(const Context& ctx) {
-  return Helper(ctx, {"flood", "3145728"});
+Result<Output> Flood(const Context& ctx, std::size_t bytes) {
+  return Helper(ctx, {"flood", std::to_string(bytes)});
 }
 
 Result<Output> Both(const Context& ctx) {
