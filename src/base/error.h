@@ -70,17 +70,16 @@ Error Wrapf(std::string_view prefix, const Error& inner);
 // A value or the Error that stopped it. It is a std::expected in every way but one: a call whose
 // Result is thrown away draws a warning, an error in the test build, so no failure goes unseen.
 template <class T = void>
-class [[nodiscard("a failure left unread goes unseen")]] Result : public std::expected<T, Error> {
+class [[nodiscard]] Result : public std::expected<T, Error> {
  public:
   using Base = std::expected<T, Error>;
   using Base::Base;
-  using Base::operator=;
 
   constexpr Result() = default;
   // Inherited constructors never take the base itself, so an expected made elsewhere (a standard
   // algorithm's, a monadic operation's) comes in through these.
   constexpr Result(const Base& other) : Base(other) {}
-  constexpr Result(Base && other) : Base(std::move(other)) {}
+  constexpr Result(Base&& other) : Base(std::move(other)) {}
 
   // Compares as the expected does. With a value on the left (as EXPECT_EQ writes it) the standard's
   // own operator would turn that value into an expected and recurse; this one is found first.
