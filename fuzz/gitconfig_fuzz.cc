@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last = e.line;
   }
   if (parsed.error && parsed.error->line < last) std::abort();
-  lv::gitconfig::CanonicalKey(text);
+  // An empty key is refused, so a key made canonical is never empty.
+  if (auto key = lv::gitconfig::CanonicalKey(text); key && key->empty()) std::abort();
   lv::gitconfig::Boolean(text);
   return 0;
 }

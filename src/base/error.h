@@ -67,8 +67,32 @@ const T* As(const Error& err) {
 // Wraps inner with a text that begins with prefix, the way "prefix: %w" does.
 Error Wrapf(std::string_view prefix, const Error& inner);
 
+// A value or the Error that stopped it. It is a std::expected in every way but one: a call whose
+// Result is thrown away draws a warning, an error in the test build, so no failure goes unseen.
 template <class T = void>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using Base = std::expected<T, Error>;
+  using Base::Base;
+
+  constexpr Result() = default;
+  // Inherited constructors never take the base itself, so an expected made elsewhere (a standard
+  // algorithm's, a monadic operation's) comes in through these.
+  constexpr Result(const Base& other) : Base(other) {}
+  constexpr Result(Base&& other) : Base(std::move(other)) {}
+
+  // Compares as the expected does. With a value on the left (as EXPECT_EQ writes it) the standard's
+  // own operator would turn that value into an expected and recurse; this one is found first.
+  template <class U>
+  friend constexpr bool operator==(const Result& result, const U& other) {
+    return static_cast<const Base&>(result) == other;
+  }
+};
+
+// Drops a Result on purpose, for the rare failure that has nowhere left to go (a last word to a reader
+// that is gone, a wait whose outcome the caller looks up afterwards). Each call says why beside it.
+template <class T>
+constexpr void IgnoreResult(const Result<T>&) {}
 
 inline std::unexpected<Error> Fail(Error err) {
   return std::unexpected<Error>(std::move(err));

@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <string>
+#include <type_traits>
+
 namespace lv {
 namespace {
+
+// What callers rely on: a Result is still the standard expected (functions taking one accept it), and
+// an expected made elsewhere, an unexpected, or nothing at all still make one.
+static_assert(std::is_base_of_v<std::expected<int, Error>, Result<int>>);
+static_assert(std::is_convertible_v<std::expected<int, Error>, Result<int>>);
+static_assert(std::is_convertible_v<std::unexpected<Error>, Result<>>);
+static_assert(std::is_default_constructible_v<Result<>>);
 
 constexpr ErrorId kErrA{"a failed"};
 constexpr ErrorId kErrB{"b failed"};
@@ -36,6 +47,20 @@ TEST(Error, TypedDetailFoundThroughWraps) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->where, "10.0.0.1:53");
   EXPECT_EQ(As<Refused>(Error("plain")), nullptr);
+}
+
+// EXPECT_EQ puts the expected value on the left; the standard's comparison alone would not compile so.
+TEST(Result, ComparesWithAValueOnEitherSide) {
+  const Result<int> five = 5;
+  const Result<int> failed = Fail("no count");
+  EXPECT_TRUE(five == 5);
+  EXPECT_TRUE(5 == five);
+  EXPECT_TRUE(6 != five);
+  EXPECT_FALSE(failed == 5);
+  EXPECT_FALSE(5 == failed);
+  EXPECT_EQ(5, five);
+  const Result<std::string> word = "word";
+  EXPECT_EQ("word", word);
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ TEST(Guarded, RefusedDialNeverReachesTheInnerDialer) {
 
   // The set keeps growing behind the permission.
   ASSERT_TRUE(targets->Allow("192.0.2.9:443", allowed::kProxy));
-  (void)d(Context(), "192.0.2.9:443");
+  auto allowed_now = d(Context(), "192.0.2.9:443");
   EXPECT_EQ(inner_calls, 2);
+  EXPECT_EQ(allowed_now.error().Text(), "inner dialled");
 }
 
 TEST(Guarded, NoInnerDialerOrNoSet) {

@@ -25,7 +25,7 @@ class LoopbackPair {
     if (listening && near_ != kNoSocket) {
       (void)::connect(near_, reinterpret_cast<sockaddr*>(&a), len);
       if (WaitFd(Context(), listener, POLLIN)) far_ = ::accept(listener, nullptr, nullptr);
-      (void)WaitFd(Context(), near_, POLLOUT);
+      if (!WaitFd(Context(), near_, POLLOUT)) ADD_FAILURE() << "the near end never finished connecting";
     }
     CloseSocket(listener);
     if (far_ == kNoSocket) ADD_FAILURE() << "no loopback pair: " << SocketErrorText(LastSocketError());

@@ -24,7 +24,7 @@ dnsmsg::Bytes Reply(std::uint16_t id) {
 // The guarded dialler of a run that may reach 127.0.0.1:53, sending what it dials there to where.
 dial::Dialer Towards(const std::string& where) {
   auto targets = std::make_shared<allowed::Targets>();
-  (void)targets->Allow("127.0.0.1:53", allowed::kResolver);
+  EXPECT_TRUE(targets->Allow("127.0.0.1:53", allowed::kResolver));
   return dial::Guarded(dial::MakePermission(targets),
                        [where](const Context& ctx, const std::string&) { return Socket(ctx, where); });
 }

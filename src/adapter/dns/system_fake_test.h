@@ -2,6 +2,8 @@
 // under a budget.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,7 +15,7 @@ namespace lv::dns {
 
 inline dial::Permission Allowing(std::vector<std::string> addresses) {
   auto targets = std::make_shared<allowed::Targets>();
-  for (const auto& a : addresses) (void)targets->Allow(a, allowed::kResolver);
+  for (const auto& a : addresses) EXPECT_TRUE(targets->Allow(a, allowed::kResolver)) << a;
   return dial::MakePermission(std::make_shared<const allowed::Targets>(targets->Frozen()));
 }
 

@@ -56,7 +56,8 @@ std::optional<KeyTerminal> Open() {
     s.raw = true;
   }
   static std::once_flag at_exit;
-  std::call_once(at_exit, [] { std::atexit([] { (void)RestoreSaved(); }); });
+  // At exit nobody is left to tell that the terminal could not be put back.
+  std::call_once(at_exit, [] { std::atexit([] { IgnoreResult(RestoreSaved()); }); });
   auto buf = std::make_shared<Buffer>();
   KeyTerminal t;
   t.read = [buf]() -> Result<std::optional<std::uint8_t>> {

@@ -10,6 +10,8 @@ void SetFences(std::int64_t budget_ns, std::uint64_t ceiling) {
   rlimit cpu{};
   const auto seconds = budget_ns / 1000000000 + 3;
   cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(seconds);
+  // Each limit is only a backstop: one the system refuses leaves the watchdog and the parent's deadline,
+  // which decide first in any case.
   (void)setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__)
   // The address sanitizer reserves far more address space than any limit of ours allows.

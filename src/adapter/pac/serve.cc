@@ -34,11 +34,17 @@ Moment Pinned(std::int64_t unix_ns) {
   return m;
 }
 
+// The child's last line. A parent that stopped reading cannot be told anything more; the exit code
+// the child returns next is all it may still learn.
+void SendLast(int out, const wire::ChildLine& line) {
+  IgnoreResult(WriteAll(Context(), out, wire::Encode(line)));
+}
+
 int Refuse(int out, const std::string& why) {
   wire::ChildLine l;
   l.kind = wire::LineKind::kRefused;
   l.refused = why;
-  (void)WriteAll(Context(), out, wire::Encode(l));
+  SendLast(out, l);
   return kServedRefusal;
 }
 
@@ -163,7 +169,7 @@ int Serve(int in, int out, std::string_view program, const Sandbox& base) {
     Watchdog dog(q->ceiling, s.budget);
     result.result = s.Evaluate(Context(), q->source, q->url, q->host);
   }
-  (void)WriteAll(Context(), out, wire::Encode(result));
+  SendLast(out, result);
   return kServedResult;
 }
 

@@ -43,7 +43,8 @@ struct Pipes {
 void AwaitExit(const Context& ctx, const launch::Child& proc) {
   const auto until = std::chrono::steady_clock::now() + kExitGrace;
   pollfd exit{proc.pid_fd, POLLIN, 0};
-  (void)dial::WaitFds(ctx, proc.pid_fd >= 0 ? std::span(&exit, 1) : std::span<pollfd>(), until);
+  // However the wait ends, the caller asks the process itself next whether it has exited.
+  IgnoreResult(dial::WaitFds(ctx, proc.pid_fd >= 0 ? std::span(&exit, 1) : std::span<pollfd>(), until));
 }
 
 int ExitCode(int status) {

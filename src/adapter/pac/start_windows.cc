@@ -75,7 +75,9 @@ Start StartProgram(std::string path) {
     c.wait = [proc](const Context& ctx) {
       if (proc->code != -2) return proc->code;
       const HANDLE process = proc->child.process;
-      (void)dial::WaitHandles(ctx, std::span(&process, 1), std::chrono::steady_clock::now() + kExitGrace);
+      // However the wait ends, the process itself is asked next whether it has exited.
+      IgnoreResult(
+          dial::WaitHandles(ctx, std::span(&process, 1), std::chrono::steady_clock::now() + kExitGrace));
       auto code = launch::Exited(proc->child, std::chrono::milliseconds(0));
       if (!code) {
         launch::EndTree(proc->child);

@@ -287,9 +287,7 @@ std::optional<Fault> Deliver(const Options& o, std::string_view bytes, const Env
   // A missing port is this build's own failure, not the destination's.
   if (!env.write_file) return Fault{exitcode::kRuntime, "this build has no way to write a report file"};
   if (auto w = env.write_file(o.out, bytes); !w) return Fault{exitcode::kIo, w.error().Text()};
-  if (env.stderr_sink) {
-    (void)env.stderr_sink(fmt::format("{}: report written to {}, {} bytes\n", kProgram, o.out, bytes.size()));
-  }
+  ToStderr(env, fmt::format("{}: report written to {}, {} bytes\n", kProgram, o.out, bytes.size()));
   return std::nullopt;
 }
 

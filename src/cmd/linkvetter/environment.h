@@ -81,4 +81,11 @@ struct Environment {
 // The ports of this process.
 Environment LiveEnvironment();
 
+// Writes text to standard error, when there is one. A failed write there is let go: standard error is
+// where this program tells of failures, so one of its own has nowhere left to go, and the exit code
+// still tells the outcome.
+inline void ToStderr(const Environment& env, std::string_view text) {
+  if (env.stderr_sink) IgnoreResult(env.stderr_sink(text));
+}
+
 }  // namespace lv::cmd

@@ -12,8 +12,7 @@
 namespace lv::cmd {
 
 int Complain(const Fault& fault, const Environment& env) {
-  if (env.stderr_sink)
-    (void)env.stderr_sink(fmt::format("{}: {}\n", kProgram, MaskCredentials(fault.message)));
+  ToStderr(env, fmt::format("{}: {}\n", kProgram, MaskCredentials(fault.message)));
   return fault.code.Int();
 }
 
@@ -56,10 +55,8 @@ int Guarded(const Context& ctx, const std::vector<std::string>& args, const Envi
   } catch (...) {
     what = "an exception of unknown type";
   }
-  if (env.stderr_sink) {
-    (void)env.stderr_sink(
-        fmt::format("{}: internal failure, no report was produced: {}\n", kProgram, MaskCredentials(what)));
-  }
+  ToStderr(env, fmt::format("{}: internal failure, no report was produced: {}\n", kProgram,
+                            MaskCredentials(what)));
   return exitcode::kRuntime.Int();
 }
 

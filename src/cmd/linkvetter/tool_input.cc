@@ -73,7 +73,7 @@ Fault NothingPiped(const toolkit::Tool& t, const toolkit::Input& in, std::size_t
 // One line from the console as its own line editing delivers it, after a prompt. Read a byte at a
 // time so nothing of the next paste is taken with this one.
 Faulted<std::string> ReadPlain(const toolkit::Tool& t, const toolkit::Input& in, const Environment& env) {
-  if (env.stderr_sink) (void)env.stderr_sink(fmt::format("Paste the {} and press Enter:\n", in.name));
+  ToStderr(env, fmt::format("Paste the {} and press Enter:\n", in.name));
   auto unreadable = [](const Error& e) {
     return Config(fmt::format("the terminal could not be read: {}", e.Text()));
   };

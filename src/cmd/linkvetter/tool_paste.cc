@@ -32,7 +32,7 @@ class Echo {
   }
   void Write(std::string_view s) { out_ += s; }
   void Flush() {
-    if (!out_.empty() && env_.stderr_sink) (void)env_.stderr_sink(out_);
+    if (!out_.empty()) ToStderr(env_, out_);
     out_.clear();
   }
 
@@ -207,9 +207,7 @@ Faulted<std::string> ReadKeys(keys::KeyTerminal& keys, const toolkit::Tool& tool
             input.max_bytes / 1024, kProgram, tool.id, input.name)});
   }
   std::string text = editor.Text();
-  if (!input.visible && env.stderr_sink) {
-    (void)env.stderr_sink(fmt::format("{} character(s) read.\n", text::CodePoints(text)));
-  }
+  if (!input.visible) ToStderr(env, fmt::format("{} character(s) read.\n", text::CodePoints(text)));
   return text;
 }
 
@@ -236,10 +234,10 @@ Faulted<std::string> KeySession::Read(const toolkit::Tool& tool, const toolkit::
 void KeySession::Close() {
   if (!raw_) return;
   raw_ = false;
-  if (auto r = terminal_->restore(); !r && env_.stderr_sink) {
-    (void)env_.stderr_sink(
-        fmt::format("{}: the terminal could not be set back as it was ({}) - stty sane sets it back\n",
-                    kProgram, r.error().Text()));
+  if (auto r = terminal_->restore(); !r) {
+    ToStderr(env_,
+             fmt::format("{}: the terminal could not be set back as it was ({}) - stty sane sets it back\n",
+                         kProgram, r.error().Text()));
   }
 }
 
