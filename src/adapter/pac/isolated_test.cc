@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ TEST(Isolated, HostileScriptsAreContainedAndNamed) {
     const char* detail;                // a part of it
     std::uint64_t ceiling = 8u << 20;  // small, so that the memory bombs are quick under the sanitizers
   };
+  // The scripts that must meet another fence get a time far beyond what they need, so that on a busy
+  // machine under the sanitizers the clock never reaches them first; the endless ones get a short one.
+  const std::set<std::string> endless{"endless_loop.js", "swallowed_loop.js", "regex_backtracking.js"};
   // clang-format off
   const Case cases[] = {
     {"endless_loop.js", "time_limit", "past the time this run allows"},
@@ -116,11 +120,11 @@ TEST(Isolated, HostileScriptsAreContainedAndNamed) {
   };
   // clang-format on
   Isolated iso = Live();
-  iso.sandbox.budget = 2s;
-  // Contained: ended by the parent's own deadline at the latest, with room for reaping the child on a busy
-  // machine (the time itself is measured by the sandbox benchmark).
-  const auto bound = iso.sandbox.budget + iso.allowance + 5s;
   for (const auto& c : cases) {
+    iso.sandbox.budget = endless.contains(c.fixture) ? 2s : 30s;
+    // Contained: ended by the parent's own deadline at the latest, with room for reaping the child on a
+    // busy machine (the time itself is measured by the sandbox benchmark).
+    const auto bound = iso.sandbox.budget + iso.allowance + 5s;
     iso.sandbox.ceiling = c.ceiling;
     auto t = Evaluate(iso, Fixture(std::string("hostile/") + c.fixture));
     EXPECT_EQ(t.record.outcome, c.outcome) << c.fixture << ": " << t.record.detail;
@@ -128,6 +132,8 @@ TEST(Isolated, HostileScriptsAreContainedAndNamed) {
     EXPECT_LT(t.took, bound) << c.fixture;
   }
   iso.sandbox.ceiling = 8u << 20;
+  iso.sandbox.budget = 2s;
+  const auto bound = iso.sandbox.budget + iso.allowance + 5s;
   // A join this large ends at one fence or the other, never in an answer.
   auto join = Evaluate(iso, Fixture("hostile/huge_join.js"));
   EXPECT_TRUE(join.record.outcome == "memory_ceiling" || join.record.outcome == "time_limit")
