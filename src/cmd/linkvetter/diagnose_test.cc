@@ -102,6 +102,34 @@ TEST(Diagnose, InterruptedBeforeTheRunFinished) {
   EXPECT_EQ(o.out, "");
 }
 
+// The logging switches change nothing today; the report says so for the one given, and for neither
+// says nothing.
+TEST(Diagnose, LoggingSwitchesSayTheyHaveNoEffect) {
+  const std::string quiet =
+      "--quiet was accepted and changes nothing: this build keeps no log on standard error, so there is nothing to keep down to failures";
+  const std::string verbose =
+      "--verbose was accepted and changes nothing: this build keeps no log on standard error, so there is nothing more it could say there";
+  struct Case {
+    std::optional<std::string> given;
+    std::vector<std::string> said;
+  } cases[] = {{std::nullopt, {}}, {"--quiet", {quiet}}, {"--verbose", {verbose}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.value_or("neither"));
+    Offline o;
+    std::vector<std::string> args{"--json", "https://example.org/"};
+    if (c.given) args.insert(args.begin(), *c.given);
+    EXPECT_EQ(o.Run(args), 5);
+    EXPECT_EQ(o.err, "");
+    auto r = render::Decode(o.out);
+    ASSERT_TRUE(r) << r.error().Text();
+    std::vector<std::string> said;
+    for (const auto& n : r->notes) {
+      if (n.kind == report::kNoteNoEffect) said.push_back(n.detail);
+    }
+    EXPECT_EQ(said, c.said);
+  }
+}
+
 // What the network ports were given: the name asked about and the allowed sets they dial under.
 struct Ports : Offline {
   std::string asked;
