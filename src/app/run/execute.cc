@@ -87,6 +87,10 @@ Result<report::Report> Execute(const Context& ctx, Options o) {
     notes.push_back(Skipped(id, "the run exceeded its overall time budget and did not walk this layer"));
     exceeded = true;
   }
+  // An interrupt during the last layer ends the run as it would during any other: that layer's rows
+  // say only that they were stopped, so a report assembled from them would pass off a cut-short walk
+  // as a finished one.
+  if (auto err = ctx.Err()) return std::unexpected(*err);
 
   MaskAll(redaction, results, notes);
 

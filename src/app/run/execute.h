@@ -31,7 +31,8 @@ struct Options {
 };
 
 // An error means no report at all: no clock, a layer without a function, or a context that was done
-// before a layer's turn (the caller asks the context whether that was an interrupt).
+// before a layer's turn or when the last layer returned (the caller asks the context whether that was
+// an interrupt).
 Result<report::Report> Execute(const Context& ctx, Options options);
 
 }  // namespace lv::run

@@ -70,6 +70,7 @@ TEST(Execute, BudgetsShrinkTheLayerLimitThenSkip) {
 TEST(Execute, ZeroBudgetNeverSkips) {
   Bench b;
   b.takes[layer::kL0] = 100000s;
+  b.takes[layer::kL5] = 20s;  // the last layer's own limit passing is not an interrupt either
   Options o = b.Make();
   o.layer_budget = 10s;
   auto r = Execute(b.Ctx(), o);
@@ -158,33 +159,25 @@ TEST(Execute, Refusals) {
             "layer L4 has no function - every declared layer needs a row");
 }
 
-// An interrupt during a layer ends the run before the next one; during the last layer the walk is
-// over, and the report is still given.
-TEST(Execute, InterruptEndsTheWalk) {
-  struct Case {
-    layer::ID during;
-    bool report;  // false: the run fails as cancelled
-  };
-  for (const Case& c : {Case{layer::kL2, false}, Case{layer::kL5, true}}) {
-    SCOPED_TRACE(c.during.String());
+// An interrupt during any layer, the last one too, ends the run once that layer returns: no report
+// is assembled and no later layer is asked.
+TEST(Execute, InterruptDuringAnyLayerEndsTheRunWithoutAReport) {
+  const auto& all = layer::All();
+  for (std::size_t during = 0; during < all.size(); ++during) {
+    SCOPED_TRACE(all[during].String());
     ScopedContext ctx{Context()};
     Bench b;
     Options o = b.Make();
-    auto inner = o.layers[c.during];
-    o.layers[c.during] = [&ctx, inner](const Context& lctx) {
+    auto inner = o.layers[all[during]];
+    o.layers[all[during]] = [&ctx, inner](const Context& lctx) {
       ctx.Cancel();
+      EXPECT_TRUE(lctx.Done());  // the layer's own context ends with the run's
       return inner(lctx);
     };
     auto r = Execute(ctx, o);
-    EXPECT_TRUE(b.given.contains(c.during));
-    if (c.report) {
-      ASSERT_TRUE(r);
-      EXPECT_EQ(r->layers.size(), 6u);
-    } else {
-      ASSERT_FALSE(r);
-      EXPECT_TRUE(Is(r.error(), kErrCanceled));
-      EXPECT_FALSE(b.given.contains(layer::kL3));
-    }
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(Is(r.error(), kErrCanceled));
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(b.given.contains(all[i]), i <= during) << i;
   }
 }
 

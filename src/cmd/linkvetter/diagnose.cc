@@ -1,6 +1,8 @@
 #include "cmd/linkvetter/diagnose.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -142,6 +144,21 @@ std::vector<report::Note> PendingNotes(bool target_reduced, const report::Privil
   return notes;
 }
 
+std::vector<report::Note> NoEffectNotes(const Options& o) {
+  std::vector<report::Note> notes;
+  if (o.quiet) {
+    notes.push_back(Note(
+        report::kNoteNoEffect, layer::ID(), "",
+        "--quiet was accepted and changes nothing: this build keeps no log on standard error, so there is nothing to keep down to failures"));
+  }
+  if (o.verbose) {
+    notes.push_back(Note(
+        report::kNoteNoEffect, layer::ID(), "",
+        "--verbose was accepted and changes nothing: this build keeps no log on standard error, so there is nothing more it could say there"));
+  }
+  return notes;
+}
+
 std::chrono::nanoseconds BudgetOf(double seconds) {
   if (seconds == 0) return std::chrono::hours(24);
   return std::chrono::nanoseconds(static_cast<std::int64_t>(std::trunc(seconds * 1e9)));
@@ -237,6 +254,7 @@ std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o,
   ro.now = env.now;
   ro.layers = run::Wire(wiring);
   ro.notes = PendingNotes(shown.reduced, env.privilege, wiring.trust.probes, ns);
+  std::ranges::move(NoEffectNotes(o), std::back_inserter(ro.notes));
   auto report = run::Execute(ctx, std::move(ro));
   if (!report) {
     if (ctx.Done())

@@ -30,6 +30,8 @@ allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pac_url
 std::vector<report::Note> PendingNotes(bool target_reduced, const report::PrivilegeLevel& privilege,
                                        const std::map<std::string, trust::Probe>& probes,
                                        const resolve::Nameservers& ns);
+// A note for each switch given that this build accepts and does nothing with.
+std::vector<report::Note> NoEffectNotes(const Options& o);
 // Which runtimes the trust matrix asks, by the probes this build has.
 report::Note TrustCoverageNote(const std::map<std::string, trust::Probe>& probes);
 // Seconds from a budget switch as a duration; zero means a day.

@@ -102,6 +102,34 @@ TEST(Diagnose, InterruptedBeforeTheRunFinished) {
   EXPECT_EQ(o.out, "");
 }
 
+// The logging switches change nothing today; the report says so for the one given, and for neither
+// says nothing.
+TEST(Diagnose, LoggingSwitchesSayTheyHaveNoEffect) {
+  const std::string quiet =
+      "--quiet was accepted and changes nothing: this build keeps no log on standard error, so there is nothing to keep down to failures";
+  const std::string verbose =
+      "--verbose was accepted and changes nothing: this build keeps no log on standard error, so there is nothing more it could say there";
+  struct Case {
+    std::optional<std::string> given;
+    std::vector<std::string> said;
+  } cases[] = {{std::nullopt, {}}, {"--quiet", {quiet}}, {"--verbose", {verbose}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.value_or("neither"));
+    Offline o;
+    std::vector<std::string> args{"--json", "https://example.org/"};
+    if (c.given) args.insert(args.begin(), *c.given);
+    EXPECT_EQ(o.Run(args), 5);
+    EXPECT_EQ(o.err, "");
+    auto r = render::Decode(o.out);
+    ASSERT_TRUE(r) << r.error().Text();
+    std::vector<std::string> said;
+    for (const auto& n : r->notes) {
+      if (n.kind == report::kNoteNoEffect) said.push_back(n.detail);
+    }
+    EXPECT_EQ(said, c.said);
+  }
+}
+
 // What the network ports were given: the name asked about and the allowed sets they dial under.
 struct Ports : Offline {
   std::string asked;
@@ -146,6 +174,62 @@ TEST(Diagnose, UnicodeHostIsContactedInASCIIAndShownAsTyped) {
   EXPECT_EQ(p.seen_by_connect->Permits("192.0.2.7:8443"), allowed::kResolvedAddress);
   EXPECT_FALSE(p.seen_by_system->Permits("192.0.2.7:8443"));
   EXPECT_TRUE(p.seen_by_system->IsFrozen());
+}
+
+// A server every layer reaches, so the walk gets as far as the trust matrix, whose one probe is
+// interrupted while it runs.
+struct InterruptedInTheTrustMatrix : Ports {
+  struct Open : tcp::Conn {
+    void Close() override {}
+  };
+  ScopedContext ctx{Context()};
+  bool asked_trust = false;
+  InterruptedInTheTrustMatrix() {
+    env.connect = [](std::shared_ptr<const allowed::Targets>) -> tcp::Connect {
+      return [](const Context&, const std::string&, int) -> Result<std::unique_ptr<tcp::Conn>> {
+        return std::make_unique<Open>();
+      };
+    };
+    env.shake = [](std::shared_ptr<const allowed::Targets>) -> handshake::Shake {
+      return [](const Context&, const std::string&, int,
+                const std::string& name) -> Result<handshake::Presented> {
+        handshake::Certificate leaf;
+        leaf.subject = "CN=" + name;
+        leaf.issuer = "CN=Example Issuing CA";
+        leaf.fingerprint_sh_a256 = std::string(64, 'a');
+        leaf.dns_names = {name};
+        leaf.raw = {0x30, 0x03, 0x02, 0x01, 0x01};
+        handshake::Presented p;
+        p.completed = true;
+        p.version = "TLS 1.3";
+        p.cipher_suite = 0x1301;
+        p.cipher_suite_name = "TLS_AES_128_GCM_SHA256";
+        p.server_name = name;
+        p.chain = {leaf};
+        p.name = handshake::kNameCovered;
+        return p;
+      };
+    };
+    env.trust_probes = [this](bool) {
+      trust::Probe interrupted =
+          [this](const Context& probe_ctx,
+                 const std::vector<trust::Bytes>&) -> Result<std::vector<report::TrustStore>> {
+        asked_trust = true;
+        ctx.Cancel();
+        // The probe's own context ends with the run's, as a probe child's does.
+        return Fail(probe_ctx.Err().value_or(Error("the probe's context outlived the run's")));
+      };
+      return std::map<std::string, trust::Probe>{{"system-store", interrupted}};
+    };
+  }
+};
+
+TEST(Diagnose, InterruptDuringTheTrustMatrixEndsTheRunWithoutAReport) {
+  InterruptedInTheTrustMatrix i;
+  EXPECT_EQ(Guarded(i.ctx, {"--json", "https://example.org/"}, i.env), 130);
+  EXPECT_TRUE(i.asked_trust) << i.out;
+  EXPECT_EQ(i.err, "linkvetter: interrupted before the run finished\n");
+  EXPECT_EQ(i.out, "");
 }
 
 TEST(AllowedTargets, TargetResolversPacAndFallbacks) {
