@@ -34,7 +34,7 @@ Result<HostAndPort> Read(std::string_view host_port) {
 }  // namespace
 
 Result<Places> PlacesOf(const Context& ctx, const Permission& permission, const Lookup& lookup,
-                        std::string_view host_port) {
+                        std::string_view host_port, const Vouch& vouch) {
   if (!permission) return Fail(Refused(std::string(host_port)));
   if (auto ok = permission(std::string(host_port)); !ok) return Fail(ok.error());
   auto read = Read(host_port);
@@ -43,8 +43,16 @@ Result<Places> PlacesOf(const Context& ctx, const Permission& permission, const 
   if (!lookup) return Fail(fmt::format("no way to look names up was supplied, so {} was not", read->host));
   auto addresses = lookup(ctx, read->host);
   if (!addresses) return Fail(addresses.error());
+  std::vector<std::string> places;
   for (const auto& a : *addresses) {
-    if (auto place = AddressPort(a, read->port); !place) return Fail(place.error());
+    auto place = AddressPort(a, read->port);
+    if (!place) return Fail(place.error());
+    places.push_back(std::move(*place));
+  }
+  if (vouch) vouch(std::string(host_port), places);
+  // The name's addresses are where the connection goes, so each passes the same test as any dial.
+  for (const auto& place : places) {
+    if (auto ok = permission(place); !ok) return Fail(ok.error());
   }
   return Places{std::move(*addresses), read->port};
 }

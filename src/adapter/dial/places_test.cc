@@ -55,9 +55,12 @@ TEST(PlacesOf, ANameIsAdmittedBeforeItIsLookedUp) {
     // A literal is its own place: nothing is looked up.
     {"192.0.2.1:3128", {"192.0.2.1:3128"}, two, "192.0.2.1 :3128", {"192.0.2.1:3128"}, 0},
     {"[2001:db8::1]:3128", {"[2001:db8::1]:3128"}, two, "2001:db8::1 :3128", {"[2001:db8::1]:3128"}, 0},
-    // An admitted name: its addresses derive from it, in the order the lookup gave them.
-    {"proxy.test:3128", {"proxy.test:3128"}, two, "192.0.2.7 2001:DB8::7 :3128", {"proxy.test:3128"}, 1},
-    {"proxy.test:3128", {"proxy.test:3128"}, V{"not an address"}, "failed", {"proxy.test:3128"}, 1},
+    // An admitted name: its addresses derive from it, in the order the lookup gave them, and each
+    // must be admitted too, as the dial to it would be.
+    {"proxy.test:3128", {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, two, "192.0.2.7 2001:DB8::7 :3128", {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, 1},
+    {"proxy.test:3128", {"proxy.test:3128"}, two, "refused 192.0.2.7:3128", {"proxy.test:3128", "192.0.2.7:3128"}, 1},
+    {"proxy.test:3128", {"proxy.test:3128", "192.0.2.7:3128"}, two, "refused [2001:db8::7]:3128", {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, 1},
+    {"proxy.test:3128", {"proxy.test:3128", "192.0.2.7:3128", "[2001:db8::7]:3128"}, V{"192.0.2.7", "not an address"}, "failed", {"proxy.test:3128"}, 1},
     // A name not admitted is not even looked up.
     {"proxy.test:3128", {"192.0.2.7:3128", "[2001:db8::7]:3128"}, two, "refused proxy.test:3128", {"proxy.test:3128"}, 0},
     {"proxy.test:3128", {"proxy.test:3128"}, V{}, ":3128", {"proxy.test:3128"}, 1},
@@ -77,6 +80,29 @@ TEST(PlacesOf, ANameIsAdmittedBeforeItIsLookedUp) {
     EXPECT_EQ(o.asked, c.asked) << c.host_port;
     EXPECT_EQ(o.lookups, c.lookups) << c.host_port;
   }
+}
+
+// The vouch hears a name's addresses before the permission is asked about them, so what it admits
+// is reached; it hears nothing of a literal or of a name the permission refused.
+TEST(PlacesOf, TheVouchIsToldBeforeTheAddressesAreChecked) {
+  auto targets = std::make_shared<allowed::Targets>();
+  ASSERT_TRUE(targets->Allow("proxy.test:3128", allowed::kProxy));
+  std::vector<std::string> heard;
+  Vouch vouch = [&](const std::string& host_port, const std::vector<std::string>& places) {
+    heard.push_back(host_port);
+    for (const auto& p : places) EXPECT_TRUE(targets->Allow(p, allowed::kProxy));
+  };
+  Lookup lookup = [](const Context&, const std::string&) -> Result<std::vector<std::string>> {
+    return std::vector<std::string>{"192.0.2.7", "2001:DB8::7"};
+  };
+  const auto permission = MakePermission(targets);
+  auto got = PlacesOf(Context(), permission, lookup, "proxy.test:3128", vouch);
+  ASSERT_TRUE(got) << got.error().Text();
+  EXPECT_EQ(got->addresses, (std::vector<std::string>{"192.0.2.7", "2001:DB8::7"}));
+  EXPECT_EQ(targets->Permits("[2001:db8::7]:3128"), allowed::kProxy);
+  EXPECT_FALSE(PlacesOf(Context(), permission, lookup, "other.test:3128", vouch));
+  EXPECT_TRUE(PlacesOf(Context(), permission, lookup, "192.0.2.7:3128", vouch));
+  EXPECT_EQ(heard, std::vector<std::string>{"proxy.test:3128"});
 }
 
 TEST(PlacesOf, NoPermissionOrNoLookup) {

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "adapter/interp/frames.h"
+#include "base/text.h"
 #include "duktape.h"
 
 extern "C" {
@@ -401,21 +404,47 @@ bool Engine::Define(const std::string& name, Native fn) {
 
 namespace {
 
-// The failure left on top of the stack by a protected call that failed; pops it.
-Failure Classify(duk_context* ctx, Limit interrupted) {
+Failure Stopped(Limit limit) {
   Failure f;
-  if (interrupted != Limit::kNone) {
-    duk_pop(ctx);
-    f.kind = FailureKind::kInterrupted;
-    f.limit = interrupted;
-    return f;
+  f.kind = FailureKind::kInterrupted;
+  f.limit = limit;
+  return f;
+}
+
+// A thrown value's text form, cut at a character boundary when it is longer than a report should
+// carry, and then saying so.
+std::string Bounded(std::string text) {
+  if (text.size() <= kMaxDescription) return text;
+  std::size_t cut = 0;
+  while (cut < text.size()) {
+    const auto r = text::DecodeRune(text, cut);
+    if (cut + r.width > kMaxDescription) break;
+    cut += r.width;
   }
+  const std::size_t whole = text.size();
+  text.resize(cut);
+  return text + fmt::format(" [cut here: the text is {} bytes and this run keeps the first {}]", whole, cut);
+}
+
+// The failure left on top of the stack by a protected call that failed; pops it. Turning a thrown
+// value into text runs script too (its toString, its stack getter), so the engine may be stopped
+// while it does: that is the limit's failure, not the value's.
+Failure Classify(duk_context* ctx, const Engine& engine) {
+  if (engine.Interrupted() != Limit::kNone) {
+    duk_pop(ctx);
+    return Stopped(engine.Interrupted());
+  }
+  Failure f;
   if (duk_safe_call(ctx, DescribeUnsafe, nullptr, 1, 3) != DUK_EXEC_SUCCESS) {
+    duk_pop_2(ctx);
+    if (engine.Interrupted() != Limit::kNone) {
+      duk_pop(ctx);
+      return Stopped(engine.Interrupted());
+    }
     // The error's own text form failed; the failure of that is what there is to say.
     f.kind = FailureKind::kThrown;
-    duk_pop_2(ctx);
     duk_safe_to_string(ctx, -1);
-    f.description = TextAt(ctx, -1);
+    f.description = Bounded(TextAt(ctx, -1));
     duk_pop(ctx);
     return f;
   }
@@ -423,12 +452,13 @@ Failure Classify(duk_context* ctx, Limit interrupted) {
   std::string text = TextAt(ctx, -2);
   std::string stack = TextAt(ctx, -1);
   duk_pop_3(ctx);
+  if (engine.Interrupted() != Limit::kNone) return Stopped(engine.Interrupted());
   if (overflow) {
     f.kind = FailureKind::kStackOverflow;
     return f;
   }
   f.kind = FailureKind::kThrown;
-  f.description = std::move(text);
+  f.description = Bounded(std::move(text));
   if (auto frame = FirstScriptFrame(stack)) {
     f.description += " at " + frame->function + " (" + frame->source + ":" + std::to_string(frame->line) +
                      ":" + std::string(kNoColumn) + ")";
@@ -442,7 +472,7 @@ Failure Engine::Run(std::string_view source) {
   lv_interp_callstack_limit = options_.max_stack;
   duk_context* ctx = C(ctx_);
   Source s{source.data(), source.size()};
-  if (duk_safe_call(ctx, RunUnsafe, &s, 0, 1) != DUK_EXEC_SUCCESS) return Classify(ctx, Interrupted());
+  if (duk_safe_call(ctx, RunUnsafe, &s, 0, 1) != DUK_EXEC_SUCCESS) return Classify(ctx, *this);
   duk_pop(ctx);
   Failure f;
   if (Interrupted() != Limit::kNone) {
@@ -468,7 +498,7 @@ Returned Engine::Call(const std::string& name, const std::vector<std::string>& a
   Returned r;
   if (duk_safe_call(ctx, CallUnsafe, &a, 0, 2) != DUK_EXEC_SUCCESS) {
     duk_pop(ctx);  // safe_call leaves one value beside the error when two were asked for
-    r.failed = Classify(ctx, Interrupted());
+    r.failed = Classify(ctx, *this);
     return r;
   }
   if (Interrupted() != Limit::kNone) {

@@ -48,9 +48,13 @@ enum class FailureKind { kNone, kInterrupted, kStackOverflow, kThrown };
 struct Failure {
   FailureKind kind = FailureKind::kNone;
   interp::Limit limit = interp::Limit::kNone;  // for Interrupted
-  // For Thrown: the value as text, then " at " and the first frame that is not native, when there is one.
+  // For Thrown: the value as text (at most kMaxDescription bytes of it), then " at " and the first
+  // frame that is not native, when there is one.
   std::string description;
 };
+
+// The most of a thrown value's text a failure keeps; a script may throw a string of any size.
+inline constexpr std::size_t kMaxDescription = 4096;
 
 // What a call of a global function returned.
 struct Returned {

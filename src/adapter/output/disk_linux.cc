@@ -19,7 +19,8 @@ Kind Look(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return Kind::kUnknown;
   if (S_ISDIR(st.st_mode)) return Kind::kFolder;
   if (S_ISREG(st.st_mode)) return Kind::kFile;
-  // Devices, pipes and sockets: none can be renamed over and keep doing what they did.
+  // Pipes, devices and sockets: none can be renamed over and keep doing what they did.
+  if (S_ISFIFO(st.st_mode)) return Kind::kPipe;
   return Kind::kDevice;
 }
 

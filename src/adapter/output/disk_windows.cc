@@ -24,6 +24,7 @@ Kind Look(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return Kind::kFile;
   DWORD type = ::GetFileType(h);
   ::CloseHandle(h);
+  if (type == FILE_TYPE_PIPE) return Kind::kPipe;
   return type == FILE_TYPE_DISK ? Kind::kFile : Kind::kDevice;
 }
 

@@ -49,7 +49,7 @@ TEST_F(LiveWrite, RefusesFoldersAndDevicesBeforeCreatingAnything) {
   };
   const Case cases[] = {
       {dir_ + "/reports", dir_ + "/reports is a directory rather than a file"},
-      {fifo, fifo + " is a device rather than a file"},
+      {fifo, fifo + " is a named pipe rather than a file"},
       {"/dev/null", "/dev/null is a device rather than a file"},
   };
   for (const auto& c : cases) {

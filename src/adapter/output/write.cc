@@ -14,6 +14,11 @@ Result<> Refuse(Kind kind, const std::string& path) {
         "{} is a directory rather than a file, so there is no name to write the report under. Give a path including a file name, or use - to send the report to standard output",
         path));
   }
+  if (kind == Kind::kPipe) {
+    return Fail(fmt::format(
+        "{} is a named pipe rather than a file, and a report is written under a temporary name and renamed into place, which cannot be done to a pipe. Use - to send the report to standard output, or give a path to a file",
+        path));
+  }
   if (kind == Kind::kDevice) {
     return Fail(fmt::format(
         "{} is a device rather than a file, and a report is written under a temporary name and renamed into place, which cannot be done to a device. Use - to send the report to standard output, or give a path to a file",

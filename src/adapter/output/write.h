@@ -13,7 +13,7 @@ namespace lv::output {
 inline constexpr std::string_view kTempPrefix = ".linkvetter-report-";
 
 // What already stands at a target path. Unknown covers "nothing there" and "cannot be looked at".
-enum class Kind { kUnknown, kFile, kFolder, kDevice };
+enum class Kind { kUnknown, kFile, kFolder, kPipe, kDevice };
 
 // A temporary file created for this write; close is called last and exactly once.
 struct TempFile {

@@ -171,6 +171,11 @@ wire::Record Run(const Context& ctx, std::string_view source, const std::string&
     return finish();
   }
   if (!engine->Callable("FindProxyForURL")) {
+    // A getter standing for the function may run past a limit; that is the limit's outcome.
+    if (const auto limit = engine->Interrupted(); limit != interp::Limit::kNone) {
+      Failed(out, {interp::FailureKind::kInterrupted, limit, ""}, "the PAC file failed while answering");
+      return finish();
+    }
     out.outcome = kMalformed;
     out.detail = "the PAC file defines no FindProxyForURL function, so there is nothing to ask";
     return finish();

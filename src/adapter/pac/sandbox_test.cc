@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "base/text.h"
+
 namespace lv::pac {
 namespace {
 
@@ -42,6 +44,43 @@ TEST(Sandbox, AnswersAndTheirLimits) {
     EXPECT_EQ(r.raw, c.raw) << c.body;
     EXPECT_EQ(r.detail, c.detail) << c.body;
   }
+}
+
+// Script runs in a getter standing for FindProxyForURL and in a thrown value's toString too: a
+// time-out in either is the time limit's outcome, not a missing function or a malformed file.
+TEST(Sandbox, TimeOutsWhileLookingUpOrDescribingAreTheTimeLimit) {
+  const char* const sources[] = {
+      "Object.defineProperty(this, 'FindProxyForURL', {get: function () { for (;;) {} }});",
+      "function FindProxyForURL(url, host) { throw {toString: function () { for (;;) {} }}; }",
+      "function FindProxyForURL(url, host) { var e = new Error('x'); e.toString = function () { for (;;) {} }; throw e; }",
+  };
+  Sandbox s = LiveSandbox();
+  s.budget = 200ms;
+  for (const char* source : sources) {
+    auto r = s.Evaluate(Context(), source, "http://h.example/", "h.example");
+    EXPECT_EQ(r.outcome, "time_limit") << source << ": " << r.detail;
+    EXPECT_EQ(r.detail,
+              "the PAC file failed while answering: it was stopped for running past the time this run allows")
+        << source;
+  }
+}
+
+// A thrown text of any size is kept to a bounded, whole-character prefix that says it was cut.
+TEST(Sandbox, AThrownTextIsCutAtACharacterBoundary) {
+  auto r = Script("throw 'x' + '\xc3\xa9'.repeat(350000);");
+  EXPECT_EQ(r.outcome, "malformed");
+  const std::string lead = "the PAC file failed while answering: x";
+  ASSERT_TRUE(r.detail.starts_with(lead)) << r.detail.substr(0, 80);
+  EXPECT_TRUE(text::ValidUTF8(r.detail));
+  EXPECT_TRUE(
+      r.detail.ends_with("\xc3\xa9 [cut here: the text is 700001 bytes and this run keeps the first 4095]"))
+      << r.detail.substr(r.detail.size() - 120);
+  EXPECT_LT(r.detail.size(), interp::kMaxDescription + 200);
+
+  // A text that fits is kept whole.
+  std::string fits;
+  for (int i = 0; i < 2047; ++i) fits += "\xc3\xa9";
+  EXPECT_EQ(Script("throw 'x' + '\xc3\xa9'.repeat(2047);").detail, lead + fits);
 }
 
 // An endless script under a budget far longer than the test is interrupted as soon as the run is

@@ -99,8 +99,8 @@ proxy::ChallengeAnswer Answer(const Context& exchange, dial::SocketHandle fd) {
 
 proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
                                 const dial::Permission& may_reach, const dial::Lookup& lookup,
-                                const proxy::ChallengeRequest& r) {
-  auto places = dial::PlacesOf(exchange, may_reach, lookup, r.endpoint);
+                                const dial::Vouch& vouch, const proxy::ChallengeRequest& r) {
+  auto places = dial::PlacesOf(exchange, may_reach, lookup, r.endpoint, vouch);
   if (!places && places.error().Is(kErrRefusedByRule)) return NotAsked(kNotDerived);
   if (!places) return NotAsked(kUnreached, ctx.Done() ? "" : "refused");
   auto sock = Connect(exchange, *places);
@@ -111,14 +111,15 @@ proxy::ChallengeAnswer Exchange(const Context& ctx, const Context& exchange,
 
 }  // namespace
 
-proxy::ChallengePort Ask(dial::Permission may_reach, std::chrono::nanoseconds per_endpoint) {
-  return Ask(std::move(may_reach), PlatformLookup, per_endpoint);
+proxy::ChallengePort Ask(dial::Permission may_reach, std::chrono::nanoseconds per_endpoint,
+                         dial::Vouch vouch) {
+  return Ask(std::move(may_reach), PlatformLookup, per_endpoint, std::move(vouch));
 }
 
 proxy::ChallengePort Ask(dial::Permission may_reach, dial::Lookup lookup,
-                         std::chrono::nanoseconds per_endpoint) {
+                         std::chrono::nanoseconds per_endpoint, dial::Vouch vouch) {
   // clang-format off
-  return [may_reach = std::move(may_reach), lookup = std::move(lookup), per_endpoint](const Context& ctx, const proxy::ChallengeRequest& r) {
+  return [may_reach = std::move(may_reach), lookup = std::move(lookup), vouch = std::move(vouch), per_endpoint](const Context& ctx, const proxy::ChallengeRequest& r) {
     if (!may_reach) {
       return NotAsked("no permission rule was supplied, so no proxy was asked whether it wants credentials, which is a gap in linkvetter rather than anything about this machine");
     }
@@ -127,7 +128,7 @@ proxy::ChallengePort Ask(dial::Permission may_reach, dial::Lookup lookup,
     }
     // The deadline is per_endpoint from now, or the run's own when that is earlier.
     ScopedContext exchange{ctx, std::chrono::duration_cast<Context::Clock::duration>(per_endpoint)};
-    return Exchange(ctx, exchange, may_reach, lookup, r);
+    return Exchange(ctx, exchange, may_reach, lookup, vouch, r);
   };
   // clang-format on
 }

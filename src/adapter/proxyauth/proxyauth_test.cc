@@ -161,9 +161,30 @@ TEST(Ask, AProxyNamedByHostName) {
   };
   const std::string reply = "HTTP/1.1 407 No\r\nProxy-Authenticate: NTLM\r\n\r\n";
   {
+    // The name alone is not enough: the address it resolves to is dialled, so it is checked too.
     Proxy p(reply);
     const std::string named = "proxy.test" + p.address.substr(p.address.find(':'));
-    auto a = Ask(admitting({named}), lookup, 2s)(ctx, {named, "connect", "www.example:443"});
+    auto a = Ask(admitting({named}), lookup, 1s)(ctx, {named, "connect", "www.example:443"});
+    EXPECT_FALSE(a.asked);
+    EXPECT_EQ(
+        a.detail,
+        "linkvetter did not ask this proxy, because its address is not one of the places this run derived from the question it was asked");
+    EXPECT_EQ(p.question, "");
+  }
+  {
+    // The run vouches for the addresses of the proxy it admitted by name.
+    Proxy p(reply);
+    const std::string named = "proxy.test" + p.address.substr(p.address.find(':'));
+    auto targets = std::make_shared<allowed::Targets>();
+    ASSERT_TRUE(targets->Allow(named, allowed::kProxy));
+    std::vector<std::string> vouched;
+    dial::Vouch vouch = [&](const std::string&, const std::vector<std::string>& places) {
+      vouched = places;
+      for (const auto& place : places) EXPECT_TRUE(targets->Allow(place, allowed::kProxy));
+    };
+    auto a =
+        Ask(dial::MakePermission(targets), lookup, 2s, vouch)(ctx, {named, "connect", "www.example:443"});
+    EXPECT_EQ(vouched, std::vector<std::string>{p.address});
     EXPECT_TRUE(a.asked);
     EXPECT_EQ(a.status, 407);
     ASSERT_EQ(a.schemes.size(), 1u);

@@ -90,6 +90,9 @@ TEST(Markdown, EscapesWhatWouldBeMarkup) {
   EXPECT_TRUE(Has(md.Page(WithFinding(Variable("`x"))), "  `` `x `` "));
   EXPECT_TRUE(Has(md.Page(WithFinding(Connect("bell\a *star* <b> [l](u)"))),
                   "- bell\\\\u0007 \\*star\\* \\<b\\> \\[l\\](u)  `port 443, 3 ms`"));
+  // Zero-width and direction controls are escaped like any other control.
+  EXPECT_TRUE(Has(md.Page(WithFinding(Connect("pay\u200Bpal \u202Egpj.exe \uFEFF"))),
+                  "- pay\\\\u200bpal \\\\u202egpj.exe \\\\ufeff  `port 443, 3 ms`"));
   // An entity, a strike-through and an underscore that could emphasise stay as written; one inside a
   // word is left alone.
   EXPECT_TRUE(Has(md.Page(WithFinding(Connect("&amp; ~~x~~ _y_ HTTPS_PROXY"))),
@@ -115,6 +118,8 @@ TEST(HTML, ShowsEveryTextAsText) {
   EXPECT_TRUE(Has(page, "&lt;b onclick=&#34;x&#34;&gt;it&#39;s&lt;/b&gt;"));
   EXPECT_TRUE(Has(page, "<td>say &#34;hi&#34;\\u000athere</td>"));
   EXPECT_FALSE(Has(page, "<b "));
+  std::string hidden = html.Page(WithFinding(Connect("pay\u200Bpal \u2067x\u2069 \u200F")));
+  EXPECT_TRUE(Has(hidden, "pay\\u200bpal \\u2067x\\u2069 \\u200f")) << hidden;
 }
 
 TEST(HTML, LinksOnlyLayersWithFindingsAndFoldsLongChains) {

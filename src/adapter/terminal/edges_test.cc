@@ -56,10 +56,12 @@ TEST(Edges, RowsAreMeasuredByTheirEscapedWidth) {
         "      short  detected"}},
       {"a detail shows its escapes in place",
        {},
-       {"  ! WARN  L0  Context  tab\\u0009lf\\u000aff\\xffrlo\\u202eend", "      nothing was found"}},
+       {"  ! WARN  L0  Context  tab\\u0009lf\\u000aff\\xffrlo\\u202ezw\\u200bbom\\ufeffend",
+        "      nothing was found"}},
   };
   for (const auto& c : cases) {
-    auto layer = LayerOf(layer::kL0, c.findings, c.findings.empty() ? "tab\tlf\nff\xffrlo\u202eend" : "");
+    auto layer = LayerOf(layer::kL0, c.findings,
+                         c.findings.empty() ? "tab\tlf\nff\xffrlo\u202ezw\u200bbom\ufeffend" : "");
     EXPECT_EQ(LayerLines(WithLayers({layer})), c.want) << c.name;
   }
 }

@@ -191,6 +191,15 @@ resolve::Input ResolutionInput(const Options& o, const url::URL& wire, const Env
   return in;
 }
 
+// A proxy the run admitted by name is admitted, once resolved, at each of its addresses; a name
+// admitted for any other reason vouches for nothing.
+dial::Vouch ProxyAddresses(const std::shared_ptr<allowed::Targets>& targets) {
+  return [targets](const std::string& host_port, const std::vector<std::string>& places) {
+    if (targets->Permits(host_port) != allowed::kProxy) return;
+    for (const auto& p : places) Admit(*targets, p, allowed::kProxy);
+  };
+}
+
 }  // namespace
 
 run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment& env,
@@ -202,7 +211,9 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   if (env.evaluate_script) {
     w.proxy.evaluate = env.evaluate_script(targets, resolvers.first.to_ask, wire.String(), wire.Hostname());
   }
-  if (env.challenge_proxy) w.proxy.challenge = env.challenge_proxy(targets, BudgetOf(o.probe_timeout));
+  if (env.challenge_proxy) {
+    w.proxy.challenge = env.challenge_proxy(targets, BudgetOf(o.probe_timeout), ProxyAddresses(targets));
+  }
   const int port = PortOf(wire);
   w.reach.port = port;
   if (env.connect) w.reach.connect = env.connect(targets);

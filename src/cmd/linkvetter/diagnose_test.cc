@@ -291,6 +291,31 @@ TEST(WiringFor, NameSourcesThatDoNotExistAreNoError) {
   }
 }
 
+// A proxy admitted by name is admitted at the addresses its challenge resolved it to; a name the run
+// admitted for another reason vouches for none of its addresses.
+TEST(WiringFor, AProxyNamesAddressesAreAdmittedOnceResolved) {
+  const auto wire = url::Parse("https://example.org/").value();
+  const Options o = Parse({"https://example.org/"}).value();
+  Captured env;
+  dial::Vouch vouch;
+  env.env.challenge_proxy = [&](std::shared_ptr<const allowed::Targets>, std::chrono::nanoseconds,
+                                dial::Vouch v) -> proxy::ChallengePort {
+    vouch = std::move(v);
+    return nullptr;
+  };
+  auto targets = std::make_shared<allowed::Targets>(AllowedTargets(wire, "", {}));
+  auto w = WiringFor(o, wire, env.env, targets, {});
+  ASSERT_TRUE(vouch && w.authorise_proxies);
+  w.authorise_proxies({"proxy.test:3128"});
+  vouch("proxy.test:3128", {"192.0.2.9:3128", "[2001:db8::9]:3128"});
+  vouch("example.org:443", {"192.0.2.10:443"});
+  vouch("stranger.test:3128", {"192.0.2.11:3128"});
+  EXPECT_EQ(targets->Permits("192.0.2.9:3128"), allowed::kProxy);
+  EXPECT_EQ(targets->Permits("[2001:db8::9]:3128"), allowed::kProxy);
+  EXPECT_FALSE(targets->Permits("192.0.2.10:443"));
+  EXPECT_FALSE(targets->Permits("192.0.2.11:3128"));
+}
+
 TEST(Budget, ZeroMeansADay) {
   EXPECT_EQ(BudgetOf(0), std::chrono::hours(24));
   EXPECT_EQ(BudgetOf(0.001), std::chrono::milliseconds(1));

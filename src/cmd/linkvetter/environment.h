@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "adapter/dial/places.h"
 #include "adapter/file/ports.h"
 #include "adapter/file/reader.h"
 #include "adapter/keys/keys.h"
@@ -66,13 +67,13 @@ struct Environment {
   std::function<std::uint16_t()> query_id;
   // The runtime trust-store probes by family, given whether the target's host is an address literal.
   std::function<std::map<std::string, trust::Probe>(bool addressed)> trust_probes;
-  // The PAC script evaluator for the target URL and host, asking the given resolvers, and the proxy
-  // challenger with its time per proxy.
+  // The PAC script evaluator for the target URL and host, asking the given resolvers.
   std::function<proxy::EvaluatePort(std::shared_ptr<const allowed::Targets>,
                                     std::vector<std::string> resolvers, std::string url, std::string host)>
       evaluate_script;
+  // The proxy challenger with its time per proxy, telling vouch the addresses a proxy's name resolved to.
   std::function<proxy::ChallengePort(std::shared_ptr<const allowed::Targets>,
-                                     std::chrono::nanoseconds per_endpoint)>
+                                     std::chrono::nanoseconds per_endpoint, dial::Vouch vouch)>
       challenge_proxy;
   // The places besides the environment where this platform keeps proxy settings, in their order.
   proxy::LensesPort platform_lenses;

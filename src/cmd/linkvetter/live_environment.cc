@@ -123,8 +123,8 @@ void AttachNetwork(Environment& env) {
   env.platform_lenses = [](const Context& ctx) { return proxyconf::Read(ctx, nullptr); };
   env.evaluate_script = EvaluateScript;
   env.challenge_proxy = [](std::shared_ptr<const allowed::Targets> targets,
-                           std::chrono::nanoseconds per_endpoint) {
-    return proxyauth::Ask(dial::MakePermission(std::move(targets)), per_endpoint);
+                           std::chrono::nanoseconds per_endpoint, dial::Vouch vouch) {
+    return proxyauth::Ask(dial::MakePermission(std::move(targets)), per_endpoint, std::move(vouch));
   };
   env.connect = [](std::shared_ptr<const allowed::Targets> targets) {
     return tcp::live::Connect(dial::MakePermission(std::move(targets)));

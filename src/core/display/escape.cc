@@ -11,8 +11,11 @@ void AppendHex(std::string& out, std::uint32_t v, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
 }
 
+// Controls, and the format characters that hide in a line or turn it around: zero-width spaces,
+// joiners and direction marks, embeddings and overrides, isolates, and the byte-order mark.
 bool Unsafe(char32_t r) {
-  return r < 0x20 || (r >= 0x7F && r <= 0x9F) || (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069);
+  return r < 0x20 || (r >= 0x7F && r <= 0x9F) || (r >= 0x200B && r <= 0x200F) ||
+         (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069) || r == 0xFEFF;
 }
 
 // Printable ASCII needs no decoding at all; most report text is nothing else.

@@ -12,8 +12,9 @@ namespace lv::display {
 inline constexpr std::ptrdiff_t kPageWidth = 100;
 
 // s safe to show to a person: a byte that does not start valid UTF-8 becomes \xNN; C0 and C1
-// controls, DEL and the bidirectional embeddings, overrides and isolates (U+202A-U+202E,
-// U+2066-U+2069) become \uNNNN, so nothing can move the cursor or disguise a line. Lower-case hex.
+// controls, DEL, the zero-width spaces, joiners and direction marks (U+200B-U+200F), the
+// bidirectional embeddings, overrides and isolates (U+202A-U+202E, U+2066-U+2069) and the byte-order
+// mark (U+FEFF) become \uNNNN, so nothing can move the cursor, hide or disguise a line. Lower-case hex.
 std::string Visible(std::string_view s);
 void AppendVisible(std::string& out, std::string_view s);
 
