@@ -35,7 +35,9 @@ RESOLVER = "127.53.0.1"
 URL = f"https://{HOST}/"
 LAB_NODE = "24.24.0"  # a line with tls.getCACertificates and NODE_USE_SYSTEM_CA
 PATH = "{bin}:/usr/sbin:/usr/bin:/sbin:/bin"
-RUNTIME_SECONDS = 20  # one runtime's attempt; each asks the server once
+# One runtime's attempt; each asks the server once and waits up to 15 s for it (on a busy machine under the
+# sanitizers a 5 s wait has run out).
+RUNTIME_SECONDS = 20
 MOST_ROWS = 16  # rows tried in one run, however many installations the machine has
 AT_ONCE = 4  # runtimes asked side by side
 DEADLINE = 120  # seconds for one scenario (its CTest limit is 150): the binary, then every runtime once
@@ -48,14 +50,14 @@ NODE_REFUSALS = ("UNABLE_TO_GET_ISSUER_CERT", "UNABLE_TO_GET_ISSUER_CERT_LOCALLY
 NODE_CLIENT = """
 const refusals = new Set(%s);
 const req = require('https').get(process.argv[1], (r) => { console.log('accepted ' + r.statusCode); process.exit(0); });
-req.setTimeout(5000, () => { console.log('error timed out'); process.exit(0); });
+req.setTimeout(15000, () => { console.log('error timed out'); process.exit(0); });
 req.on('error', (e) => { console.log((refusals.has(e.code) ? 'refused ' : 'error ') + e.code + ' ' + e.message); process.exit(0); });
 """ % repr(list(NODE_REFUSALS))
 
 PYTHON_CLIENT = """
 import ssl, sys, urllib.error, urllib.request
 try:
-    print("accepted", urllib.request.urlopen(sys.argv[1], timeout=5).status)
+    print("accepted", urllib.request.urlopen(sys.argv[1], timeout=15).status)
 except urllib.error.HTTPError as e:
     print("accepted", e.code)
 except urllib.error.URLError as e:
@@ -187,7 +189,7 @@ def _python(live, env, row):
 def _pip(live, env, row):
     dest = os.path.join(live.workdir, "agreement", "downloads")
     rc, out, err = _inside(live, env, [row["instance"], "-m", "pip", "download", "--no-deps", "--no-cache-dir",
-                                       "--disable-pip-version-check", "--retries", "0", "--timeout", "5", "-d", dest,
+                                       "--disable-pip-version-check", "--retries", "0", "--timeout", "15", "-d", dest,
                                        "--index-url", f"{URL}simple/", "labpkg"])
     said = (out + err).strip()
     if "CERTIFICATE_VERIFY_FAILED" in said:
