@@ -155,13 +155,50 @@ std::pair<std::string_view, std::string_view> SplitHeaderValue(std::string_view 
 
 std::string MaskValueUserInfo(std::string_view v) {
   auto start = AuthorityStart(v);
-  auto end = std::min(v.find('/', start), v.size());
+  // Without "//" a "/" before any ":" makes a path ("/home/a@b/x"), not a password.
+  auto slash = v.find('/', start);
+  auto end = start == 0 && slash < v.find(':') ? slash : url::AuthorityEnd(v, start);
   auto parts = url::SplitAuthority(v.substr(start, end - start));
   if (!parts.userinfo || !LooksLikeHostPort(parts.hostport)) return std::string(v);
   std::string out(v.substr(0, start));
   out.append(kRedacted);
   out.append(v.substr(start + parts.userinfo->size()));
   return out;
+}
+
+void ForEachEntry(std::string_view list,
+                  const std::function<void(std::string_view, std::string_view)>& visit) {
+  while (true) {
+    auto cut = list.find_first_of(",;");
+    if (cut == std::string_view::npos) return visit(list, {});
+    visit(list.substr(0, cut), list.substr(cut, 1));
+    list.remove_prefix(cut + 1);
+  }
+}
+
+namespace {
+
+template <class Mask>
+std::string MaskEachEntry(std::string_view list, Mask mask) {
+  std::string out;
+  ForEachEntry(list, [&](std::string_view entry, std::string_view sep) {
+    auto text = std::min(entry.find_first_not_of(" \t"), entry.size());  // "a, b": the blank stays
+    out.append(entry.substr(0, text));
+    out += mask(entry.substr(text));
+    out.append(sep);
+  });
+  return out;
+}
+
+}  // namespace
+
+std::string MaskListUserInfo(std::string_view list) {
+  return MaskEachEntry(list, MaskValueUserInfo);
+}
+
+std::string MaskListCredentials(std::string_view list) {
+  return MaskEachEntry(list,
+                       [](std::string_view entry) { return MaskCredentials(MaskValueUserInfo(entry)); });
 }
 
 std::string MaskUserInfo(std::string_view s) {

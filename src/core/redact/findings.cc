@@ -20,9 +20,17 @@ void Each(std::optional<std::vector<T>>& list, const std::function<void(T&)>& f)
   }
 }
 
-// A free-text field that name masking hides whole.
+// A free-text field that name masking hides whole; without it, only the credentials in it go.
 void WholeWhenNames(Redaction& r, std::string& s) {
-  if (r.MasksNames() && !s.empty()) s = std::string(kRedacted);
+  if (s.empty()) return;
+  s = r.MasksNames() ? std::string(kRedacted) : MaskCredentials(s);
+}
+
+// The same for a host list such as NO_PROXY's, whose entries are read one by one: user information in
+// one entry must not run on over the next.
+void ListWholeWhenNames(Redaction& r, std::string& s) {
+  if (s.empty()) return;
+  s = r.MasksNames() ? std::string(kRedacted) : MaskListCredentials(s);
 }
 
 void EnvironmentVariable(Redaction& r, report::EnvironmentVariable& b) {
@@ -70,7 +78,7 @@ void MaskProxyStack(Redaction& r, report::ProxyStack& b) {
   Text(r, b.pacurl);
   Each<report::ProxyServer>(b.servers, [&](report::ProxyServer& s) { Authority(r, s.address); });
   if (b.selected) Authority(r, b.selected->address);
-  WholeWhenNames(r, b.bypass);
+  ListWholeWhenNames(r, b.bypass);
 }
 
 void MaskPacScript(Redaction& r, report::PACScript& b) {
