@@ -105,6 +105,14 @@ std::string MaskHeaders(std::string_view s) {
   });
 }
 
+std::string MaskBearerTokens(std::string_view s) {
+  return ReplaceAll(BearerPattern(), s, [](Groups g, std::string& out) {
+    out.append(g[1]);
+    out.append(g[2]);
+    out.append(kRedacted);
+  });
+}
+
 std::string MaskSettings(std::string_view s) {
   return ReplaceAll(SettingPattern(), s, [](Groups g, std::string& out) {
     out.append(g[1]);
@@ -207,7 +215,7 @@ std::string MaskUserInfo(std::string_view s) {
 
 std::string MaskCredentials(std::string_view s) {
   if (s.empty()) return {};
-  return MaskQueries(MaskSettings(MaskHeaders(MaskEveryUserInfo(s))));
+  return MaskQueries(MaskSettings(MaskBearerTokens(MaskHeaders(MaskEveryUserInfo(s)))));
 }
 
 }  // namespace lv::redact

@@ -24,8 +24,10 @@ constexpr int kMaxGroups = 5;
 
 // A password that holds an unencoded "/" before its first "@": user:ab/cd@host. It runs on over
 // further "@"s up to one followed by "/" or white space, so the host after it is what a proxy
-// reader would dial and no piece of the password is taken for it.
-constexpr std::string_view kSlashedPassword = R"([^/:@\s]*:[^@\s]*/[^@\s]*(?:@[^/@\s]*)*)";
+// reader would dial and no piece of the password is taken for it. Digits alone before the "/" are a
+// port ("h:8443/x?email=a@b") unless no "/", "?" or "#" follows up to the "@".
+constexpr std::string_view kSlashedPassword =
+    R"([^/:@\s]*:(?:[0-9]*[^0-9/@\s][^@\s]*/[^@\s]*|[0-9]*/[^/?#@\s]*)(?:@[^/@\s]*)*)";
 
 // "//", with or without a scheme before it, then user information up to the last "@" before a
 // "/" or the end of the line (it may hold spaces, quotes, "?" and "#"; "/" only in a password), then
@@ -69,6 +71,12 @@ const re2::RE2& EnvironmentAssignmentPattern() {
 
 const re2::RE2& HeaderPattern() {
   static const re2::RE2 kRe(R"((?i)\b((?:proxy-)?authorization|(?:set-)?cookie)(\s*[:=]\s*)([^\r\n]*))");
+  return Compiled(kRe);
+}
+
+// Capital B only: "the bearer of" in prose is no token.
+const re2::RE2& BearerPattern() {
+  static const re2::RE2 kRe(R"(\b(Bearer)(\s+)([A-Za-z0-9\-._~+/]+=*))");
   return Compiled(kRe);
 }
 
