@@ -20,6 +20,11 @@ void Each(std::optional<std::vector<T>>& list, const std::function<void(T&)>& f)
   }
 }
 
+// A PAC file's address: with name masking its path, query values and fragment go as the target's do.
+void PacURL(Redaction& r, std::string& s) {
+  s = r.MasksNames() && !s.empty() ? r.Target(s).text : r.Text(s);
+}
+
 // A free-text field that name masking hides whole; without it, only the credentials in it go.
 void WholeWhenNames(Redaction& r, std::string& s) {
   if (s.empty()) return;
@@ -37,7 +42,8 @@ void EnvironmentVariable(Redaction& r, report::EnvironmentVariable& b) {
   if (!b.set) return;
   auto shown = r.SettingValue(b.name, b.value);
   b.value = std::move(shown.value);
-  b.carried_credentials = shown.carried_credentials;
+  // A report read back was masked when it was made: its word on what the value carried stays.
+  b.carried_credentials = b.carried_credentials || shown.carried_credentials;
 }
 
 void MaskNameResolution(Redaction& r, report::NameResolution& b) {
@@ -75,14 +81,14 @@ void MaskSigningAuthority(Redaction& r, report::SigningAuthority& b) {
 
 void MaskProxyStack(Redaction& r, report::ProxyStack& b) {
   Text(r, b.detail);
-  Text(r, b.pacurl);
+  PacURL(r, b.pacurl);
   Each<report::ProxyServer>(b.servers, [&](report::ProxyServer& s) { Authority(r, s.address); });
   if (b.selected) Authority(r, b.selected->address);
   ListWholeWhenNames(r, b.bypass);
 }
 
 void MaskPacScript(Redaction& r, report::PACScript& b) {
-  Text(r, b.url);
+  PacURL(r, b.url);
   Text(r, b.detail);
   Each<report::PACDirective>(b.directives, [&](report::PACDirective& d) { Authority(r, d.endpoint); });
   if (b.selected) Authority(r, b.selected->endpoint);

@@ -187,6 +187,20 @@ TEST(MaskFinding, CredentialsInListsGoWithoutNameMasking) {
   EXPECT_EQ(MaskFinding(r, challenge).proxy_challenge->schemes[0].realm, "token=[redacted]");
 }
 
+// With name masking a PAC file's address loses its path and fragment as the target does.
+TEST(MaskFinding, PacAddressesLosePathAndFragmentWithNames) {
+  auto pac = Of(report::kKindPacScript);
+  pac.pac_script = report::PACScript{.url = "http://wpad.test/QPATH/x.pac?a=QQUERY#QFRAG"};
+  auto stack = Of(report::kKindProxyStack);
+  stack.proxy_stack = report::ProxyStack{.pacurl = "http://wpad.test/QPATH/x.pac#QFRAG"};
+  pac.summary = stack.summary = "";  // the wpad host is the first one named
+  auto names = New(Mode::kNames, {});
+  EXPECT_EQ(MaskFinding(names, pac).pac_script->url, "http://[host-1]/[redacted]?a=[redacted]");
+  EXPECT_EQ(MaskFinding(names, stack).proxy_stack->pacurl, "http://[host-1]/[redacted]");
+  Redaction credentials;
+  EXPECT_EQ(MaskFinding(credentials, stack).proxy_stack->pacurl, "http://wpad.test/QPATH/x.pac#QFRAG");
+}
+
 TEST(MaskFinding, EnvironmentVariable) {
   struct Case {
     std::string name, value;
