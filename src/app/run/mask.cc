@@ -14,4 +14,11 @@ void MaskAll(redact::Redaction& redaction, std::vector<report::LayerResult>& res
   for (auto& n : notes) n.detail = redaction.Text(n.detail);
 }
 
+void MaskReadBack(report::Report& report) {
+  redact::Redaction credentials;
+  MaskAll(credentials, report.layers, report.notes);
+  report.run.target = credentials.Text(report.run.target);
+  report.verdict.sentence = credentials.Text(report.verdict.sentence);
+}
+
 }  // namespace lv::run

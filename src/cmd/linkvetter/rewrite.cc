@@ -4,6 +4,7 @@
 #include "adapter/file/errors.h"
 #include "adapter/file/unreadable.h"
 #include "adapter/render/json.h"
+#include "app/run/mask.h"
 #include "cmd/linkvetter/diagnose.h"
 #include "cmd/linkvetter/frame.h"
 #include "cmd/linkvetter/routes.h"
@@ -77,6 +78,7 @@ int Rewrite(const Context&, const Options& o, const Environment& env) {
                                                     kProgram, report.error().Text())},
                     env);
   }
+  run::MaskReadBack(*report);
   auto bytes = RenderReport(o, env, *report);
   if (!bytes) return Complain(bytes.error(), env);
   if (auto fault = Deliver(o, *bytes, env)) return Complain(*fault, env);

@@ -34,6 +34,29 @@ TEST_F(Rewrite, WritesTheSavedReportAgainInEveryFormat) {
   EXPECT_EQ(b.out, saved);
 }
 
+// A saved report edited by hand, or written by an older build, may hold credentials: none of them is
+// written again, in any format, while what was masked already comes through unchanged.
+TEST_F(Rewrite, MasksTheCredentialsASavedReportHolds) {
+  Bench b;
+  ASSERT_EQ(b.Run({"--json", "https://example.org/"}), 5);
+  std::string saved = b.out;
+  auto plant = [&](std::string_view field, std::string_view secret_text) {
+    auto at = saved.find(field);
+    ASSERT_NE(at, std::string::npos) << field;
+    saved.insert(at + field.size(), secret_text);
+  };
+  plant(R"("target": "https://)", "alice:QSECRET1@");
+  plant(R"("detail": ")", "via http://user:ab/QSECRET2@127.0.0.1:3128 with Bearer QSECRET3 and pw=QSECRET4 ");
+  std::string path = Put("r.json", saved);
+  for (std::vector<std::string> format : {std::vector<std::string>{"--json"}, {}, {"--format", "md"}}) {
+    format.insert(format.begin(), {"--from", path});
+    ASSERT_EQ(b.Run(format), 0) << b.err;
+    for (auto secret : {"QSECRET1", "QSECRET2", "QSECRET3", "QSECRET4", "ab/"})
+      EXPECT_EQ(b.out.find(secret), std::string::npos) << secret << " in " << b.out;
+    EXPECT_NE(b.out.find("127.0.0.1:3128"), std::string::npos) << b.out;
+  }
+}
+
 TEST_F(Rewrite, RefusesWhatItCannotReadWithOneSentence) {
   Bench b;
   ASSERT_EQ(b.Run({"--json", "https://example.org/"}), 5);

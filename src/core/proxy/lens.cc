@@ -41,7 +41,7 @@ std::optional<Server> ParseServer(std::string_view entry) {
     s.scheme = Lower(rest.substr(0, scheme));
     rest = rest.substr(scheme + 3);
   }
-  rest = rest.substr(0, rest.find_first_of("/?#"));
+  rest = rest.substr(0, url::AuthorityEnd(rest, 0));
   const url::AuthorityParts parts = url::SplitAuthority(rest);
   s.carried_credentials = parts.userinfo && !parts.userinfo->empty();
   rest = parts.hostport;

@@ -81,6 +81,19 @@ TEST(ParseServerList, Entries) {
             want);
 }
 
+// A password may hold "/", "?" and "#" unencoded: the host is what follows the last "@", so no
+// part of the password is ever taken for the address.
+TEST(ParseServer, UnencodedSeparatorsInPassword) {
+  for (auto entry : {"http://user:ab/cdef@127.0.0.1:3128", "http://user:ab#cdef@127.0.0.1:3128/",
+                     "http://user:ab?cdef@127.0.0.1:3128", "user:a/b?c#d@127.0.0.1:3128/x?y#z",
+                     "https=user:ab/c@d/e@127.0.0.1:3128"}) {
+    auto s = ParseServer(entry);
+    ASSERT_TRUE(s.has_value()) << entry;
+    EXPECT_EQ(s->address, "127.0.0.1:3128") << entry;
+    EXPECT_TRUE(s->carried_credentials) << entry;
+  }
+}
+
 TEST(ServerFor, Choice) {
   auto servers = ParseServerList("http=a:1;b:2;https=c:3");
   EXPECT_EQ(ServerFor(servers, "HTTP")->address, "a:1");

@@ -105,6 +105,14 @@ std::string MaskHeaders(std::string_view s) {
   });
 }
 
+std::string MaskBearerTokens(std::string_view s) {
+  return ReplaceAll(BearerPattern(), s, [](Groups g, std::string& out) {
+    out.append(g[1]);
+    out.append(g[2]);
+    out.append(kRedacted);
+  });
+}
+
 std::string MaskSettings(std::string_view s) {
   return ReplaceAll(SettingPattern(), s, [](Groups g, std::string& out) {
     out.append(g[1]);
@@ -155,7 +163,9 @@ std::pair<std::string_view, std::string_view> SplitHeaderValue(std::string_view 
 
 std::string MaskValueUserInfo(std::string_view v) {
   auto start = AuthorityStart(v);
-  auto end = std::min(v.find('/', start), v.size());
+  // Without "//" a "/" before any ":" makes a path ("/home/a@b/x"), not a password.
+  auto slash = v.find('/', start);
+  auto end = start == 0 && slash < v.find(':') ? slash : url::AuthorityEnd(v, start);
   auto parts = url::SplitAuthority(v.substr(start, end - start));
   if (!parts.userinfo || !LooksLikeHostPort(parts.hostport)) return std::string(v);
   std::string out(v.substr(0, start));
@@ -164,13 +174,48 @@ std::string MaskValueUserInfo(std::string_view v) {
   return out;
 }
 
+void ForEachEntry(std::string_view list,
+                  const std::function<void(std::string_view, std::string_view)>& visit) {
+  while (true) {
+    auto cut = list.find_first_of(",;");
+    if (cut == std::string_view::npos) return visit(list, {});
+    visit(list.substr(0, cut), list.substr(cut, 1));
+    list.remove_prefix(cut + 1);
+  }
+}
+
+namespace {
+
+template <class Mask>
+std::string MaskEachEntry(std::string_view list, Mask mask) {
+  std::string out;
+  ForEachEntry(list, [&](std::string_view entry, std::string_view sep) {
+    auto text = std::min(entry.find_first_not_of(" \t"), entry.size());  // "a, b": the blank stays
+    out.append(entry.substr(0, text));
+    out += mask(entry.substr(text));
+    out.append(sep);
+  });
+  return out;
+}
+
+}  // namespace
+
+std::string MaskListUserInfo(std::string_view list) {
+  return MaskEachEntry(list, MaskValueUserInfo);
+}
+
+std::string MaskListCredentials(std::string_view list) {
+  return MaskEachEntry(list,
+                       [](std::string_view entry) { return MaskCredentials(MaskValueUserInfo(entry)); });
+}
+
 std::string MaskUserInfo(std::string_view s) {
   return MaskEveryUserInfo(s);
 }
 
 std::string MaskCredentials(std::string_view s) {
   if (s.empty()) return {};
-  return MaskQueries(MaskSettings(MaskHeaders(MaskEveryUserInfo(s))));
+  return MaskQueries(MaskSettings(MaskBearerTokens(MaskHeaders(MaskEveryUserInfo(s)))));
 }
 
 }  // namespace lv::redact

@@ -35,6 +35,12 @@ TEST(MaskCredentials, Table) {
       // A secret query parameter nested in another parameter's value.
       {"https://h/?next=/login?key=abc", "https://h/?next=/login?key=[redacted]"},
       {"https://h/?next=/p?q=1", "https://h/?next=/p?q=1"},
+      // Secret words beyond "password": a floor, matched by segment.
+      {"-Dhttps.proxyPassword=x proxyPass=y", "-Dhttps.proxyPassword=[redacted] proxyPass=[redacted]"},
+      {"passphrase=a key.pass=b pw=c", "passphrase=[redacted] key.pass=[redacted] pw=[redacted]"},
+      {"private_key=a access_key=b bypass=c", "private_key=[redacted] access_key=[redacted] bypass=c"},
+      {"sent Bearer eyJhbGciOi.x-y_z= to it", "sent Bearer [redacted] to it"},
+      {"the bearer of news", "the bearer of news"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskCredentials(c.in), c.want) << c.in;
 }
@@ -57,6 +63,12 @@ TEST(MaskCredentials, UserInfoInEveryForm) {
       {R"("user:p ss@10.0.0.1:8080" uses the user scheme)",
        R"("[redacted]@10.0.0.1:8080" uses the user scheme)"},
       {R"("us er:pw@h" and "https://us er:p\"w@h/")", R"("[redacted]@h" and "https://[redacted]@h/")"},
+      // "/", "#" and "?" unencoded in a password: no piece of it is taken for the host.
+      {"proxy http://user:ab/cdef@127.0.0.1:3128 refused", "proxy http://[redacted]@127.0.0.1:3128 refused"},
+      {"http://user:a/b@c@127.0.0.1:3128/p@q", "http://[redacted]@127.0.0.1:3128/p@q"},
+      {"via user:ab/cd@10.0.0.1:8080 today", "via [redacted]@10.0.0.1:8080 today"},
+      {"https://h.invalid:8443/x?email=a@b", "https://h.invalid:8443/x?email=a@b"},
+      {"http://user:1234/5678@127.0.0.1:3128", "http://[redacted]@127.0.0.1:3128"},
       // What is no user information stays.
       {"write to admin@example.org", "write to admin@example.org"},
       {"at 10:30 the host answered", "at 10:30 the host answered"},

@@ -20,16 +20,30 @@ void Each(std::optional<std::vector<T>>& list, const std::function<void(T&)>& f)
   }
 }
 
-// A free-text field that name masking hides whole.
+// A PAC file's address: with name masking its path, query values and fragment go as the target's do.
+void PacURL(Redaction& r, std::string& s) {
+  s = r.MasksNames() && !s.empty() ? r.Target(s).text : r.Text(s);
+}
+
+// A free-text field that name masking hides whole; without it, only the credentials in it go.
 void WholeWhenNames(Redaction& r, std::string& s) {
-  if (r.MasksNames() && !s.empty()) s = std::string(kRedacted);
+  if (s.empty()) return;
+  s = r.MasksNames() ? std::string(kRedacted) : MaskCredentials(s);
+}
+
+// The same for a host list such as NO_PROXY's, whose entries are read one by one: user information in
+// one entry must not run on over the next.
+void ListWholeWhenNames(Redaction& r, std::string& s) {
+  if (s.empty()) return;
+  s = r.MasksNames() ? std::string(kRedacted) : MaskListCredentials(s);
 }
 
 void EnvironmentVariable(Redaction& r, report::EnvironmentVariable& b) {
   if (!b.set) return;
   auto shown = r.SettingValue(b.name, b.value);
   b.value = std::move(shown.value);
-  b.carried_credentials = shown.carried_credentials;
+  // A report read back was masked when it was made: its word on what the value carried stays.
+  b.carried_credentials = b.carried_credentials || shown.carried_credentials;
 }
 
 void MaskNameResolution(Redaction& r, report::NameResolution& b) {
@@ -67,14 +81,14 @@ void MaskSigningAuthority(Redaction& r, report::SigningAuthority& b) {
 
 void MaskProxyStack(Redaction& r, report::ProxyStack& b) {
   Text(r, b.detail);
-  Text(r, b.pacurl);
+  PacURL(r, b.pacurl);
   Each<report::ProxyServer>(b.servers, [&](report::ProxyServer& s) { Authority(r, s.address); });
   if (b.selected) Authority(r, b.selected->address);
-  WholeWhenNames(r, b.bypass);
+  ListWholeWhenNames(r, b.bypass);
 }
 
 void MaskPacScript(Redaction& r, report::PACScript& b) {
-  Text(r, b.url);
+  PacURL(r, b.url);
   Text(r, b.detail);
   Each<report::PACDirective>(b.directives, [&](report::PACDirective& d) { Authority(r, d.endpoint); });
   if (b.selected) Authority(r, b.selected->endpoint);

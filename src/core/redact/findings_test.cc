@@ -169,6 +169,38 @@ TEST(MaskFinding, WithoutNameMaskingOnlyCredentialsGo) {
   EXPECT_EQ((*pac.pac_script->asked)[0], "example.org:8443");
 }
 
+// Credentials in the PAC answer, the bypass list and a realm go whatever the mode; without name
+// masking the rest of each stays readable.
+TEST(MaskFinding, CredentialsInListsGoWithoutNameMasking) {
+  Redaction r;
+  auto pac = Of(report::kKindPacScript);
+  pac.pac_script =
+      report::PACScript{.answer = "PROXY user:secret@proxy.test:3128; PROXY u:ab/cd@b.test:80; DIRECT"};
+  EXPECT_EQ(MaskFinding(r, pac).pac_script->answer,
+            "PROXY [redacted]@proxy.test:3128; PROXY [redacted]@b.test:80; DIRECT");
+  auto stack = Of(report::kKindProxyStack);
+  stack.proxy_stack = report::ProxyStack{.bypass = "http://user:pw@x.test,internal.test, u:p@y.test;.corp"};
+  EXPECT_EQ(MaskFinding(r, stack).proxy_stack->bypass,
+            "http://[redacted]@x.test,internal.test, [redacted]@y.test;.corp");
+  auto challenge = Of(report::kKindProxyChallenge);
+  challenge.proxy_challenge = report::ProxyChallenge{.schemes = {{.realm = "token=abc"}}};
+  EXPECT_EQ(MaskFinding(r, challenge).proxy_challenge->schemes[0].realm, "token=[redacted]");
+}
+
+// With name masking a PAC file's address loses its path and fragment as the target does.
+TEST(MaskFinding, PacAddressesLosePathAndFragmentWithNames) {
+  auto pac = Of(report::kKindPacScript);
+  pac.pac_script = report::PACScript{.url = "http://wpad.test/QPATH/x.pac?a=QQUERY#QFRAG"};
+  auto stack = Of(report::kKindProxyStack);
+  stack.proxy_stack = report::ProxyStack{.pacurl = "http://wpad.test/QPATH/x.pac#QFRAG"};
+  pac.summary = stack.summary = "";  // the wpad host is the first one named
+  auto names = New(Mode::kNames, {});
+  EXPECT_EQ(MaskFinding(names, pac).pac_script->url, "http://[host-1]/[redacted]?a=[redacted]");
+  EXPECT_EQ(MaskFinding(names, stack).proxy_stack->pacurl, "http://[host-1]/[redacted]");
+  Redaction credentials;
+  EXPECT_EQ(MaskFinding(credentials, stack).proxy_stack->pacurl, "http://wpad.test/QPATH/x.pac#QFRAG");
+}
+
 TEST(MaskFinding, EnvironmentVariable) {
   struct Case {
     std::string name, value;

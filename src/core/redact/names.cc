@@ -10,9 +10,12 @@
 namespace lv::redact {
 namespace {
 
-constexpr std::array<std::string_view, 11> kCredentialWords{
-    "token", "secret",        "password",   "passwd", "pwd",    "signature",
-    "auth",  "authorization", "credential", "apikey", "api_key"};
+// A name is split into segments before it is matched, and its segments run together count too:
+// private_key is matched as "privatekey", key.pass as "pass".
+constexpr std::array<std::string_view, 17> kCredentialWords{
+    "token",      "secret",  "password",   "passwd",    "pwd",           "pass",
+    "passphrase", "pw",      "signature",  "auth",      "authorization", "credential",
+    "apikey",     "api_key", "privatekey", "accesskey", "secretkey"};
 // Too common as setting names to mask there, but in a query string they are signing material.
 constexpr std::array<std::string_view, 2> kQueryOnlyWords{"key", "sig"};
 

@@ -22,18 +22,29 @@ constexpr int kMaxGroups = 5;
 
 }  // namespace
 
+// A password that holds an unencoded "/" before its first "@": user:ab/cd@host. It runs on over
+// further "@"s up to one followed by "/" or white space, so the host after it is what a proxy
+// reader would dial and no piece of the password is taken for it. Digits alone before the "/" are a
+// port ("h:8443/x?email=a@b") unless no "/", "?" or "#" follows up to the "@".
+constexpr std::string_view kSlashedPassword =
+    R"([^/:@\s]*:(?:[0-9]*[^0-9/@\s][^@\s]*/[^@\s]*|[0-9]*/[^/?#@\s]*)(?:@[^/@\s]*)*)";
+
 // "//", with or without a scheme before it, then user information up to the last "@" before a
-// "/" or the end of the line (it may hold spaces, quotes, "?" and "#"), then the host's first
-// character, which group 3 hands back.
+// "/" or the end of the line (it may hold spaces, quotes, "?" and "#"; "/" only in a password), then
+// the host's first character, which group 3 hands back.
 const re2::RE2& UserInfoPattern() {
-  static const re2::RE2 kRe(R"(((?:[a-zA-Z][a-zA-Z0-9+.\-]*:)?//)([^/\r\n\t]+)@([^\s/@?#]))");
+  static const re2::RE2 kRe(R"(((?:[a-zA-Z][a-zA-Z0-9+.\-]*:)?//)()" + std::string(kSlashedPassword) +
+                            R"(|[^/\r\n\t]+)@([^\s/@?#]))");
   return Compiled(kRe);
 }
 
 // user:password@host written without "//": the user name right after a boundary (group 1), the
-// password up to the last "@" of the word, then what stands where the host would (group 3).
+// password up to the last "@" of the word (past a "/" in it as in kSlashedPassword, though never one that
+// opens it, which makes a URL), then what stands where the host would (group 3), which a "," or ";" ends as
+// it ends an entry of a list.
 const re2::RE2& BareUserInfoPattern() {
-  static const re2::RE2 kRe(R"((^|[\s"'(<\[=,;])([^\s/@:"'=(<\[,;]+:[^\s/]*)@([^\s/?#@]+))");
+  static const re2::RE2 kRe(
+      R"((^|[\s"'(<\[=,;])([^\s/@:"'=(<\[,;]+:(?:[^\s@/][^\s@]*/[^\s@]*(?:@[^\s/@]*)*|[^\s/]*))@([^\s/?#@,;]+))");
   return Compiled(kRe);
 }
 
@@ -60,6 +71,12 @@ const re2::RE2& EnvironmentAssignmentPattern() {
 
 const re2::RE2& HeaderPattern() {
   static const re2::RE2 kRe(R"((?i)\b((?:proxy-)?authorization|(?:set-)?cookie)(\s*[:=]\s*)([^\r\n]*))");
+  return Compiled(kRe);
+}
+
+// Capital B only: "the bearer of" in prose is no token.
+const re2::RE2& BearerPattern() {
+  static const re2::RE2 kRe(R"(\b(Bearer)(\s+)([A-Za-z0-9\-._~+/]+=*))");
   return Compiled(kRe);
 }
 

@@ -21,6 +21,8 @@ const re2::RE2& SettingPattern();
 const re2::RE2& QueryPattern();
 const re2::RE2& EnvironmentAssignmentPattern();
 const re2::RE2& HeaderPattern();
+// "Bearer" and the token after it, standing on their own without a header name.
+const re2::RE2& BearerPattern();
 const re2::RE2& HostInURLPattern();
 // A bracketed token: where an issued pseudonym may stand.
 const re2::RE2& BracketedPattern();

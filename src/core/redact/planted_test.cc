@@ -25,6 +25,24 @@ constexpr std::string_view kForms[] = {
     "https://example.org/x?page=1&key={}&lang=en",
     "https://example.org/?next=/a?sig={}",
     "JAVA_TOOL_OPTIONS=-Dhttp.proxyPassword={}",
+    "-Dhttps.proxyPassword={}",
+    "proxyPass={}",
+    "passphrase={}",
+    "key.pass={}",
+    "pw={}",
+    "private_key={}",
+    "access_key={}",
+    "Bearer {}",
+    // A password with "/", "#" or "?" unencoded.
+    "http://user:ab/{}@127.0.0.1:3128",
+    "http://user:{}/cd@127.0.0.1:3128/x",
+    "http://user:{}#cd@127.0.0.1:3128",
+    "http://user:ab?{}@127.0.0.1:3128",
+    "user:ab/{}@127.0.0.1:3128",
+    // A PAC answer and a NO_PROXY list.
+    "PROXY user:{}@proxy.test:3128; DIRECT",
+    "NO_PROXY=internal.test,http://u:{}@x.test,.corp",
+    "NO_PROXY=internal.test,u:{}@x.test;.corp",
 };
 // Surroundings a form is set in.
 constexpr std::pair<std::string_view, std::string_view> kAround[] = {

@@ -139,9 +139,18 @@ ShownTarget Redaction::Target(std::string_view raw) {
 ShownSetting Redaction::SettingValue(std::string_view name, std::string_view value) {
   if (value.empty()) return {};
   if (SettingIsSecret(name)) return {std::string(kRedacted), true};
-  auto whole = MaskValueUserInfo(value);
-  bool carried = MaskCredentials(whole) != value;
-  return {Text(whole), carried};
+  auto whole = MaskListUserInfo(value);
+  auto masked = MaskCredentials(whole);
+  bool carried = masked != value;
+  if (!MasksNames()) return {masked, carried};
+  // Names are masked entry by entry: a host pattern runs over a ",", and would hide the entries of a
+  // list such as NO_PROXY behind the pseudonym of the first.
+  std::string shown;
+  ForEachEntry(masked, [&](std::string_view entry, std::string_view sep) {
+    shown += Text(entry);
+    shown.append(sep);
+  });
+  return {shown, carried};
 }
 
 std::string Redaction::Command(std::string_view command, std::span<const std::string> placeholders) {

@@ -145,6 +145,21 @@ TEST(Redaction, SettingValue) {
       {Mode::kCredentialsOnly, "HTTP_PROXY", "us er:p ss@proxy:8080", "[redacted]@proxy:8080", true},
       {Mode::kNames, "HTTPS_PROXY", "user:pw@proxy:8080", "[redacted]@proxy:8080", true},
       {Mode::kCredentialsOnly, "SSL_CERT_FILE", "/home/a@b/ca.pem", "/home/a@b/ca.pem", false},
+      // A password may hold "/", "?" and "#" unencoded; none of it is taken for the host.
+      {Mode::kCredentialsOnly, "HTTPS_PROXY", "http://user:ab/cdef@127.0.0.1:3128",
+       "http://[redacted]@127.0.0.1:3128", true},
+      {Mode::kCredentialsOnly, "HTTPS_PROXY", "http://user:ab#cd?ef@127.0.0.1:3128/",
+       "http://[redacted]@127.0.0.1:3128/", true},
+      {Mode::kCredentialsOnly, "HTTPS_PROXY", "user:ab/cd@127.0.0.1:3128", "[redacted]@127.0.0.1:3128", true},
+      // A list is masked entry by entry: the entries beside a credential stay.
+      {Mode::kCredentialsOnly, "NO_PROXY", "http://user:pw@x.test,internal.test,.corp",
+       "http://[redacted]@x.test,internal.test,.corp", true},
+      {Mode::kCredentialsOnly, "NO_PROXY", "internal.test,user:pw@x.test,.corp",
+       "internal.test,[redacted]@x.test,.corp", true},
+      {Mode::kNames, "NO_PROXY", "http://user:pw@x.test,internal.test,.corp",
+       "http://[redacted]@[host-1],internal.test,.corp", true},
+      {Mode::kCredentialsOnly, "no_proxy", "internal.test;//u:p@x.test:8080;.corp",
+       "internal.test;//[redacted]@x.test:8080;.corp", true},
       // Name masking changes what is shown but is not a credential.
       {Mode::kNames, "HTTPS_PROXY", "http://proxy.corp:3128", "http://[host-1]:3128", false},
   };

@@ -10,6 +10,12 @@ AuthorityParts SplitAuthority(std::string_view authority) {
   return {authority.substr(0, at), authority.substr(at + 1)};
 }
 
+std::size_t AuthorityEnd(std::string_view value, std::size_t start) {
+  auto at = value.rfind('@');
+  auto from = at == std::string_view::npos || at < start ? start : at;
+  return std::min(value.find_first_of("/?#", from), value.size());
+}
+
 HostPort SplitHostPort(std::string_view hostport) {
   if (hostport.starts_with('[')) {
     auto close = hostport.rfind(']');

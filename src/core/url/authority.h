@@ -2,6 +2,7 @@
 // masking of credentials and names use, so that the two always agree on which part is the host.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +15,12 @@ struct AuthorityParts {
 
 // Splits at the last "@": a password may hold a raw "@", a host never does.
 AuthorityParts SplitAuthority(std::string_view authority);
+
+// Where the authority of a proxy address or other lone value that starts at start ends: at the first
+// "/", "?" or "#" after its last "@", or after start when it holds none. A password may hold those
+// characters unencoded, and Python's proxy reader keeps them in it, so cutting before the "@"
+// would show part of the password as the host.
+std::size_t AuthorityEnd(std::string_view value, std::size_t start);
 
 struct HostPort {
   std::string_view host;  // with the brackets of an IPv6 literal
