@@ -17,5 +17,7 @@ file(READ "${CMAKE_MATCH_1}" lv_expected)
 string(REGEX REPLACE "constexpr ~expected\\(\\) = default;" "" lv_expected "${lv_expected}")
 string(REGEX REPLACE "(constexpr ~expected\\(\\))[ \t\r\n]*requires[^{]*{" "\\1\n      {" lv_expected
                      "${lv_expected}")
-file(WRITE ${PROJECT_BINARY_DIR}/compat/expected "${lv_expected}")
+# Copied only when it changes, so that configuring again rebuilds nothing.
+file(WRITE ${PROJECT_BINARY_DIR}/expected.new "${lv_expected}")
+configure_file(${PROJECT_BINARY_DIR}/expected.new ${PROJECT_BINARY_DIR}/compat/expected COPYONLY)
 include_directories(BEFORE SYSTEM ${PROJECT_BINARY_DIR}/compat)

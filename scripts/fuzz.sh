@@ -38,7 +38,7 @@ for name in "${targets[@]}"; do
     exit 1
   fi
   # The last status line, e.g. "#123456 DONE cov: 812 ft: 3104 corp: ...".
-  status=$(grep -E '^#[0-9]+ .*cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+  status=$(grep -E '^#[0-9]+[[:space:]].*cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
   runs=$(grep -oE '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || true)
   cov=$(grep -oE 'cov: [0-9]+' <<<"$status" | grep -oE '[0-9]+' || true)
   ft=$(grep -oE 'ft: [0-9]+' <<<"$status" | grep -oE '[0-9]+' || true)
