@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= --help
 
 .NOTPARALLEL:
-.PHONY: run test test-linux test-windows build-release build-test bench bootstrap clean
+.PHONY: run test test-linux test-windows build-release build-test bench fuzz bootstrap clean
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -39,6 +39,13 @@ test-windows:
 bench: bootstrap
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DLV_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
+
+# The fuzzing campaign: every fuzz target built with libFuzzer (clang 14) and run for FUZZ_SECONDS
+# seconds each over its seed corpus; see scripts/fuzz.sh.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/bootstrap.sh test
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

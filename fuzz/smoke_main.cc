@@ -1,15 +1,17 @@
 // Runs a libFuzzer-style target without libFuzzer, for compilers that have none: the target's
 // seeds and any files named on the command line, then a fixed number of random and mutated inputs
 // drawn from a fixed seed, so a failure repeats exactly. A target ends a failing input with abort().
-//   lv_fuzz_<name> [--runs=N] [--seed=S] [--max-len=N] [file...]
+//   lv_fuzz_<name> [--runs=N] [--seed=S] [--max-len=N] [file or corpus folder...]
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -142,6 +144,28 @@ class Mutator {
   std::size_t max_len_;
 };
 
+// The file's bytes, or those of every file in a corpus folder in name order.
+bool ReadInputs(const std::string& path, std::vector<std::string>& pool) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(path, ec))
+      if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+  } else {
+    files.emplace_back(path);
+  }
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "smoke: cannot read %s\n", file.c_str());
+      return false;
+    }
+    pool.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return !ec;
+}
+
 bool ReadOptions(int argc, char** argv, Options& opt) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -167,18 +191,13 @@ bool ReadOptions(int argc, char** argv, Options& opt) {
 int main(int argc, char** argv) {
   Options opt;
   if (!ReadOptions(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: %s [--runs=N] [--seed=S] [--max-len=N] [file...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--runs=N] [--seed=S] [--max-len=N] [file or folder...]\n", argv[0]);
     return 2;
   }
   InstallReporters();
   std::vector<std::string> pool = LvFuzzSeeds();
   for (const auto& path : opt.files) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "smoke: cannot read %s\n", path.c_str());
-      return 2;
-    }
-    pool.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ReadInputs(path, pool)) return 2;
   }
   for (const auto& s : pool) RunOne(s);
   Mutator m(opt.seed, opt.max_len);

@@ -1,0 +1,3 @@
+function FindProxyForURL(url, host) {
+  return "PROXY ÿþ.example:80"; // Ã(
+}

@@ -1,0 +1,4 @@
+function FindProxyForURL(url, host) {
+  var s = "x";
+  while (true) s = s + s;
+}

@@ -1,0 +1,7 @@
+function FindProxyForURL(url, host) {
+  for (;;) {
+    try {
+      while (1) {}
+    } catch (e) {}
+  }
+}

@@ -1,0 +1,3 @@
+function FindProxyForURL(url, host) {
+  throw new Error("no proxy for " + host);
+}
