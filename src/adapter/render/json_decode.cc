@@ -32,18 +32,26 @@ Result<std::string_view> AsText(std::string_view data) {
   return data;
 }
 
+// The first problems of the document's shape, each in full; past these only a count is kept.
+constexpr std::size_t kShown = 5;
+
+// A document that is JSON, says it is a report of this schema, and has the shape of one, read
+// only once it is known to be all three: a document that is not costs no more than its reading.
 Result<Value> SameSchema(std::string_view data) {
-  auto parsed = jsontext::Parse(data);
-  if (!parsed) return Fail(std::string(kNotJSON));
-  if (parsed->value.kind != Kind::kObject) return Fail("it is JSON but not an object, and a report is one");
-  const Value* version = nullptr;
-  for (const auto& m : parsed->value.members) {
-    if (m.name == fields::kSchemaVersionKey) version = &m.value;
-  }
-  if (version == nullptr || version->kind != Kind::kString) return Fail(std::string(kNoSchema));
+  auto shape = ScanShape(data, kShown);
+  if (!shape) return Fail(std::string(kNotJSON));
+  if (shape->root != Kind::kObject) return Fail("it is JSON but not an object, and a report is one");
+  const auto& version = shape->schema_version;
+  if (!version || version->kind != Kind::kString) return Fail(std::string(kNoSchema));
   if (version->text != kSchemaVersion) {
     return Fail(fmt::format(kOtherSchema, text::Quote(version->text), text::Quote(kSchemaVersion)));
   }
+  if (shape->problems.Count() != 0) {
+    return Fail(fmt::format("it does not have the shape of a report of schema {}:\n{}", kSchemaVersion,
+                            FewOf(std::move(shape->problems))));
+  }
+  auto parsed = jsontext::Parse(data);
+  if (!parsed) return Fail(std::string(kNotJSON));
   return std::move(parsed->value);
 }
 
@@ -77,6 +85,13 @@ std::string FewOf(std::string_view problems) {
   std::size_t more = lines.size() - 5;
   lines.resize(5);
   lines.push_back(fmt::format("and {} more", more));
+  return Joined(lines);
+}
+
+std::string FewOf(ProblemList problems) {
+  std::size_t count = problems.Count();
+  std::vector<std::string> lines = std::move(problems).First();
+  if (count > kShown) lines.push_back(fmt::format("and {} more", count - kShown));
   return Joined(lines);
 }
 
@@ -118,10 +133,6 @@ Result<report::Report> Decode(std::string_view data) {
   if (!text) return Fail(text.error());
   auto doc = SameSchema(*text);
   if (!doc) return Fail(doc.error());
-  if (auto shape = ValidateValue(*doc); !shape) {
-    return Fail(fmt::format("it does not have the shape of a report of schema {}:\n{}", kSchemaVersion,
-                            FewOf(shape.error().Text())));
-  }
   ReadReport read = ReportFrom(*doc);
   if (!read.wrong_kinds.empty()) {
     return Fail("it holds a value of the wrong kind for a report: " + FewOf(Joined(read.wrong_kinds)));

@@ -157,6 +157,42 @@ TEST(Decode, ShowsFiveProblemsAndCountsTheRest) {
   EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 6) << got;
 }
 
+// Problems are kept only while they can still be among the five shown, so the shown ones must be
+// the first in byte order ("notes[1000]" before "notes[1]") however many there are and wherever they
+// stand, and the count must still cover every one.
+TEST(Decode, ShowsTheFirstFiveInByteOrderOfMany) {
+  std::string items = "[]";
+  for (int i = 1; i < 3000; ++i) items += ", []";
+  std::string doc = WithReplaced("\"notes\": [", "\"zz\": 1, \"notes\": [" + items + ", ");
+  const std::string shape = "it does not have the shape of a report of schema 2.5:\n";
+  const std::string item = " is an array, the schema declares an object\n";
+  std::string got = Refusal(doc);
+  EXPECT_EQ(got, shape + "notes[0]" + item + "notes[1000]" + item + "notes[1001]" + item + "notes[1002]" +
+                     item + "notes[1003]" + item + "and 2996 more");
+  // The same five as every problem listed and cut afterwards.
+  auto every = ValidateDocument(doc);
+  ASSERT_FALSE(every);
+  EXPECT_EQ(got, shape + FewOf(every.error().Text()));
+  EXPECT_EQ(ValidateValue(jsontext::Parse(doc)->value).error().Text(), every.error().Text());
+}
+
+// A repeated name counts once, its last value standing: the problems of a value read before it
+// are let go, even those already counted among the first five.
+TEST(Decode, ChecksOnlyTheLastOfARepeatedName) {
+  std::string run_earlier = WithReplaced("{\n", "{\"run\": [], \"zz\": 1,\n");
+  EXPECT_EQ(
+      Refusal(run_earlier),
+      "it does not have the shape of a report of schema 2.5:\nthe document carries \"zz\", which the schema "
+      "does not declare - a field nobody declared is a field nobody versioned");
+  std::string run_later = WithReplaced("\"notes\": [", "\"run\": {\"a\": 1}, \"notes\": [");
+  std::string got = Refusal(run_later);
+  EXPECT_TRUE(got.starts_with("it does not have the shape of a report of schema 2.5:\nrun carries \"a\""))
+      << got;
+  EXPECT_TRUE(got.ends_with("\nand 3 more")) << got;
+  EXPECT_EQ(got, "it does not have the shape of a report of schema 2.5:\n" +
+                     FewOf(ValidateDocument(run_later).error().Text()));
+}
+
 TEST(Decode, ReadsTimesAsRFC3339) {
   std::int64_t s = 0, ns = 0;
   EXPECT_TRUE(ParseTime("2025-01-31T09:05:00.25Z", s, ns));

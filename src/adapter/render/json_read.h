@@ -23,6 +23,47 @@ struct ReadReport {
   std::vector<std::string> bad_values;
 };
 
+// The problems of a document in byte order: the first few kept, and how many there were in all.
+// Those past the first few are counted and let go, so a document with a great many problems holds
+// no more than one with a few.
+class ProblemList {
+ public:
+  explicit ProblemList(std::size_t keep);
+  void Add(std::string problem);
+  void Merge(ProblemList&& other);
+  std::size_t Count() const { return count_; }
+  // The kept problems, sorted.
+  std::vector<std::string> First() &&;
+
+ private:
+  // Sorts, and lets go of what is past the first keep_; done once twice as many wait.
+  void Trim();
+
+  std::size_t keep_;
+  std::size_t count_ = 0;
+  std::vector<std::string> first_;
+};
+
+inline constexpr std::size_t kEveryProblem = static_cast<std::size_t>(-1);
+
+// What one reading of a document tells of its shape without keeping the document.
+struct Version {
+  jsontext::Kind kind;
+  std::string text;
+};
+struct Shape {
+  jsontext::Kind root;
+  std::optional<Version> schema_version;  // the root's last member of that name
+  ProblemList problems;
+};
+
+// Reads a document and checks it against the schema, keeping the first keep problems; fails
+// where jsontext::Parse fails.
+Result<Shape> ScanShape(std::string_view document, std::size_t keep);
+
+// Problems one per line, the first five and a line saying how many more there were.
+std::string FewOf(ProblemList problems);
+
 // ValidateDocument on a document already read.
 Result<> ValidateValue(const jsontext::Value& doc);
 

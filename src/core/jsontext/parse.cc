@@ -5,6 +5,7 @@
 #include <rapidjson/reader.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -99,12 +100,12 @@ std::size_t NumberLength(std::string_view data, std::size_t i) {
 // The reader refuses a number beyond the range of a double even when it hands numbers over as
 // text, though such a number is valid JSON. So the reader may be given a copy in which every number
 // that has an exponent or many digits is a zero of the same length ("0e000..."); the handler takes
-// each number's text from the original bytes by position.
-std::string WithTameNumbers(std::string_view data) {
-  std::string out(data);
+// each number's text from the original bytes by position. Nothing when no number needs it.
+std::optional<std::string> WithTameNumbers(std::string_view data) {
+  std::optional<std::string> out;
   bool in_string = false;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    char c = out[i];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
     if (in_string) {
       if (c == '\\') ++i;
       if (c == '"') in_string = false;
@@ -114,9 +115,12 @@ std::string WithTameNumbers(std::string_view data) {
       in_string = true;
       continue;
     }
-    std::size_t n = (c == '-' || (c >= '0' && c <= '9')) ? NumberLength(out, i) : 0;
+    std::size_t n = (c == '-' || (c >= '0' && c <= '9')) ? NumberLength(data, i) : 0;
     if (n == 0) continue;
-    if (n >= 16 || out.find_first_of("eE", i) < i + n) out.replace(i, n, "0e" + std::string(n - 2, '0'));
+    if (n >= 16 || data.substr(i, n).find_first_of("eE") != std::string_view::npos) {
+      if (!out) out.emplace(data);  // copied only once a number needs it
+      out->replace(i, n, "0e" + std::string(n - 2, '0'));
+    }
     i += n - 1;
   }
   return out;
@@ -203,6 +207,56 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
   bool too_deep_ = false;
 };
 
+// Passes each event on to a Visitor, held to the same depth as a strict Builder.
+class Forwarder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Forwarder> {
+ public:
+  Forwarder(std::string_view original, const Input& in, Visitor& visitor)
+      : original_(original), in_(in), visitor_(visitor) {}
+
+  bool Null() { return Scalar(Kind::kNull, ""); }
+  bool Bool(bool b) { return Scalar(Kind::kBoolean, b ? "true" : "false"); }
+  bool RawNumber(const char*, rapidjson::SizeType n, bool) {
+    return Scalar(Kind::kNumber, original_.substr(in_.Tell() - n, n));
+  }
+  bool String(const char* s, rapidjson::SizeType n, bool) { return Scalar(Kind::kString, Decoded(s, n)); }
+  bool Key(const char* s, rapidjson::SizeType n, bool) {
+    visitor_.Key(Decoded(s, n));
+    return true;
+  }
+  bool StartObject() { return Open(Kind::kObject); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool StartArray() { return Open(Kind::kArray); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
+
+  bool TooDeep() const { return too_deep_; }
+
+ private:
+  bool Scalar(Kind kind, std::string_view text) {
+    visitor_.Scalar(kind, text);
+    return true;
+  }
+  bool Open(Kind kind) {
+    if (depth_ == kMaxDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    ++depth_;
+    visitor_.Open(kind);
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    visitor_.Close();
+    return true;
+  }
+
+  std::string_view original_;
+  const Input& in_;
+  Visitor& visitor_;
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
 lv::Error Failure(std::size_t offset, std::string problem) {
   auto detail = std::make_shared<const Error>(offset, std::move(problem));
   return lv::Error::With(detail, detail->Message());
@@ -220,6 +274,20 @@ std::string Error::Message() const {
 
 namespace {
 
+// Where a reading of the whole text went wrong, if it did: the reader's result r, whether the
+// handler found it too deep, and the input it stopped in.
+Result<> Judged(std::string_view text, const rapidjson::ParseResult& r, bool too_deep, const Input& in) {
+  // Positions name a byte counted from 1; the reader counts from 0, except that it reports a
+  // handler's refusal after taking the opening bracket.
+  if (too_deep) return Fail(Failure(r.Offset(), fmt::format("nests deeper than {} levels", kMaxDepth)));
+  if (r.IsError() && in.reached_end) return Fail(Failure(text.size(), "ends before its JSON value does"));
+  if (r.IsError()) return Fail(Failure(r.Offset() + 1, "is not valid JSON"));
+  std::size_t rest = in.Tell();
+  while (rest < text.size() && IsSpace(text[rest])) ++rest;
+  if (rest < text.size()) return Fail(Failure(rest + 1, "goes on after its JSON value"));
+  return {};
+}
+
 // One pass of the reader over text, whose numbers are taken from original.
 Result<Parsed> ReadOnce(std::string_view text, std::string_view original, bool& number_too_big) {
   Input in{text};
@@ -227,30 +295,59 @@ Result<Parsed> ReadOnce(std::string_view text, std::string_view original, bool& 
   rapidjson::Reader reader;
   rapidjson::ParseResult r = reader.Parse<kFlags>(in, builder);
   number_too_big = r.Code() == rapidjson::kParseErrorNumberTooBig;
-  // Positions name a byte counted from 1; the reader counts from 0, except that it reports a
-  // handler's refusal after taking the opening bracket.
-  if (builder.TooDeep())
-    return Fail(Failure(r.Offset(), fmt::format("nests deeper than {} levels", kMaxDepth)));
-  if (r.IsError() && in.reached_end) return Fail(Failure(text.size(), "ends before its JSON value does"));
-  if (r.IsError()) return Fail(Failure(r.Offset() + 1, "is not valid JSON"));
-  std::size_t rest = in.Tell();
-  while (rest < text.size() && IsSpace(text[rest])) ++rest;
-  if (rest < text.size()) return Fail(Failure(rest + 1, "goes on after its JSON value"));
+  if (auto judged = Judged(text, r, builder.TooDeep(), in); !judged) return Fail(judged.error());
   return builder.Take();
 }
 
-}  // namespace
-
-Result<Parsed> Parse(std::string_view data) {
+Result<> CheckUTF8(std::string_view data) {
   for (std::size_t i = 0; i < data.size(); i += text::DecodeRune(data, i).width) {
     if (static_cast<unsigned char>(data[i]) >= 0x80 && !text::ValidAt(data, i)) {
       return Fail(Failure(i + 1, "is not valid UTF-8"));
     }
   }
+  return {};
+}
+
+}  // namespace
+
+Result<Parsed> Parse(std::string_view data) {
+  if (auto utf8 = CheckUTF8(data); !utf8) return Fail(utf8.error());
   bool number_too_big = false;
   auto parsed = ReadOnce(data, data, number_too_big);
   if (!number_too_big) return parsed;
-  return ReadOnce(WithTameNumbers(data), data, number_too_big);
+  return ReadOnce(WithTameNumbers(data).value_or(std::string(data)), data, number_too_big);
+}
+
+Result<> Scan(std::string_view data, Visitor& visitor) {
+  if (auto utf8 = CheckUTF8(data); !utf8) return Fail(utf8.error());
+  // Numbers are tamed before the one pass, since a visitor cannot be told to start again.
+  std::optional<std::string> tame = WithTameNumbers(data);
+  std::string_view text = tame ? std::string_view(*tame) : data;
+  Input in{text};
+  Forwarder forwarder(data, in, visitor);
+  rapidjson::Reader reader;
+  rapidjson::ParseResult r = reader.Parse<kFlags>(in, forwarder);
+  return Judged(text, r, forwarder.TooDeep(), in);
+}
+
+void Visit(const Value& v, Visitor& visitor) {
+  switch (v.kind) {
+    case Kind::kObject:
+      visitor.Open(v.kind);
+      for (const auto& m : v.members) {
+        visitor.Key(m.name);
+        Visit(m.value, visitor);
+      }
+      visitor.Close();
+      return;
+    case Kind::kArray:
+      visitor.Open(v.kind);
+      for (const auto& item : v.items) Visit(item, visitor);
+      visitor.Close();
+      return;
+    default:
+      visitor.Scalar(v.kind, v.text);
+  }
 }
 
 Result<Value> ParseLenient(std::string_view data) {

@@ -39,6 +39,24 @@ struct Parsed {
 // Reads exactly one JSON value from valid UTF-8, with only white space after it.
 Result<Parsed> Parse(std::string_view data);
 
+// What a reading passes on, one event at a time, for a caller that keeps only what it needs.
+class Visitor {
+ public:
+  virtual ~Visitor() = default;
+  // A null, boolean, number or string, its text as Value::text would hold it.
+  virtual void Scalar(Kind kind, std::string_view text) = 0;
+  virtual void Key(std::string_view name) = 0;
+  virtual void Open(Kind kind) = 0;  // an object or an array
+  virtual void Close() = 0;
+};
+
+// Reads data as Parse does, and fails where Parse fails, but passes each part to visitor instead
+// of building the value. On failure the visitor may have seen a part of the text.
+Result<> Scan(std::string_view data, Visitor& visitor);
+
+// Passes a value already read to visitor, in document order.
+void Visit(const Value& v, Visitor& visitor);
+
 // Reads one JSON value the way a program's printed answer is taken: the bytes of strings as they
 // decode (a lone low surrogate escape included), nesting without limit, and numbers only within
 // the range of a double. The error's text is the reader's own sentence, such as "Invalid value.".
