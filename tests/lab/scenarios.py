@@ -964,12 +964,14 @@ _MASKING = [
         "masked_userinfo",
         SITE,
         runs=(
+            # Every spelling names a proxy the runtimes would use, and none runs in this world, so the proxy
+            # layer fails (exit 4); what matters here is that no secret shows anywhere.
             Run((URL, "--json"), (
-                Exit(0), NO_SECRETS, _carried("HTTPS_PROXY", f"[redacted]@{PROXY}"),
+                Exit(4), NO_SECRETS, _carried("HTTPS_PROXY", f"[redacted]@{PROXY}"),
                 _carried("https_proxy", f"//[redacted]@{PROXY}"), _carried("HTTP_PROXY", f"http://[redacted]@{PROXY}"),
             ), env=USERINFO_ENV),
-            Run((URL,), (Exit(0), NO_SECRETS, Page(False, False, ("HTTPS_PROXY is set",))), env=USERINFO_ENV),
-            Run((URL, "--out", "{out}/report.txt"), (Exit(0), NO_SECRETS, ReportFile("report.txt")), env=USERINFO_ENV),
+            Run((URL,), (Exit(4), NO_SECRETS, Page(False, False, ("HTTPS_PROXY is set",))), env=USERINFO_ENV),
+            Run((URL, "--out", "{out}/report.txt"), (Exit(4), NO_SECRETS, ReportFile("report.txt")), env=USERINFO_ENV),
             *(Run((target,), (Exit(2), NO_SECRETS, Streams(stdout_empty=True))) for target in (
                 f"labuser:s3cret-d@{HOST_V4}:8080", f"//labuser:s3cret-e@{HOST}/", f"https://lab user:s3cret-f@{HOST}/",
                 f"https://labuser:s3cret%23g@h%40{HOST}/")),
