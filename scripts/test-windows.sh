@@ -23,6 +23,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
   -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# The acceptance test compares the Windows program with the Linux test build's: when this stage runs on
+# its own (make test-windows on a fresh clone), that program is built first; after make test's Linux stage
+# this is a no-op.
+linux="$root/build/test"
+if [[ ! -f "$linux/CMakeCache.txt" ]]; then
+  bash "$root/scripts/bootstrap.sh" test
+  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_TESTS=ON -DLV_WERROR=ON >/dev/null
+fi
+cmake --build "$linux" --target linkvetter -j "$jobs"
+
 # Wine, headless and quiet, in a prefix of its own beside the dependency cache. A persistent server
 # spares each .exe the server's start; it ends itself a while after the last test.
 export WINEPREFIX="${LV_WINEPREFIX:-${LV_WIN_CACHE:-$HOME/.cache/linkvetter-win}/wineprefix}"

@@ -84,6 +84,7 @@ std::string VersionText() {
   out += fmt::format("g++: {}.{}.{}\n", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
 #endif
   out += fmt::format("platform: {}/{}\n", kBuildOS, kBuildArch);
+  out += fmt::format("libraries: {}\n", LV_LIBRARY_VERSIONS);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "cmd/linkvetter/help.h"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 #include <sstream>
@@ -83,9 +84,9 @@ TEST(Help, NineExitCodesAligned) {
   EXPECT_EQ(codes.back(), "  143  TERMINATED    terminated by the system");
 }
 
-TEST(Version, FiveLines) {
+TEST(Version, FiveLinesThenTheLibraries) {
   auto lines = Lines(VersionText());
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "linkvetter: 0.3.0");
   EXPECT_EQ(lines[1], "report schema: 2.5");
   EXPECT_EQ(lines[2], "tool schema: 1.0");
@@ -94,6 +95,11 @@ TEST(Version, FiveLines) {
 #else
   EXPECT_EQ(lines[4], "platform: linux/amd64");
 #endif
+  // Every library named with a version (an empty CMake variable would leave "OpenSSL ,").
+  EXPECT_TRUE(RE2::FullMatch(
+      lines[5],
+      R"(libraries: OpenSSL \d[^,]*, libcurl \d[^,]*, RE2 \d[^,]*, utf8proc \d[^,]*, fmt \d[^,]*, Duktape \d+\.\d+\.\d+, RapidJSON \d[^,]*)"))
+      << lines[5];
 }
 
 TEST(License, GPLThenNotices) {
