@@ -12,9 +12,11 @@ packages=(
 )
 # Only the test build needs these: the checkers the Markdown and HTML pages are held to, the formatter
 # the sources are held to, the programs whose readings the differential tests compare ours with, a
-# compiler cache for builds made again and again, and clang with libFuzzer for the fuzzing campaign.
+# compiler cache for builds made again and again, clang with libFuzzer for the fuzzing campaign, and man
+# and the shells the man page and the completions are checked with.
 test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs git python3-pip
-               tinyproxy python3-jwt python3-cryptography ccache clang-format clang-14 libclang-rt-14-dev)
+               tinyproxy python3-jwt python3-cryptography ccache clang-format clang-14 libclang-rt-14-dev
+               man-db groff-base zsh fish)
 [[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
 # Only the Windows build needs these: the MinGW-w64 cross compilers, Wine to run the tests, and what
 # scripts/windows-deps.sh needs to build the dependencies from Debian's source packages.
