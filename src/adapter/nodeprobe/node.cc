@@ -12,6 +12,7 @@
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
+#include "core/fanout/fanout.h"
 
 namespace lv::nodeprobe {
 namespace {
@@ -341,10 +342,16 @@ trust::Probe Probe(Ports ports, Environment env) {
   return [ports = std::move(ports), env = std::move(env)](
              const Context& ctx,
              const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
-    std::vector<report::TrustStore> rows;
-    for (const auto& hit :
-         probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"node.exe", "node"}))
-      rows.push_back(StoreFor(ctx, ports, env, hit.path, chain));
+    // Each node is a process of its own, and starting it is most of the probe's time, so they are asked
+    // side by side; the rows keep the order PATH found them in. Asked one after another, the lines a
+    // machine keeps side by side outlast the layer's limit on a busy machine.
+    auto found = probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"node.exe", "node"});
+    std::vector<report::TrustStore> rows(found.size());
+    auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
+      auto at = static_cast<std::size_t>(i);
+      rows[at] = StoreFor(ctx, ports, env, found[at].path, chain);
+    });
+    if (!asked) return Fail(asked.error());
     return rows;
   };
 }

@@ -220,5 +220,29 @@ TEST(NodeProbe, ANodeThatReportsOnlyItsBundledListLeftOpen) {
       "node v23.9.0 has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read");
 }
 
+// Every node on PATH is asked, side by side, and the rows keep PATH's order.
+TEST(NodeProbe, EveryNodeOnPathInItsOrder) {
+  World w;
+  const std::vector<std::string> dirs{"/a", "/b", "/c", "/d"};
+  for (const auto& d : dirs) w.fs.content.try_emplace(d + "/node", "ELF");
+  const std::map<std::string, std::string> answers{{"/a/node", w.Bundled("v18.20.8")},
+                                                   {"/b/node", w.Lists("v24.6.0", "0,1", "")},
+                                                   {"/c/node", w.Lists("v24.6.0", "0", "1")},
+                                                   {"/d/node", w.Bundled("v20.20.2")}};
+  Ports ports{w.fs.Source(), World::NoLinks(), dirs,
+              [&](const Context&, const std::string& binary,
+                  const std::vector<std::string>&) -> Result<probe::Output> {
+                return probe::Output{answers.at(binary), "", 0, false};
+              },
+              World::Clock()};
+  auto rows = w.Rows(Probe(ports, w.env));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::optional<bool>> trusts{false, true, false, false};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].instance, dirs[i] + "/node");
+    EXPECT_EQ(rows[i].trusts_presented_chain, trusts[i]) << rows[i].instance;
+  }
+}
+
 }  // namespace
 }  // namespace lv::nodeprobe
