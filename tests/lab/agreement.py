@@ -9,7 +9,9 @@ that is not assessed is recorded with what its runtime did, since its reason say
 
 The namespace's /etc/ssl is the lab's own: its CA bundle holds the authorities the world names and its
 Java store (certs/java/cacerts, which Debian's JDKs link their cacerts to) the ones the setup imports.
-A node of a line whose lists the probe reads (from the bootstrap's oracle cache) stands first on PATH.
+Every node line the bootstrap caches (its oracle cache) stands on PATH in a folder of its own, ahead of the
+machine's: the lines before tls.getCACertificates (18, 20, 22.14), whose bundled list the probe reads, and
+24, which reports its lists and knows NODE_USE_SYSTEM_CA. Each gives a row of its own, held to its own binary.
 """
 
 import concurrent.futures
@@ -33,8 +35,9 @@ HOST = "pay.agreelab.test"
 ADDRESS = "127.20.0.1"
 RESOLVER = "127.53.0.1"
 URL = f"https://{HOST}/"
-LAB_NODE = "24.24.0"  # a line with tls.getCACertificates and NODE_USE_SYSTEM_CA
-PATH = "{bin}:/usr/sbin:/usr/bin:/sbin:/bin"
+# The cached node lines, each in its own PATH folder; the last has tls.getCACertificates and NODE_USE_SYSTEM_CA.
+LAB_NODES = ("18.20.8", "20.20.2", "22.14.0", "24.24.0")
+PATH = "{bin}:{node_dirs}:/usr/sbin:/usr/bin:/sbin:/bin"
 # One runtime's attempt; each asks the server once and waits up to 15 s for it (on a busy machine under the
 # sanitizers a 5 s wait has run out).
 RUNTIME_SECONDS = 20
@@ -65,14 +68,19 @@ except urllib.error.URLError as e:
 """
 
 
-def oracle_node():
-    """The cached node of LAB_NODE, found the way scripts/oracle-node.sh stores it."""
+def oracle_node(line):
+    """The cached node of a line, found the way scripts/oracle-node.sh stores it."""
     cache = os.environ.get("LV_ORACLE_CACHE") or os.path.join(
         os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "linkvetter-oracle")
-    node = os.path.join(cache, f"node-{LAB_NODE}", "bin", "node")
+    node = os.path.join(cache, f"node-{line}", "bin", "node")
     if not os.access(node, os.X_OK):
-        raise RuntimeError(f"node {LAB_NODE} is not in {cache}: run scripts/bootstrap.sh (scripts/oracle-node.sh)")
+        raise RuntimeError(f"node {line} is not in {cache}: run scripts/bootstrap.sh (scripts/oracle-node.sh)")
     return node
+
+
+def node_column(line):
+    """The column of a lab node's row: "node" and its major version."""
+    return f"node {line.split('.')[0]}"
 
 
 def strict_python():
@@ -127,7 +135,10 @@ class Setup:
         os.makedirs(hashed)  # the root under the hashed name OpenSSL looks a directory up by
         shutil.copy(root, os.path.join(hashed, "root.pem"))
         _harness(["openssl", "rehash", hashed])
-        os.symlink(oracle_node(), os.path.join(bin_dir, "node"))
+        node_dirs = [os.path.join(made, f"node-{line}") for line in LAB_NODES]
+        for line, folder in zip(LAB_NODES, node_dirs):
+            os.makedirs(folder)
+            os.symlink(oracle_node(line), os.path.join(folder, "node"))
         if self.strict_python:
             os.symlink(strict_python(), os.path.join(bin_dir, "python3"))
         store = os.path.join(worlds.NETNS_ETC, live.ns.name, "ssl", "certs", "java", "cacerts")
@@ -145,7 +156,8 @@ class Setup:
         if self.gitconfig:
             with open(os.path.join(live.home, ".gitconfig"), "w") as f:
                 f.write(self.gitconfig.format(root=root))
-        return {"root": root, "issuing": issuing, "hashed": hashed, "bin": bin_dir, "classes": classes}
+        return {"root": root, "issuing": issuing, "hashed": hashed, "bin": bin_dir, "classes": classes,
+                "node_dirs": ":".join(node_dirs)}
 
 
 def _inside(live, env, argv):
@@ -223,20 +235,33 @@ def _rows(report):
 
 
 def _family(row, fields):
-    """The column a row falls in: the lab's node is "node", a node the machine itself has "node (machine)";
-    a Python the lab put on PATH is "python (lab)" with its "pip (lab)"."""
-    lab = row["instance"].startswith(fields.get("bin", "") + "/")
+    """The column a row falls in: a lab node is "node" and its major version ("node 18"), a node the machine
+    itself has "node (machine)"; a Python the lab put on PATH is "python (lab)" with its "pip (lab)"."""
     if row["runtime"] == "node":
-        return "node" if lab else "node (machine)"
+        for line, folder in zip(LAB_NODES, fields.get("node_dirs", "").split(":")):
+            if folder and row["instance"].startswith(folder + "/"):
+                return node_column(line)
+        return "node (machine)"
+    lab = row["instance"].startswith(fields.get("bin", "") + "/")
     return f"{row['runtime']} (lab)" if lab else row["runtime"]
+
+
+def _columns(expect):
+    """The columns a scenario declares: its "node" stands for every lab node line that has no column of its own."""
+    columns = {k: v for k, v in expect.items() if k != "node"}
+    if "node" in expect:
+        for line in LAB_NODES:
+            columns.setdefault(node_column(line), expect["node"])
+    return columns
 
 
 @dataclass
 class Agrees:
     """Every row of a runtime in `expect` agrees with what its own executable did at TLS, and the column is
     what the scenario declares: "accepts" or "refuses" (the row assessed and right), or the same after
-    "open " (the row not assessed; the runtime's outcome recorded). Rows of other runtimes of the machine
-    (its own node) are only held to agreeing when they are assessed."""
+    "open " (the row not assessed; the runtime's outcome recorded); "node" declares every lab node line
+    without a column of its own. Rows of other runtimes of the machine (its own node) are only held to
+    agreeing when they are assessed."""
 
     expect: dict
 
@@ -252,7 +277,7 @@ class Agrees:
         with concurrent.futures.ThreadPoolExecutor(AT_ONCE) as pool:
             tried = list(pool.map(lambda row: _try(o.live, o.env, row), rows))
         print(f"agreement: the binary took {o.elapsed:.1f}s, the {len(rows)} runtimes {time.monotonic() - started:.1f}s")
-        problems, seen = [], set()
+        problems, seen, columns = [], set(), _columns(self.expect)
         for row, (did, said, took) in zip(rows, tried):
             column, verdict = _family(row, o.live.fields), row.get("trusts_presented_chain")
             print(f"agreement: {column:<15} {row['instance']:<60} row {WORDS.get(verdict, 'not assessed'):<13} "
@@ -263,14 +288,14 @@ class Agrees:
                 continue
             if verdict is not None and WORDS[verdict] != did:
                 problems.append(f"{label}: the row says {WORDS[verdict]}, the runtime {did}: {said[-400:]}")
-            want = self.expect.get(column)
+            want = columns.get(column)
             if want is None:
                 continue
             seen.add(column)
             got = ("open " if verdict is None else "") + {"accepted": "accepts", "refused": "refuses"}[did]
             if got != want:
                 problems.append(f"{label}: {got}, expected {want} (not assessed: {row.get('not_assessed')})")
-        return problems + [f"no {column} row in L5" for column in self.expect if column not in seen]
+        return problems + [f"no {column} row in L5" for column in columns if column not in seen]
 
 
 @dataclass
@@ -365,11 +390,12 @@ AGREEMENT = [
     # A chain every runtime would close, served broken.
     _agreement("agree_expired_leaf", ALL_REFUSE, profile="expired", **EVERYWHERE),
     _agreement("agree_missing_intermediate", ALL_REFUSE, profile="missing_intermediate", **EVERYWHERE),
-    # The lab root in the system bundle alone, and node told to read it.
+    # The lab root in the system bundle alone, and node told to read it: the lines before 22.19 ignore the variable.
     _agreement("agree_system_bundle", _but(curl="accepts", git="accepts", python="accepts", pip="accepts"),
                bundle=("root",)),
     _agreement("agree_node_use_system_ca", _but(curl="accepts", git="accepts", python="accepts", pip="accepts",
-                                                node="accepts"), bundle=("root",), env=(("NODE_USE_SYSTEM_CA", "1"),)),
+                                                node="accepts", **{node_column(line): "refuses" for line in LAB_NODES[:3]}),
+               bundle=("root",), env=(("NODE_USE_SYSTEM_CA", "1"),)),
     # A leaf that does not name its issuer's key: only OpenSSL's strict checking (Python 3.13's default) refuses it.
     _agreement("agree_strict_chain", {**{k: "accepts" for k in ALL_REFUSE}, "python (lab)": "refuses",
                                       "pip (lab)": "accepts"},

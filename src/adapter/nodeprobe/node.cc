@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "adapter/file/errors.h"
 #include "adapter/probe/builds.h"
 #include "adapter/probe/files.h"
 #include "adapter/probe/jsonfield.h"
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
+#include "core/fanout/fanout.h"
 
 namespace lv::nodeprobe {
 namespace {
@@ -31,6 +33,10 @@ if (typeof tls.getCACertificates === 'function') {
     return at.get(p);
   });
   out.lists = {default: list('default'), system: list('system'), extra: list('extra')};
+} else if (Array.isArray(tls.rootCertificates)) {
+  out.pem = tls.rootCertificates.slice();
+  out.lists = {default: out.pem.map((p, i) => i), system: [], extra: []};
+  out.bundled_only = true;
 }
 process.stdout.write(JSON.stringify(out));
 )JS";
@@ -40,6 +46,8 @@ constexpr std::array<std::string_view, 3> kCAFlags{"use-system-ca", "use-openssl
 struct Answer {
   std::string node, system_ca_path;
   bool cert_store = false, shared_open_ssl = false, has_lists = false;
+  // A node before tls.getCACertificates reports only the list it bundles (tls.rootCertificates).
+  bool bundled_only = false;
   std::vector<std::size_t> compiled_in, system, extra;
   std::vector<std::string> pem;
 };
@@ -52,6 +60,7 @@ Result<Answer> Decode(std::string_view json) {
   a.system_ca_path = probe::TextField(*doc, "system_ca_path").value_or("");
   a.cert_store = probe::FlagField(*doc, "cert_store");
   a.shared_open_ssl = probe::FlagField(*doc, "shared_openssl");
+  a.bundled_only = probe::FlagField(*doc, "bundled_only");
   if (auto* pem = Field(*doc, "pem"); pem && pem->kind == jsontext::Kind::kArray)
     for (const auto& p : pem->items) a.pem.push_back(p.kind == jsontext::Kind::kString ? p.text : "");
   bool bad = a.node.empty();
@@ -112,6 +121,11 @@ report::TrustStore ByOpenSSL(const Context& ctx, report::TrustStore s, const Por
 struct CAOptions {
   std::vector<std::string> kept;
   std::map<std::string, bool> on;
+
+  bool On(const std::string& name) const {
+    auto f = on.find(name);
+    return f != on.end() && f->second;
+  }
 };
 
 Result<CAOptions> CAOptionsOf(const Environment& env) {
@@ -160,13 +174,14 @@ bool TrustsOpenSSL(const Answer& a, const std::vector<std::string>& kept) {
   return openssl;
 }
 
-// Why the lists node reports cannot be judged; nothing when they can.
-Result<void> ListsReadable(const Answer& a) {
+// Why the lists node reports cannot be judged; nothing when they can. A node that reports only its
+// bundled list and still started with --use-system-ca (23.8 and 23.9) trusts a store it cannot report.
+Result<void> ListsReadable(const Answer& a, const CAOptions& options) {
   if (!a.system_ca_path.empty())
     return Fail(fmt::format(
         "this node was built to read its system certificates from {}, which this program does not follow",
         a.system_ca_path));
-  if (!a.has_lists)
+  if (!a.has_lists || (a.bundled_only && options.On("use-system-ca")))
     return Fail(fmt::format(
         "node {} has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read",
         a.node));
@@ -179,13 +194,43 @@ std::vector<std::string> SelectedBy(const Environment& env, const Answer& a, con
     return std::ranges::find(a.compiled_in, i) != a.compiled_in.end();
   });
   if (system_in) {
-    if (auto f = options.on.find("use-system-ca"); f != options.on.end() && f->second)
+    if (options.On("use-system-ca"))
       selected.push_back("NODE_OPTIONS");
     else if (env.use_system_ca == "1")
       selected.push_back("NODE_USE_SYSTEM_CA");
   }
   if (!a.extra.empty()) selected.push_back("NODE_EXTRA_CA_CERTS");
   return selected;
+}
+
+// A node that reports only its bundled list adds the file NODE_EXTRA_CA_CERTS names when it starts,
+// so the file is read here; a file node cannot open it warns about and goes on without. The file stands
+// as one entry of the lists: the verifier reads every certificate in it.
+Result<void> AddExtraFile(Answer& a, const file::Source& source, const std::string& path) {
+  if (path.empty()) return {};
+  auto reader = source(path);
+  auto text = reader ? file::ReadAll(*reader) : Result<std::string>(Fail(reader.error()));
+  if (!text && (text.error().Is(file::kErrNotExist) || text.error().Is(file::kErrPermission))) return {};
+  if (!text)
+    return Fail(fmt::format(
+        "the file NODE_EXTRA_CA_CERTS names could not be read here ({}), so what node adds from it is not known",
+        text.error().Text()));
+  if (probe::PEMCertificates(*text).empty()) return {};
+  a.extra.push_back(a.pem.size());
+  a.compiled_in.push_back(a.pem.size());
+  a.pem.push_back(std::move(*text));
+  return {};
+}
+
+// A refusal for want of an authority by a node that ignores NODE_USE_SYSTEM_CA=1 says so, since the
+// platform's store the variable asks for is not among what it trusts.
+void SayIgnoredSystemCA(report::TrustStore& s, const Environment& env, const Answer& a) {
+  if (env.use_system_ca != "1" || KnowsUseSystemCA(a.node) || s.trusts_presented_chain != false ||
+      s.trust_failure != report::kFailureUnknownAuthority || !s.refusal_detail.empty())
+    return;
+  s.refusal_detail = fmt::format(
+      "NODE_USE_SYSTEM_CA=1 is set, but node {} ignores it (it arrived in v22.19.0 and v24.6.0), so the platform's store is not among the certificates it trusts",
+      a.node);
 }
 
 // The row judged against the list node trusts; where that refuses for want of an authority and the
@@ -218,8 +263,14 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Enviro
   if (!a) return probe::LeftOpen(std::move(s), a.error());
   if (a->system_ca_path.empty() && TrustsOpenSSL(*a, options->kept))
     return ByOpenSSL(ctx, std::move(s), ports, env, *a);
-  if (auto readable = ListsReadable(*a); !readable) return probe::LeftOpen(std::move(s), readable.error());
-  return JudgedByLists(std::move(s), ports, env, *a, *options, chain);
+  if (auto readable = ListsReadable(*a, *options); !readable)
+    return probe::LeftOpen(std::move(s), readable.error());
+  if (!a->bundled_only) return JudgedByLists(std::move(s), ports, env, *a, *options, chain);
+  if (auto added = AddExtraFile(*a, ports.source, env.extra_ca_certs); !added)
+    return probe::LeftOpen(std::move(s), added.error());
+  s = JudgedByLists(std::move(s), ports, env, *a, *options, chain);
+  SayIgnoredSystemCA(s, env, *a);
+  return s;
 }
 
 }  // namespace
@@ -291,10 +342,16 @@ trust::Probe Probe(Ports ports, Environment env) {
   return [ports = std::move(ports), env = std::move(env)](
              const Context& ctx,
              const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
-    std::vector<report::TrustStore> rows;
-    for (const auto& hit :
-         probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"node.exe", "node"}))
-      rows.push_back(StoreFor(ctx, ports, env, hit.path, chain));
+    // Each node is a process of its own, and starting it is most of the probe's time, so they are asked
+    // side by side; the rows keep the order PATH found them in. Asked one after another, the lines a
+    // machine keeps side by side outlast the layer's limit on a busy machine.
+    auto found = probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"node.exe", "node"});
+    std::vector<report::TrustStore> rows(found.size());
+    auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
+      auto at = static_cast<std::size_t>(i);
+      rows[at] = StoreFor(ctx, ports, env, found[at].path, chain);
+    });
+    if (!asked) return Fail(asked.error());
     return rows;
   };
 }

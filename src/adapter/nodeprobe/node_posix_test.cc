@@ -25,6 +25,12 @@ struct World : probe::fake::World {
                        R"("lists":{{"default":[{}],"system":[{}],"extra":[{}]}},"pem":[{},{}]}})",
                        version, def, system, extra, Quoted(Pem(other)), Quoted(Pem(root)));
   }
+  // The answer of a node before tls.getCACertificates: only its bundled list, here the other root.
+  std::string Bundled(std::string version) {
+    return fmt::format(R"({{"node":"{}","cert_store":false,"shared_openssl":false,"system_ca_path":"",)"
+                       R"("lists":{{"default":[0],"system":[],"extra":[]}},"pem":[{}],"bundled_only":true}})",
+                       version, Quoted(Pem(other)));
+  }
   static std::string Quoted(std::string pem) {
     std::string out = "\"";
     for (char c : pem) out += c == '\n' ? std::string("\\n") : std::string(1, c);
@@ -134,6 +140,107 @@ TEST(NodeProbe, EachWayTheRowStaysOpenSaysWhy) {
     auto row = w.Row();
     EXPECT_EQ(row.not_assessed, c.why) << c.name;
     EXPECT_FALSE(row.trusts_presented_chain) << c.name;
+  }
+}
+
+// A node before tls.getCACertificates: judged against the list it bundles and the file
+// NODE_EXTRA_CA_CERTS names, read here as node reads it when it starts.
+TEST(NodeProbe, ANodeThatReportsOnlyItsBundledList) {
+  const std::string ignored =
+      "NODE_USE_SYSTEM_CA=1 is set, but node v20.20.2 ignores it (it arrived in v22.19.0 and v24.6.0), so the platform's store is not among the certificates it trusts";
+  struct Case {
+    std::string name;
+    std::function<void(World&)> set;
+    std::optional<bool> trusts;
+    std::vector<std::string> selected_by;
+    std::string detail = "";
+  };
+  // clang-format off
+  const std::vector<Case> cases{
+      {"nothing set", [](World&) {}, false, {"PATH"}},
+      {"the root in the extra file",
+       [](World& w) { w.env.extra_ca_certs = "/extra.pem"; w.fs.content["/extra.pem"] = "# lab\n" + Pem(w.root); },
+       true, {"PATH", "NODE_EXTRA_CA_CERTS"}},
+      // node warns about a file it cannot open and starts without it.
+      {"no extra file", [](World& w) { w.env.extra_ca_certs = "/extra.pem"; }, false, {"PATH"}},
+      {"an extra file it may not read",
+       [](World& w) {
+         w.env.extra_ca_certs = "/extra.pem";
+         w.fs.failing.emplace("/extra.pem", Error::Of(file::kErrPermission, "open /extra.pem: permission denied"));
+       },
+       false, {"PATH"}},
+      {"an extra file without certificates",
+       [](World& w) { w.env.extra_ca_certs = "/extra.pem"; w.fs.content["/extra.pem"] = "not a certificate"; },
+       false, {"PATH"}},
+      {"NODE_USE_SYSTEM_CA=1, which it ignores", [](World& w) { w.env.use_system_ca = "1"; }, false, {"PATH"}, ignored},
+      {"NODE_USE_SYSTEM_CA=1 and the root in the extra file",
+       [](World& w) {
+         w.env.use_system_ca = "1", w.env.extra_ca_certs = "/extra.pem";
+         w.fs.content["/extra.pem"] = Pem(w.root);
+       },
+       true, {"PATH", "NODE_EXTRA_CA_CERTS"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    World w;
+    w.answer = w.Bundled("v20.20.2");
+    c.set(w);
+    auto row = w.Row();
+    EXPECT_EQ(row.not_assessed, "") << c.name;
+    EXPECT_EQ(row.trusts_presented_chain, c.trusts) << c.name;
+    EXPECT_EQ(*row.selected_by, c.selected_by) << c.name;
+    EXPECT_EQ(row.refusal_detail, c.detail) << c.name;
+    EXPECT_EQ(row.trust_failure,
+              c.trusts == false ? report::kFailureUnknownAuthority : report::TrustFailure())
+        << c.name;
+    EXPECT_EQ(row.trust_anchor_count, c.trusts == true ? 2 : 1) << c.name;
+    EXPECT_FALSE(row.platform_list_closes) << c.name;
+    EXPECT_EQ(row.file_end == report::FileEnd::kUnknown, c.trusts != true) << c.name;
+    EXPECT_EQ(w.args, (std::vector<std::string>{"-e", w.args.at(1)})) << c.name;
+  }
+}
+
+TEST(NodeProbe, ANodeThatReportsOnlyItsBundledListLeftOpen) {
+  World w;
+  w.answer = w.Bundled("v20.20.2");
+  w.env.extra_ca_certs = "/extra.pem";
+  w.fs.failing.emplace("/extra.pem", file::TooLarge::Of("/extra.pem", 10));
+  auto row = w.Row();
+  EXPECT_FALSE(row.trusts_presented_chain);
+  EXPECT_TRUE(row.not_assessed.starts_with("the file NODE_EXTRA_CA_CERTS names could not be read here ("))
+      << row.not_assessed;
+  EXPECT_TRUE(row.not_assessed.ends_with("), so what node adds from it is not known")) << row.not_assessed;
+
+  // 23.8 and 23.9 start with --use-system-ca and still report only the bundled list.
+  World with_system_ca;
+  with_system_ca.answer = with_system_ca.Bundled("v23.9.0");
+  with_system_ca.env.options = "--use-system-ca";
+  EXPECT_EQ(
+      with_system_ca.Row().not_assessed,
+      "node v23.9.0 has no tls.getCACertificates, which arrived in v22.15.0 and v23.10.0, so the list it trusts cannot be read");
+}
+
+// Every node on PATH is asked, side by side, and the rows keep PATH's order.
+TEST(NodeProbe, EveryNodeOnPathInItsOrder) {
+  World w;
+  const std::vector<std::string> dirs{"/a", "/b", "/c", "/d"};
+  for (const auto& d : dirs) w.fs.content.try_emplace(d + "/node", "ELF");
+  const std::map<std::string, std::string> answers{{"/a/node", w.Bundled("v18.20.8")},
+                                                   {"/b/node", w.Lists("v24.6.0", "0,1", "")},
+                                                   {"/c/node", w.Lists("v24.6.0", "0", "1")},
+                                                   {"/d/node", w.Bundled("v20.20.2")}};
+  Ports ports{w.fs.Source(), World::NoLinks(), dirs,
+              [&](const Context&, const std::string& binary,
+                  const std::vector<std::string>&) -> Result<probe::Output> {
+                return probe::Output{answers.at(binary), "", 0, false};
+              },
+              World::Clock()};
+  auto rows = w.Rows(Probe(ports, w.env));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::optional<bool>> trusts{false, true, false, false};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].instance, dirs[i] + "/node");
+    EXPECT_EQ(rows[i].trusts_presented_chain, trusts[i]) << rows[i].instance;
   }
 }
 
