@@ -1,4 +1,5 @@
 #include "adapter/output/write.h"
+#include "base/path.h"
 
 #include <filesystem>
 
@@ -27,13 +28,9 @@ Result<> Refuse(Kind kind, const std::string& path) {
   return {};
 }
 
-// Through UTF-8 both ways: on Windows a path made from a narrow string is read in the ANSI code page,
-// which garbles every character beyond it.
 std::string FolderOf(const std::string& path) {
-  const std::u8string_view utf8(reinterpret_cast<const char8_t*>(path.data()), path.size());
-  const std::u8string parent = std::filesystem::path(utf8).parent_path().u8string();
-  if (parent.empty()) return ".";
-  return std::string(reinterpret_cast<const char*>(parent.data()), parent.size());
+  auto parent = PathOf(path).parent_path();
+  return parent.empty() ? "." : TextOf(parent);
 }
 
 // Restricts, writes, syncs and closes; the file is closed whatever fails.
