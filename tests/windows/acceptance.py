@@ -18,21 +18,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lab"))
 import schema  # noqa: E402
+from harness import check, outcome, windows_path  # noqa: E402
 
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 LAYERS = ["L0", "L1", "L2", "L3", "L4", "L5"]
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
-
-
-def windows_path(path):
-    """Wine maps the host's root as drive Z:."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def run(argv, timeout=120):
@@ -136,10 +125,7 @@ def main():
         version(wine, exe)
         diagnosis(wine, exe, folder)
         cert_tool(wine, exe, linux, folder)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    return 0
+    return outcome()
 
 
 if __name__ == "__main__":

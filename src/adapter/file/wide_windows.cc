@@ -28,6 +28,51 @@ std::string Narrow(std::wstring_view utf16) {
   return out;
 }
 
+namespace {
+
+bool High(wchar_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool Low(wchar_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+void Append(std::string& out, char32_t cp) {
+  auto put = [&out](unsigned v) { out += static_cast<char>(v); };
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | (cp >> 18));
+    put(0x80 | ((cp >> 12) & 0x3F));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string NarrowMarked(std::wstring_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const wchar_t u = utf16[i];
+    if (High(u) && i + 1 < utf16.size() && Low(utf16[i + 1])) {
+      Append(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      Append(out, static_cast<char32_t>(u));  // a lone surrogate included
+    }
+  }
+  return out;
+}
+
 std::string SystemWords(std::uint32_t code) {
   wchar_t* message = nullptr;
   DWORD n = ::FormatMessageW(

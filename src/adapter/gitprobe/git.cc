@@ -11,6 +11,7 @@
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
+#include "base/path.h"
 #include "core/gitconfig/gitconfig.h"
 
 namespace lv::gitprobe {
@@ -29,13 +30,13 @@ constexpr std::array<std::string_view, 5> kKnownSystemConfigs{
     "/etc/gitconfig", "/usr/local/etc/gitconfig", "/opt/homebrew/etc/gitconfig"};
 
 std::string Clean(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().string();
+  return TextOf(PathOf(path).lexically_normal());
 }
 
 std::string Parent(const std::string& path, int levels) {
-  std::filesystem::path p(path);
+  std::filesystem::path p = PathOf(path);
   for (int i = 0; i < levels; ++i) p = p.parent_path();
-  return p.string();
+  return TextOf(p);
 }
 
 bool Opens(const file::Source& source, const std::string& path) {

@@ -9,6 +9,7 @@
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
+#include "base/path.h"
 #include "core/fanout/fanout.h"
 
 namespace lv::javaprobe {
@@ -47,8 +48,7 @@ bool Opens(const file::Source& source, const std::string& path) {
 std::vector<Install> Find(const Ports& ports) {
   std::vector<std::string> roots = ports.candidates;
   for (const auto& hit : probe::Binaries(ports.source, ports.resolve, ports.path_dirs, {"java.exe", "java"}))
-    roots.push_back(
-        std::filesystem::path(probe::Resolved(ports.resolve, hit.path)).parent_path().parent_path().string());
+    roots.push_back(TextOf(PathOf(probe::Resolved(ports.resolve, hit.path)).parent_path().parent_path()));
   std::vector<Install> found;
   std::vector<std::string> keys;
   for (const auto& root : roots) {
@@ -73,7 +73,7 @@ std::vector<Install> Find(const Ports& ports) {
 }
 
 std::string Folded(const std::string& path) {
-  auto clean = std::filesystem::path(path).lexically_normal().string();
+  auto clean = TextOf(PathOf(path).lexically_normal());
   while (clean.size() > 1 && (clean.back() == '/' || clean.back() == '\\')) clean.pop_back();
   std::ranges::transform(clean, clean.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

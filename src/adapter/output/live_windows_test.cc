@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "adapter/output/livewrite_test.h"
 #include "adapter/output/write.h"
@@ -24,6 +26,19 @@ TEST_F(LiveWrite, ReplacesAnExistingReport) {
   EXPECT_TRUE(
       nowhere.error().Text().starts_with("creating a temporary file beside " + dir_ + "\\missing\\r.json: "))
       << nowhere.error().Text();
+}
+
+// Paths are UTF-8 whatever the ANSI code page: the folder and the file keep characters beyond it.
+TEST_F(LiveWrite, WritesUnderNamesBeyondTheCodePage) {
+  const std::u8string folder = u8"pr\u00fcfung-\u65e5\u672c";
+  ASSERT_TRUE(fs::create_directory(fs::path(dir_) / folder));
+  const std::string target = dir_ +
+                             "\\pr\xc3\xbc"
+                             "fung-\xe6\x97\xa5\xe6\x9c\xac\\bericht-\xc3\xbc.json";
+  auto written = WriteFile(target, "report");
+  ASSERT_TRUE(written.has_value()) << written.error().Text();
+  std::ifstream in(fs::path(dir_) / folder / u8"bericht-\u00fc.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "report");
 }
 
 TEST_F(LiveWrite, RefusesFoldersAndDevicesBeforeCreatingAnything) {

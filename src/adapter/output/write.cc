@@ -1,4 +1,5 @@
 #include "adapter/output/write.h"
+#include "base/path.h"
 
 #include <filesystem>
 
@@ -28,8 +29,8 @@ Result<> Refuse(Kind kind, const std::string& path) {
 }
 
 std::string FolderOf(const std::string& path) {
-  auto parent = std::filesystem::path(path).parent_path();
-  return parent.empty() ? "." : parent.string();
+  auto parent = PathOf(path).parent_path();
+  return parent.empty() ? "." : TextOf(parent);
 }
 
 // Restricts, writes, syncs and closes; the file is closed whatever fails.

@@ -12,6 +12,18 @@ namespace lv::pac {
 // watchdog decides first; a platform without such limits sets none (the parent's deadline ends the child).
 void SetFences(std::int64_t budget_ns, std::uint64_t ceiling);
 
+#if defined(_WIN32)
+// The Windows fences: a job of the child's own, nested in the one the parent started it in, that holds
+// one process, commits at most memory bytes and ends the process past user_time_100ns of user time.
+struct JobFences {
+  std::uint64_t memory = 0;
+  std::int64_t user_time_100ns = 0;
+};
+JobFences FencesFor(std::int64_t budget_ns, std::uint64_t ceiling);
+// Puts the calling process in a new job with those limits; false when the system refuses any step.
+bool EnterFencedJob(const JobFences& fences);
+#endif
+
 // Local time minus UTC at t, in this process's time zone; zero when it cannot be told.
 std::chrono::seconds LocalOffset(std::time_t t);
 

@@ -1,5 +1,6 @@
 #include "adapter/pac/isolated.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adapter/pac/fence.h"
 #include "adapter/pac/lines.h"
 #include "adapter/pac/stream.h"
 #include "lv/source_dir.h"
@@ -186,6 +188,69 @@ TEST(Isolated, AChildThatExitsIsReapedWithItsCode) {
   EXPECT_EQ(child->wait(Context()), 0);
   for (int* fd : {&child->in, &child->out, &child->err}) CloseStream(*fd);
 }
+
+#if defined(_WIN32)
+// The child's job holds the POSIX fence's ceilings: the budget and three seconds of user time, and four
+// times the memory ceiling over 256 MiB of commit.
+TEST(Isolated, FencesAreThePosixCeilings) {
+  const struct {
+    std::int64_t budget_ns;
+    std::uint64_t ceiling;
+    std::int64_t user_time_100ns;
+    std::uint64_t memory;
+  } cases[] = {
+      {2000000000, 8u << 20, 50000000, (32u << 20) + (256u << 20)},
+      {0, 0, 30000000, 256u << 20},
+      {1999999999, 64u << 20, 40000000, (256u << 20) + (256u << 20)},
+      {2000000000, UINT64_MAX, 50000000, UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    const auto f = FencesFor(c.budget_ns, c.ceiling);
+    EXPECT_EQ(f.user_time_100ns, c.user_time_100ns) << c.budget_ns;
+    EXPECT_EQ(f.memory, c.memory) << c.ceiling;
+  }
+}
+
+// The child enters a job of its own with the limits. Wine accepts the job and the limits but neither
+// keeps them (a query answers no flags) nor enforces them (a second process starts); Windows does both.
+TEST(Isolated, TheChildsJobHoldsTheFences) {
+  SetAct("fences");
+  auto child = StartProgram(ChildPath())();
+  SetAct(nullptr);
+  ASSERT_TRUE(child) << child.error().Text();
+  LineReader reader(child->out);
+  ScopedContext bounded{Context(), 30s};
+  auto line = reader.Next(bounded, 256);
+  ASSERT_TRUE(line) << line.error().Text();
+  ASSERT_TRUE(*line);
+  int entered = 0, second = 0;
+  unsigned long flags = 0, active = 0;
+  long long user_time = 0;
+  unsigned long long memory = 0;
+  ASSERT_EQ(std::sscanf((*line)->c_str(), "%d %lu %lld %llu %lu %d", &entered, &flags, &user_time, &memory,
+                        &active, &second),
+            6)
+      << **line;
+  EXPECT_EQ(child->wait(bounded), 0);
+  for (int* fd : {&child->in, &child->out, &child->err}) CloseStream(*fd);
+
+  EXPECT_EQ(entered, 1) << "the system refused the fenced job";
+  const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (wine) {
+    EXPECT_EQ(flags, 0u) << "Wine now keeps job limits: compare them as on Windows";
+    EXPECT_EQ(second, 1) << "Wine now enforces the active-process limit";
+    return;
+  }
+  const auto asked = FencesFor(2000000000, 8u << 20);
+  const unsigned long wanted =
+      JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME | JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+  EXPECT_EQ(flags & wanted, wanted);
+  EXPECT_EQ(user_time, asked.user_time_100ns);
+  EXPECT_EQ(memory, asked.memory);
+  EXPECT_EQ(active, 1u);
+  EXPECT_EQ(second, 0) << "a second process started inside the job";
+}
+#endif
 
 TEST(Isolated, LookupsAreCountedByTheParent) {
   std::vector<std::string> asked;

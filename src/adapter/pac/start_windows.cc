@@ -13,6 +13,7 @@
 #include "adapter/file/wide.h"
 #include "adapter/launch/launch.h"
 #include "adapter/pac/isolated.h"
+#include "adapter/pac/serve.h"
 
 namespace lv::pac {
 
@@ -84,6 +85,9 @@ Start StartProgram(std::string path) {
         code = launch::Exited(proc->child, kEndWait);
       }
       proc->code = code.value_or(-1);
+      // The child's job ends a process past its user time with ERROR_NOT_ENOUGH_QUOTA: the script ran
+      // past its time as surely as when the watchdog ends it.
+      if (proc->code == static_cast<int>(ERROR_NOT_ENOUGH_QUOTA)) proc->code = kWatchdogTime;
       return proc->code;
     };
     return c;

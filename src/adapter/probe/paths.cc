@@ -7,6 +7,7 @@
 #include <set>
 
 #include "adapter/file/reader.h"
+#include "base/path.h"
 
 namespace lv::probe {
 namespace {
@@ -23,7 +24,7 @@ constexpr char kSeparator = '/';
 constexpr std::size_t kHeaderWindow = 4096;
 
 std::string Cleaned(const std::string& path) {
-  auto s = std::filesystem::path(path).lexically_normal().string();
+  auto s = TextOf(PathOf(path).lexically_normal());
   // A trailing separator goes, except the one that makes "C:\" a drive's root rather than its current folder.
   bool drive_root = kFoldCase && s.size() == 3 && s[1] == ':';
   if (s.size() > 1 && (s.back() == '/' || s.back() == kSeparator) && !drive_root) s.pop_back();

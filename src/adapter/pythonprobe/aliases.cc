@@ -4,6 +4,7 @@
 #include "adapter/file/guard.h"
 #include "adapter/file/live.h"
 #include "adapter/pythonprobe/python.h"
+#include "base/path.h"
 
 namespace lv::pythonprobe {
 
@@ -12,10 +13,10 @@ namespace lv::pythonprobe {
 // reparse data is read where it is, never followed.
 file::AppAlias LiveAliases() {
   file::Resolve folder_of = [](const std::string& path) -> Result<std::string> {
-    std::filesystem::path alias(path);
-    auto folder = file::ResolveLinks(alias.parent_path().string());
+    const std::filesystem::path alias = PathOf(path);
+    auto folder = file::ResolveLinks(TextOf(alias.parent_path()));
     if (!folder) return Fail(folder.error());
-    return (std::filesystem::path(*folder) / alias.filename()).string();
+    return TextOf(PathOf(*folder) / alias.filename());
   };
   return file::GuardedAppAlias(folder_of, nullptr, file::ReadAppAlias);
 }

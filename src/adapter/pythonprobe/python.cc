@@ -14,6 +14,7 @@
 #include "adapter/pythonprobe/launcher.h"
 #include "adapter/pythonprobe/rows.h"
 #include "adapter/pythonprobe/script.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "core/fanout/fanout.h"
 
@@ -25,10 +26,10 @@ constexpr std::size_t kHead = 4096;
 constexpr std::string_view kInstallerStub = "microsoft.desktopappinstaller_8wekyb3d8bbwe";
 
 std::string BaseName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return TextOf(PathOf(path).filename());
 }
 std::string Parent(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
+  return TextOf(PathOf(path).parent_path());
 }
 std::string Lower(std::string s) {
   std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -8,8 +8,9 @@
 
 namespace lv::cmd {
 
-// On Windows: a reader of the console's own edited lines as UTF-8, or an error when standard input
-// is not a console. Elsewhere empty: the raw key terminal takes pastes there.
+// On Windows: a reader of the console's own edited lines as UTF-8, or ErrNothingPiped when standard
+// input is not a console (a file, a pipe, NUL or another character device). Elsewhere empty: the raw
+// key terminal takes pastes there.
 std::function<Result<file::Reader>()> ConsolePort();
 
 }  // namespace lv::cmd

@@ -7,6 +7,7 @@
 
 #include "adapter/file/wide.h"
 #include "cmd/linkvetter/console.h"
+#include "cmd/linkvetter/environment.h"
 
 namespace lv::cmd {
 namespace {
@@ -40,9 +41,12 @@ struct ConsoleLines {
 std::function<Result<file::Reader>()> ConsolePort() {
   return []() -> Result<file::Reader> {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) return Fail(Error::Of(kErrNothingPiped));
+    // A character device is a console only when the console answers for it; NUL and the other
+    // devices are character devices as well, and nothing is typed into them.
     DWORD mode = 0;
-    if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode))
-      return Fail(file::WinError("GetConsoleMode", "standard input", GetLastError()));
+    if (GetFileType(in) != FILE_TYPE_CHAR || !GetConsoleMode(in, &mode))
+      return Fail(Error::Of(kErrNothingPiped));
     auto lines = std::make_shared<ConsoleLines>(ConsoleLines{in, {}, 0});
     return file::Reader([lines](std::span<char> buf) { return lines->Read(buf); });
   };

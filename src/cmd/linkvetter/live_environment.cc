@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include "adapter/proxyconf/proxyconf.h"
 #include "adapter/tcp/connect.h"
 #include "adapter/terminal/capability.h"
+#include "cmd/linkvetter/arguments.h"
 #include "cmd/linkvetter/console.h"
 #include "cmd/linkvetter/environment.h"
 #include "cmd/linkvetter/fault.h"
@@ -75,12 +75,8 @@ void AttachConsole(Environment& env) {
 // The clock, the variables, the account and the files of this process.
 void AttachProcess(Environment& env) {
   env.now = [] { return std::chrono::system_clock::now(); };
-  env.lookup_env = [](std::string_view name) -> std::optional<std::string> {
-    const char* v = std::getenv(std::string(name).c_str());
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
-  if (const char* home = std::getenv("HOME"); home && *home) env.home = home;
+  env.lookup_env = Variable;
+  if (auto home = Variable("HOME"); home && !home->empty()) env.home = std::move(*home);
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
   env.privilege = report::PrivilegeLevel(privilege::Level());
   env.write_file = [](const std::string& path, std::string_view bytes) {

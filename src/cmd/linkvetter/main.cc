@@ -2,10 +2,12 @@
 // invocation of the command line.
 #include <unistd.h>
 
+#include <expected>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
+#include "cmd/linkvetter/arguments.h"
 #include "cmd/linkvetter/frame.h"
 #include "cmd/linkvetter/interrupt.h"
 #include "cmd/linkvetter/routes.h"
@@ -13,7 +15,8 @@
 
 namespace {
 
-int MainCode(const std::vector<std::string>& args) {
+// Arguments that could not be taken are refused once the streams and the environment are there to say so.
+int MainCode(const std::expected<std::vector<std::string>, lv::cmd::Fault>& args) {
   using lv::cmd::Environment;
   lv::cmd::PrepareStandardStreams();
   // The context and the watcher come first, so that an interrupt while the ports are built already
@@ -23,7 +26,7 @@ int MainCode(const std::vector<std::string>& args) {
   lv::cmd::StartInterruptWatcher(
       [](std::string_view line) { (void)!::write(STDERR_FILENO, line.data(), line.size()); });
   Environment env = lv::cmd::LiveEnvironment();
-  int code = lv::cmd::Guarded(ctx, args, env);
+  int code = args ? lv::cmd::Guarded(ctx, *args, env) : lv::cmd::Complain(args.error(), env);
   lv::cmd::BindFirstInterrupt(nullptr);
   return code;
 }
@@ -31,6 +34,7 @@ int MainCode(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--pac-sandbox") return lv::cmd::ServePACSandbox();
-  return MainCode(std::vector<std::string>(argv + 1, argv + argc));
+  auto args = lv::cmd::Arguments(argc, argv);
+  if (args && args->size() == 1 && args->front() == "--pac-sandbox") return lv::cmd::ServePACSandbox();
+  return MainCode(args);
 }

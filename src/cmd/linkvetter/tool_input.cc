@@ -2,6 +2,7 @@
 
 #include "adapter/file/unreadable.h"
 #include "base/text.h"
+#include "cmd/linkvetter/not_utf8.h"
 #include "cmd/linkvetter/tool.h"
 #include "tool/toolkit/request.h"
 
@@ -72,13 +73,13 @@ Fault NothingPiped(const toolkit::Tool& t, const toolkit::Input& in, std::size_t
 
 // One line from the console as its own line editing delivers it, after a prompt. Read a byte at a
 // time so nothing of the next paste is taken with this one.
-Faulted<std::string> ReadPlain(const toolkit::Tool& t, const toolkit::Input& in, const Environment& env) {
-  ToStderr(env, fmt::format("Paste the {} and press Enter:\n", in.name));
+Faulted<std::string> ReadPlain(const toolkit::Tool& t, const toolkit::Input& in, Result<file::Reader> console,
+                               const Environment& env) {
   auto unreadable = [](const Error& e) {
     return Config(fmt::format("the terminal could not be read: {}", e.Text()));
   };
-  auto console = env.console();
   if (!console) return std::unexpected(unreadable(console.error()));
+  ToStderr(env, fmt::format("Paste the {} and press Enter:\n", in.name));
   std::string line;
   char c = 0;
   for (;;) {
@@ -102,7 +103,10 @@ Faulted<std::string> ReadPasted(const toolkit::Tool& t, std::size_t i, KeySessio
   if (in.shape == toolkit::Shape::kBytes) return std::unexpected(NothingPiped(t, in, i));
   if (keys.Terminal() != nullptr) return keys.Read(t, in);
   if (!env.console) return std::unexpected(NothingPiped(t, in, i));
-  return ReadPlain(t, in, env);
+  // Asked before the prompt: standard input from NUL is a character device but no console.
+  auto console = env.console();
+  if (!console && console.error().Is(kErrNothingPiped)) return std::unexpected(NothingPiped(t, in, i));
+  return ReadPlain(t, in, std::move(console), env);
 }
 
 Faulted<std::string> ReadStdinWhole(const toolkit::Tool& t, std::size_t i, const Environment& env,
@@ -271,14 +275,7 @@ std::optional<Fault> CheckText(const toolkit::Input& in, std::string_view v) {
   if (auto nul = v.find('\0'); nul != std::string_view::npos) {
     return Config(fmt::format("the {} has a NUL byte at byte {}, so it is not text", in.name, nul + 1));
   }
-  for (std::size_t at = 0; at < v.size();) {
-    if (!text::ValidAt(v, at)) {
-      return Config(
-          fmt::format("the {} is not UTF-8 text (it stops being UTF-8 at byte {})", in.name, at + 1));
-    }
-    at += text::DecodeRune(v, at).width;
-  }
-  return std::nullopt;
+  return NotUTF8(in.name, v, exitcode::kConfig);
 }
 
 Faulted<ToolInputs> ReadToolInputs(const ToolOptions& o, const Environment& env) {

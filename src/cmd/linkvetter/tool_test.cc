@@ -214,7 +214,11 @@ TEST(ToolCommand, PlainPromptWithoutARawTerminal) {
       {{"noproxy"}, std::string(".example.org\n"), 3,
        "Paste the address and press Enter:\nlinkvetter: the address is empty"},
       {{"noproxy"}, big + "\n", 3, "linkvetter: what was pasted is larger than 64 KiB - the most linkvetter tool noproxy reads for its list, so it was not read"},
-      {{"jwt"}, Fail("the handle is invalid"), 3, "linkvetter: the terminal could not be read: the handle is invalid"},
+      {{"jwt"}, Fail("the handle is invalid"), 3, "linkvetter: the terminal could not be read: the handle is invalid\n"},
+      // Standard input from NUL: a character device, so nothing is piped, but no console either. Told
+      // before any prompt, as on POSIX.
+      {{"jwt"}, Fail(Error::Of(kErrNothingPiped)), 3, "linkvetter: linkvetter tool jwt reads its token from standard input, and nothing is piped in. Pipe the token in or name a file with --file\n"},
+      {{"noproxy"}, Fail(Error::Of(kErrNothingPiped)), 3, "linkvetter: linkvetter tool noproxy reads its list from standard input, and nothing is piped in. Pipe the list in or name a file with --file\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -232,6 +236,9 @@ TEST(ToolCommand, PlainPromptWithoutARawTerminal) {
     int code = RunTool(Context(), c.args, cap.env);
     EXPECT_EQ(code, c.code) << c.args[0] << ": " << cap.err;
     EXPECT_NE(cap.err.find(c.err), std::string::npos) << cap.err;
+    if (!c.console) {
+      EXPECT_EQ(cap.err, c.err) << "nothing is prompted for where the console cannot be read";
+    }
     if (c.code == 0) {
       EXPECT_NE(cap.out.find("[::1]"), std::string::npos);
     }
