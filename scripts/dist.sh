@@ -87,6 +87,10 @@ fi
 again=$(build_linux "$root/build/dist-again" OFF)
 cmp -s "$linux_bin" "$again" ||
   die "the binaries built in build/dist and build/dist-again differ: the build is not reproducible"
+mkdir -p "$work/again"
+again_deb=$(bash "$root/packaging/deb/build.sh" "$root" "$version" "$again" "$work/deb-again" "$work/again")
+cmp -s "$deb" "$again_deb" || die "the .deb packed twice, from the two binaries, differs: the package is not reproducible"
+echo "dist: reproducible: the binary and the .deb are the same from build/dist and build/dist-again" >&2
 bash "$root/packaging/deb/lint.sh" "$deb"
 
 # The Linux archive: the stripped binary, its man page, completions, notices and a README.
