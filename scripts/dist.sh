@@ -120,6 +120,8 @@ cmake -S "$root" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w6
   -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--no-insert-timestamp" >/dev/null
 quietly "$win/build.log" cmake --build "$win" --target linkvetter -j "$jobs"
+grep -qF "$root" "$win/src/cmd/linkvetter/linkvetter.exe" &&
+  die "$win/src/cmd/linkvetter/linkvetter.exe holds a path of the build machine: the build is not reproducible elsewhere"
 name="linkvetter-$version-windows-x86_64"
 tree="$work/zip/$name"
 mkdir -p "$tree"
