@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= --help
 
 .NOTPARALLEL:
-.PHONY: run test test-linux test-windows build-release build-test bench fuzz bootstrap clean
+.PHONY: run test test-linux test-windows build-release build-test bench fuzz dist bootstrap clean
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -46,6 +46,13 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@bash scripts/bootstrap.sh test
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
+
+# The release files in dist/: the .deb, the Linux archive, the Windows zip and SHA256SUMS, built
+# reproducibly in folders of their own; see scripts/dist.sh.
+dist:
+	@bash scripts/bootstrap.sh test
+	@bash scripts/bootstrap.sh windows
+	@JOBS=$(JOBS) bash scripts/dist.sh
 
 clean:
 	rm -rf build

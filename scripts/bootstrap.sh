@@ -12,16 +12,18 @@ packages=(
 )
 # Only the test build needs these: the checkers the Markdown and HTML pages are held to, the formatter
 # the sources are held to, the programs whose readings the differential tests compare ours with, a
-# compiler cache for builds made again and again, clang with libFuzzer for the fuzzing campaign, and man
-# and the shells the man page and the completions are checked with.
+# compiler cache for builds made again and again, clang with libFuzzer for the fuzzing campaign, man
+# and the shells the man page and the completions are checked with, and what the Debian package is
+# built, checked and installed with.
 test_packages=(cmark-gfm chromium python3-html5lib curl python3-requests golang-go default-jdk-headless nodejs git python3-pip
                tinyproxy python3-jwt python3-cryptography ccache clang-format clang-14 libclang-rt-14-dev
-               man-db groff-base zsh fish)
+               man-db groff-base zsh fish dpkg-dev lintian)
 [[ "${1:-}" == "test" ]] && packages+=("${test_packages[@]}")
-# Only the Windows build needs these: the MinGW-w64 cross compilers, Wine to run the tests, and what
-# scripts/windows-deps.sh needs to build the dependencies from Debian's source packages.
+# Only the Windows build needs these: the MinGW-w64 cross compilers, Wine to run the tests, what
+# scripts/windows-deps.sh needs to build the dependencies from Debian's source packages, and zip for
+# the release archive.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
-                  dpkg-dev unicode-data perl googletest ccache)
+                  dpkg-dev unicode-data perl googletest ccache zip)
 [[ "${1:-}" == "windows" ]] && packages+=("${windows_packages[@]}")
 
 missing=()
