@@ -61,8 +61,9 @@ TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
     for (const auto& store : {stores[0], stores[1], (r / "lib" / "security" / "cacerts").string()})
       cases.push_back({(r / "bin" / "keytool").string(), store});
   auto list = [](const std::string& keytool, const std::string& store, bool quick) {
-    return std::async(std::launch::async,
-                      [=] { return probe::Run(Context(), keytool, ListingArguments(store, quick)); });
+    return std::async(std::launch::async, [=] {
+      return probe::Run(Context(), keytool, ListingArguments({store, "", "", "changeit"}, quick));
+    });
   };
   for (auto& c : cases) {
     c.plain = list(c.keytool, c.store, false);
