@@ -11,6 +11,7 @@
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
+#include "base/text.h"
 #include "core/fanout/fanout.h"
 
 namespace lv::javaprobe {
@@ -94,13 +95,14 @@ std::vector<std::string> SelectedBy(const Ports& ports, const Install& in) {
 // clang-format off
 constexpr std::string_view kStoreNone = "javax.net.ssl.trustStore, set in {}, is NONE, so java opens no file and trusts nothing unless trustStoreType names a store that needs none, such as a PKCS11 token";
 constexpr std::string_view kStoreMissing = "javax.net.ssl.trustStore, set in {}, names {}, which this program could not open as a file - java 9 and later then read their own cacerts instead, and java 8 trusts nothing";
+constexpr std::string_view kUnreadWithoutPassword = "javax.net.ssl.trustStorePassword is not set, and without a password keytool reads no certificate from {} - a PKCS12 store keeps its certificates encrypted under its password - so java reads none either and trusts nothing";
 constexpr std::string_view kWindowsRoots = "trustStoreType, set in {}, is {}, so java judges by system-store {}";
 constexpr std::string_view kWindowsPersonal = "trustStoreType, set in {}, is {}, so java trusts the certificates of the personal (MY) store rather than its roots, and this program does not read that store";
 // clang-format on
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+// A trustStore set to nothing names no file, and java reads its own.
+bool NamesAStore(const Environment& env) {
+  return env.store && !env.store->value.empty();
 }
 
 // The row of a JVM on Windows told to read one of the platform's stores, or nothing for any other type.
@@ -112,24 +114,24 @@ std::optional<report::TrustStore> PlatformStore(report::TrustStore s, const Envi
   for (auto [name, instance] :
        {std::pair{"Windows-ROOT", "CurrentUser"}, std::pair{"Windows-ROOT-CURRENTUSER", "CurrentUser"},
         std::pair{"Windows-ROOT-LOCALMACHINE", "LocalMachine"}}) {
-    if (!SameText(type.value, name)) continue;
+    if (!text::EqualFoldASCII(type.value, name)) continue;
     s.defers_to = report::StoreRef{"system-store", instance};
     return probe::LeftOpen(std::move(s), fmt::format(kWindowsRoots, type.variable, type.value, instance));
   }
   for (auto name : {"Windows-MY", "Windows-MY-CURRENTUSER", "Windows-MY-LOCALMACHINE"})
-    if (SameText(type.value, name))
+    if (text::EqualFoldASCII(type.value, name))
       return probe::LeftOpen(std::move(s), fmt::format(kWindowsPersonal, type.variable, type.value));
   return std::nullopt;
 }
 
 // The store java reads, as keytool is to open it: the installation's own unless the options name
-// another (a name set to nothing names none, and java reads its own).
+// another.
 Keystore Chosen(const Environment& env, const Install& in) {
   Keystore store{in.store, "", "", std::string(kStorePassword)};
   if (env.type) store.type = env.type->value;
   if (env.provider) store.provider = env.provider->value;
   if (env.password) store.password = env.password->value;
-  if (env.store && !env.store->value.empty()) {
+  if (NamesAStore(env)) {
     store.path = env.store->value;
     if (!env.password) store.password.reset();
   }
@@ -158,7 +160,7 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Enviro
   s.store_path = in.store;
   s.selected_by = SelectedBy(ports, in);
   if (!env.unreadable.empty()) return probe::LeftOpen(std::move(s), env.unreadable);
-  const bool named = env.store && !env.store->value.empty();
+  const bool named = NamesAStore(env);
   if (named) s.selected_by->push_back(env.store->variable);
   if (auto platform = PlatformStore(s, env)) return std::move(*platform);
   if (named && env.store->value == "NONE") {
@@ -171,6 +173,8 @@ report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Enviro
     return probe::LeftOpen(std::move(s), fmt::format(kStoreMissing, env.store->variable, store.path));
   auto listing = Listing(ctx, ports, in, store);
   if (!listing) return probe::LeftOpen(std::move(s), listing.error());
+  if (!store.password && probe::PEMCertificates(*listing).empty())
+    return probe::LeftOpen(std::move(s), fmt::format(kUnreadWithoutPassword, store.path));
   probe::Verify(s, *listing, chain, ports.clock());
   return s;
 }
