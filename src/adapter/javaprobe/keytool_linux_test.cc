@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
 
 #include "adapter/file/live.h"
@@ -35,25 +36,35 @@ std::vector<fs::path> Installations() {
   return {roots.begin(), roots.end()};
 }
 
-TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
-  auto roots = Installations();
-  ASSERT_FALSE(roots.empty()) << "a JDK under /usr/lib/jvm is needed for this test";
-  auto dir = fs::temp_directory_path() / ("keytool-listing-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  Minted root = Make({"/CN=Listing Root/O=Lab", {}, 2, 1, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 2, LeafExtensions()}, &root);
-  std::ofstream(dir / "root.pem") << Pem(root);
+// A folder of the test's own with a minted root in it, the leaf it signs, and the stores keytool
+// makes holding the root.
+class Minting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(roots.empty()) << "a JDK under /usr/lib/jvm is needed for this test";
+    fs::create_directories(dir);
+    std::ofstream(dir / "root.pem") << Pem(root);
+  }
+  void TearDown() override { fs::remove_all(dir); }
 
-  std::vector<std::string> stores;
-  for (auto type : {"PKCS12", "JKS"}) {
-    auto store = (dir / (std::string("store.") + type)).string();
+  // A store of the type holding the root, made by the first installation's keytool.
+  std::string MakeStore(const std::string& type, const std::string& password) {
+    auto store = (dir / ("store-" + password + "." + type)).string();
     auto made = probe::Run(Context(), (roots[0] / "bin" / "keytool").string(),
                            {"-importcert", "-noprompt", "-alias", "lab", "-file", (dir / "root.pem").string(),
-                            "-keystore", store, "-storetype", type, "-storepass", "changeit"});
-    ASSERT_TRUE(made) << made.error().Text();
-    ASSERT_EQ(made->exit_code, 0) << made->stderr_text;
-    stores.push_back(store);
+                            "-keystore", store, "-storetype", type, "-storepass", password});
+    EXPECT_TRUE(made && made->exit_code == 0) << (made ? made->stderr_text : made.error().Text());
+    return store;
   }
+
+  std::vector<fs::path> roots = Installations();
+  fs::path dir = fs::temp_directory_path() / ("keytool-listing-" + std::to_string(getpid()));
+  Minted root = Make({"/CN=Listing Root/O=Lab", {}, 2, 1, CAExtensions()});
+  Minted leaf = Make({"/CN=leaf.test", {}, 2, 2, LeafExtensions()}, &root);
+};
+
+TEST_F(Minting, QuickSettingsLeaveEveryListingByteForByteAlike) {
+  std::vector<std::string> stores{MakeStore("PKCS12", "changeit"), MakeStore("JKS", "changeit")};
 
   struct Case {
     std::string keytool, store;
@@ -90,25 +101,18 @@ TEST(KeytoolListing, QuickSettingsLeaveEveryListingByteForByteAlike) {
       EXPECT_EQ(row.trust_anchor_count, 1) << c.keytool << " " << c.store;
     }
   }
-  fs::remove_all(dir);
 }
 
 // A store of the user's, named by the options with a password of its own, read through a real keytool:
 // a JKS store lists its certificates without the password, as a JVM reads it; a PKCS12 one made by
 // keytool keeps them encrypted, so without the password it lists none, and java trusts none either
 // (java 17 and 25 here report no accepted issuer from such a store).
-TEST(KeytoolListing, AStoreTheOptionsNameWithItsOwnTypeAndPassword) {
-  auto roots = Installations();
-  ASSERT_FALSE(roots.empty()) << "a JDK under /usr/lib/jvm is needed for this test";
-  auto dir = fs::temp_directory_path() / ("keytool-named-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  Minted root = Make({"/CN=Named Root/O=Lab", {}, 2, 1, CAExtensions()});
-  Minted leaf = Make({"/CN=leaf.test", {}, 2, 2, LeafExtensions()}, &root);
-  std::ofstream(dir / "root.pem") << Pem(root);
-  auto keytool = (roots[0] / "bin" / "keytool").string();
+TEST_F(Minting, AStoreTheOptionsNameWithItsOwnTypeAndPassword) {
   Ports ports{file::Open(1 << 23), file::ResolveLinks, {roots[0].string()}, {}, probe::Run, "", [] {
                 return std::chrono::system_clock::now();
               }};
+  std::map<std::string, std::string> stores{{"PKCS12", MakeStore("PKCS12", "s3cret")},
+                                            {"JKS", MakeStore("JKS", "s3cret")}};
 
   struct Case {
     std::string type;
@@ -125,15 +129,7 @@ TEST(KeytoolListing, AStoreTheOptionsNameWithItsOwnTypeAndPassword) {
       {"JKS", "wrong", std::nullopt, "the trust store could not be read: keytool exited with 1"},
   };
   for (const auto& c : cases) {
-    auto store = (dir / ("trust." + c.type)).string();
-    if (!fs::exists(store)) {
-      auto made =
-          probe::Run(Context(), keytool,
-                     {"-importcert", "-noprompt", "-alias", "lab", "-file", (dir / "root.pem").string(),
-                      "-keystore", store, "-storetype", c.type, "-storepass", "s3cret"});
-      ASSERT_TRUE(made) << made.error().Text();
-      ASSERT_EQ(made->exit_code, 0) << made->stderr_text;
-    }
+    const auto& store = stores[c.type];
     Environment env;
     env.store = Property{store, "JAVA_TOOL_OPTIONS"};
     env.type = Property{c.type, "JAVA_TOOL_OPTIONS"};
@@ -146,7 +142,6 @@ TEST(KeytoolListing, AStoreTheOptionsNameWithItsOwnTypeAndPassword) {
     EXPECT_EQ(row.not_assessed, fmt::format(fmt::runtime(c.not_assessed), store))
         << c.type << " " << c.password.value_or("(none)");
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
