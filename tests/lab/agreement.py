@@ -23,7 +23,7 @@ import time
 from dataclasses import dataclass
 
 import world as worlds
-from checks import ANY, Layer
+from checks import ANY, Hidden, Layer
 from model import Run, Scenario, World
 from steps import PLACEHOLDER, foreign_write
 from servers import DNS, TLS
@@ -41,6 +41,7 @@ PATH = "{bin}:{node_dirs}:/usr/sbin:/usr/bin:/sbin:/bin"
 # One runtime's attempt; each asks the server once and waits up to 15 s for it (on a busy machine under the
 # sanitizers a 5 s wait has run out).
 RUNTIME_SECONDS = 20
+OWN_STORE_PASSWORD = "lab-s3cret-pw"  # the password of the account's own Java store, which no output may show
 MOST_ROWS = 16  # rows tried in one run, however many installations the machine has
 AT_ONCE = 4  # runtimes asked side by side
 DEADLINE = 120  # seconds for one scenario (its CTest limit is 150): the binary, then every runtime once
@@ -117,6 +118,7 @@ class Setup:
     java_store: str = "mitmproxy"
     gitconfig: str = ""
     strict_python: bool = False  # a Python checking OpenSSL's strict rules first on PATH, as python3
+    own_store: str = ""  # the authority of a PKCS12 store of the account's own ({own_store}), when there is one
 
     def __call__(self, live):
         started = time.monotonic()
@@ -151,13 +153,17 @@ class Setup:
                                            "-keystore", store, "-storepass", "changeit", "-alias", "lab",
                                            "-file", live.pki.authority(self.java_store)]),
                     pool.submit(_harness, [_jdk("javac"), "-d", classes, JAVA_PROBE])]
+        own = os.path.join(made, "trust.p12")
+        if self.own_store:
+            _harness([_jdk("keytool"), "-importcert", "-noprompt", "-storetype", "PKCS12", "-keystore", own,
+                      "-storepass", OWN_STORE_PASSWORD, "-alias", "lab", "-file", live.pki.authority(self.own_store)])
         for d in done:
             d.result()
         if self.gitconfig:
             with open(os.path.join(live.home, ".gitconfig"), "w") as f:
                 f.write(self.gitconfig.format(root=root))
         return {"root": root, "issuing": issuing, "hashed": hashed, "bin": bin_dir, "classes": classes,
-                "node_dirs": ":".join(node_dirs)}
+                "node_dirs": ":".join(node_dirs), "own_store": own}
 
 
 def _inside(live, env, argv):
@@ -366,6 +372,9 @@ def _but(**changed):
 # Every runtime trusts the lab root: the system bundle, the Java store and node's extra file all hold it.
 EVERYWHERE = dict(bundle=("root",), setup=Setup(java_store="root"), env=(("NODE_EXTRA_CA_CERTS", ROOT),))
 
+JAVA_OWN_STORE = ("-Djavax.net.ssl.trustStore={own_store} -Djavax.net.ssl.trustStoreType=PKCS12 "
+                  f"-Djavax.net.ssl.trustStorePassword={OWN_STORE_PASSWORD}")
+
 AGREEMENT = [
     # A lab root trusted through one runtime's own variable: that runtime accepts, the rest refuse.
     _agreement("agree_curl_ca_bundle", _but(curl="accepts", pip="accepts"), env=(("CURL_CA_BUNDLE", ROOT),)),
@@ -404,4 +413,17 @@ AGREEMENT = [
     # git configured by the account's ~/.gitconfig.
     _agreement("agree_gitconfig_cainfo", _but(git="accepts"), setup=Setup(gitconfig="[http]\n\tsslCAInfo = {root}\n")),
     _agreement("agree_gitconfig_no_verify", _but(git="open accepts"), setup=Setup(gitconfig="[http]\n\tsslVerify = false\n")),
+    # Java told by the options in its environment to read a PKCS12 store of the account's own, with a password
+    # of its own that nothing the run writes may show. JAVA_TOOL_OPTIONS reaches every JVM, JDK_JAVA_OPTIONS
+    # the java launcher alone, and _JAVA_OPTIONS comes last, so its -D wins.
+    _agreement("agree_java_tool_options", _but(java="accepts"), setup=Setup(own_store="root"),
+               env=(("JAVA_TOOL_OPTIONS", JAVA_OWN_STORE),), more=(Hidden((OWN_STORE_PASSWORD,)),)),
+    _agreement("agree_java_jdk_options", ALL_REFUSE, setup=Setup(java_store="root", own_store="mitmproxy"),
+               env=(("JDK_JAVA_OPTIONS", JAVA_OWN_STORE),), more=(Hidden((OWN_STORE_PASSWORD,)),)),
+    _agreement("agree_java_options_override", _but(java="accepts"), setup=Setup(own_store="root"),
+               env=(("JAVA_TOOL_OPTIONS", f"-Djavax.net.ssl.trustStore=/etc/ssl/certs/java/cacerts "
+                                          f"-Djavax.net.ssl.trustStorePassword={OWN_STORE_PASSWORD}"),
+                    ("JDK_JAVA_OPTIONS", "-Djavax.net.ssl.trustStoreType=PKCS12"),
+                    ("_JAVA_OPTIONS", "-Djavax.net.ssl.trustStore='{own_store}'")),
+               more=(Hidden((OWN_STORE_PASSWORD,)),)),
 ]

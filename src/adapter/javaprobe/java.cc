@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "adapter/probe/paths.h"
 #include "adapter/probe/row.h"
 #include "adapter/probe/verify.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "core/fanout/fanout.h"
 
 namespace lv::javaprobe {
@@ -89,12 +92,59 @@ std::vector<std::string> SelectedBy(const Ports& ports, const Install& in) {
   return selected;
 }
 
+// clang-format off
+constexpr std::string_view kStoreNone = "javax.net.ssl.trustStore, set in {}, is NONE, so java opens no file and trusts nothing unless trustStoreType names a store that needs none, such as a PKCS11 token";
+constexpr std::string_view kStoreMissing = "javax.net.ssl.trustStore, set in {}, names {}, which this program could not open as a file - java 9 and later then read their own cacerts instead, and java 8 trusts nothing";
+constexpr std::string_view kUnreadWithoutPassword = "javax.net.ssl.trustStorePassword is not set, and without a password keytool reads no certificate from {} - a PKCS12 store keeps its certificates encrypted under its password - so java reads none either and trusts nothing";
+constexpr std::string_view kWindowsRoots = "trustStoreType, set in {}, is {}, so java judges by system-store {}";
+constexpr std::string_view kWindowsPersonal = "trustStoreType, set in {}, is {}, so java trusts the certificates of the personal (MY) store rather than its roots, and this program does not read that store";
+// clang-format on
+
+// A trustStore set to nothing names no file, and java reads its own.
+bool NamesAStore(const Environment& env) {
+  return env.store && !env.store->value.empty();
+}
+
+// The row of a JVM on Windows told to read one of the platform's stores, or nothing for any other type.
+std::optional<report::TrustStore> PlatformStore(report::TrustStore s, const Environment& env) {
+  if (env.platform != "windows" || !env.type) return std::nullopt;
+  const auto& type = *env.type;
+  s.store_form = report::kFormSystem;
+  s.store_path.clear();
+  for (auto [name, instance] :
+       {std::pair{"Windows-ROOT", "CurrentUser"}, std::pair{"Windows-ROOT-CURRENTUSER", "CurrentUser"},
+        std::pair{"Windows-ROOT-LOCALMACHINE", "LocalMachine"}}) {
+    if (!text::EqualFoldASCII(type.value, name)) continue;
+    s.defers_to = report::StoreRef{"system-store", instance};
+    return probe::LeftOpen(std::move(s), fmt::format(kWindowsRoots, type.variable, type.value, instance));
+  }
+  for (auto name : {"Windows-MY", "Windows-MY-CURRENTUSER", "Windows-MY-LOCALMACHINE"})
+    if (text::EqualFoldASCII(type.value, name))
+      return probe::LeftOpen(std::move(s), fmt::format(kWindowsPersonal, type.variable, type.value));
+  return std::nullopt;
+}
+
+// The store java reads, as keytool is to open it: the installation's own unless the options name
+// another.
+Keystore Chosen(const Environment& env, const Install& in) {
+  Keystore store{in.store, "", "", std::string(kStorePassword)};
+  if (env.type) store.type = env.type->value;
+  if (env.provider) store.provider = env.provider->value;
+  if (env.password) store.password = env.password->value;
+  if (NamesAStore(env)) {
+    store.path = env.store->value;
+    if (!env.password) store.password.reset();
+  }
+  return store;
+}
+
 // The store as keytool lists it, in PEM.
-Result<std::string> Listing(const Context& ctx, const Ports& ports, const Install& in) {
-  auto out = ports.run(ctx, in.keytool, ListingArguments(in.store, true));
+Result<std::string> Listing(const Context& ctx, const Ports& ports, const Install& in,
+                            const Keystore& store) {
+  auto out = ports.run(ctx, in.keytool, ListingArguments(store, true));
   // Settings given to every JVM (JAVA_TOOL_OPTIONS) can clash with the quick ones and stop the JVM
   // from starting; the plain listing then answers, so the row is what keytool alone would say.
-  if (out && out->exit_code != 0) out = ports.run(ctx, in.keytool, ListingArguments(in.store, false));
+  if (out && out->exit_code != 0) out = ports.run(ctx, in.keytool, ListingArguments(store, false));
   if (out && out->exit_code != 0) out = Fail(fmt::format("keytool exited with {}", out->exit_code));
   if (out && out->truncated)
     out = Fail("keytool listed more than this program keeps, so the store was not read in full");
@@ -102,28 +152,50 @@ Result<std::string> Listing(const Context& ctx, const Ports& ports, const Instal
   return std::move(out->stdout_text);
 }
 
-report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Install& in,
+report::TrustStore StoreFor(const Context& ctx, const Ports& ports, const Environment& env, const Install& in,
                             const std::vector<trust::Bytes>& chain) {
   report::TrustStore s = probe::Row("java", in.root, report::kFormFile);
   s.variant = in.variant;
   s.architecture = in.architecture;
   s.store_path = in.store;
   s.selected_by = SelectedBy(ports, in);
-  auto listing = Listing(ctx, ports, in);
+  if (!env.unreadable.empty()) return probe::LeftOpen(std::move(s), env.unreadable);
+  const bool named = NamesAStore(env);
+  if (named) s.selected_by->push_back(env.store->variable);
+  if (auto platform = PlatformStore(s, env)) return std::move(*platform);
+  if (named && env.store->value == "NONE") {
+    s.store_path.clear();
+    return probe::LeftOpen(std::move(s), fmt::format(kStoreNone, env.store->variable));
+  }
+  auto store = Chosen(env, in);
+  s.store_path = store.path;
+  if (named && !Opens(ports.source, store.path))
+    return probe::LeftOpen(std::move(s), fmt::format(kStoreMissing, env.store->variable, store.path));
+  auto listing = Listing(ctx, ports, in, store);
   if (!listing) return probe::LeftOpen(std::move(s), listing.error());
+  if (!store.password && probe::PEMCertificates(*listing).empty())
+    return probe::LeftOpen(std::move(s), fmt::format(kUnreadWithoutPassword, store.path));
   probe::Verify(s, *listing, chain, ports.clock());
   return s;
 }
 
 }  // namespace
 
-std::vector<std::string> ListingArguments(const std::string& store, bool quick) {
+std::vector<std::string> ListingArguments(const Keystore& store, bool quick) {
   std::vector<std::string> args;
   if (quick) args.assign(kQuickJvm.begin(), kQuickJvm.end());
-  for (auto arg : {"-list", "-rfc", "-keystore"}) args.emplace_back(arg);
-  args.push_back(store);
-  args.emplace_back("-storepass");
-  args.emplace_back(kStorePassword);
+  auto add = [&](const char* flag, const std::string& value) {
+    args.emplace_back(flag);
+    args.push_back(value);
+  };
+  args.emplace_back("-list");
+  args.emplace_back("-rfc");
+  add("-keystore", store.path);
+  if (!store.type.empty()) add("-storetype", store.type);
+  if (!store.provider.empty()) add("-providername", store.provider);
+  // Without a password keytool asks for one on its input, which is empty, and lists what a JVM
+  // reads without one.
+  if (store.password) add("-storepass", *store.password);
   return args;
 }
 
@@ -144,8 +216,8 @@ std::vector<std::string> Candidates(
   return out;
 }
 
-trust::Probe Probe(Ports ports) {
-  return [ports = std::move(ports)](
+trust::Probe Probe(Ports ports, Environment env) {
+  return [ports = std::move(ports), env = std::move(env)](
              const Context& ctx,
              const std::vector<trust::Bytes>& chain) -> Result<std::vector<report::TrustStore>> {
     // Each installation is its own keytool process, and a JVM starting is most of the probe's time, so
@@ -154,7 +226,7 @@ trust::Probe Probe(Ports ports) {
     std::vector<report::TrustStore> rows(found.size());
     auto asked = fanout::Over(static_cast<int>(found.size()), [&](int i) {
       auto at = static_cast<std::size_t>(i);
-      rows[at] = StoreFor(ctx, ports, found[at], chain);
+      rows[at] = StoreFor(ctx, ports, env, found[at], chain);
     });
     if (!asked) return Fail(asked.error());
     return rows;

@@ -11,6 +11,7 @@
 
 #include "adapter/dns/targets.h"
 #include "adapter/file/errors.h"
+#include "adapter/javaprobe/options.h"
 #include "adapter/pac/target.h"
 #include "adapter/render/json.h"
 #include "adapter/render/pages.h"
@@ -232,6 +233,10 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
     if (auto named = env.lookup_env ? env.lookup_env("NODE_EXTRA_CA_CERTS") : std::nullopt;
         named && !named->empty())
       w.trust.machine.node_extra_ca_certs = std::move(named);
+    if (env.lookup_env) {
+      auto java = javaprobe::EnvironmentFrom(env.lookup_env, env.platform.os);
+      if (java.type) w.trust.machine.java_store_type = java.type->value;
+    }
     w.trust.per_probe = BudgetOf(o.probe_timeout);
   }
   w.authorise = [targets, port](const std::vector<std::string>& addresses) {

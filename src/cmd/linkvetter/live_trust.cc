@@ -45,7 +45,8 @@ std::map<std::string, trust::Probe> LiveTrustProbes(bool addressed) {
   auto java_candidates =
       javaprobe::Candidates(file::ListFolders, [](const std::string& p) { return file::IsRemote(p); });
   probes["java"] = javaprobe::Probe({source, file::ResolveLinks, java_candidates, path_dirs, probe::Run,
-                                     LookupVariable("JAVA_HOME").value_or(""), clock});
+                                     LookupVariable("JAVA_HOME").value_or(""), clock},
+                                    javaprobe::EnvironmentFrom(LookupVariable, platform));
   probes["node"] =
       nodeprobe::Probe({source, file::ResolveLinks, path_dirs, probe::Without(nodeprobe::kWithheld), clock},
                        nodeprobe::EnvironmentFrom(LookupVariable, platform));

@@ -10,6 +10,7 @@ namespace {
 
 const char* k_certificate = "<certificate.pem>";
 const char* k_alias = "<alias>";
+const char* k_store_password = "<store-password>";
 
 // clang-format off
 const char* k_unquotable = "no command is offered for it: the path holds a character that a shell would read as an instruction rather than as part of a name, and a line this program cannot write safely is not written at all";
@@ -26,6 +27,7 @@ const char* k_python_store_caveat = "Windows asks for confirmation in a dialog b
 const char* k_python_file_caveat = "every program reading this file trusts the certificate too, and whatever maintains it - update-ca-certificates or update-ca-trust, when it is the distribution's bundle - rewrites the file and drops a certificate appended here";
 const char* k_pip_own_file = "no command is offered for it: this pip trusts the one file certifi names, and naming another with cert or REQUESTS_CA_BUNDLE would replace that file rather than add to it - pip 24.2 and later, without --use-deprecated=legacy-certs, read this machine's store as well";
 const char* k_java_caveat = "installing a newer build of this runtime brings its own store and does not carry this certificate across";
+const char* k_java_named_caveat = "this is the store javax.net.ssl.trustStore names in the Java options, so put its password in place of <store-password> - this program never shows the one the options give";
 const char* k_java_windows = ", and the line is for the Command Prompt (cmd.exe) - PowerShell runs it only with & and a space put before it";
 const char* k_node_system_ca_windows = "every node started afterwards that reads the variable - v22.19.0 and v24.6.0 onwards, and no v23 - adds the certificates this system trusts to its own list, and setx keeps it for this account and only windows opened afterwards read it, so a node already running, and this window, keep the old value";
 const char* k_node_system_ca_posix = "every node started afterwards that reads the variable - v22.19.0 and v24.6.0 onwards, and no v23 - adds the certificates this system trusts to its own list, and export reaches this shell and what it starts from now on, so the line belongs in the shell's profile to stay, and a node already running keeps the old value";
@@ -157,11 +159,23 @@ Outcome JavaFix(const Machine& m, const report::TrustStore& s) {
   auto tool = QuoteFor(m.os, keytool), store = QuoteFor(m.os, s.store_path), alias = QuoteFor(m.os, k_alias),
        cert = QuoteFor(m.os, k_certificate);
   if (!tool || !store || !alias || !cert) return {std::nullopt, k_unquotable};
-  std::string line = fmt::format("{} -importcert -trustcacerts -keystore {} -storepass {} -alias {} -file {}",
-                                 *tool, *store, k_cacerts_password, *alias, *cert);
-  std::string caveat = k_java_caveat;
+  // A store the options name has a password of its own, which is a secret: the line asks for it.
+  bool named = Selects(s, {"JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"});
+  std::string type;
+  if (named && !m.java_store_type.empty()) {
+    auto quoted = QuoteFor(m.os, m.java_store_type);
+    if (!quoted) return {std::nullopt, k_unquotable};
+    type = " -storetype " + *quoted;
+  }
+  std::string password = named ? *QuoteFor(m.os, k_store_password) : k_cacerts_password;
+  std::string line =
+      fmt::format("{} -importcert -trustcacerts -keystore {}{} -storepass {} -alias {} -file {}", *tool,
+                  *store, type, password, *alias, *cert);
+  std::string caveat = named ? k_java_named_caveat : k_java_caveat;
   if (IsWindows(m)) caveat += k_java_windows;
-  return {Command(line, {k_alias, k_certificate}, ElevationFor(s.store_path, m), caveat), ""};
+  std::vector<std::string> placeholders{k_alias, k_certificate};
+  if (named) placeholders.insert(placeholders.begin(), k_store_password);
+  return {Command(line, std::move(placeholders), ElevationFor(s.store_path, m), caveat), ""};
 }
 
 }  // namespace

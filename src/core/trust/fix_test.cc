@@ -100,6 +100,27 @@ TEST(Fix, Java) {
       "\"C:\\Program Files\\Java\\jdk-17\\bin\\keytool\" -importcert -trustcacerts -keystore \"C:\\Program Files\\Java\\jdk-17\\lib\\security\\cacerts\" -storepass changeit -alias \"<alias>\" -file \"<certificate.pem>\"");
   EXPECT_EQ(*fix.placeholders, (std::vector<std::string>{"<alias>", "<certificate.pem>"}));
   EXPECT_TRUE(fix.caveat.ends_with("PowerShell runs it only with & and a space put before it"));
+
+  // A store the Java options name: its type, and its password asked for rather than shown.
+  auto named = InFile(Store("java", "/usr/lib/jvm/jdk-21", false), "/home/ada/trust.p12");
+  named.selected_by = std::vector<std::string>{"PATH", "JAVA_TOOL_OPTIONS"};
+  Machine typed{"linux", "/home/ada", std::nullopt, "PKCS12"};
+  auto own = *FixFor(true, false, typed, named).first;
+  EXPECT_EQ(
+      own.command,
+      "'/usr/lib/jvm/jdk-21/bin/keytool' -importcert -trustcacerts -keystore '/home/ada/trust.p12' -storetype 'PKCS12' -storepass '<store-password>' -alias '<alias>' -file '<certificate.pem>'");
+  EXPECT_EQ(*own.placeholders,
+            (std::vector<std::string>{"<store-password>", "<alias>", "<certificate.pem>"}));
+  EXPECT_FALSE(own.requires_elevation);
+  EXPECT_TRUE(own.caveat.find("<store-password>") != std::string::npos);
+  EXPECT_EQ(FixFor(true, false, kLinux, named).first->command.find("-storetype"), std::string::npos);
+  // The type alone names no store: the installation's own keeps its usual line.
+  auto cacerts =
+      InFile(Store("java", "/usr/lib/jvm/jdk-21", false), "/usr/lib/jvm/jdk-21/lib/security/cacerts");
+  EXPECT_TRUE(
+      FixFor(true, false, typed, cacerts)
+          .first->command.ends_with(
+              "-keystore '/usr/lib/jvm/jdk-21/lib/security/cacerts' -storepass changeit -alias '<alias>' -file '<certificate.pem>'"));
 }
 
 TEST(Fix, NodeAndPip) {

@@ -34,6 +34,7 @@ struct Machine {
   std::string os;                                  // "windows", "linux", ...
   std::optional<std::string> home;                 // this account's home directory, when known
   std::optional<std::string> node_extra_ca_certs;  // NODE_EXTRA_CA_CERTS as this process sees it, when set
+  std::string java_store_type;  // javax.net.ssl.trustStoreType as the environment's Java options set it
 };
 
 struct Input {
