@@ -1,6 +1,7 @@
 #include "adapter/dial/zone.h"
 
 #include <charconv>
+#include <optional>
 
 #include <fmt/format.h>
 

@@ -40,7 +40,7 @@ Result<unsigned> InterfaceIndex(const std::string& name) {
 Result<bool> InterfaceExists(unsigned index) {
   auto found = Find<IndexToNameFn>("if_indextoname");
   if (!found) return Fail(found.error());
-  char name[IF_NAMESIZE] = {};
+  char name[IF_MAX_STRING_SIZE + 1] = {};
   return found->second(index, name) != nullptr;
 }
 
