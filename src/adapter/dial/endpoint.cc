@@ -13,18 +13,6 @@
 #include "core/url/authority.h"
 
 namespace lv::dial {
-namespace {
-
-Result<unsigned> ZoneIndex(const std::string& zone) {
-  if (zone.empty()) return 0u;
-  if (unsigned i = InterfaceIndex(zone); i != 0) return i;
-  unsigned n = 0;
-  auto [end, ec] = std::from_chars(zone.data(), zone.data() + zone.size(), n);
-  if (ec == std::errc() && end == zone.data() + zone.size() && n != 0) return n;
-  return Fail(fmt::format("the zone {} names no interface of this machine", text::Quote(zone)));
-}
-
-}  // namespace
 
 Result<std::string> AddressPort(std::string_view address, int port) {
   if (port < 1 || port > 65535) return Fail(fmt::format("{} is not a port", port));
@@ -49,12 +37,16 @@ Result<Endpoint> EndpointFor(std::string_view address, int port) {
     ep.family = AF_INET;
     return ep;
   }
-  auto zone = ZoneIndex(lit->zone);
-  if (!zone) return Fail(zone.error());
+  unsigned scope = 0;
+  if (!lit->zone.empty()) {
+    auto zone = ZoneIndex(lit->zone);
+    if (!zone) return Fail(zone.error());
+    scope = *zone;
+  }
   auto* in6 = reinterpret_cast<sockaddr_in6*>(&ep.addr);
   in6->sin6_family = AF_INET6;
   in6->sin6_port = htons(static_cast<std::uint16_t>(port));
-  in6->sin6_scope_id = *zone;
+  in6->sin6_scope_id = scope;
   std::memcpy(&in6->sin6_addr, lit->ip.bytes.data(), 16);
   ep.len = sizeof(sockaddr_in6);
   ep.family = AF_INET6;

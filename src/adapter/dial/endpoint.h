@@ -21,8 +21,8 @@ struct Endpoint {
 Result<std::string> AddressPort(std::string_view address, int port);
 
 // The socket address of an IP literal and port. An IPv4-mapped address is the IPv4 address it stands
-// for (which also works where IPv6 sockets may not reach IPv4); a zone names an interface, or is its
-// index (on Windows, where zones are written as indexes, only the index).
+// for (which also works where IPv6 sockets may not reach IPv4); a zone names an interface or gives
+// its index (ZoneIndex), and one that does neither is kErrNoSuchZone.
 Result<Endpoint> EndpointFor(std::string_view address, int port);
 // The same, from an AddressPort text ("[fe80::53%eth0]:53").
 Result<Endpoint> EndpointOf(std::string_view address_port);

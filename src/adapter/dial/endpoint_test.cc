@@ -16,7 +16,7 @@ TEST(Endpoint, LiteralsWithZonesAndMappedAddresses) {
       {"192.0.2.1:53", AF_INET, 0},
       {"[::ffff:192.0.2.1]:443", AF_INET, 0},  // dialled as the IPv4 address it stands for
       {"[2001:db8::1]:443", AF_INET6, 0},
-      {"[fe80::53%7]:53", AF_INET6, 7},
+      {"[fe80::53%4000000000]:53", AF_UNSPEC, 0},  // an index no interface has (zone tests: one that is)
       {"[fe80::53%nosuch0]:53", AF_UNSPEC, 0},
       {"[fe80::53%]:53", AF_UNSPEC, 0},
       {"[192.0.2.1%lo]:53", AF_UNSPEC, 0},

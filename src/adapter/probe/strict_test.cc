@@ -113,5 +113,34 @@ TEST(FirstBreach, AVersion1LeafWithExtensionsStandingAloneIsUndetermined) {
       "the server's certificate CN=self.test is a certificate before version 3 that carries extensions, which OpenSSL reads and checks strictly only inside a longer chain, while this program's certificate parser keeps no rule for it standing alone, so what OpenSSL's strict checking makes of the chain is undetermined");
 }
 
+// The strict check reads only chains OpenSSL trusted, and OpenSSL trusts none through a certificate
+// with a proxy certificate extension (the verifier never allows them) or with
+// one of the extensions the check reads that does not decode: so the check never meets either.
+TEST(VerifyStrictly, OpenSSLTrustsNoChainTheViewCouldNotRead) {
+  auto root = Make({"/CN=Strict Root", {}, 2, 1, CAExtensions()});
+  auto inter = Make({"/CN=Strict Intermediate", {}, 2, 2, CAExtensions()}, &root);
+  std::vector<std::pair<int, std::string>> unread{
+      {NID_proxyCertInfo, "critical,DER:30:0C:30:0A:06:08:2B:06:01:05:05:07:15:00"}};
+  for (int nid : {NID_basic_constraints, NID_key_usage, NID_subject_alt_name, NID_authority_key_identifier,
+                  NID_subject_key_identifier, NID_netscape_cert_type}) {
+    unread.emplace_back(nid, "DER:01");  // content that is not the extension's DER
+  }
+  for (const auto& [nid, value] : unread) {
+    for (bool in_leaf : {true, false}) {
+      SCOPED_TRACE(OBJ_nid2sn(nid) + std::string(in_leaf ? " in the leaf" : " in the intermediate"));
+      auto changed = Changed(in_leaf ? LeafExtensions() : CAExtensions(), nid, std::nullopt);
+      changed.emplace_back(nid, value);
+      auto middle = in_leaf ? inter : Make({"/CN=Strict Intermediate", {}, 2, 2, changed}, &root);
+      auto leaf = Make({"/CN=leaf.test", {}, 2, 3, in_leaf ? changed : LeafExtensions()}, &middle);
+      ASSERT_GE(X509_get_ext_by_NID((in_leaf ? leaf : middle).cert.get(), nid, -1), 0);
+      report::TrustStore s;
+      VerifyStrictly(s, Pem(root), {Der(leaf), Der(middle)}, std::chrono::system_clock::now(),
+                     kFlagX509Strict | kFlagPartialChain | kFlagTrustedFirst);
+      EXPECT_EQ(s.trusts_presented_chain, false);
+      EXPECT_EQ(s.not_assessed, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lv::probe

@@ -106,13 +106,18 @@ report::Note TrustCoverageNote(const std::map<std::string, trust::Probe>& probes
           fmt::join(covered, ", ")));
 }
 
-std::vector<report::Note> PendingNotes(bool target_reduced, const report::PrivilegeLevel& privilege,
+report::Note ContainerNote(const container::Answer& contained) {
+  // A yes or a no is the narrow form of the evidence, which the note keeps.
+  const auto& kind = contained.container.Determined() ? report::kNoteReduced : report::kNoteUndetermined;
+  return Note(kind, layer::ID(), "run.platform.container", contained.detail);
+}
+
+std::vector<report::Note> PendingNotes(bool target_reduced, const container::Answer& contained,
+                                       const report::PrivilegeLevel& privilege,
                                        const std::map<std::string, trust::Probe>& probes,
                                        const resolve::Nameservers& ns) {
   std::vector<report::Note> notes{
-      Note(report::kNoteUndetermined, layer::ID(), "run.platform.container",
-           fmt::format("{} does not detect containers yet, so this is left empty rather than answered no",
-                       kProgram)),
+      ContainerNote(contained),
       Note(
           report::kNoteNotImplemented, layer::ID(), "layers",
           fmt::format(
@@ -220,7 +225,7 @@ run::Wiring WiringFor(const Options& o, const url::URL& wire, const Environment&
   if (env.connect) w.reach.connect = env.connect(targets);
   w.reach.per_address = BudgetOf(o.probe_timeout);
   w.handshake.port = port;
-  w.handshake.server_name = wire.Hostname();
+  w.handshake.server_name = HostWithoutZone(wire);
   w.handshake.plaintext = wire.scheme == "http";
   if (env.shake) w.handshake.shake = env.shake(targets);
   w.handshake.per_address = BudgetOf(o.probe_timeout);
@@ -262,14 +267,21 @@ std::expected<report::Report, Fault> Walk(const Context& ctx, const Options& o,
   run::Options ro;
   ro.tool = report::Tool{kProgram, kVersion};
   ro.target = shown.text;
+  const container::Answer contained =
+      env.container
+          ? env.container()
+          : container::Answer{
+                report::kTristateUndetermined,
+                "this build has no way to look for the signs of a container, so this is left empty rather than answered no"};
   ro.platform = env.platform;
+  ro.platform.container = contained.container;
   ro.privilege = env.privilege;
   ro.redaction = std::move(redaction);
   ro.budget = BudgetOf(o.timeout);
   ro.layer_budget = BudgetOf(o.probe_timeout);
   ro.now = env.now;
   ro.layers = run::Wire(wiring);
-  ro.notes = PendingNotes(shown.reduced, env.privilege, wiring.trust.probes, ns);
+  ro.notes = PendingNotes(shown.reduced, contained, env.privilege, wiring.trust.probes, ns);
   std::ranges::move(NoEffectNotes(o), std::back_inserter(ro.notes));
   auto report = run::Execute(ctx, std::move(ro));
   if (!report) {
@@ -328,6 +340,7 @@ std::optional<Fault> Deliver(const Options& o, std::string_view bytes, const Env
 int Diagnose(const Context& ctx, const Options& o, const Environment& env) {
   auto forms = ReadTarget(o.target);
   if (!forms) return Complain(forms.error(), env);
+  if (auto refusal = ZoneRefusal(o.target, forms->wire, env.zone_index)) return Complain(*refusal, env);
   Enumeration resolvers = EnumerateResolvers(env);
   const resolve::Nameservers& ns = resolvers.first;
   redact::Redaction redaction = RedactionFor(o, forms->wire, ns);

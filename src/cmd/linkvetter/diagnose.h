@@ -27,7 +27,10 @@ redact::Redaction RedactionFor(const Options& o, const url::URL& wire, const res
 allowed::Targets AllowedTargets(const url::URL& wire, const std::string& pac_url,
                                 const resolve::Nameservers& ns);
 // The notes known before the run, in report order.
-std::vector<report::Note> PendingNotes(bool target_reduced, const report::PrivilegeLevel& privilege,
+// The container field's note: the evidence that settled it, or what was looked at when nothing did.
+report::Note ContainerNote(const container::Answer& contained);
+std::vector<report::Note> PendingNotes(bool target_reduced, const container::Answer& contained,
+                                       const report::PrivilegeLevel& privilege,
                                        const std::map<std::string, trust::Probe>& probes,
                                        const resolve::Nameservers& ns);
 // A note for each switch given that this build accepts and does nothing with.

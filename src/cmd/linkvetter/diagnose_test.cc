@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "adapter/dial/zone.h"
 #include "adapter/file/errors.h"
 #include "adapter/render/json.h"
 #include "cmd/linkvetter/captured_test.h"
@@ -176,6 +177,54 @@ TEST(Diagnose, UnicodeHostIsContactedInASCIIAndShownAsTyped) {
   EXPECT_TRUE(p.seen_by_system->IsFrozen());
 }
 
+// A zoned address is dialled with its zone, shown with it in the target and the connection rows, and
+// kept out of the name the handshake checks; a zone no interface answers to stops the run first.
+TEST(Diagnose, ZonedAddressIsDialledThroughItsZone) {
+  struct Open : tcp::Conn {
+    void Close() override {}
+  };
+  Ports p;
+  std::vector<std::string> dialled, shaken_for;
+  p.env.zone_index = [](const std::string& zone) -> Result<unsigned> {
+    if (zone == "eth0") return 5u;
+    return Fail(Error::Of(dial::kErrNoSuchZone, "no such interface in this test"));
+  };
+  p.env.connect = [&](std::shared_ptr<const allowed::Targets> t) -> tcp::Connect {
+    p.seen_by_connect = t;
+    return [&](const Context&, const std::string& address, int) -> Result<std::unique_ptr<tcp::Conn>> {
+      dialled.push_back(address);
+      return std::make_unique<Open>();
+    };
+  };
+  p.env.shake = [&](std::shared_ptr<const allowed::Targets>) -> handshake::Shake {
+    return [&](const Context&, const std::string&, int,
+               const std::string& name) -> Result<handshake::Presented> {
+      shaken_for.push_back(name);
+      return Fail("no server answers in this test");
+    };
+  };
+  p.Run({"--json", "https://[FE80::1%eth0]:8443/"});
+  EXPECT_EQ(p.asked, "");  // an address is not looked up
+  EXPECT_EQ(dialled, std::vector<std::string>{"fe80::1%eth0"});
+  EXPECT_EQ(shaken_for, std::vector<std::string>{"fe80::1"});
+  ASSERT_TRUE(p.seen_by_connect);
+  EXPECT_EQ(p.seen_by_connect->Permits("[fe80::1%eth0]:8443"), allowed::kTarget);
+  auto r = render::Decode(p.out);
+  ASSERT_TRUE(r) << r.error().Text();
+  EXPECT_EQ(r->run.target, "https://[fe80::1%25eth0]:8443/");
+  const auto& reach = r->layers.at(3);
+  ASSERT_TRUE(reach.findings && reach.findings->size() == 1) << p.out;
+  EXPECT_EQ(reach.findings->front().tcp_connect->address, "fe80::1%eth0");
+
+  Ports unknown;
+  unknown.env.zone_index = p.env.zone_index;
+  EXPECT_EQ(unknown.Run({"https://[fe80::1%25eth9]/"}), 2);
+  EXPECT_EQ(
+      unknown.err,
+      "linkvetter: \"https://[fe80::1%25eth9]/\" names the zone \"eth9\" after its IPv6 address, and no network interface of this machine has that name or number. Write the zone as the name or the index of the interface the address is reached through, for example https://[fe80::1%25eth0]/\n");
+  EXPECT_EQ(unknown.out, "");
+}
+
 // A server every layer reaches, so the walk gets as far as the trust matrix, whose one probe is
 // interrupted while it runs.
 struct InterruptedInTheTrustMatrix : Ports {
@@ -255,14 +304,49 @@ TEST(PendingNotes, TrimPrivilegeAndReduced) {
   ns.from = "/etc/resolv.conf";
   ns.beyond_limit = 1;
   ns.repeated = 2;
-  auto notes = PendingNotes(true, report::kPrivilegeUnknown, {}, ns);
+  auto notes = PendingNotes(true, {}, report::kPrivilegeUnknown, {}, ns);
   ASSERT_EQ(notes.size(), 7u);
   EXPECT_EQ(notes[4].layer, layer::kL1);
   EXPECT_TRUE(notes[4].detail.starts_with(
       "/etc/resolv.conf names more resolvers than this run asked: 1 were past the limit and 2 repeated an address already on the list. This platform's own resolver reads three and no more - measured in "));
   EXPECT_EQ(notes[5].field, "run.privilege_level");
   EXPECT_EQ(notes[6].field, "run.target");
-  EXPECT_EQ(PendingNotes(false, report::kPrivilegeUser, {}, {}).size(), 4u);
+  EXPECT_EQ(PendingNotes(false, {}, report::kPrivilegeUser, {}, {}).size(), 4u);
+}
+
+// The container field is the port's answer, and its note carries the evidence: as a narrowed value
+// when it settled the question, as what was looked at when it did not.
+TEST(Diagnose, ContainerFieldAndItsEvidence) {
+  struct Case {
+    std::optional<container::Answer> answer;  // nullopt: the build has no port
+    std::optional<bool> field;
+    report::NoteKind kind;
+    std::string detail;
+  } cases[] = {
+      {container::Answer{report::kTristateYes, "/.dockerenv exists"}, true, report::kNoteReduced,
+       "/.dockerenv exists"},
+      {container::Answer{report::kTristateNo, "shares PID 1's namespaces"}, false, report::kNoteReduced,
+       "shares PID 1's namespaces"},
+      {container::Answer{report::kTristateUndetermined, "looked at everything"}, std::nullopt,
+       report::kNoteUndetermined, "looked at everything"},
+      {std::nullopt, std::nullopt, report::kNoteUndetermined,
+       "this build has no way to look for the signs of a container, so this is left empty rather than answered no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    Offline o;
+    if (c.answer) o.env.container = [&c] { return *c.answer; };
+    EXPECT_EQ(o.Run({"--json", "https://example.org/"}), 5);
+    auto r = render::Decode(o.out);
+    ASSERT_TRUE(r) << r.error().Text();
+    const auto container = r->run.platform.container;
+    EXPECT_EQ(container.Determined() ? std::optional<bool>(container == report::kTristateYes) : std::nullopt,
+              c.field);
+    auto note = std::ranges::find(r->notes, std::string("run.platform.container"), &report::Note::field);
+    ASSERT_NE(note, r->notes.end());
+    EXPECT_EQ(note->kind, c.kind);
+    EXPECT_EQ(note->detail, c.detail);
+  }
 }
 
 TEST(WiringFor, NameSourcesThatDoNotExistAreNoError) {

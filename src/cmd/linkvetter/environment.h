@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "adapter/container/container.h"
 #include "adapter/dial/places.h"
 #include "adapter/file/ports.h"
 #include "adapter/file/reader.h"
@@ -43,7 +44,9 @@ struct Environment {
   Sink stderr_sink;
   std::function<terminal::Capability(bool no_color_requested)> capability;
   std::function<report::Instant()> now;
-  report::Platform platform;
+  report::Platform platform;  // its container field is the container port's answer
+  // Whether this process runs in a container, and the evidence.
+  std::function<lv::container::Answer()> container;
   report::PrivilegeLevel privilege;
   std::optional<std::string> home;  // HOME, when set to something
   std::function<std::optional<std::string>(std::string_view)> lookup_env;
@@ -65,6 +68,8 @@ struct Environment {
   std::function<tcp::Connect(std::shared_ptr<const allowed::Targets>)> connect;
   std::function<handshake::Shake(std::shared_ptr<const allowed::Targets>)> shake;
   std::function<std::uint16_t()> query_id;
+  // The index of the interface an IPv6 zone names.
+  std::function<Result<unsigned>(const std::string& zone)> zone_index;
   // The runtime trust-store probes by family, given whether the target's host is an address literal.
   std::function<std::map<std::string, trust::Probe>(bool addressed)> trust_probes;
   // The PAC script evaluator for the target URL and host, asking the given resolvers.

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "adapter/container/container.h"
 #include "adapter/dial/dial.h"
+#include "adapter/dial/zone.h"
 #include "adapter/dns/enumerate.h"
 #include "adapter/dns/exchange.h"
 #include "adapter/dns/lookup.h"
@@ -78,6 +80,7 @@ void AttachProcess(Environment& env) {
   env.lookup_env = Variable;
   if (auto home = Variable("HOME"); home && !home->empty()) env.home = std::move(*home);
   env.platform = report::Platform{std::string(kBuildOS), std::string(kBuildArch), report::Tristate()};
+  env.container = container::Live;
   env.privilege = report::PrivilegeLevel(privilege::Level());
   env.write_file = [](const std::string& path, std::string_view bytes) {
     return output::WriteFile(path, bytes);
@@ -122,6 +125,7 @@ void AttachNetwork(Environment& env) {
                            std::chrono::nanoseconds per_endpoint, dial::Vouch vouch) {
     return proxyauth::Ask(dial::MakePermission(std::move(targets)), per_endpoint, std::move(vouch));
   };
+  env.zone_index = dial::ZoneIndex;
   env.connect = [](std::shared_ptr<const allowed::Targets> targets) {
     return tcp::live::Connect(dial::MakePermission(std::move(targets)));
   };

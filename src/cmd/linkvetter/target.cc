@@ -1,13 +1,16 @@
 #include "cmd/linkvetter/target.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
 
+#include "adapter/dial/zone.h"
 #include "base/text.h"
 #include "core/dnsmsg/dnsmsg.h"
 #include "core/idna/idna.h"
 #include "core/netaddr/netaddr.h"
+#include "core/tcp/literal.h"
 #include "core/url/authority.h"
 
 namespace lv::cmd {
@@ -25,24 +28,46 @@ std::optional<int> WholeNumber(std::string_view s) {
   return v;
 }
 
-// An IPv6 address stands in brackets, alone: without them no reader can tell where the address ends
-// and a port begins, and with a zone or a name inside them there is no address to dial.
+// An IPv6 address stands in brackets, alone or with its zone: without them no reader can tell where the
+// address ends and a port begins, and with a name inside them there is no address to dial.
 std::optional<std::string> LiteralRefusal(const std::string& quoted, const url::URL& typed) {
   const std::string host = typed.Hostname();
-  const auto percent = host.find('%');
   // clang-format off
   if (url::BareIPv6(url::SplitHostPort(typed.host))) {
     auto example = netaddr::IsLiteral(host) ? text::Quote(typed.scheme + "://[" + host + "]/") : std::string(kExampleURL);
     return fmt::format("{} holds more than one \":\" in its host, which only an IPv6 address in square brackets may do. Write the address in brackets with any port after them, for example {}", quoted, example);
   }
-  if (percent != std::string::npos && netaddr::IsLiteral(host.substr(0, percent))) {
-    return fmt::format("{} names the zone {} after its IPv6 address, and {} cannot reach a target through a zone yet. Give the address without one, or a host name", quoted, text::Quote(host.substr(percent + 1)), kProgram);
-  }
-  if (typed.host.starts_with("[") && !netaddr::IsLiteral(host)) {
+  if (typed.host.starts_with("[") && !tcp::ParseLiteral(host)) {
     return fmt::format("{} puts {} in square brackets, which hold only an IPv6 address. Give one like https://[2001:db8::1]/", quoted, text::Quote(host));
   }
   // clang-format on
   return std::nullopt;
+}
+
+// curl reads a "%" in brackets that is not "%25" as the start of a zone all the same; so does this
+// program, by writing it the standard way before the URL is read.
+std::string ZoneEscaped(std::string_view raw) {
+  const auto authority = raw.find("//");
+  if (authority == std::string_view::npos) return std::string(raw);
+  const auto end = raw.find_first_of("/?#", authority + 2);
+  const auto open = raw.find('[', authority + 2), close = raw.find(']', authority + 2);
+  if (open >= end || close >= end || close < open) return std::string(raw);
+  const auto percent = raw.find('%', open);
+  if (percent > close || percent + 1 == close || raw.substr(percent + 1).starts_with("25"))
+    return std::string(raw);
+  return std::string(raw.substr(0, percent + 1)) + "25" + std::string(raw.substr(percent + 1));
+}
+
+// The zone of a host, empty when it has none.
+std::string_view ZoneOf(std::string_view host) {
+  const auto percent = host.find('%');
+  return percent == std::string_view::npos ? std::string_view() : host.substr(percent + 1);
+}
+
+// Lower-cased up to the zone, which keeps its case.
+std::string LowerUpToZone(std::string_view host) {
+  const auto percent = std::min(host.find('%'), host.size());
+  return text::ToLower(host.substr(0, percent)) + std::string(host.substr(percent));
 }
 
 }  // namespace
@@ -69,7 +94,7 @@ std::string WithScheme(std::string_view raw) {
 
 Result<url::URL> WireForm(const url::URL& typed) {
   std::string hostname = typed.Hostname();
-  if (netaddr::IsLiteral(hostname)) return typed;
+  if (Addressed(typed)) return typed;
   auto ascii = idna::ToASCII(hostname);
   if (!ascii) return std::unexpected(ascii.error());
   url::URL wire = typed;
@@ -86,12 +111,31 @@ int PortOf(const url::URL& wire) {
 }
 
 bool Addressed(const url::URL& wire) {
-  return netaddr::IsLiteral(wire.Hostname());
+  return tcp::ParseLiteral(wire.Hostname()).has_value();
+}
+
+std::string HostWithoutZone(const url::URL& wire) {
+  std::string host = wire.Hostname();
+  return host.substr(0, host.find('%'));
+}
+
+std::optional<Fault> ZoneRefusal(std::string_view raw, const url::URL& wire, const ZoneLookup& lookup) {
+  const std::string host = wire.Hostname();
+  const std::string zone(ZoneOf(host));
+  if (zone.empty() || !lookup) return std::nullopt;
+  auto index = lookup(zone);
+  if (index) return std::nullopt;
+  // clang-format off
+  if (!index.error().Is(dial::kErrNoSuchZone)) {
+    return Fault{exitcode::kRuntime, fmt::format("{} names the zone {} after its IPv6 address, and this machine could not be asked which interface that is: {}", text::Quote(raw), text::Quote(zone), index.error().Text())};
+  }
+  return Fault{exitcode::kUsage, fmt::format("{} names the zone {} after its IPv6 address, and no network interface of this machine has that name or number. Write the zone as the name or the index of the interface the address is reached through, for example https://[fe80::1%25eth0]/", text::Quote(raw), text::Quote(zone))};
+  // clang-format on
 }
 
 std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
   const std::string quoted = text::Quote(raw);
-  auto parsed = url::Parse(raw);
+  auto parsed = url::Parse(ZoneEscaped(raw));
   if (!parsed) {
     return Usage(fmt::format("{} is not a URL {} can read: {}. Give one like {}", quoted, kProgram,
                              parsed.error().Text(), kExampleURL));
@@ -120,11 +164,11 @@ std::expected<TargetForms, Fault> ReadTarget(std::string_view raw) {
       return Usage(fmt::format("{} asks for port {}, and a port is a number from 1 to 65535", quoted, port));
     }
   }
-  typed.host = text::ToLower(typed.host);
+  typed.host = LowerUpToZone(typed.host);
   auto wire = WireForm(typed);
   if (!wire) return Usage(fmt::format("{} cannot be asked about: {}", quoted, wire.error().Text()));
   std::string wire_host = wire->Hostname();
-  if (!netaddr::IsLiteral(wire_host)) {
+  if (!Addressed(*wire)) {
     if (auto ok = dnsmsg::EncodableName(wire_host); !ok) {
       return Usage(fmt::format("{} cannot be asked about: {}", quoted, ok.error().Text()));
     }

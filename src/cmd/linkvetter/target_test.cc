@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "adapter/dial/zone.h"
+
 namespace lv::cmd {
 namespace {
 
@@ -38,9 +40,16 @@ TEST(ReadTarget, Refusals) {
       {"https://[a.b]/",
        R"("https://[a.b]/" puts "a.b" in square brackets, which hold only an IPv6 address. Give one like )"
        "https://[2001:db8::1]/"},
-      {"https://[fe80::1%25lo]:9/",
-       R"("https://[fe80::1%25lo]:9/" names the zone "lo" after its IPv6 address, and linkvetter cannot reach a )"
-       "target through a zone yet. Give the address without one, or a host name"},
+      // A zone stands after an IPv6 address only, and is never empty.
+      {"https://[192.0.2.1%25eth0]/",
+       R"("https://[192.0.2.1%25eth0]/" puts "192.0.2.1%eth0" in square brackets, which hold only an IPv6 )"
+       "address. Give one like https://[2001:db8::1]/"},
+      {"https://[fe80::1%]/",
+       R"("https://[fe80::1%]/" is not a URL linkvetter can read: invalid IPv6 address "[fe80::1%]" in host. )"
+       "Give one like https://example.org"},
+      {"https://[fe80::1%25]/",
+       R"("https://[fe80::1%25]/" is not a URL linkvetter can read: invalid IPv6 address "[fe80::1%25]" in )"
+       "host. Give one like https://example.org"},
       // An escape of what no host holds is refused as the raw character is.
       {"https://a b.invalid/",
        R"("https://a b.invalid/" is not a URL linkvetter can read: invalid character " " in host name. Give one )"
@@ -110,6 +119,60 @@ TEST(ReadTarget, EscapesKeepTheirParts) {
     EXPECT_EQ(t->wire.Hostname(), c.wire_host) << c.raw;
     EXPECT_EQ(t->typed.String(), c.shown_again) << c.raw;
   }
+}
+
+// The zone is written "%25" as the standard has it, or "%" as curl also reads it; either way it keeps
+// its case, shows in the target, and stays out of the name a certificate is checked against.
+TEST(ReadTarget, ZonedAddresses) {
+  struct Case {
+    std::string raw, wire_host, shown_again;
+  } cases[] = {
+      {"https://[fe80::1%25eth0]:8443/", "fe80::1%eth0", "https://[fe80::1%25eth0]:8443/"},
+      {"https://[FE80::1%Eth0]/x", "fe80::1%Eth0", "https://[fe80::1%25Eth0]/x"},
+      {"http://[fe80::1%251]/", "fe80::1%1", "http://[fe80::1%251]/"},
+      {"http://[fe80::1%2x]/", "fe80::1%2x", "http://[fe80::1%252x]/"},
+  };
+  for (const auto& c : cases) {
+    auto t = ReadTarget(c.raw);
+    ASSERT_TRUE(t) << c.raw << ": " << t.error().message;
+    EXPECT_EQ(t->wire.Hostname(), c.wire_host) << c.raw;
+    EXPECT_EQ(t->typed.String(), c.shown_again) << c.raw;
+    EXPECT_TRUE(Addressed(t->wire)) << c.raw;
+    EXPECT_EQ(HostWithoutZone(t->wire), c.wire_host.substr(0, c.wire_host.find('%'))) << c.raw;
+  }
+}
+
+TEST(ZoneRefusal, OnlyAZoneNoInterfaceAnswersToIsRefused) {
+  auto target = ReadTarget("https://[fe80::1%25eth9]/");
+  ASSERT_TRUE(target);
+  std::vector<std::string> asked;
+  auto answering = [&asked](Result<unsigned> answer) {
+    return [&asked, answer](const std::string& zone) {
+      asked.push_back(zone);
+      return answer;
+    };
+  };
+  EXPECT_FALSE(ZoneRefusal("raw", target->wire, answering(3u)));
+  EXPECT_FALSE(ZoneRefusal("raw", target->wire, nullptr));  // no way to ask: the connection tells
+  EXPECT_FALSE(ZoneRefusal("https://[::1]/", ReadTarget("https://[::1]/")->wire, answering(3u)));
+  EXPECT_EQ(asked, std::vector<std::string>{"eth9"});
+
+  auto none = ZoneRefusal("https://[fe80::1%eth9]/", target->wire,
+                          answering(Fail(Error::Of(dial::kErrNoSuchZone, "no interface"))));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->code.Int(), 2);
+  EXPECT_EQ(
+      none->message,
+      R"("https://[fe80::1%eth9]/" names the zone "eth9" after its IPv6 address, and no network interface of )"
+      "this machine has that name or number. Write the zone as the name or the index of the interface the "
+      "address is reached through, for example https://[fe80::1%25eth0]/");
+  auto unasked =
+      ZoneRefusal("https://[fe80::1%eth9]/", target->wire, answering(Fail("iphlpapi.dll is missing")));
+  ASSERT_TRUE(unasked);
+  EXPECT_EQ(unasked->code.Int(), 1);
+  EXPECT_TRUE(
+      unasked->message.ends_with("could not be asked which interface that is: iphlpapi.dll is missing"))
+      << unasked->message;
 }
 
 TEST(Helpers, HostAndPortAndScheme) {

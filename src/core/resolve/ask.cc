@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/netaddr/netaddr.h"
@@ -69,12 +71,15 @@ SystemOutcome AskTheSystem(const Context& ctx, const Input& in, Walk& w) {
 
 Result Ask(const Context& ctx, const Input& in) {
   if (auto unusable = Unusable(in)) return Result{std::move(*unusable)};
-  if (auto ip = netaddr::ParseIP(in.name)) {
+  // An IPv6 address may carry a zone, which goes on with it to the layers that connect.
+  const auto zone_at = std::min(in.name.find('%'), in.name.size());
+  if (auto ip = netaddr::ParseIP(std::string_view(in.name).substr(0, zone_at));
+      ip && (zone_at == in.name.size() || !ip->v4)) {
     return Result{
         report::Unknown(
             status::kNothingToCheck,
             "the target was given as an address rather than a name, so there was nothing to resolve - the address itself is passed on to the layers below"),
-        {netaddr::String(*ip)}};
+        {netaddr::String(*ip) + in.name.substr(zone_at)}};
   }
   if (in.resolvers.empty() && !in.system) return NobodyToAsk(in);
 

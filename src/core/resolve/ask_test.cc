@@ -81,7 +81,9 @@ std::vector<std::string> NoAnswers(const Result& r) {
 }
 
 TEST(Ask, AddressLiteralIsPassedOnUnasked) {
-  for (auto [name, want] : {std::pair{"127.0.0.1", "127.0.0.1"}, {"2001:DB8:0:0:0:0:0:1", "2001:db8::1"}}) {
+  for (auto [name, want] : {std::pair{"127.0.0.1", "127.0.0.1"},
+                            {"2001:DB8:0:0:0:0:0:1", "2001:db8::1"},
+                            {"FE80::0:1%Eth0", "fe80::1%Eth0"}}) {  // the zone goes on as written
     World w;
     Input in = w.InputFor({"192.0.2.53"});
     in.name = name;

@@ -74,11 +74,19 @@ std::optional<std::string> NothingPresentedBreach(const TLSHandshake& b) {
   return {};
 }
 
+// An IP literal; an IPv6 one may carry the zone it was reached through ("fe80::1%eth0").
+bool IsAddress(std::string_view a) {
+  const auto percent = a.find('%');
+  if (percent == std::string_view::npos) return netaddr::IsLiteral(a);
+  auto ip = netaddr::ParseIP(a.substr(0, percent));
+  return ip && !ip->v4 && percent + 1 < a.size();
+}
+
 }  // namespace
 
 std::optional<std::string> ConnectBreach(const report::TCPConnect& b) {
   if (b.address.empty()) return "carries a connection attempt to no address at all";
-  if (!netaddr::IsLiteral(b.address))
+  if (!IsAddress(b.address))
     return fmt::format(
         "says it connected to {}, which is a name rather than an address - this layer connects to what the previous one resolved",
         text::Quote(b.address));

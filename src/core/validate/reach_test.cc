@@ -10,6 +10,10 @@ TEST(Breach, TCPConnect) {
        "says it connected to \"example.test\", which is a name rather than an address - this layer connects to what the previous one resolved"},
       {[](auto&, auto& b) { b.address = "[2001:db8::1]"; },
        "says it connected to \"[2001:db8::1]\", which is a name rather than an address - this layer connects to what the previous one resolved"},
+      {[](auto&, auto& b) { b.address = "192.0.2.10%eth0"; },
+       "says it connected to \"192.0.2.10%eth0\", which is a name rather than an address - this layer connects to what the previous one resolved"},
+      {[](auto&, auto& b) { b.address = "fe80::1%"; },
+       "says it connected to \"fe80::1%\", which is a name rather than an address - this layer connects to what the previous one resolved"},
       {[](auto&, auto& b) { b.port = 0; }, "carries port 0, which is not a port"},
       {[](auto&, auto& b) { b.port = 65536; }, "carries port 65536, which is not a port"},
       {[](auto&, auto& b) { b.outcome = ConnectOutcome("blocked"); },
@@ -26,6 +30,7 @@ TEST(Breach, TCPConnect) {
 TEST(Breach, SoundConnectEdges) {
   const std::vector<BreachCase<TCPConnect>> cases{
       {[](auto&, auto& b) { b.address = "2001:db8::1", b.port = 65535; }, std::nullopt},
+      {[](auto&, auto& b) { b.address = "fe80::1%eth0"; }, std::nullopt},  // reached through its zone
       {[](auto&, auto& b) { b.outcome = kOutcomeRefusedByRule, b.duration_ms = 0, b.port = 1; },
        std::nullopt},
       {[](auto&, auto& b) { b.outcome = kOutcomeTimeout; }, std::nullopt},
