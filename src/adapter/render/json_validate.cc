@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -70,13 +71,14 @@ class Checker : public jsontext::Visitor {
     top.key.assign(name);
     top.known = KeyIndex(*top.node, name);
     if (top.known == kUnknown && top.unknown.insert(top.key).second) {
-      WritePath(top.path);
-      Report(top.own, [&](fmt::appender out) {
-        fmt::format_to(
-            out,
-            " carries {}, which the schema does not declare - a field nobody declared is a field nobody versioned",
-            text::Quote(name));
-      });
+      Report(
+          top.own, [&] { WritePath(top.path); },
+          [&](auto out) {
+            fmt::format_to(
+                out,
+                " carries {}, which the schema does not declare - a field nobody declared is a field nobody versioned",
+                text::Quote(name));
+          });
     }
     if (top.known != kUnknown) top.member = ProblemList(keep_);
   }
@@ -92,10 +94,14 @@ class Checker : public jsontext::Visitor {
       skipped_ = 1;
       return;
     }
-    WritePath(*place);
     // Every problem within starts with this path: when none can be among the first kept, none
-    // within needs to be written out.
-    bool past = (depth_ > 0 && Top().past) || Past(Sink(), Written());
+    // within needs to be written out, nor the path itself.
+    bool past = depth_ > 0 && Top().past;
+    scratch_.clear();
+    if (!past) {
+      WritePath(*place);
+      past = Past(Sink(), Written());
+    }
     if (depth_ == frames_.size()) frames_.emplace_back();
     Frame& f = frames_[depth_++];
     f.node = place->node;
@@ -201,18 +207,19 @@ class Checker : public jsontext::Visitor {
   bool Check(jsontext::Kind kind, const Place& place, ProblemList& sink) {
     if (kind == jsontext::Kind::kNull) {
       if (!place.node->nullable) {
-        WritePath(place);
-        Report(sink,
-               [](fmt::appender out) { fmt::format_to(out, " is null and the schema does not allow that"); });
+        Report(
+            sink, [&] { WritePath(place); },
+            [](auto out) { fmt::format_to(out, " is null and the schema does not allow that"); });
       }
       return false;
     }
     JSONType type = TypeOf(kind);
     if (type != place.node->type) {
-      WritePath(place);
-      Report(sink, [&](fmt::appender out) {
-        fmt::format_to(out, " is {}, the schema declares {}", Declared(type), Declared(place.node->type));
-      });
+      Report(
+          sink, [&] { WritePath(place); },
+          [&](auto out) {
+            fmt::format_to(out, " is {}, the schema declares {}", Declared(type), Declared(place.node->type));
+          });
       return false;
     }
     return true;
@@ -222,10 +229,12 @@ class Checker : public jsontext::Visitor {
     if (done.node->type != JSONType::kObject) return std::move(done.own);
     for (std::size_t i = 0; i < done.node->keys.size(); ++i) {
       if (!done.seen[i]) {
-        WritePath(done.path);
-        Report(done.own, [&](fmt::appender out) {
-          fmt::format_to(out, " has no {}, which the schema declares", text::Quote(done.node->keys[i].name));
-        });
+        Report(
+            done.own, [&] { WritePath(done.path); },
+            [&](auto out) {
+              fmt::format_to(out, " has no {}, which the schema declares",
+                             text::Quote(done.node->keys[i].name));
+            });
       } else if (done.members[i]) {
         done.own.Merge(std::move(*done.members[i]));
       }
@@ -234,8 +243,8 @@ class Checker : public jsontext::Visitor {
   }
 
   // The scratch text that every problem and every path is written in before it is kept, if it is.
-  std::string_view Written() const { return {scratch_.data(), scratch_.size()}; }
-  void Append(std::string_view text) { scratch_.append(text.data(), text.data() + text.size()); }
+  std::string_view Written() const { return scratch_; }
+  void Append(std::string_view text) { scratch_.append(text); }
   void WritePath(std::string_view path) {
     scratch_.clear();
     Append(path);
@@ -258,13 +267,15 @@ class Checker : public jsontext::Visitor {
     }
   }
 
-  // A problem of the value whose path is written, for sink; rest writes the remainder of its text.
-  // Every problem's text starts with its path, so one that cannot be among the first kept is
-  // counted without the rest of it being written.
-  template <class Rest>
-  void Report(ProblemList& sink, Rest rest) {
-    if ((depth_ > 0 && Top().past) || Past(sink, Written())) return sink.AddPast();
-    rest(fmt::appender(scratch_));
+  // A problem for sink: write_path writes its value's path, rest the remainder of its text. Every
+  // problem's text starts with its path, so one that cannot be among the first kept is counted
+  // without the rest of it being written, or the path either inside a value known to be past.
+  template <class Path, class Rest>
+  void Report(ProblemList& sink, Path write_path, Rest rest) {
+    if (depth_ > 0 && Top().past) return sink.AddPast();
+    write_path();
+    if (Past(sink, Written())) return sink.AddPast();
+    rest(std::back_inserter(scratch_));
     sink.Add(Written());
   }
 
@@ -287,7 +298,7 @@ class Checker : public jsontext::Visitor {
   std::vector<Frame> frames_;  // the open values first, then frames kept for reuse
   std::size_t depth_ = 0;      // how many are open
   std::size_t skipped_ = 0;    // the depth inside a value that is not checked
-  fmt::memory_buffer scratch_;
+  std::string scratch_;
   jsontext::Kind root_ = jsontext::Kind::kNull;
   std::optional<Version> version_;
 };
