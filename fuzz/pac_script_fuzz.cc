@@ -3,23 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "adapter/pac/isolated.h"
-
-std::vector<std::string> LvFuzzSeeds() {
-  std::vector<std::string> seeds;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(LV_SOURCE_DIR) +
-                                                           "/src/adapter/pac/testdata/hostile")) {
-    std::ifstream in(e.path(), std::ios::binary);
-    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return seeds;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace std::chrono_literals;

@@ -144,12 +144,13 @@ class Mutator {
   std::size_t max_len_;
 };
 
-// The file's bytes, or those of every file in a corpus folder in name order.
+// The file's bytes, or those of every file in a corpus folder and the folders within it, in path
+// order, as libFuzzer reads a corpus folder.
 bool ReadInputs(const std::string& path, std::vector<std::string>& pool) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
-    for (const auto& e : std::filesystem::directory_iterator(path, ec))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path, ec))
       if (e.is_regular_file()) files.push_back(e.path());
     std::sort(files.begin(), files.end());
   } else {

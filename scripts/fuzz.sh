@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fuzzing campaign: builds every fuzz target as a libFuzzer program with clang 14 (build/fuzz) and
-# runs each, one after the other, for FUZZ_SECONDS seconds over its seed corpus (fuzz/corpus/<name>).
+# runs each, one after the other, for FUZZ_SECONDS seconds over its seed corpus (fuzz/corpus/<name>, and
+# the test-data folders fuzz/CMakeLists.txt names for it).
 # New inputs go to a scratch corpus outside the source tree (FUZZ_WORK, by default build/fuzz-work).
 # Prints per target the executions and the coverage of libFuzzer's last status line; a crash stops
 # the campaign with the crashing input's path. FUZZ_TARGETS="a b" runs only those targets.
@@ -14,7 +15,10 @@ work=${FUZZ_WORK:-$root/build/fuzz-work}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_COMPILER=clang-14 \
   -DCMAKE_CXX_COMPILER=clang++-14 -DLV_FUZZ=ON -DLV_TESTS=ON >/dev/null
-read -r -a targets <<<"${FUZZ_TARGETS:-$(tr '\n' ' ' <"$build/fuzz/fuzz_targets.txt")}"
+# Each line of fuzz_targets.txt: a target's name, then its seed folders beyond fuzz/corpus/<name>.
+declare -A extra_seeds=()
+while read -r name folders; do extra_seeds[$name]=$folders; done <"$build/fuzz/fuzz_targets.txt"
+read -r -a targets <<<"${FUZZ_TARGETS:-$(cut -d ' ' -f 1 "$build/fuzz/fuzz_targets.txt" | tr '\n' ' ')}"
 mkdir -p "$work"
 if ! cmake --build "$build" --target "${targets[@]/#/lv_fuzz_}" -j "$jobs" >"$work/build.log" 2>&1; then
   grep -E '(error|FAILED)' "$work/build.log" | head -n 20 >&2
@@ -30,6 +34,7 @@ for name in "${targets[@]}"; do
   mkdir -p "$scratch" "$artifacts" "$(dirname "$log")"
   seeds=()
   [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
+  for folder in ${extra_seeds[$name]:-}; do seeds+=("$root/$folder"); done
   # The scratch corpus comes first: libFuzzer writes what it finds to its first folder.
   if ! (cd "$work" && "$program" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts" \
         "$scratch" "${seeds[@]}") >"$log" 2>&1; then

@@ -43,15 +43,28 @@ Reader StringReader(std::string data, std::size_t chunk) {
 
 Result<std::string> ReadAll(Reader& r) {
   std::string out;
-  std::size_t used = 0;
   for (;;) {
-    if (out.size() - used < 4096) out.resize(std::max<std::size_t>(out.size() * 2, 64 * 1024));
-    auto n = r.Read(std::span<char>(out.data() + used, out.size() - used));
+    if (out.size() == out.capacity()) {
+      // The end is looked for before room is made, so a text that just fills its room is not
+      // moved into one twice the size.
+      char probe[4096];
+      auto n = r.Read(std::span<char>(probe));
+      if (!n) return Fail(n.error());
+      if (*n == 0) break;
+      out.reserve(std::max<std::size_t>(out.capacity() * 2, 64 * 1024));
+      out.append(probe, *n);
+      continue;
+    }
+    // Read straight into the spare room, which is not filled with zeros first.
+    Result<std::size_t> n = 0;
+    const std::size_t used = out.size();
+    out.resize_and_overwrite(out.capacity(), [&](char* p, std::size_t room) {
+      n = r.Read(std::span<char>(p + used, room - used));
+      return used + (n ? *n : 0);
+    });
     if (!n) return Fail(n.error());
     if (*n == 0) break;
-    used += *n;
   }
-  out.resize(used);
   return out;
 }
 

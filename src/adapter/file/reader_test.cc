@@ -8,6 +8,39 @@
 namespace lv::file {
 namespace {
 
+// Every byte in order whatever the sizes of the reads, and a text that just fills the room read
+// into is not moved into room twice its size to find its end.
+TEST(ReadAll, ReadsEveryByteAndGrowsOnlyForMore) {
+  const std::size_t sizes[] = {0, 1, 4095, 4096, 4097, 61440, 65535, 65536, 65537, 131072, 300001};
+  const std::size_t chunks[] = {SIZE_MAX, 4096, 1000, 1};
+  for (std::size_t size : sizes) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 % 251);
+    for (std::size_t chunk : chunks) {
+      SCOPED_TRACE(testing::Message() << size << " bytes in chunks of " << chunk);
+      Reader r = StringReader(data, chunk);
+      auto all = ReadAll(r);
+      ASSERT_TRUE(all.has_value()) << all.error().Text();
+      EXPECT_EQ(*all, data);
+      if (size >= 65536 && (size & (size - 1)) == 0) {
+        EXPECT_EQ(all->capacity(), size);
+      }
+    }
+  }
+}
+
+TEST(ReadAll, PassesOnTheFirstError) {
+  int reads = 0;
+  Reader r([&](std::span<char> buf) -> Result<std::size_t> {
+    if (++reads == 3) return Fail("the disk went away");
+    buf[0] = 'x';
+    return 1;
+  });
+  auto all = ReadAll(r);
+  ASSERT_FALSE(all.has_value());
+  EXPECT_EQ(all.error().Text(), "the disk went away");
+}
+
 TEST(Capped, StopsOneBytePastTheLimit) {
   struct Case {
     std::size_t size, chunk;

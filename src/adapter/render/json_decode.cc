@@ -8,14 +8,12 @@
 #include "adapter/render/json_fields.h"
 #include "adapter/render/json_read.h"
 #include "base/text.h"
-#include "core/jsontext/parse.h"
 #include "core/validate/validate.h"
 
 namespace lv::render {
 namespace {
 
 using jsontext::Kind;
-using jsontext::Value;
 
 // clang-format off
 constexpr std::string_view kUTF16 = "it is UTF-16 text, and linkvetter writes UTF-8. Windows PowerShell 5.1 writes UTF-16 when output is redirected with >, so save the report with --out instead";
@@ -37,7 +35,7 @@ constexpr std::size_t kShown = 5;
 
 // A document that is JSON, says it is a report of this schema, and has the shape of one, read
 // only once it is known to be all three: a document that is not costs no more than its reading.
-Result<Value> SameSchema(std::string_view data) {
+Result<FlatDocument> SameSchema(std::string_view data) {
   auto shape = ScanShape(data, kShown);
   if (!shape) return Fail(std::string(kNotJSON));
   if (shape->root != Kind::kObject) return Fail("it is JSON but not an object, and a report is one");
@@ -50,9 +48,9 @@ Result<Value> SameSchema(std::string_view data) {
     return Fail(fmt::format("it does not have the shape of a report of schema {}:\n{}", kSchemaVersion,
                             FewOf(std::move(shape->problems))));
   }
-  auto parsed = jsontext::Parse(data);
-  if (!parsed) return Fail(std::string(kNotJSON));
-  return std::move(parsed->value);
+  auto read = ReadFlat(data);
+  if (!read) return Fail(std::string(kNotJSON));
+  return read;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -63,10 +61,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // The members of an object by name, or nothing when a name repeats: a writer of reports never
 // repeats one, and a reader would have to choose which to believe.
-std::optional<std::map<std::string_view, const Value*>> Members(const Value& v) {
-  std::map<std::string_view, const Value*> out;
-  for (const auto& m : v.members) {
-    if (!out.emplace(m.name, &m.value).second) return std::nullopt;
+std::optional<std::map<std::string_view, FlatDocument::Index>> Members(FlatValue v) {
+  std::map<std::string_view, FlatDocument::Index> out;
+  for (FlatDocument::Index m : v.doc->Children(v.at)) {
+    if (!out.emplace(v.doc->NameAt(m), m).second) return std::nullopt;
   }
   return out;
 }
@@ -95,12 +93,13 @@ std::string FewOf(ProblemList problems) {
   return Joined(lines);
 }
 
-std::optional<std::string> FirstDifference(const std::string& path, const Value& was, const Value& now) {
+std::optional<std::string> FirstDifference(const std::string& path, FlatValue was, FlatValue now) {
   auto child = [&](std::string_view key) {
     return path == "the document" ? std::string(key) : path + "." + std::string(key);
   };
-  if (was.kind != now.kind) return path;
-  switch (was.kind) {
+  Kind kind = was.doc->KindAt(was.at);
+  if (kind != now.doc->KindAt(now.at)) return path;
+  switch (kind) {
     case Kind::kObject: {
       auto a = Members(was), b = Members(now);
       if (!a || !b) return path;
@@ -112,28 +111,50 @@ std::optional<std::string> FirstDifference(const std::string& path, const Value&
       for (auto key : keys) {
         auto x = a->find(key), y = b->find(key);
         if (x == a->end() || y == b->end()) return child(key);
-        if (auto d = FirstDifference(child(key), *x->second, *y->second)) return d;
+        if (auto d = FirstDifference(child(key), {was.doc, x->second}, {now.doc, y->second})) return d;
       }
       return std::nullopt;
     }
-    case Kind::kArray:
-      if (was.items.size() != now.items.size()) return path;
-      for (std::size_t i = 0; i < was.items.size(); ++i) {
-        if (auto d = FirstDifference(fmt::format("{}[{}]", path, i), was.items[i], now.items[i])) return d;
+    case Kind::kArray: {
+      std::vector<FlatDocument::Index> a = was.doc->Children(was.at), b = now.doc->Children(now.at);
+      if (a.size() != b.size()) return path;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (auto d = FirstDifference(fmt::format("{}[{}]", path, i), {was.doc, a[i]}, {now.doc, b[i]}))
+          return d;
       }
       return std::nullopt;
+    }
     default:
-      if (was.text != now.text) return path;
+      if (was.doc->TextAt(was.at) != now.doc->TextAt(now.at)) return path;
       return std::nullopt;
   }
 }
 
+namespace {
+
+// The path of the first place where a document and the one written again from its report differ,
+// if they do. Two equal texts are equal documents, since the writer never repeats a name; only
+// texts that differ are read again to compare.
+Result<std::optional<std::string>> Rewritten(std::string_view was, std::string_view now) {
+  if (was == now) return std::optional<std::string>();
+  auto before = ReadFlat(was);
+  if (!before) return Fail(std::string(kNotJSON));
+  auto after = ReadFlat(now);
+  if (!after) return Fail("it could not be read again once written: " + after.error().Text());
+  return FirstDifference("the document", {&*before, FlatDocument::kRoot}, {&*after, FlatDocument::kRoot});
+}
+
+}  // namespace
+
 Result<report::Report> Decode(std::string_view data) {
   auto text = AsText(data);
   if (!text) return Fail(text.error());
-  auto doc = SameSchema(*text);
-  if (!doc) return Fail(doc.error());
-  ReadReport read = ReportFrom(*doc);
+  ReadReport read;
+  {
+    auto doc = SameSchema(*text);
+    if (!doc) return Fail(doc.error());
+    read = ReportFrom(*doc);
+  }  // the document as read is let go before the report is written again
   if (!read.wrong_kinds.empty()) {
     return Fail("it holds a value of the wrong kind for a report: " + FewOf(Joined(read.wrong_kinds)));
   }
@@ -145,12 +166,12 @@ Result<report::Report> Decode(std::string_view data) {
   }
   auto again = Encode(read.report);
   if (!again) return Fail("it could not be written again: " + again.error().Text());
-  auto now = jsontext::Parse(*again);
-  if (!now) return Fail("it could not be read again once written: " + now.error().Text());
-  if (auto path = FirstDifference("the document", *doc, now->value)) {
+  auto path = Rewritten(*text, *again);
+  if (!path) return Fail(path.error());
+  if (*path) {
     return Fail(fmt::format(
         "{} holds a value linkvetter would write differently, so it is not a document linkvetter wrote",
-        *path));
+        **path));
   }
   return std::move(read.report);
 }

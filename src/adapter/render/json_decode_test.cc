@@ -176,6 +176,33 @@ TEST(Decode, ShowsTheFirstFiveInByteOrderOfMany) {
   EXPECT_EQ(ValidateValue(jsontext::Parse(doc)->value).error().Text(), every.error().Text());
 }
 
+// The problems shown are cut from the first five of every problem, however the problems nest and
+// repeat: those let go unwritten along the way (past the first five of some list on their way
+// out) must never be ones that would have been shown.
+TEST(Decode, ShowsTheSameFiveAsEveryProblemListedWhateverTheyNest) {
+  std::string empties, mixed;
+  for (int i = 0; i < 1200; ++i) empties += i == 0 ? "{}" : ", {}";
+  for (int i = 0; i < 300; ++i)
+    mixed += R"({"kind": 1, "zz": [1], "detail": null}, [], null, 7, "t", {"a": {}}, )";
+  const std::string docs[] = {
+      WithReplaced("\"notes\": [", "\"notes\": [" + empties + ", "),
+      WithReplaced("\"notes\": [", "\"aa\": 1, \"notes\": [" + mixed),
+      // A value with many problems, then the one that replaces it with fewer, and the other way.
+      WithReplaced("{\n", "{\"notes\": [" + empties + "], \"zz\": 1,\n"),
+      WithReplaced("\"notes\": [", "\"notes\": [" + mixed + "1], \"zz\": 0, \"notes\": [" + empties + ", "),
+      WithReplaced("\"notes\": [", "\"notes\": [{}], \"notes\": [" + mixed),
+      // Problems deep in the layers as well as after them.
+      WithReplaced("\"port\": 443", "\"port\": \"443\", \"x\": {}, \"port\": null, \"y\": 1",
+                   WithReplaced("\"notes\": [", "\"notes\": [" + mixed)),
+  };
+  for (const auto& doc : docs) {
+    auto every = ValidateDocument(doc);
+    ASSERT_FALSE(every);
+    EXPECT_EQ(Refusal(doc),
+              "it does not have the shape of a report of schema 2.5:\n" + FewOf(every.error().Text()));
+  }
+}
+
 // A repeated name counts once, its last value standing: the problems of a value read before it
 // are let go, even those already counted among the first five.
 TEST(Decode, ChecksOnlyTheLastOfARepeatedName) {

@@ -14,8 +14,8 @@ namespace lv::render {
 namespace {
 
 using jsontext::Kind;
-using jsontext::Value;
 using report::OptionalList;
+using Index = FlatDocument::Index;
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
@@ -23,7 +23,7 @@ constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMaxDurationMS = kInt64Max / 1'000'000;
 
 // The value of a JSON number literal when it is a whole number in [lo, hi].
-std::optional<std::int64_t> WholeNumber(const std::string& literal, std::int64_t lo, std::int64_t hi) {
+std::optional<std::int64_t> WholeNumber(std::string_view literal, std::int64_t lo, std::int64_t hi) {
   std::int64_t n = 0;
   const char* end = literal.data() + literal.size();
   auto [ptr, ec] = std::from_chars(literal.data(), end, n);
@@ -32,7 +32,7 @@ std::optional<std::int64_t> WholeNumber(const std::string& literal, std::int64_t
     return n;
   }
   // 1.0 or 1e3: a whole number spelled another way, which the round trip later tells apart.
-  double d = std::strtod(literal.c_str(), nullptr);
+  double d = std::strtod(std::string(literal).c_str(), nullptr);
   if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
   n = static_cast<std::int64_t>(d);
   if (n < lo || n > hi) return std::nullopt;
@@ -43,7 +43,8 @@ std::optional<std::int64_t> WholeNumber(const std::string& literal, std::int64_t
 // key is there with a value of its declared kind; only numbers can still be of the wrong kind.
 class Obj {
  public:
-  Obj(const Value& v, std::string path, ReadReport& out) : v_(v), path_(std::move(path)), out_(out) {}
+  Obj(const FlatDocument& doc, Index v, std::string path, ReadReport& out)
+      : doc_(doc), v_(v), path_(std::move(path)), out_(out) {}
 
   std::string Path(std::string_view key) const {
     return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
@@ -51,16 +52,10 @@ class Obj {
   const std::string& Path() const { return path_; }
 
   // A repeated name counts once, its last value standing, as the schema check reads it.
-  const Value& At(std::string_view key) const {
-    for (auto it = v_.members.rbegin(); it != v_.members.rend(); ++it) {
-      if (it->name == key) return it->value;
-    }
-    static const Value kNull;
-    return kNull;
-  }
-  bool IsNull(std::string_view key) const { return At(key).kind == Kind::kNull; }
-  std::string Text(std::string_view key) const { return IsNull(key) ? std::string() : At(key).text; }
-  bool Bool(std::string_view key) const { return At(key).text == "true"; }
+  Index At(std::string_view key) const { return doc_.Member(v_, key); }
+  bool IsNull(std::string_view key) const { return doc_.KindAt(At(key)) == Kind::kNull; }
+  std::string Text(std::string_view key) const { return std::string(doc_.TextAt(At(key))); }
+  bool Bool(std::string_view key) const { return doc_.TextAt(At(key)) == "true"; }
   std::optional<bool> OptionalBool(std::string_view key) const {
     if (IsNull(key)) return std::nullopt;
     return Bool(key);
@@ -70,23 +65,23 @@ class Obj {
     return Bool(key) ? report::kTristateYes : report::kTristateNo;
   }
   std::int64_t Int(std::string_view key, std::int64_t lo = kInt64Min, std::int64_t hi = kInt64Max) const {
-    const Value& v = At(key);
-    if (v.kind != Kind::kNumber) return 0;
-    if (auto n = WholeNumber(v.text, lo, hi)) return *n;
+    Index v = At(key);
+    if (doc_.KindAt(v) != Kind::kNumber) return 0;
+    if (auto n = WholeNumber(doc_.TextAt(v), lo, hi)) return *n;
     out_.wrong_kinds.push_back(
-        fmt::format("{} is {}, which is not a whole number that fits there", Path(key), v.text));
+        fmt::format("{} is {}, which is not a whole number that fits there", Path(key), doc_.TextAt(v)));
     return 0;
   }
   std::vector<std::string> Texts(std::string_view key) const {
     std::vector<std::string> out;
-    for (const auto& item : At(key).items) out.push_back(item.text);
+    for (Index item : doc_.Children(At(key))) out.emplace_back(doc_.TextAt(item));
     return out;
   }
   OptionalList<std::string> TextsOrNull(std::string_view key) const {
     if (IsNull(key)) return std::nullopt;
     return Texts(key);
   }
-  Obj Child(std::string_view key) const { return Obj(At(key), Path(key), out_); }
+  Obj Child(std::string_view key) const { return Obj(doc_, At(key), Path(key), out_); }
   template <class F>
   auto Object(std::string_view key, F each) const
       -> std::optional<decltype(each(std::declval<const Obj&>()))> {
@@ -97,9 +92,10 @@ class Obj {
   auto Objects(std::string_view key, F each) const
       -> std::vector<decltype(each(std::declval<const Obj&>()))> {
     std::vector<decltype(each(std::declval<const Obj&>()))> out;
-    const auto& items = At(key).items;
+    std::vector<Index> items = doc_.Children(At(key));
+    out.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      out.push_back(each(Obj(items[i], fmt::format("{}[{}]", Path(key), i), out_)));
+      out.push_back(each(Obj(doc_, items[i], fmt::format("{}[{}]", Path(key), i), out_)));
     }
     return out;
   }
@@ -112,7 +108,8 @@ class Obj {
   ReadReport& Out() const { return out_; }
 
  private:
-  const Value& v_;
+  const FlatDocument& doc_;
+  Index v_;
   std::string path_;
   ReadReport& out_;
 };
@@ -268,10 +265,14 @@ bool ParseTime(std::string_view text, std::chrono::system_clock::time_point& out
   return true;
 }
 
-ReadReport ReportFrom(const jsontext::Value& doc) {
+ReadReport ReportFrom(const FlatDocument& doc) {
   ReadReport out;
-  out.report = ReadRecord<report::Report>(Obj(doc, "", out));
+  out.report = ReadRecord<report::Report>(Obj(doc, FlatDocument::kRoot, "", out));
   return out;
+}
+
+ReadReport ReportFrom(const jsontext::Value& doc) {
+  return ReportFrom(Flatten(doc));
 }
 
 }  // namespace lv::render

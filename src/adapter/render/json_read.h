@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapter/render/json_flat.h"
 #include "base/error.h"
 #include "core/jsontext/value.h"
 #include "core/report/model.h"
@@ -29,19 +30,23 @@ struct ReadReport {
 class ProblemList {
  public:
   explicit ProblemList(std::size_t keep);
-  void Add(std::string problem);
+  // Copies the text only when it is among the first keep so far.
+  void Add(std::string_view problem);
+  // True when every problem that starts with start sorts after the first keep already held: such a
+  // problem need not be written out, only counted with AddPast.
+  bool Past(std::string_view start) const;
+  void AddPast() { ++count_; }
   void Merge(ProblemList&& other);
   std::size_t Count() const { return count_; }
   // The kept problems, sorted.
   std::vector<std::string> First() &&;
 
  private:
-  // Sorts, and lets go of what is past the first keep_; done once twice as many wait.
-  void Trim();
+  void Keep(std::string_view problem);
 
   std::size_t keep_;
   std::size_t count_ = 0;
-  std::vector<std::string> first_;
+  std::vector<std::string> first_;  // a max-heap: the last of the kept problems comes first
 };
 
 inline constexpr std::size_t kEveryProblem = static_cast<std::size_t>(-1);
@@ -68,6 +73,7 @@ std::string FewOf(ProblemList problems);
 Result<> ValidateValue(const jsontext::Value& doc);
 
 // doc must already have passed ValidateValue.
+ReadReport ReportFrom(const FlatDocument& doc);
 ReadReport ReportFrom(const jsontext::Value& doc);
 
 // RFC 3339 with optional fractional seconds, in nanoseconds since 1970; false when text is not one
@@ -76,9 +82,14 @@ bool ParseTime(std::string_view text, std::chrono::system_clock::time_point& out
 // The same in whole seconds since 1970 and the nanoseconds past them, for dates far from now.
 bool ParseTime(std::string_view text, std::int64_t& secs, std::int64_t& ns);
 
+// One value of a flat document.
+struct FlatValue {
+  const FlatDocument* doc;
+  FlatDocument::Index at;
+};
+
 // The path of the first place where two readings of a document differ, keys in byte order; the
 // root is "the document". Numbers differ by their spelling, texts by their value.
-std::optional<std::string> FirstDifference(const std::string& path, const jsontext::Value& was,
-                                           const jsontext::Value& now);
+std::optional<std::string> FirstDifference(const std::string& path, FlatValue was, FlatValue now);
 
 }  // namespace lv::render

@@ -3,10 +3,13 @@
 #include <rapidjson/pointer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "adapter/render/json.h"
 #include "adapter/render/json_fixture_test.h"
+#include "adapter/render/json_read.h"
 
 namespace lv::render {
 namespace {
@@ -88,6 +91,73 @@ TEST(ValidateDocument, RefusesWhatIsNotJSON) {
     ASSERT_FALSE(valid.has_value()) << in.substr(0, 10);
     EXPECT_EQ(valid.error().Text().rfind("the document is not valid JSON: ", 0), 0u) << valid.error().Text();
   }
+}
+
+// Texts from few letters, so that many share a beginning and some repeat.
+std::string Random(std::mt19937& rng) {
+  static constexpr std::string_view kLetters = "ab[1]. ";
+  std::string s(1 + rng() % 6, ' ');
+  for (auto& c : s) c = kLetters[rng() % kLetters.size()];
+  return s;
+}
+
+// Lists of problems merged into one another as the values holding them close: what is kept is
+// always the first few of everything added, in byte order, and the count is of everything.
+TEST(ProblemList, KeepsTheFirstInByteOrderOfEverythingMerged) {
+  std::mt19937 rng(7);
+  for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{5}, kEveryProblem}) {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<std::string> all;
+      std::vector<ProblemList> open;
+      open.emplace_back(keep);
+      for (int step = 0; step < 60; ++step) {
+        switch (rng() % 4) {
+          case 0:
+            open.emplace_back(keep);
+            break;
+          case 1:
+            if (open.size() > 1) {
+              ProblemList done = std::move(open.back());
+              open.pop_back();
+              open.back().Merge(std::move(done));
+            }
+            break;
+          default:
+            all.push_back(Random(rng));
+            open.back().Add(all.back());
+        }
+      }
+      while (open.size() > 1) {
+        ProblemList done = std::move(open.back());
+        open.pop_back();
+        open.back().Merge(std::move(done));
+      }
+      EXPECT_EQ(open[0].Count(), all.size());
+      std::sort(all.begin(), all.end());
+      if (all.size() > keep) all.resize(keep);
+      EXPECT_EQ(std::move(open[0]).First(), all) << keep << " kept, round " << round;
+    }
+  }
+}
+
+// Past is a promise that any problem starting so would be let go: adding one changes nothing kept.
+TEST(ProblemList, PastOnlyWhenNothingStartingSoCouldBeKept) {
+  std::mt19937 rng(11);
+  int past = 0;
+  for (int round = 0; round < 2000; ++round) {
+    ProblemList list(3);
+    for (int i = rng() % 8; i > 0; --i) list.Add(Random(rng));
+    std::string start = Random(rng);
+    if (!list.Past(start)) continue;
+    ++past;
+    std::vector<std::string> before = ProblemList(list).First();
+    for (int i = 0; i < 20; ++i) {
+      ProblemList more(list);
+      more.Add(start + Random(rng).substr(0, rng() % 3));
+      EXPECT_EQ(std::move(more).First(), before) << start;
+    }
+  }
+  EXPECT_GT(past, 100);  // the case is reached often enough to mean something
 }
 
 }  // namespace

@@ -66,18 +66,24 @@ std::expected<std::string, Fault> ReadSaved(const Options& o, const Environment&
   return std::move(*all);
 }
 
-}  // namespace
-
-int Rewrite(const Context&, const Options& o, const Environment& env) {
+// The saved report read back; the document's bytes are let go before the report is rendered.
+std::expected<report::Report, Fault> ReadBack(const Options& o, const Environment& env) {
   auto saved = ReadSaved(o, env);
-  if (!saved) return Complain(saved.error(), env);
+  if (!saved) return std::unexpected(saved.error());
   auto report = render::Decode(*saved);
   if (!report) {
     std::string from = o.from == "-" ? "standard input" : o.from;
-    return Complain({exitcode::kConfig, fmt::format("{} is not a report {} can write again: {}", from,
-                                                    kProgram, report.error().Text())},
-                    env);
+    return std::unexpected(Fault{exitcode::kConfig, fmt::format("{} is not a report {} can write again: {}",
+                                                                from, kProgram, report.error().Text())});
   }
+  return std::move(*report);
+}
+
+}  // namespace
+
+int Rewrite(const Context&, const Options& o, const Environment& env) {
+  auto report = ReadBack(o, env);
+  if (!report) return Complain(report.error(), env);
   run::MaskReadBack(*report);
   auto bytes = RenderReport(o, env, *report);
   if (!bytes) return Complain(bytes.error(), env);

@@ -218,9 +218,18 @@ class Forwarder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Forward
   bool RawNumber(const char*, rapidjson::SizeType n, bool) {
     return Scalar(Kind::kNumber, original_.substr(in_.Tell() - n, n));
   }
-  bool String(const char* s, rapidjson::SizeType n, bool) { return Scalar(Kind::kString, Decoded(s, n)); }
+  // A well-formed string is passed on as the reader holds it, without a copy.
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    std::string_view text(s, n);
+    return text::ValidUTF8(text) ? Scalar(Kind::kString, text) : Scalar(Kind::kString, Decoded(s, n));
+  }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
-    visitor_.Key(Decoded(s, n));
+    std::string_view name(s, n);
+    if (text::ValidUTF8(name)) {
+      visitor_.Key(name);
+    } else {
+      visitor_.Key(Decoded(s, n));
+    }
     return true;
   }
   bool StartObject() { return Open(Kind::kObject); }

@@ -1,3 +1,0 @@
-function FindProxyForURL(url, host) {
-  return new Array(100000000).join("proxy");
-}

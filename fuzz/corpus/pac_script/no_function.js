@@ -1,3 +1,0 @@
-function FindProxyForUrl(url, host) {
-  return "DIRECT";
-}

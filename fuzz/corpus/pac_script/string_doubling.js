@@ -1,4 +1,0 @@
-function FindProxyForURL(url, host) {
-  var s = "x";
-  while (true) s = s + s;
-}

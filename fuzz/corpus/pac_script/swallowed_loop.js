@@ -1,7 +1,0 @@
-function FindProxyForURL(url, host) {
-  for (;;) {
-    try {
-      while (1) {}
-    } catch (e) {}
-  }
-}

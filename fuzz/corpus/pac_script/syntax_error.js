@@ -1,2 +1,0 @@
-function FindProxyForURL(url, host) {
-  return "DIRECT"

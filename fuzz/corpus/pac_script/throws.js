@@ -1,3 +1,0 @@
-function FindProxyForURL(url, host) {
-  throw new Error("no proxy for " + host);
-}
