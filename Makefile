@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= --help
 
 .NOTPARALLEL:
-.PHONY: run test test-linux test-windows build-release build-test bench fuzz dist bootstrap clean
+.PHONY: run test test-linux test-windows build-release build-test release-check bench fuzz dist bootstrap clean
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -27,7 +27,14 @@ build-test:
 test:
 	@JOBS=$(JOBS) bash scripts/test-all.sh
 
-test-linux: build-test
+# g++ reports some warnings only when it optimises: the program is built once more at the release level
+# with warnings as errors, in a folder of its own (build/release, the user's, keeps them warnings). The
+# benchmarks are compiled there too, not run, so that `make bench` keeps compiling.
+release-check:
+	@cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DLV_BENCH=ON -DLV_WERROR=ON >/dev/null
+	@cmake --build build/release-check -j $(JOBS) -- --quiet
+
+test-linux: build-test release-check
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 

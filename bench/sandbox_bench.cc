@@ -38,7 +38,7 @@ void Evaluate(benchmark::State& state, const std::string& fixture) {
   std::chrono::duration<double> spent{0};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto r = iso.Evaluate(Context(), source, "http://www.example/", "www.example");
+    auto r = iso.Evaluate(lv::Context(), source, "http://www.example/", "www.example");
     spent += std::chrono::steady_clock::now() - start;
     outcome = r.outcome;
     benchmark::DoNotOptimize(r);

@@ -30,7 +30,7 @@ struct Fixture {
     auto end = Make({"/CN=leaf.test", {}, 2, 3, LeafExtensions()}, &mid);
     std::ifstream system{std::string(lv::probe::kLinuxBundles[0])};
     std::stringstream all;
-    all << System.rdbuf() << Pem(root);
+    all << system.rdbuf() << Pem(root);
     bundle = dir + "/bundle.pem", inter = dir + "/inter.pem", leaf = dir + "/leaf.pem";
     std::ofstream(bundle) << all.str();
     std::ofstream(inter) << Pem(mid);
@@ -39,13 +39,13 @@ struct Fixture {
   }
 };
 
-const Fixture& Fixture() {
+const Fixture& SharedFixture() {
   static Fixture f;
   return f;
 }
 
 void BmSystemStoreProbe(benchmark::State& state) {
-  const auto& f = Fixture();
+  const auto& f = SharedFixture();
   auto open = file::Open(8388608);
   systemstore::LinuxPorts ports;
   ports.source = [open, &f](const std::string& path) {
@@ -64,7 +64,7 @@ void BmSystemStoreProbe(benchmark::State& state) {
 }
 
 void BmOpenSslVerifyCommand(benchmark::State& state) {
-  const auto& f = Fixture();
+  const auto& f = SharedFixture();
   for (auto _ : state) {
     auto out = probe::Run(Context(), "/usr/bin/openssl",
                           {"verify", "-CAfile", f.bundle, "-untrusted", f.inter, f.leaf});

@@ -45,7 +45,7 @@ struct Lab {
   ~Lab() { std::filesystem::remove_all(dir); }
 };
 
-Lab& Lab() {
+Lab& SharedLab() {
   static Lab l;
   return l;
 }
@@ -56,10 +56,10 @@ void RunOrFail(benchmark::State& state, const std::string& cmd) {
 
 void BmOurHandshake(benchmark::State& state) {
   std::signal(SIGPIPE, SIG_IGN);
-  int port = Lab().server.Port();
+  int port = SharedLab().server.Port();
   auto shake = lv::handshake::live::Shake([](const std::string&) -> lv::Result<void> { return {}; });
   for (auto _ : state) {
-    auto p = shake(Context(), "127.0.0.1", port, "localhost");
+    auto p = shake(lv::Context(), "127.0.0.1", port, "localhost");
     if (!p || p->chain.empty()) state.SkipWithError("the handshake did not complete");
     benchmark::DoNotOptimize(p);
   }
@@ -68,7 +68,7 @@ BENCHMARK(BmOurHandshake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BmSClientHandshake(benchmark::State& state) {
   std::string cmd =
-      "openssl s_client -connect 127.0.0.1:" + std::to_string(Lab().server.Port()) +
+      "openssl s_client -connect 127.0.0.1:" + std::to_string(SharedLab().server.Port()) +
       " -servername localhost -alpn h2,http/1.1 -no-CAfile -no-CApath -no-CAstore </dev/null >/dev/null 2>&1";
   for (auto _ : state) RunOrFail(state, cmd);
 }

@@ -72,6 +72,11 @@ std::string LowerUpToZone(std::string_view host) {
 
 }  // namespace
 
+// g++ 12 at -O2 cannot bound how far std::string_view::find scans here and reports a false overread.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 bool ReadAsHostAndPort(std::string_view raw) {
   auto colon = raw.find(':');
   if (colon == std::string_view::npos || colon + 1 == raw.size()) return true;
@@ -83,6 +88,9 @@ bool ReadAsHostAndPort(std::string_view raw) {
   auto at = rest.find('@');
   return !rest.starts_with("//") && at != std::string_view::npos && at < rest.find('/');
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 std::string WithScheme(std::string_view raw) {
   while (raw.starts_with("/")) raw.remove_prefix(1);

@@ -10,6 +10,11 @@ namespace {
 
 using report::SigningAuthority;
 
+// g++ 12 at -O2 cannot bound what std::string::replace copies in this loop and reports a false overflow.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 std::string ReplaceAll(std::string s, std::string_view what, std::string_view with) {
   if (what.empty()) return s;  // nothing to take out, and no end to taking it
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) {
@@ -17,6 +22,9 @@ std::string ReplaceAll(std::string s, std::string_view what, std::string_view wi
   }
   return s;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 std::optional<std::string> FieldsBreach(const SigningAuthority& b) {
   if (b.issuer.empty())

@@ -139,10 +139,19 @@ void ReadAll(std::vector<Entry>& entries) {
 
 }  // namespace
 
+// g++ 12 at -O2 loses track of a moved std::string's local buffer and reports a false out-of-bounds copy.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 std::string LibraryWords(std::string_view reason) {
   if (reason.size() > 160) return std::string(reason.substr(0, 159)) + "...";
   return std::string(reason);
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 Result<Input> ReadInput(std::string_view raw) {
   derinput::Kind kind{

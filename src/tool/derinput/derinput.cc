@@ -65,6 +65,12 @@ std::string BrokenCount(int b) {
   return fmt::format("{} that start{}", prose::Count(b, "block"), b == 1 ? "s" : "");
 }
 
+// g++ 12 at -O2 loses track of a moved std::string's local buffer and reports a false out-of-bounds copy.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 Result<Input> ReadPem(const Kind& k, std::string_view raw) {
   Input in{.form = "pem"};
   auto found = DecodePEM(raw);
@@ -93,6 +99,9 @@ Result<Input> ReadPem(const Kind& k, std::string_view raw) {
       "The input has {} like PEM, and none could be read: an END line is missing or the base64 inside is broken.",
       BrokenCount(broken))));
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 Result<Input> ReadBare(const Kind& k, std::string_view raw) {
   std::string_view t = Trim(raw);
@@ -133,6 +142,12 @@ Result<Input> ReadBare(const Kind& k, std::string_view raw) {
 
 }  // namespace
 
+// g++ 12 at -O2 loses track of a moved std::string's local buffer and reports a false out-of-bounds copy.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 Result<Input> Kind::Read(std::string_view raw) const {
   if (raw.find(kBegin) == std::string_view::npos) return ReadBare(*this, raw);
   auto first = ReadPem(*this, raw);
@@ -151,6 +166,9 @@ Result<Input> Kind::Read(std::string_view raw) const {
   second->notes.insert(second->notes.begin(), "Read each \\n written in the text as a line break.");
   return second;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 std::string_view Unquote(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
