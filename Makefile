@@ -31,7 +31,8 @@ test:
 # with warnings as errors, in a folder of its own (build/release, the user's, keeps them warnings). The
 # benchmarks are compiled there too, not run, so that `make bench` keeps compiling.
 release-check:
-	@cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DLV_BENCH=ON -DLV_WERROR=ON >/dev/null
+	@cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF -DLV_BENCH=ON -DLV_WERROR=ON \
+	  -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,-z,relro -Wl,-z,now" >/dev/null
 	@cmake --build build/release-check -j $(JOBS) -- --quiet
 
 test-linux: build-test release-check

@@ -2,7 +2,9 @@
 # The release files, built from this tree in folders of their own (build/dist, build/dist-again,
 # build/dist-windows-<key>), so the user's and the test builds are left as they are.
 #   scripts/dist.sh             into dist/: the .deb, the Linux archive, the Windows zip, SHA256SUMS
-#   scripts/dist.sh --deb DIR   only the .deb, into DIR (the install test); prints its path
+#   scripts/dist.sh --deb DIR   only the .deb, into DIR (the install test); prints its path. With
+#                               LV_DIST_BINARY naming a release binary built already (make test's
+#                               release check), that one is packed instead of building build/dist.
 #
 # Reproducible: every date is the commit's (SOURCE_DATE_EPOCH), archive members are sorted with fixed
 # owners, modes and times, and no build path reaches a binary. The Linux binary is built twice, the
@@ -73,7 +75,12 @@ mkdir -p "$root/build"
 exec 9>"$root/build/dist.lock"
 flock 9
 
-linux_bin=$(build_linux "$root/build/dist" ON)
+if [[ -n "$deb_only" && -n "${LV_DIST_BINARY:-}" ]]; then
+  [[ -x "$LV_DIST_BINARY" ]] || die "LV_DIST_BINARY names $LV_DIST_BINARY, which is not a program"
+  linux_bin=$LV_DIST_BINARY
+else
+  linux_bin=$(build_linux "$root/build/dist" ON)
+fi
 check_version "$linux_bin"
 work="$root/build/dist/package"
 rm -rf "$work"

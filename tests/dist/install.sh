@@ -38,6 +38,10 @@ restore() {
 }
 trap restore EXIT
 
+# make test builds the release program once, with warnings as errors, before the tests run (the
+# release check); the package is made from that one rather than from a second release build.
+checked="$root/build/release-check/src/cmd/linkvetter/linkvetter"
+if [[ -x "$checked" ]]; then export LV_DIST_BINARY=$checked; fi
 deb=$(bash "$root/scripts/dist.sh" --deb "$work/out" | tail -n 1)
 bash "$root/packaging/deb/lint.sh" "$deb"
 version=$(dpkg-deb -f "$deb" Version)

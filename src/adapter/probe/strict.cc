@@ -37,6 +37,12 @@ struct View {
   int extensions = 0;
 };
 
+std::string OidOf(const ASN1_OBJECT* o) {
+  char buf[128];
+  OBJ_obj2txt(buf, sizeof buf, o, 1);
+  return buf;
+}
+
 bool SameDerName(const X509_NAME* a, const X509_NAME* b) {
   const unsigned char *da = nullptr, *db = nullptr;
   size_t la = 0, lb = 0;
@@ -118,12 +124,15 @@ void Record(int nid, bool critical, void* decoded, View& v) {
 }
 
 // Reads one extension into the view; fails with the reason when OpenSSL reads it and this program
-// cannot. Only certificates of a chain OpenSSL trusted come here, and OpenSSL trusts no chain through
-// a proxy certificate (the verifier never allows them) or through a certificate with one of the
-// extensions read here that does not decode (it marks such a certificate invalid): neither needs a
-// reason of its own, and an extension that still did not decode is left out of the view.
+// cannot. Only certificates of a chain OpenSSL trusted come here, and today's OpenSSL trusts no chain
+// through a proxy certificate (the verifier never allows them) or through a certificate with one of the
+// extensions read here that does not decode (it marks such a certificate invalid), so those two reasons
+// are not reached (the tests hold OpenSSL to that); they stay so that a later OpenSSL that trusts such a
+// chain gets an undetermined answer rather than a view with the extension missing.
 Result<void> ReadExtension(X509_EXTENSION* ext, View& v) {
   int nid = OBJ_obj2nid(X509_EXTENSION_get_object(ext));
+  if (nid == NID_proxyCertInfo)
+    return Fail("carries a proxy certificate extension, which OpenSSL reads and this program does not");
   if (nid == NID_sbgp_ipAddrBlock || nid == NID_sbgp_autonomousSysNum)
     return Fail(
         "carries an IP address or AS number extension, which OpenSSL reads and this program does not");
@@ -131,7 +140,8 @@ Result<void> ReadExtension(X509_EXTENSION* ext, View& v) {
   void* decoded = X509V3_EXT_d2i(ext);
   if (decoded == nullptr) {
     ERR_clear_error();
-    return {};
+    return Fail("carries the extension " + OidOf(X509_EXTENSION_get_object(ext)) +
+                " in a form this program could not read");
   }
   Record(nid, X509_EXTENSION_get_critical(ext) != 0, decoded, v);
   return {};
