@@ -21,7 +21,8 @@ def flags(build: pathlib.Path, root: pathlib.Path):
 def configure_line(root: pathlib.Path, target: str):
     """The cmake configuration `make <target>` runs, and the folder it names."""
     dry = subprocess.run(["make", "-n", "-C", str(root), target], capture_output=True, text=True, check=True)
-    for line in dry.stdout.splitlines():
+    # A recipe line continued with a backslash is printed continued; read it as the one line it is.
+    for line in dry.stdout.replace("\\\n", " ").splitlines():
         words = shlex.split(line.split(">")[0])
         if words[:2] == ["cmake", "-S"]:
             return words, words[words.index("-B") + 1]
