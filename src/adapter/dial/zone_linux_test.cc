@@ -50,8 +50,12 @@ TEST(Zone, ConnectsThroughALinkLocalAddressInANamespace) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kNoNamespace || WEXITSTATUS(status) == kNoLink)
+  if (WEXITSTATUS(status) == kNoNamespace || WEXITSTATUS(status) == kNoLink) {
+    // CI runs as root with iproute2 from the bootstrap, as the lab does: there this is a fault.
+    if (std::getenv("LV_LAB_REQUIRED"))
+      FAIL() << "this machine would not make the namespace or its veth pair";
     GTEST_SKIP() << "this machine would not make the namespace or its veth pair";
+  }
   EXPECT_EQ(WEXITSTATUS(status), kConnected);
 }
 

@@ -209,8 +209,7 @@ TEST(Decode, ChecksOnlyTheLastOfARepeatedName) {
   std::string run_earlier = WithReplaced("{\n", "{\"run\": [], \"zz\": 1,\n");
   EXPECT_EQ(
       Refusal(run_earlier),
-      "it does not have the shape of a report of schema 2.5:\nthe document carries \"zz\", which the schema "
-      "does not declare - a field nobody declared is a field nobody versioned");
+      "it does not have the shape of a report of schema 2.5:\nthe document carries \"zz\", which the schema does not declare - a field nobody declared is a field nobody versioned");
   std::string run_later = WithReplaced("\"notes\": [", "\"run\": {\"a\": 1}, \"notes\": [");
   std::string got = Refusal(run_later);
   EXPECT_TRUE(got.starts_with("it does not have the shape of a report of schema 2.5:\nrun carries \"a\""))

@@ -163,9 +163,7 @@ TEST(ZoneRefusal, OnlyAZoneNoInterfaceAnswersToIsRefused) {
   EXPECT_EQ(none->code.Int(), 2);
   EXPECT_EQ(
       none->message,
-      R"("https://[fe80::1%eth9]/" names the zone "eth9" after its IPv6 address, and no network interface of )"
-      "this machine has that name or number. Write the zone as the name or the index of the interface the "
-      "address is reached through, for example https://[fe80::1%25eth0]/");
+      R"("https://[fe80::1%eth9]/" names the zone "eth9" after its IPv6 address, and no network interface of this machine has that name or number. Write the zone as the name or the index of the interface the address is reached through, for example https://[fe80::1%25eth0]/)");
   auto unasked =
       ZoneRefusal("https://[fe80::1%eth9]/", target->wire, answering(Fail("iphlpapi.dll is missing")));
   ASSERT_TRUE(unasked);
