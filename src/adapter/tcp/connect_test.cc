@@ -64,7 +64,12 @@ enum class Rule { kAllowAll, kDenyAll, kAbsent };
 dial::Permission PermissionFor(Rule rule, std::vector<std::string>& asked) {
   if (rule == Rule::kAbsent) return nullptr;
   return [rule, &asked](const std::string& address) -> lv::Result<void> {
-    asked.push_back(address);
+    // The layer dials its addresses side by side, so the permission is asked from several threads.
+    static std::mutex guard;
+    {
+      std::lock_guard lock(guard);
+      asked.push_back(address);
+    }
     if (rule == Rule::kDenyAll) return Fail(dial::Refused(address));
     return {};
   };
